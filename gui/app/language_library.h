@@ -1,0 +1,31 @@
+// Finding and loading the language resource library at start-up, and the
+// optional exports of a double-byte language library.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Path of the resource library to load (260 bytes): "ENGLISH.DLL" unless the
+// setting "Resource Module" names another.
+extern char gResourceModulePath[MAX_PATH];
+
+// Optional functions of a double-byte language library; null when absent.
+using ExtraAlphaFunction = int(WINAPI*)(int character);
+extern ExtraAlphaFunction gExtraAlphaHook;
+extern FARPROC gMoveImeConvertWinHook;
+extern FARPROC gSetImeFontHook;
+
+// Loads the library named by gResourceModulePath from the executable's folder
+// (exeDir ends in a backslash), falling back to "ENGLISH.DLL" and then to
+// "JAPANESE.DLL" with a message box each time. Stores the handle in
+// gResourceModuleHandle and returns it; on total failure shows "Cannot find
+// valid resource module!" and returns null.
+HMODULE loadLanguageLibrary(const char* exeDir);
+
+// When text 1111 is not the English marker, looks up the three exports of a
+// double-byte language library, reporting each one that is missing.
+void lookUpLanguageHooks(HMODULE library);
+
+// Frees the resource library (last step of shut-down).
+void freeLanguageLibrary();

@@ -1,0 +1,19 @@
+// The busy box's line sink.
+#include "gui/services/busy_lines.h"
+
+namespace {
+void dropLine(const char*) {}
+BusyLineSink gBusyLineSink = dropLine;
+} // namespace
+
+void addBusyLine(const char* text)
+{
+    gBusyLineSink(text);
+}
+
+BusyLineSink setBusyLineSink(BusyLineSink sink)
+{
+    BusyLineSink old = gBusyLineSink;
+    gBusyLineSink = sink ? sink : dropLine;
+    return old;
+}

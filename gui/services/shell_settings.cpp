@@ -1,0 +1,8 @@
+// Defaults of the shell settings read by the compiler and the link.
+#include "gui/services/shell_settings.h"
+
+uint8_t gDebugFlag = 0;
+uint16_t gMaxErrors = 10;
+uint16_t gMaxSeriousWarnings = 5;
+uint16_t gMaxTrivialWarnings = 5;
+int32_t gTargetStage = 0;

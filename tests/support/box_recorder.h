@@ -1,0 +1,30 @@
+// Test support: records every modal box instead of showing it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;   // empty for the system's default caption
+    bool defaultCaption;
+    UINT style;
+};
+
+// Installs itself as the modal box function for its lifetime and collects
+// the boxes shown meanwhile. Boxes answer IDOK.
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    const std::vector<RecordedBox>& boxes() const;
+    void clear();
+};
+
+// The folder of the running test program, with a trailing backslash.
+std::string testProgramDir();

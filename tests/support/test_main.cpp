@@ -1,0 +1,23 @@
+// The main routine of every test program: loads ENGLISH.DLL from beside the
+// program so that numbered texts are available, and records modal boxes so
+// that no test can wait for a user.
+#include "gui/services/modal_box.h"
+#include "gui/services/resource_strings.h"
+#include "tests/support/box_recorder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+int recordNothing(HWND, const char*, const char*, UINT)
+{
+    return IDOK;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setModalBoxFunction(recordNothing);
+    gResourceModuleHandle = LoadLibraryA((testProgramDir() + "ENGLISH.DLL").c_str());
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

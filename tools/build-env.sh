@@ -1,0 +1,47 @@
+# Shared by ./run-tests and ./vireon: installs what is missing, configures,
+# builds, and prepares the Wine prefix under the build folder.
+# Sourced, not run: it sets ROOT, BUILD_DIR and the Wine environment.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${VIREON_BUILD_DIR:-$ROOT/build}"
+
+REQUIRED_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
+                   googletest pccts socat)
+
+say() { echo "vireon: $*" >&2; }
+
+install_missing_packages() {
+    local missing=()
+    local package
+    for package in "${REQUIRED_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    say "installing ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+configure_and_build() {
+    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$BUILD_DIR" -- -j"$(nproc)"
+}
+
+setup_wine_environment() {
+    export WINEPREFIX="$BUILD_DIR/wineprefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree=;mshtml="
+    export WINEARCH=win64
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        say "preparing the Wine prefix"
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
+}
