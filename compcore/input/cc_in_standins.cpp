@@ -1,0 +1,371 @@
+// STAND-INS of the reading head (see cc_in_standins.h). Each replacing part
+// deletes its entries here.
+#include "compcore/input/cc_in_standins.h"
+
+#include "compcore/input/char_class.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "gui/services/resource_strings.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+// --- Macro table, definitions and expansion -------------------------------
+
+namespace {
+
+std::map<std::string, std::string>& standInMacros()
+{
+    static std::map<std::string, std::string> macros;
+    return macros;
+}
+
+}  // namespace
+
+void expandMacros(ExpandableBuffer<char>*)
+{
+}
+
+const char* macroBody(const char* name)
+{
+    const auto found = standInMacros().find(name);
+    return found == standInMacros().end() ? nullptr : found->second.c_str();
+}
+
+void removeMacroEntry(const char* name)
+{
+    standInMacros().erase(name);
+}
+
+void parseDefineDirective()
+{
+    char name[kIdentifierBufferSize];
+    if (!readIdentifier(name, 0))
+        return;
+    skipLineBlanks(&gSourceCursor);
+    const char* body = trimmedCopy(gSourceCursor);
+    standInMacros().emplace(name, body);
+    releaseTrimmedCopy(body, gSourceCursor);
+}
+
+void clearStandInMacros()
+{
+    standInMacros().clear();
+}
+
+// --- Source input: line supplier ------------------------------------------
+
+namespace {
+std::string gLastUsedLibrary;
+}
+
+const char* nextSourceLine()
+{
+    return nullptr;
+}
+
+void useLibrary(const char* name)
+{
+    gLastUsedLibrary = name;
+}
+
+const char* lastUsedLibrary()
+{
+    return gLastUsedLibrary.c_str();
+}
+
+// --- Compile state --------------------------------------------------------
+
+int gTargetCpuFlag = 0;
+uint8_t gBiosCompileFlag = 0;
+uint8_t gProgramCompileFlag = 0;
+
+void selectTargetCpu(int cpu)
+{
+    gTargetCpuFlag = cpu == 0 ? 1 : 0;
+}
+
+void beginBiosCompile(uint8_t* flag)
+{
+    *flag = 1;
+}
+
+int locateExitFunction()
+{
+    return 0;
+}
+
+// --- Line assembler -------------------------------------------------------
+
+AsmToken nextAsmToken(const char** text)
+{
+    const char* p = *text;
+    while (isBlankChar(*p))
+        ++p;
+    AsmToken token = {AsmTokenKind::Other, p, 1};
+    if (*p == 0) {
+        token = {AsmTokenKind::End, p, 0};
+    } else if (*p == '\'') {
+        token.kind = AsmTokenKind::Quote;
+    } else if (isIdentifierStart(*p)) {
+        const char* end = p;
+        while (isIdentifierChar(*end))
+            end += charLengthAt(end);
+        token = {AsmTokenKind::Identifier, p, static_cast<int>(end - p)};
+    }
+    *text = p + token.length;
+    return token;
+}
+
+bool isAsmRegisterName(const AsmToken& token)
+{
+    static const char* const kRegisters[] = {"a", "b", "c", "d", "e", "h", "l", "af", "bc", "de", "hl"};
+    if (token.kind != AsmTokenKind::Identifier)
+        return false;
+    for (const char* name : kRegisters)
+        if (static_cast<int>(std::strlen(name)) == token.length &&
+            std::strncmp(name, token.text, static_cast<size_t>(token.length)) == 0)
+            return true;
+    return false;
+}
+
+// --- Emit caches, origin directives and the image log ---------------------
+
+void runOriginDirective(OriginDirectiveKind)
+{
+}
+
+void applyCodeOrigin()
+{
+}
+
+void applyDataOrigin()
+{
+}
+
+void clearNamedEmitCaches()
+{
+}
+
+void emitProgramEntryJump()
+{
+}
+
+void recordBiosEnd()
+{
+}
+
+void switchXmemDebugCache(bool)
+{
+}
+
+// --- Expression compiler --------------------------------------------------
+
+int16_t gConstantType = 0;
+int32_t gConstantValue = 0;
+
+namespace {
+
+constexpr unsigned kNotConstantText = 427;
+constexpr int16_t kIntType = 2;
+constexpr int16_t kLongType = 4;
+
+// A small integer evaluator at the cursor: 32-bit values, C precedence.
+class ConstantEvaluator {
+public:
+    bool evaluate(int32_t& value) { return conditional(value); }
+
+private:
+    bool conditional(int32_t& value)
+    {
+        if (!binary(value, 0))
+            return false;
+        skipBlanks();
+        if (!matchToken("?"))
+            return true;
+        int32_t whenTrue = 0;
+        int32_t whenFalse = 0;
+        if (!conditional(whenTrue))
+            return false;
+        skipBlanks();
+        if (!matchToken(":") || !conditional(whenFalse))
+            return false;
+        value = value ? whenTrue : whenFalse;
+        return true;
+    }
+
+    struct Operator {
+        const char* text;
+        int level;
+    };
+
+    // Longer operators first so that "<<" is not read as "<".
+    const Operator* matchOperator(int level)
+    {
+        static const Operator kOperators[] = {
+            {"||", 0}, {"&&", 1}, {"|", 2}, {"^", 3}, {"&", 4}, {"==", 5}, {"!=", 5},
+            {"<<", 7}, {">>", 7}, {"<=", 6}, {">=", 6}, {"<", 6}, {">", 6},
+            {"+", 8}, {"-", 8}, {"*", 9}, {"/", 9}, {"%", 9},
+        };
+        skipBlanks();
+        for (const Operator& op : kOperators) {
+            const size_t length = std::strlen(op.text);
+            if (std::strncmp(gSourceCursor, op.text, length) != 0)
+                continue;
+            // "|" and "&" must not be the first half of "||" and "&&".
+            if (length == 1 && (op.text[0] == '|' || op.text[0] == '&') && gSourceCursor[1] == op.text[0])
+                continue;
+            if (op.level != level)
+                return nullptr;
+            gSourceCursor += length;
+            return &op;
+        }
+        return nullptr;
+    }
+
+    bool binary(int32_t& value, int level)
+    {
+        if (level > 9)
+            return unary(value);
+        if (!binary(value, level + 1))
+            return false;
+        while (const Operator* op = matchOperator(level)) {
+            int32_t right = 0;
+            if (!binary(right, level + 1) || !apply(op->text, value, right))
+                return false;
+        }
+        return true;
+    }
+
+    static bool apply(const char* op, int32_t& left, int32_t right)
+    {
+        const uint32_t l = static_cast<uint32_t>(left);
+        const uint32_t r = static_cast<uint32_t>(right);
+        const std::string o = op;
+        if (o == "||") left = (left || right) ? 1 : 0;
+        else if (o == "&&") left = (left && right) ? 1 : 0;
+        else if (o == "|") left = static_cast<int32_t>(l | r);
+        else if (o == "^") left = static_cast<int32_t>(l ^ r);
+        else if (o == "&") left = static_cast<int32_t>(l & r);
+        else if (o == "==") left = left == right;
+        else if (o == "!=") left = left != right;
+        else if (o == "<") left = left < right;
+        else if (o == ">") left = left > right;
+        else if (o == "<=") left = left <= right;
+        else if (o == ">=") left = left >= right;
+        else if (o == "<<") left = static_cast<int32_t>(l << (r & 31));
+        else if (o == ">>") left = left >> (r & 31);
+        else if (o == "+") left = static_cast<int32_t>(l + r);
+        else if (o == "-") left = static_cast<int32_t>(l - r);
+        else if (o == "*") left = static_cast<int32_t>(l * r);
+        else if (right == 0) return false;
+        else if (o == "/") left = (left == INT32_MIN && right == -1) ? left : left / right;
+        else left = (left == INT32_MIN && right == -1) ? 0 : left % right;
+        return true;
+    }
+
+    bool unary(int32_t& value)
+    {
+        skipBlanks();
+        const char c = *gSourceCursor;
+        if (c == '-' || c == '+' || c == '!' || c == '~') {
+            ++gSourceCursor;
+            if (!unary(value))
+                return false;
+            const uint32_t v = static_cast<uint32_t>(value);
+            if (c == '-') value = static_cast<int32_t>(0u - v);
+            else if (c == '!') value = value == 0;
+            else if (c == '~') value = static_cast<int32_t>(~v);
+            return true;
+        }
+        if (matchToken("(")) {
+            if (!conditional(value))
+                return false;
+            skipBlanks();
+            return matchToken(")") != 0;
+        }
+        return number(value);
+    }
+
+    static bool number(int32_t& value)
+    {
+        if (!hasCharClass(*gSourceCursor, kClassDigit))
+            return false;
+        char* end = nullptr;
+        value = static_cast<int32_t>(std::strtoul(gSourceCursor, &end, 0));
+        gSourceCursor = end;
+        while (*gSourceCursor == 'u' || *gSourceCursor == 'U' || *gSourceCursor == 'l' || *gSourceCursor == 'L')
+            ++gSourceCursor;
+        return !isIdentifierChar(*gSourceCursor);
+    }
+};
+
+}  // namespace
+
+int32_t evalConstantValue()
+{
+    int32_t value = 0;
+    if (!ConstantEvaluator().evaluate(value)) {
+        reportErrorAtCursor("%s", loadResourceString(kNotConstantText));
+        return 0;
+    }
+    gConstantType = (value >= -32768 && value <= 65535) ? kIntType : kLongType;
+    gConstantValue = value;
+    return value;
+}
+
+uint16_t evalConstantExpression()
+{
+    return static_cast<uint16_t>(evalConstantValue());
+}
+
+// --- Directive handlers of the statement compiler -------------------------
+
+namespace {
+constexpr int kLibraryNameSize = 260;   // with the terminating zero
+}
+
+void parseUseDirective()
+{
+    expandMacros(gLineBuffer);
+    skipSpacesInLine();
+    const bool quoted = *gSourceCursor == '"';
+    if (quoted)
+        ++gSourceCursor;
+    char name[kLibraryNameSize];
+    int length = 0;
+    while (*gSourceCursor && (quoted ? *gSourceCursor != '"' : !isBlankChar(*gSourceCursor))) {
+        if (length < kLibraryNameSize - 1)
+            name[length++] = *gSourceCursor;
+        ++gSourceCursor;
+    }
+    name[length] = 0;
+    if (quoted && *gSourceCursor == '"')
+        ++gSourceCursor;
+    useLibrary(name);
+}
+
+void parseFuncchainDirective()
+{
+    gSourceCursor += std::strlen(gSourceCursor);
+}
+
+void parseMakechainDirective()
+{
+    gSourceCursor += std::strlen(gSourceCursor);
+}
+
+void parseMemmapDirective()
+{
+    gSourceCursor += std::strlen(gSourceCursor);
+}
+
+void parseClassDirective()
+{
+    gSourceCursor += std::strlen(gSourceCursor);
+}

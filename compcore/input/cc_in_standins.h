@@ -1,0 +1,101 @@
+// STAND-INS: the operations of later parts of the system that the reading
+// head calls, in their least form. Each replacing part deletes its entries
+// here and in cc_in_standins.cpp (a duplicate left behind fails the link).
+#pragma once
+
+#include "compcore/input/expandable_buffer.h"
+
+#include <cstdint>
+
+// --- Macro table, definitions and expansion -------------------------------
+// Expands the macros of the rest of the line in the buffer and leaves the
+// cursor at the start of the result. Stand-in: no expansion; the cursor and
+// the raw maps stay.
+void expandMacros(ExpandableBuffer<char>* buffer);
+// The body of a defined macro, or null. Stand-in: a name-to-body map.
+const char* macroBody(const char* name);
+// Removes a macro; the table argument of the real table is the macro table.
+void removeMacroEntry(const char* name);
+// "#define" with the cursor after the keyword. Stand-in: the body is the
+// rest of the line (blanks at both ends removed).
+void parseDefineDirective();
+// Empties the stand-in macro map (tests).
+void clearStandInMacros();
+
+// --- Source input: line supplier ------------------------------------------
+// The next physical line without its line end, or null at the end of input.
+// Stand-in: no lines.
+const char* nextSourceLine();
+// "#use": makes the named library's headers the next input. Stand-in:
+// records the name.
+void useLibrary(const char* name);
+// The last name handed to the stand-in useLibrary (tests).
+const char* lastUsedLibrary();
+
+// --- Compile state --------------------------------------------------------
+// 1 selects the maker's CPU, 0 the Zilog Z180 (0 at program start).
+extern int gTargetCpuFlag;
+// The BIOS part, the program part of a compile is being compiled.
+extern uint8_t gBiosCompileFlag;
+extern uint8_t gProgramCompileFlag;
+// Selects the target CPU: 0 the maker's CPU, 1 the Z180. Stand-in: sets
+// gTargetCpuFlag only.
+void selectTargetCpu(int cpu);
+// Starts the BIOS part of a compile. Stand-in: stores 1 in the byte.
+void beginBiosCompile(uint8_t* flag);
+// Finds the exit routine "__xexit__". Stand-in: nothing; 0.
+int locateExitFunction();
+
+// --- Line assembler -------------------------------------------------------
+// One token of an assembly operand.
+enum class AsmTokenKind { Identifier, Quote, Other, End };
+struct AsmToken {
+    AsmTokenKind kind;
+    const char* text;
+    int length;
+};
+// Reads the token at the text (blanks first) and advances past it.
+// Stand-in: identifiers, the quote, and any other single character.
+AsmToken nextAsmToken(const char** text);
+// True when the token names a register. Stand-in: a b c d e h l af bc de hl.
+bool isAsmRegisterName(const AsmToken& token);
+
+// --- Emit caches, origin directives and the image log ---------------------
+enum class OriginDirectiveKind { RootCode, XmemCode, WatchCode, RootConstants, RootVariables, WatchVariables };
+// The origin directives of the maker's CPU with the cursor after the keyword
+// (flushing their cache, parsing the origin, the BIOS boundary of "#xcodorg",
+// the root-variables address of "#rvarorg"). Stand-in: nothing; the line is
+// consumed by the caller.
+void runOriginDirective(OriginDirectiveKind kind);
+// The address steps of "#corg" and "#dorg". Stand-in: nothing.
+void applyCodeOrigin();
+void applyDataOrigin();
+// "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
+void clearNamedEmitCaches();
+// "CompileProgram" steps 1 to 4 (the jump to the program part and the cache
+// flushes) and step 6 (the BIOS end). Stand-in: nothing.
+void emitProgramEntryJump();
+void recordBiosEnd();
+// The cache step of setFunctionDebugMode. Stand-in: nothing.
+void switchXmemDebugCache(bool on);
+
+// --- Expression compiler --------------------------------------------------
+// Type code and 32-bit value of the last constant expression.
+extern int16_t gConstantType;
+extern int32_t gConstantValue;
+// Evaluates the constant expression at the cursor; message 427 and 0 when
+// it is not constant. Returns the low 16 bits. Stand-in: a 32-bit integer
+// evaluator of literals, parentheses, unary and binary C operators.
+uint16_t evalConstantExpression();
+// The same, returning the whole 32-bit value (0 when not constant).
+int32_t evalConstantValue();
+
+// --- Directive handlers of the statement compiler -------------------------
+// "#use": reads the name, quoted or bare (at most 259 characters), and
+// calls useLibrary.
+void parseUseDirective();
+// Stand-ins: consume the rest of the line.
+void parseFuncchainDirective();
+void parseMakechainDirective();
+void parseMemmapDirective();
+void parseClassDirective();

@@ -1,0 +1,45 @@
+// Plain switches and state words of the front end and the IDE shell that the
+// reading head reads or that its directives set. Each is declared once here.
+#pragma once
+
+#include <cstdint>
+
+// Diagnostics at the cursor list nothing while this is 0 (the silent first
+// pass of a statement compiled twice).
+extern uint8_t gDiagnosticsEnabled;
+// Warning classes shown (set from the warning level by the compile pass).
+extern uint16_t gShowSeriousWarnings;
+extern uint16_t gShowTrivialWarnings;
+// Set by every error reported at the cursor.
+extern uint8_t gErrorSeen;
+// While set, bracket matching ignores everything (text read a second time).
+extern uint8_t gSuspendBracketCheck;
+// Output flags of the compile (0x31 in every compile the IDE runs).
+extern uint8_t gCompileOutputFlags;
+
+// The default attributes of functions (three bytes): first byte 0x08
+// run-time pointer checks, 0x10 step, 0x20 debug; second byte 0x08 useix.
+extern uint8_t gDefaultFunctionFlags[3];
+constexpr uint8_t kFunctionStepBit = 0x10;
+constexpr uint8_t kFunctionDebugBit = 0x20;
+constexpr uint8_t kFunctionPointerCheckBit = 0x08;
+constexpr uint8_t kFunctionUseIxBit = 0x08;
+
+// The front end's default no-IX word (1 after "#nouseix", 0 after "#useix").
+extern uint16_t gDefaultNoUseIx;
+// The front end's function counter (set by "#functnum").
+extern uint16_t gFunctionCounter;
+// The compile pass's origin flag (1 when the pass starts, cleared by "#corg").
+extern uint16_t gPassOriginFlag;
+
+// The target's BIOS must be compiled and loaded again.
+extern uint8_t gBiosStale;
+void setBiosStale(uint8_t stale);
+
+// State kept by the IDE shell.
+extern int32_t gCompileState;      // 0 with debugging support, 1 and 2 without
+extern uint8_t gCompileWithBios;   // the compile compiles the BIOS first
+extern uint8_t gCompileToFile;     // the image goes to files, not to a target
+extern uint8_t gBiosLoadFailed;    // loading the BIOS to the target failed
+extern uint8_t gBiosLoaded;        // the target holds the BIOS just compiled
+void setBiosLoaded(uint8_t loaded);

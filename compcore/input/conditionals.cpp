@@ -1,0 +1,154 @@
+#include "compcore/input/conditionals.h"
+
+#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "gui/services/resource_strings.h"
+
+ConditionStack gConditionStack;
+
+namespace {
+
+constexpr unsigned kNoOpenGroupText = 430;
+constexpr unsigned kMissingNameText = 573;
+
+bool ConditionEntryEqual(const ConditionEntry& a, const ConditionEntry& b)
+{
+    return a.taken == b.taken && a.hadTakenBranch == b.hadTakenBranch;
+}
+
+// Sets gLineConfined for the evaluation of a condition, also when it throws.
+class ConfinedLine {
+public:
+    ConfinedLine() { gLineConfined = 1; }
+    ~ConfinedLine() { gLineConfined = 0; }
+    ConfinedLine(const ConfinedLine&) = delete;
+    ConfinedLine& operator=(const ConfinedLine&) = delete;
+};
+
+// The condition of "#if" and "#elif": the rest of the line, expanded,
+// evaluated as a constant; only the low 16 bits count.
+uint8_t evaluateCondition()
+{
+    ConfinedLine confined;
+    expandMacros(gLineBuffer);
+    return evalConstantExpression() != 0 ? 1 : 0;
+}
+
+// "#ifdef" (defined = 1) and "#ifndef" (defined = 0).
+void openDefinedGroup(bool wantDefined)
+{
+    if (!gConditionStack.passesLines()) {
+        gConditionStack.push(0, 0);
+        return;
+    }
+    char name[kIdentifierBufferSize];
+    if (!readIdentifier(name, 0)) {
+        reportErrorAtCursor("%s", loadResourceString(kMissingNameText));
+        const uint8_t taken = wantDefined ? 0 : 1;
+        gConditionStack.push(taken, taken);
+        return;
+    }
+    const bool defined = macroBody(name) != nullptr;
+    const uint8_t taken = defined == wantDefined ? 1 : 0;
+    gConditionStack.push(taken, taken);
+}
+
+void openIfGroup()
+{
+    if (!gConditionStack.passesLines()) {
+        gConditionStack.push(0, 0);
+        return;
+    }
+    const uint8_t taken = evaluateCondition();
+    gConditionStack.push(taken, taken);
+}
+
+// "#else" (isElif false) and "#elif".
+void nextBranch(bool isElif)
+{
+    if (gConditionStack.empty()) {
+        reportErrorAtCursor("%s", loadResourceString(kNoOpenGroupText));
+        return;
+    }
+    const ConditionEntry ended = gConditionStack.pop();
+    if (!gConditionStack.passesLines()) {
+        gConditionStack.push(0, 0);
+    } else if (ended.taken || ended.hadTakenBranch) {
+        gConditionStack.push(0, 1);
+    } else if (!isElif) {
+        gConditionStack.push(1, 1);
+    } else {
+        const uint8_t taken = evaluateCondition();
+        gConditionStack.push(taken, taken);
+    }
+}
+
+void closeGroup()
+{
+    if (gConditionStack.empty()) {
+        reportErrorAtCursor("%s", loadResourceString(kNoOpenGroupText));
+        return;
+    }
+    gConditionStack.pop();
+}
+
+// Handles a conditional directive at the cursor; false for any other line.
+bool handleConditionalDirective()
+{
+    if (matchToken("#ifdef"))
+        openDefinedGroup(true);
+    else if (matchToken("#ifndef"))
+        openDefinedGroup(false);
+    else if (matchToken("#if"))
+        openIfGroup();
+    else if (matchToken("#else"))
+        nextBranch(false);
+    else if (matchToken("#elif"))
+        nextBranch(true);
+    else if (matchToken("#endif"))
+        closeGroup();
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+bool ConditionStack::operator==(const ConditionStack& other) const
+{
+    if (entries_.size() != other.entries_.size())
+        return false;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!ConditionEntryEqual(entries_[i], other.entries_[i]))
+            return false;
+    return true;
+}
+
+void readLogicalLine()
+{
+    for (;;) {
+        buildLogicalLine();
+        setLineStart(gLineBuffer->data);
+        const bool isDirective = *gSourceCursor == '#';
+        if (!isDirective && gConditionStack.passesLines())
+            return;
+        if (gEndOfInput)
+            return;
+        if (isDirective && handleConditionalDirective())
+            continue;
+        if (gConditionStack.passesLines())
+            return;
+    }
+}
+
+void resetPreprocessorInput()
+{
+    resetPhysicalLineState();
+    gEndOfInput = 0;
+    gConditionStack.clear();
+    if (gLineBuffer)
+        gLineBuffer->lineAlreadyBuilt = 0;
+}

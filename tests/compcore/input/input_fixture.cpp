@@ -1,0 +1,112 @@
+#include "tests/compcore/input/input_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+std::vector<std::string> gTestLines;
+size_t gNextTestLine = 0;
+
+const char* testLineSupplier()
+{
+    if (gNextTestLine >= gTestLines.size())
+        return nullptr;
+    currentLineCounter() = static_cast<uint16_t>(gNextTestLine);
+    return gTestLines[gNextTestLine++].c_str();
+}
+
+bool shiftJisLead(uint8_t code)
+{
+    return (code >= 0x81 && code <= 0x9F) || (code >= 0xE0 && code <= 0xFC);
+}
+
+bool asciiAlphabetic(uint8_t code)
+{
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+}
+
+}  // namespace
+
+void InputTest::SetUp()
+{
+    buildCharClassTable();
+    initPreprocessorStatics();
+    clearErrorList();
+    gErrorCount = 0;
+    gSuppressErrors = 0;
+    gForceErrors = 0;
+    gMaxSeriousWarnings = 100;
+    gMaxTrivialWarnings = 100;
+    gWatchCompileMode = 0;
+    gTempCompileMode = 0;
+    gDiagnosticsEnabled = 1;
+    gShowSeriousWarnings = 1;
+    gShowTrivialWarnings = 1;
+    gSuspendBracketCheck = 0;
+    gErrorSeen = 0;
+    gLineConfined = 0;
+    gSourceMode = 1;
+    gSourceIndex = 0;
+    gSourceLineCounters[0] = 0;
+    gTargetCpuFlag = 0;
+    gBlockStack.clear();
+    clearStandInMacros();
+    resetPreprocessorInput();
+    setLines({});
+    gPhysicalLineSupplier = testLineSupplier;
+    setText("");
+}
+
+void InputTest::TearDown()
+{
+    gPhysicalLineSupplier = nextSourceLine;
+    resetPreprocessorInput();
+    releasePreprocessorStatics();
+    gBlockStack.clear();
+    gWatchCompileMode = 0;
+    gTempCompileMode = 0;
+    gSuppressErrors = 0;
+}
+
+void InputTest::setLines(std::vector<std::string> lines)
+{
+    gTestLines = std::move(lines);
+    gNextTestLine = 0;
+}
+
+void InputTest::setText(const std::string& text)
+{
+    ownText_ = text;
+    ownText_.push_back('\0');
+    setLineStart(&ownText_[0]);
+    gLineMap = nullptr;
+    gColumnMap = nullptr;
+}
+
+std::vector<Listed> InputTest::listed()
+{
+    std::vector<Listed> entries;
+    for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+        entries.push_back({entry->kind, entry->line, entry->column, entry->text});
+    return entries;
+}
+
+std::string InputTest::messageOf(const Listed& entry)
+{
+    // Texts 809 and 743 put the file and the kind before the message.
+    const std::string prefix = entry.kind == kErrorKind ? "ERROR: error: " : "ERROR: warning: ";
+    if (entry.text.compare(0, prefix.size(), prefix) == 0)
+        return entry.text.substr(prefix.size());
+    return entry.text;
+}
+
+ShiftJisClasses::ShiftJisClasses() : previous_(setCharClassTests({shiftJisLead, asciiAlphabetic}))
+{
+    buildCharClassTable();
+}
+
+ShiftJisClasses::~ShiftJisClasses()
+{
+    setCharClassTests(previous_);
+    buildCharClassTable();
+}
