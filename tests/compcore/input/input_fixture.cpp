@@ -1,17 +1,21 @@
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/input/directives.h"
+
 #include <cstring>
 
 namespace {
 
 std::vector<std::string> gTestLines;
 size_t gNextTestLine = 0;
+bool gStoreLineIndex = true;
 
 const char* testLineSupplier()
 {
     if (gNextTestLine >= gTestLines.size())
         return nullptr;
-    currentLineCounter() = static_cast<uint16_t>(gNextTestLine);
+    if (gStoreLineIndex)
+        currentLineCounter() = static_cast<uint16_t>(gNextTestLine);
     return gTestLines[gNextTestLine++].c_str();
 }
 
@@ -72,6 +76,33 @@ void InputTest::setLines(std::vector<std::string> lines)
 {
     gTestLines = std::move(lines);
     gNextTestLine = 0;
+    gStoreLineIndex = true;
+}
+
+void InputTest::setUnnumberedLines(std::vector<std::string> lines)
+{
+    setLines(std::move(lines));
+    gStoreLineIndex = false;
+}
+
+std::vector<std::string> InputTest::readAll()
+{
+    std::vector<std::string> passed;
+    for (;;) {
+        readLogicalLine();
+        processDirectives();
+        if (gEndOfInput && *gSourceCursor == 0)
+            return passed;
+        passed.push_back(gSourceCursor);
+    }
+}
+
+std::vector<std::string> InputTest::messages()
+{
+    std::vector<std::string> texts;
+    for (const Listed& entry : listed())
+        texts.push_back(messageOf(entry));
+    return texts;
 }
 
 void InputTest::setText(const std::string& text)

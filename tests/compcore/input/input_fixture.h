@@ -36,6 +36,13 @@ protected:
     // The physical lines the preprocessor reads next. Like the line supplier,
     // each line's index from 0 is stored in the current line counter.
     static void setLines(std::vector<std::string> lines);
+    // Lines that store no line number (like the generated prologue lines).
+    static void setUnnumberedLines(std::vector<std::string> lines);
+    // Reads logical lines through conditional compilation and the directives
+    // to the end of the input; answers the ordinary lines the parsers see.
+    static std::vector<std::string> readAll();
+    // The messages of the listed entries, in list order.
+    static std::vector<std::string> messages();
     // Puts the cursor on a text of its own with no position maps.
     void setText(const std::string& text);
     // The entries of the message list in list order.

@@ -1,0 +1,81 @@
+// Conditional compilation: which lines pass, and the messages of broken groups.
+#include "tests/compcore/input/input_fixture.h"
+
+namespace {
+
+using ConditionalsTest = InputTest;
+
+TEST_F(ConditionalsTest, LinesThatPass)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> passed;
+        std::vector<unsigned> messages;
+    };
+    const Case cases[] = {
+        {{"#if 1", "A", "#elif 1", "#if 1", "#endif", "#else", "B", "#endif"}, {"A"}, {}},
+        {{"#if 0x10000", "X", "#endif", "Y"}, {"Y"}, {}},
+        {{"#if 0x10001", "X", "#endif"}, {"X"}, {}},
+        {{"#if(0)", "X", "#endif", "Y"}, {"Y"}, {}},
+        {{"#ifndef", "A", "#else", "B", "#endif"}, {"A"}, {573}},
+        {{"#ifdef", "A", "#else", "B", "#endif"}, {"B"}, {573}},
+        {{"#ifdef Y", "A", "#endif", "#ifndef Y", "B", "#endif"}, {"B"}, {}},
+        {{"#define X 1", "#ifdef X", "A", "#else", "B", "#endif"}, {"A"}, {}},
+        {{"#else", "A"}, {"A"}, {430}},
+        {{"#elif 1", "A", "#endif", "B"}, {"A", "B"}, {430, 430}},
+        {{"#if 0", "A", "#elif 0", "B", "#elif 1", "C", "#elif 1", "D", "#else", "E", "#endif"}, {"C"}, {}},
+        {{"#if 0", "#if 1", "A", "#else", "B", "#endif", "#elif 1", "C", "#endif"}, {"C"}, {}},
+        {{"#if 1", "#if 0", "A", "#else", "B", "#endif", "#else", "C", "#endif"}, {"B"}, {}},
+        {{"#if 0", "#ifdef", "#else", "#elif X", "#endif", "#endif", "Z"}, {"Z"}, {}},
+        {{"#if X", "A", "#endif"}, {}, {427}},
+        {{"#if 1", "A"}, {"A"}, {}},   // an open group at the end is not reported here
+        {{"#iffy", "#ifdefX", "#endif"}, {"#iffy", "#ifdefX"}, {430}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setLines(c.lines);
+        EXPECT_EQ(readAll(), c.passed) << "first line: " << c.lines[0];
+        std::vector<std::string> expected;
+        for (unsigned number : c.messages)
+            expected.push_back(text(number));
+        EXPECT_EQ(messages(), expected) << "first line: " << c.lines[0];
+        EXPECT_EQ(gLineConfined, 0);
+        TearDown();
+    }
+}
+
+TEST_F(ConditionalsTest, AConditionEndsWithItsLine)
+{
+    setLines({"#if 1 +", "2", "#endif"});
+    EXPECT_EQ(readAll(), std::vector<std::string>{});
+    EXPECT_EQ(messages(), std::vector<std::string>{text(427)});
+    EXPECT_EQ(gLineConfined, 0);
+}
+
+TEST_F(ConditionalsTest, MessagesStandOnTheDirectiveLine)
+{
+    setLines({"x", "  #else"});
+    readAll();
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].line, 2);
+}
+
+TEST_F(ConditionalsTest, TheStackIsAValueThatCanBeSavedAndRestored)
+{
+    setLines({"#if 1", "A", "#if 0", "B"});
+    readLogicalLine();
+    const ConditionStack saved = gConditionStack;
+    ASSERT_EQ(saved.size(), 1u);
+    readLogicalLine();
+    EXPECT_EQ(gConditionStack.size(), 2u);
+    gConditionStack = saved;
+    EXPECT_TRUE(gConditionStack == saved);
+    EXPECT_TRUE(gConditionStack.passesLines());
+
+    resetPreprocessorInput();
+    EXPECT_TRUE(gConditionStack.empty());
+    EXPECT_EQ(gEndOfInput, 0);
+}
+
+}  // namespace
