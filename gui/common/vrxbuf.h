@@ -92,10 +92,10 @@ protected:
     void movePage(int32_t page, int to, int from);
     void loadPage(uint32_t offset, int slot);
 
-    uint32_t used = 0;
-    uint32_t extent = 0;
-    int32_t lockedOffset = -1;
-    uint16_t status = 0;
+    uint32_t used = 0;            // append offset: bytes handed out to records
+    uint32_t extent = 0;          // bytes claimed as pages, a multiple of 512
+    int32_t lockedOffset = -1;    // the one locked record, -1 when none
+    uint16_t status = 0;          // kStoreNoMemory, kStoreIoFailed
     char tempName[MAX_PATH] = {};
 
 private:
@@ -106,14 +106,10 @@ private:
     StoreTempFile file_;
     OwnedPool cachePool_;
     OwnedPool tablePool_;
-
-protected:
-    uint8_t slotCount = 0;
-    PageTableEntry* pageTable = nullptr;
-    char* cache = nullptr;
-    uint8_t mask = 0;
-
-private:
+    uint8_t slotCount = 0;                  // home slots + the spare slot
+    PageTableEntry* pageTable = nullptr;    // one entry per slot
+    char* cache = nullptr;                  // slotCount pages, slot s at s * 512
+    uint8_t mask = 0;                       // home slots - 1
     uint32_t readFailures_ = 0;
     bool readFailureShown_ = false;
     bool writeFailureShown_ = false;
