@@ -95,11 +95,6 @@ void beginBiosCompile(uint8_t* flag)
     *flag = 1;
 }
 
-int locateExitFunction()
-{
-    return 0;
-}
-
 // --- Line assembler -------------------------------------------------------
 
 AsmToken nextAsmToken(const char** text)

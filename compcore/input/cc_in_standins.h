@@ -43,8 +43,6 @@ extern uint8_t gProgramCompileFlag;
 void selectTargetCpu(int cpu);
 // Starts the BIOS part of a compile. Stand-in: stores 1 in the byte.
 void beginBiosCompile(uint8_t* flag);
-// Finds the exit routine "__xexit__". Stand-in: nothing; 0.
-int locateExitFunction();
 
 // --- Line assembler -------------------------------------------------------
 // One token of an assembly operand.

@@ -3,6 +3,7 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/compiler_alloc.h"
+#include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/tables_standins.h"
 #include "gui/services/resource_strings.h"
 #include "platform/heap/mem_pool.h"

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <cstdarg>
-#include <cstdio>
 
 MemoryMap gMemoryMap = {0, 0};
 SymbolTable gGlobalSymbols;
@@ -32,16 +30,6 @@ void defineStandinSymbol(const char* name, ADDR24 address)
 void clearStandinSymbols()
 {
     gGlobalSymbols.entries.clear();
-}
-
-void reportSeriousWarning(const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    reportWarning(1, 1, 1, "%s", text);
 }
 
 uint16_t currentStatementWord()

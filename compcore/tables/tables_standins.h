@@ -1,6 +1,6 @@
 // STAND-INS of the compile tables for services that later parts of the system
 // build: the memory map's code bounds, the code-origin address rule, the
-// symbol tables, the source cursor's serious warning and the statement
+// symbol tables and the statement
 // compiler's state. Everything here goes away once those exist.
 #pragma once
 
@@ -33,10 +33,6 @@ extern SymbolTable gGlobalSymbols;
 symbol* lookupSymbol(const char* name, int functionOnly, SymbolTable* table);
 void defineStandinSymbol(const char* name, ADDR24 address);
 void clearStandinSymbols();
-
-// Stand-in for the source cursor's serious warning: reported at line 1,
-// column 1 (there is no cursor yet).
-void reportSeriousWarning(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // Stand-ins for the compiler state recorded with each function: the statement
 // compiler's 16-bit and 8-bit values and the default storage class. All 0.
