@@ -83,7 +83,6 @@ const char* lastUsedLibrary()
 
 int gTargetCpuFlag = 0;
 uint8_t gBiosCompileFlag = 0;
-uint8_t gProgramCompileFlag = 0;
 
 void selectTargetCpu(int cpu)
 {

@@ -35,9 +35,8 @@ const char* lastUsedLibrary();
 // --- Compile state --------------------------------------------------------
 // 1 selects the maker's CPU, 0 the Zilog Z180 (0 at program start).
 extern int gTargetCpuFlag;
-// The BIOS part, the program part of a compile is being compiled.
+// The BIOS part of a compile is being compiled.
 extern uint8_t gBiosCompileFlag;
-extern uint8_t gProgramCompileFlag;
 // Selects the target CPU: 0 the maker's CPU, 1 the Z180. Stand-in: sets
 // gTargetCpuFlag only.
 void selectTargetCpu(int cpu);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 uint8_t gDataWaitsUsed = 0;
+uint8_t gProgramCompileFlag = 0;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 // "#pragma DATAWAITSUSED on/off".
 extern uint8_t gDataWaitsUsed;
+// The program part of a compile is being compiled ("CompileBIOS" clears it).
+extern uint8_t gProgramCompileFlag;
 
 // Executes directive lines from the current logical line on (cursor at its
 // start). After "#undef" it returns at once with the cursor behind the name.
