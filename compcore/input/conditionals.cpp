@@ -14,19 +14,10 @@ namespace {
 constexpr unsigned kNoOpenGroupText = 430;
 constexpr unsigned kMissingNameText = 573;
 
-bool ConditionEntryEqual(const ConditionEntry& a, const ConditionEntry& b)
+bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 {
     return a.taken == b.taken && a.hadTakenBranch == b.hadTakenBranch;
 }
-
-// Sets gLineConfined for the evaluation of a condition, also when it throws.
-class ConfinedLine {
-public:
-    ConfinedLine() { gLineConfined = 1; }
-    ~ConfinedLine() { gLineConfined = 0; }
-    ConfinedLine(const ConfinedLine&) = delete;
-    ConfinedLine& operator=(const ConfinedLine&) = delete;
-};
 
 // The condition of "#if" and "#elif": the rest of the line, expanded,
 // evaluated as a constant; only the low 16 bits count.
@@ -37,7 +28,7 @@ uint8_t evaluateCondition()
     return evalConstantExpression() != 0 ? 1 : 0;
 }
 
-// "#ifdef" (defined = 1) and "#ifndef" (defined = 0).
+// "#ifdef" (wantDefined true) and "#ifndef" (false).
 void openDefinedGroup(bool wantDefined)
 {
     if (!gConditionStack.passesLines()) {
@@ -122,7 +113,7 @@ bool ConditionStack::operator==(const ConditionStack& other) const
     if (entries_.size() != other.entries_.size())
         return false;
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (!ConditionEntryEqual(entries_[i], other.entries_[i]))
+        if (!sameEntry(entries_[i], other.entries_[i]))
             return false;
     return true;
 }

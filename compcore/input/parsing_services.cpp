@@ -36,14 +36,6 @@ void consumeCharTracked()
     gSourceCursor += length - 1;
 }
 
-class ConfinedLine {
-public:
-    ConfinedLine() { gLineConfined = 1; }
-    ~ConfinedLine() { gLineConfined = 0; }
-    ConfinedLine(const ConfinedLine&) = delete;
-    ConfinedLine& operator=(const ConfinedLine&) = delete;
-};
-
 }  // namespace
 
 uint16_t matchToken(const char* text)

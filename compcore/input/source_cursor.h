@@ -17,6 +17,17 @@ extern uint16_t gLineConfined;
 // Set when the line supplier has no more lines.
 extern uint16_t gEndOfInput;
 
+// Confines the cursor operations to the current line for its lifetime (a
+// directive constant or a condition ends with its line), also when the
+// evaluation throws.
+class ConfinedLine {
+public:
+    ConfinedLine() { gLineConfined = 1; }
+    ~ConfinedLine() { gLineConfined = 0; }
+    ConfinedLine(const ConfinedLine&) = delete;
+    ConfinedLine& operator=(const ConfinedLine&) = delete;
+};
+
 // Bytes of the current-line area that the cursor rests on before the first
 // line and that clearCurrentLine falls back to.
 constexpr int kCurrentLineAreaSize = 512;
