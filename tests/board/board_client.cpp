@@ -59,18 +59,25 @@ SimBoard::~SimBoard()
 
 std::string SimBoard::readLine()
 {
-    std::string line;
-    char byte = 0;
-    DWORD got = 0;
-    while (ReadFile(fromBoard_, &byte, 1, &got, nullptr) && got == 1) {
-        if (byte == '\n') {
-            break;
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            return line;
         }
-        if (byte != '\r') {
-            line += byte;
+        char chunk[4096];
+        DWORD got = 0;
+        if (!ReadFile(fromBoard_, chunk, sizeof chunk, &got, nullptr) || got == 0) {
+            std::string rest;
+            rest.swap(pending_);
+            return rest;
         }
+        pending_.append(chunk, got);
     }
-    return line;
 }
 
 std::string SimBoard::command(const std::string& line)

@@ -62,4 +62,5 @@ private:
     HANDLE toBoard_ = nullptr;
     HANDLE fromBoard_ = nullptr;
     std::uint16_t port_ = 0;
+    std::string pending_;   // read from the board, not yet returned
 };

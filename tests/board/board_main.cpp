@@ -148,6 +148,11 @@ bool handleFrame(SOCKET socket, const board::Frame& frame)
             bool good = frame.data == expectedAnswer(gBoard.mode, gBoard.challenge, gBoard.phrase);
             gBoard.login = good ? "ok" : "bad";
             gBoard.changed.notify_all();
+            if (!good) {
+                // Closes gracefully: a plain close with unread input would
+                // reset the connection instead.
+                shutdown(socket, SD_SEND);
+            }
             return good;
         }
         auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));
@@ -225,6 +230,13 @@ void serveConnection(SOCKET socket)
                 open = false;
                 break;
             }
+        }
+    }
+    if (!open) {
+        // Let the IDE see the end of the stream before the socket goes:
+        // read and drop what it still sends until it closes its side.
+        shutdown(socket, SD_SEND);
+        while (recv(socket, buffer, sizeof buffer, 0) > 0) {
         }
     }
     {

@@ -84,7 +84,9 @@ bool pumpUntil(const std::function<bool()>& done, DWORD limitMs)
         if (spent >= limitMs) {
             return done();
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, limitMs - spent, QS_ALLINPUT);
+        // Wakes for messages, and every few milliseconds for conditions that
+        // come without one (a reader thread ending).
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
