@@ -67,8 +67,6 @@ public:
     // received, make the machine drop it at the next byte. Returns true when
     // the state became 6.
     bool discardIfAssembling(std::uint8_t type, std::uint8_t subtype);
-    // Sets the state unconditionally (tests, and reader start).
-    void setState(int state) { state_.store(state); }
     int state() const { return state_.load(); }
 
     std::uint8_t type() const { return header_[3]; }

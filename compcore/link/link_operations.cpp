@@ -44,23 +44,30 @@ void openTcpLink(HWND owner, const TCOptionsType& options, int mode, PassPhraseP
     connection.registerSlot(kLinkDbg, kDbgChallengeAnswer, nullptr, 0, false, false);
     connection.registerSlot(kLinkDbg, kDbgSessionStart, nullptr, 0, true, true);
     connection.setOptions(options);
-    connection.connectTcp(mode);
-    connection.sendAndWait(kLinkDbg, kDbgChallenge, nullptr, 0, true);
-
-    std::uint8_t start = kSessionStartValue;
     try {
-        connection.request(kLinkDbg, kDbgSessionStart, &start, 1);
-    } catch (const xConnectionErr& error) {
-        // The board may not answer the session start, or refuse it; but a
-        // board that dropped the connection (for example on a wrong pass
-        // phrase) makes the open fail.
-        if (!connection.readerRunning()) {
-            const std::int32_t code = connection.readerExitCode();
-            throw xConnectionErr(code != 0 ? code : error.code());
+        connection.connectTcp(mode);
+        connection.sendAndWait(kLinkDbg, kDbgChallenge, nullptr, 0, true);
+
+        std::uint8_t start = kSessionStartValue;
+        try {
+            connection.request(kLinkDbg, kDbgSessionStart, &start, 1);
+        } catch (const xConnectionErr& error) {
+            // The board may not answer the session start, or refuse it; but
+            // a board that dropped the connection (for example on a wrong
+            // pass phrase) makes the open fail.
+            if (!connection.readerRunning()) {
+                const std::int32_t code = connection.readerExitCode();
+                throw xConnectionErr(code != 0 ? code : error.code());
+            }
+            if (error.code() != kLinkNoAnswer && error.code() != kLinkNegativeReply) {
+                throw;
+            }
         }
-        if (error.code() != kLinkNoAnswer && error.code() != kLinkNegativeReply) {
-            throw;
-        }
+    } catch (...) {
+        // A half-made link (connected but not logged in) must not pass for
+        // an open one at the next open.
+        connection.close();
+        throw;
     }
 }
 } // namespace

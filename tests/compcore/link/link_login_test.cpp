@@ -95,6 +95,12 @@ TEST_F(LinkTest, NoPhraseAbortsTheOpenAndSendsNoAnswer)
     EXPECT_EQ(gProviderCalls, 1);
     EXPECT_EQ(board.stats().frames, 0);
     EXPECT_EQ(board.stats().login, "pending");
+    // The half-made link is closed, so the same options open it anew.
+    ASSERT_NE(gCurrentConnection, nullptr);
+    EXPECT_FALSE(gCurrentConnection->isOpen());
+    EXPECT_TRUE(board.waitClosed(1));
+    EXPECT_EQ(openBoard(), 0);
+    EXPECT_EQ(board.stats().accepted, 2);
 }
 
 TEST_F(LinkTest, SlowPassPhraseEntryStillLogsIn)

@@ -150,3 +150,33 @@ TEST_F(LinkTest, NoWaitSlotSendsAndReturns)
     EXPECT_EQ(board.frame(kLoginFrames).data, Bytes{0x42});
     EXPECT_EQ(linkSend(kLinkDbg, 12, data, sizeof data), 4099) << "unregistered slot";
 }
+
+namespace {
+struct TraceRecord {
+    int sendHeaders = 0;
+    int receiveHeaders = 0;
+    int timeStamps = 0;
+    std::vector<Bytes> dumps;
+};
+TraceRecord gTrace;
+} // namespace
+
+TEST_F(LinkTest, TraceHooksSeeEachFrameSentAndReceived)
+{
+    ASSERT_EQ(openBoard(), 0);
+    gTrace = TraceRecord();
+    linkSetTraceHooks([] { ++gTrace.sendHeaders; }, [] { ++gTrace.receiveHeaders; },
+                      [](const std::uint8_t* bytes, std::size_t count) { gTrace.dumps.emplace_back(bytes, bytes + count); },
+                      nullptr, nullptr, [] { ++gTrace.timeStamps; }, 0, 0);
+    registerReplySlot(kLinkSys, 1);
+    std::uint8_t none[1] = {0};
+    EXPECT_EQ(linkSend(kLinkSys, 1, none, 0), 0);
+    linkSetTraceHooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(gTrace.sendHeaders, 1);
+    EXPECT_EQ(gTrace.receiveHeaders, 1);
+    EXPECT_EQ(gTrace.timeStamps, 2);
+    ASSERT_EQ(gTrace.dumps.size(), 2u);
+    // The sent image: the flag, then the whole frame.
+    EXPECT_EQ(gTrace.dumps[0], (Bytes{0x7E, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0x03, 0x36, 0x15}));
+    EXPECT_TRUE(gTrace.dumps[1].empty()) << "over TCP the received bytes are not dumped";
+}
