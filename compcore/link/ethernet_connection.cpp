@@ -68,6 +68,11 @@ void TEthernetConnection::connectTcp(int mode)
     destination.sin_family = AF_INET;
     destination.sin_addr.s_addr = inet_addr(options_.netAddress);
     destination.sin_port = htons(options_.tcpPort);
+    if (destination.sin_addr.s_addr == INADDR_NONE) {
+        // Not a dotted IPv4 address (or the broadcast address): connect nowhere.
+        closeSocket();
+        throw xConnectionErr(kLinkConnectFailed);
+    }
 
     const HWND owner = gLinkState.owner;
     if (WSAAsyncSelect(socket_, owner, WM_LINKCONNECT, FD_CONNECT) == SOCKET_ERROR ||

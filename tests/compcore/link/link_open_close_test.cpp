@@ -5,10 +5,22 @@
 
 TEST_F(LinkTest, SameOptionsTwiceMakeOneConnection)
 {
+    const LONG_PTR ownProcedure = GetWindowLongPtrA(owner, GWLP_WNDPROC);
     ASSERT_EQ(openBoard(), 0);
     ASSERT_EQ(openBoard(), 0);
     EXPECT_EQ(board.stats().accepted, 1);
     EXPECT_EQ(gLinkBusy, 0);
+    EXPECT_EQ(GetWindowLongPtrA(owner, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(linkWindowProc));
+    EXPECT_EQ(linkClose(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(owner, GWLP_WNDPROC), ownProcedure) << "the owner's procedure is put back";
+}
+
+TEST_F(LinkTest, AddressThatIsNotDottedIpv4FailsTheConnect)
+{
+    TCOptionsType options = boardOptions();
+    std::strcpy(options.netAddress, "board.local");
+    EXPECT_EQ(linkOpen(owner, options, 1, secretDigestProvider), 3004);
+    EXPECT_EQ(board.stats().accepted, 0);
 }
 
 TEST_F(LinkTest, PollIntervalOrModeAloneKeepTheConnection)
