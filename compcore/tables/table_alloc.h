@@ -1,5 +1,5 @@
-// Allocation of the compile tables: zeroed blocks from the heap manager's
-// default pool that live until the program ends.
+// Allocation of the compile tables: zeroed compilerAlloc blocks that live
+// until the program ends.
 #pragma once
 
 #include <cstddef>

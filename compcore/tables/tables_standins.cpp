@@ -131,3 +131,18 @@ void reportRedefinition(const char* name)
 {
     reportErrorAtCursor(loadResourceString(491), name);
 }
+
+uint16_t currentStatementWord()
+{
+    return 0;
+}
+
+uint8_t currentStatementByte()
+{
+    return 0;
+}
+
+uint8_t currentDefaultClass()
+{
+    return 0;
+}

@@ -74,6 +74,12 @@ uint16_t symbolObjectSize(const symbol* entry);
 // Reports message 491 with the name at the cursor.
 void reportRedefinition(const char* name);
 
+// The statement compiler's state recorded with each function: its 16-bit and
+// 8-bit values and the default storage class (later wave). Stand-ins: all 0.
+uint16_t currentStatementWord();
+uint8_t currentStatementByte();
+uint8_t currentDefaultClass();
+
 // --- "Function chains" (later wave). Stand-in: nothing.
 void resetFunctionChains();
 
