@@ -80,12 +80,12 @@ RestoreMark gRestoreMark;
 
 bool isIdentifierChar(uint8_t c)
 {
-    return (gCharClass[c] & kIdentifierCharMask) != 0;
+    return (gCharClass[c] & kIdentifierChar) != 0;
 }
 
 bool isLeadByte(uint8_t c)
 {
-    return (gCharClass[c] & 0x01) != 0;
+    return (gCharClass[c] & kClassLeadByte) != 0;
 }
 
 // An entry of the table is one that lies in [begin, next free); anything else

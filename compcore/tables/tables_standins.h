@@ -13,7 +13,8 @@ struct symbol;
 // Stand-in: ASCII letters, digits and '_', and every byte from 128 up as a
 // letter; no lead bytes.
 extern uint32_t gCharClass[256];
-constexpr uint32_t kIdentifierCharMask = 0x27;
+constexpr uint32_t kClassLeadByte = 0x01;
+constexpr uint32_t kIdentifierChar = 0x27;
 // Diagnostics at the cursor. Stand-ins: errors and serious warnings go
 // straight to the message list at the cursor's position, an error past the
 // limit throws xCCErrOvflo; no watch-compile or enable switches.
