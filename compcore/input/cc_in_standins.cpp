@@ -31,6 +31,17 @@ void expandMacros(ExpandableBuffer<char>*)
 {
 }
 
+bool defineMacro(const char* name, const char* body)
+{
+    standInMacros()[name] = body;
+    return true;
+}
+
+void undefineMacro(const char* name)
+{
+    standInMacros().erase(name);
+}
+
 const char* macroBody(const char* name)
 {
     const auto found = standInMacros().find(name);
@@ -77,21 +88,6 @@ void useLibrary(const char* name)
 const char* lastUsedLibrary()
 {
     return gLastUsedLibrary.c_str();
-}
-
-// --- Compile state --------------------------------------------------------
-
-int gTargetCpuFlag = 0;
-uint8_t gBiosCompileFlag = 0;
-
-void selectTargetCpu(int cpu)
-{
-    gTargetCpuFlag = cpu == 0 ? 1 : 0;
-}
-
-void beginBiosCompile(uint8_t* flag)
-{
-    *flag = 1;
 }
 
 // --- Line assembler -------------------------------------------------------

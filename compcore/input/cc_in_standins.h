@@ -14,6 +14,9 @@
 void expandMacros(ExpandableBuffer<char>* buffer);
 // The body of a defined macro, or null. Stand-in: a name-to-body map.
 const char* macroBody(const char* name);
+// Defines or replaces a macro (no define rules); removes one.
+bool defineMacro(const char* name, const char* body);
+void undefineMacro(const char* name);
 // Removes a macro; the table argument of the real table is the macro table.
 void removeMacroEntry(const char* name);
 // "#define" with the cursor after the keyword. Stand-in: the body is the
@@ -31,17 +34,6 @@ const char* nextSourceLine();
 void useLibrary(const char* name);
 // The last name handed to the stand-in useLibrary (tests).
 const char* lastUsedLibrary();
-
-// --- Compile state --------------------------------------------------------
-// 1 selects the maker's CPU, 0 the Zilog Z180 (0 at program start).
-extern int gTargetCpuFlag;
-// The BIOS part of a compile is being compiled.
-extern uint8_t gBiosCompileFlag;
-// Selects the target CPU: 0 the maker's CPU, 1 the Z180. Stand-in: sets
-// gTargetCpuFlag only.
-void selectTargetCpu(int cpu);
-// Starts the BIOS part of a compile. Stand-in: stores 1 in the byte.
-void beginBiosCompile(uint8_t* flag);
 
 // --- Line assembler -------------------------------------------------------
 // One token of an assembly operand.

@@ -1,0 +1,21 @@
+// STAND-INS of the compiler foundation (see base_standins.h).
+#include "compcore/base/base_standins.h"
+
+uint8_t gStageFlashWrites = 0;
+
+void selectAssemblerTables()
+{
+}
+
+void selectDisasmTables()
+{
+}
+
+void selectInstructionLengthTables()
+{
+}
+
+bool targetLinkUsesTcp()
+{
+    return false;
+}
