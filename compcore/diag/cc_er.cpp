@@ -1,0 +1,333 @@
+// The compiler's message list, the list of source file names and showMessage.
+#include "compcore/diag/cc_er.h"
+
+#include "compcore/base/compile_modes.h"
+#include "compcore/base/exceptions.h"
+#include "compcore/diag/diag_standins.h"
+#include "gui/services/busy_lines.h"
+#include "gui/services/modal_box.h"
+#include "gui/services/resource_strings.h"
+#include "gui/services/shell_settings.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSourceName = "compcore\\diag\\cc_er";
+
+constexpr uint32_t kMessageCaptionText = 16;
+constexpr uint32_t kNoFileText = 739;     // "ERROR": the file of messages outside any source
+constexpr uint32_t kWarningFormatText = 743;
+constexpr uint32_t kErrorFormatText = 809;
+
+constexpr int kSplitBufferSize = kSplitLimit + 1;
+constexpr int kFormatBufferSize = 1024;
+// A message plus the file name and the words of texts 743 and 809.
+constexpr int kComposedBufferSize = 2 * kFormatBufferSize;
+
+char gCurrentFileName[kFileNameLimit + 1];
+
+constexpr char kBel = '\x07';
+
+char* newText(const char* text, size_t length)
+{
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+char* newText(const char* text)
+{
+    return newText(text, std::strlen(text));
+}
+
+void copyName(char* target, const char* name)
+{
+    std::snprintf(target, kFileNameLimit + 1, "%s", name);
+}
+
+// The file name without its folder: name and extension.
+const char* withoutFolder(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    return name;
+}
+
+bool sameName(const char* a, const char* b)
+{
+    return lstrcmpiA(a ? a : "", b ? b : "") == 0;
+}
+
+// Composes "file: kind: message" from the format text of the given number.
+void compose(char* composed, uint32_t formatNumber, const char* message)
+{
+    char format[kFormatBufferSize];
+    loadResourceStringInto(formatNumber, format, sizeof format);
+    std::snprintf(composed, kComposedBufferSize, format, withoutFolder(gErrorState.fileName), message);
+}
+
+[[noreturn]] void throwWatch(const char* composed, int32_t sourceLine)
+{
+    char message[kSplitBufferSize];
+    splitMessageText(composed, message, nullptr);
+    throw xWatch(message, kSourceName, sourceLine);
+}
+
+bool listIsFull()
+{
+    return gErrorState.count >= kErrorListStop;
+}
+
+void freeEntries()
+{
+    sError* entry = gErrorState.head;
+    while (entry) {
+        sError* next = entry->next;
+        delete[] entry->text;
+        delete[] entry->helpText;
+        delete[] entry->file;
+        delete entry;
+        entry = next;
+    }
+    gErrorState.head = nullptr;
+}
+
+void emptyErrorList()
+{
+    gErrorState.count = 0;
+    gErrorState.warnings = 0;
+    gErrorState.seriousWarnings = 0;
+    gErrorState.trivialWarnings = 0;
+    freeEntries();
+    char noFile[kFileNameLimit + 1];
+    loadResourceStringInto(kNoFileText, noFile, sizeof noFile);
+    setErrorFile(noFile, 1);
+    resetMessageWindowEntry();
+}
+
+} // namespace
+
+ErrorState gErrorState = {nullptr, 0, 0, 0, 0, 0, gCurrentFileName, 0};
+uint16_t gErrorCount = 0;
+uint16_t gSuppressErrors = 0;
+uint32_t gForceErrors = 0;
+filenm_rec* gFirstFileRecord = nullptr;
+filenm_rec* gCurrentFileRecord = nullptr;
+
+int reportError(int line, int column, const char* format, ...)
+{
+    ++gErrorCount;
+    if ((listIsFull() && gForceErrors == 0) || gSuppressErrors)
+        return 1;
+
+    char message[kFormatBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+
+    char composed[kComposedBufferSize];
+    compose(composed, kErrorFormatText, message);
+    if (gWatchCompileMode)
+        throwWatch(composed, __LINE__);
+    addErrorEntry(kErrorKind, line, column, "%s", composed);
+    return 0;
+}
+
+int reportWarning(int severity, int line, int column, const char* format, ...)
+{
+    if (listIsFull() || gSuppressErrors)
+        return 1;
+    const int warningCap = gMaxSeriousWarnings + gMaxTrivialWarnings + 1;
+    if (gErrorState.warnings >= warningCap)
+        return 0;
+    if (severity)
+        ++gErrorState.seriousWarnings;
+    else
+        ++gErrorState.trivialWarnings;
+    ++gErrorState.warnings;
+
+    char message[kFormatBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+
+    char composed[kComposedBufferSize];
+    compose(composed, kWarningFormatText, message);
+    if (gWatchCompileMode)
+        throwWatch(composed, __LINE__);
+    addErrorEntry(severity ? kSeriousWarningKind : kTrivialWarningKind, line, column, "%s", composed);
+    return 0;
+}
+
+int addErrorEntry(int kind, int line, int column, const char* format, ...)
+{
+    char filled[kComposedBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(filled, sizeof filled, format, arguments);
+    va_end(arguments);
+
+    char message[kSplitBufferSize];
+    char help[kSplitBufferSize];
+    splitMessageText(filled, message, help);
+
+    sError* entry = new sError{};
+    // Lines stay within 1..32767; a column keeps its low 8 bits (300 becomes
+    // 44) and never becomes 0, which the message window would not show.
+    entry->line = static_cast<int16_t>(line < 1 ? 1 : line > INT16_MAX ? INT16_MAX : line);
+    const uint8_t lowColumn = static_cast<uint8_t>(column < 1 ? 1 : column & 0xFF);
+    entry->column = lowColumn == 0 ? 1 : lowColumn;
+    entry->flags = gErrorState.fileFlag & 1;
+    entry->kind = static_cast<int16_t>(kind);
+    entry->text = newText(message, std::min<size_t>(std::strlen(message), kErrorTextLimit));
+    entry->helpText = newText(help);
+    entry->file = gErrorState.fileName[0] ? newText(gErrorState.fileName) : nullptr;
+    entry->next = nullptr;
+    insertErrorEntry(entry);
+    return 0;
+}
+
+void insertErrorEntry(sError* entry)
+{
+    // Entries made while the current file is the stand-in name "ERROR" keep
+    // the order in which they were reported.
+    const char* currentFile = gErrorState.fileName;
+    const bool fileCounts = !sameName(currentFile, "ERROR");
+    auto sameFile = [currentFile](const sError* other) { return sameName(other->file, currentFile); };
+
+    ++gErrorState.count;
+    sError* p = gErrorState.head;
+    if (!p) {
+        entry->next = nullptr;
+        gErrorState.head = entry;
+        return;
+    }
+    // Pass over entries of other files and earlier lines of this file; stop
+    // before the first later-or-equal line of this file.
+    for (sError* q = p->next; q; q = p->next) {
+        const bool same = sameFile(q);
+        if (same && fileCounts && q->line >= entry->line)
+            break;
+        p = q;
+    }
+    if (p == gErrorState.head && fileCounts && sameFile(p) && entry->line < p->line) {
+        entry->next = p;
+        gErrorState.head = entry;
+    } else {
+        entry->next = p->next;
+        p->next = entry;
+    }
+}
+
+int splitMessageText(const char* source, char* message, char* help)
+{
+    int taken = 0;
+    int length = 0;
+    while (source[taken] && taken < kSplitLimit && !(source[taken] == kBel && source[taken + 1] == kBel))
+        message[length++] = source[taken++];
+    message[length] = '\0';
+
+    const bool pairFound = source[taken] == kBel && taken < kSplitLimit;
+    if (pairFound)
+        taken += 2;
+    if (!help)
+        return taken;
+
+    int helpLength = 0;
+    if (pairFound) {
+        while (source[taken] && taken < kSplitLimit)
+            help[helpLength++] = source[taken++];
+    }
+    help[helpLength] = '\0';
+    if (helpLength == 0)
+        std::snprintf(help, kSplitBufferSize, "%s", kNoFurtherInformation);
+    return taken;
+}
+
+void clearErrorList()
+{
+    emptyErrorList();
+}
+
+void resetErrorList()
+{
+    emptyErrorList();
+}
+
+int getErrorStatus()
+{
+    int status = 0;
+    if (gErrorState.head)
+        status |= 1;
+    if (gErrorState.count != static_cast<int16_t>(gErrorState.warnings))
+        status |= 2;
+    return status;
+}
+
+void setErrorFile(const char* name, uint8_t flag)
+{
+    if (name)
+        copyName(gErrorState.fileName, name);
+    else
+        loadResourceStringInto(kNoFileText, gErrorState.fileName, kFileNameLimit + 1);
+    gErrorState.fileFlag = flag;
+    rememberFile(gErrorState.fileName);
+}
+
+void rememberFile(const char* name)
+{
+    filenm_rec* record = new filenm_rec{};
+    copyName(record->name, name ? name : "");
+    record->next = nullptr;
+    if (gCurrentFileRecord)
+        gCurrentFileRecord->next = record;
+    else
+        gFirstFileRecord = record;
+    gCurrentFileRecord = record;
+    setPositionMacros(0, 0, 1);
+}
+
+void clearFileList()
+{
+    filenm_rec* record = gFirstFileRecord;
+    while (record) {
+        filenm_rec* next = record->next;
+        delete record;
+        record = next;
+    }
+    gFirstFileRecord = nullptr;
+    gCurrentFileRecord = nullptr;
+}
+
+const char* getErrorFileName()
+{
+    return gErrorState.fileName;
+}
+
+void showMessage(int asBox, const char* format, ...)
+{
+    char text[kFormatBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+
+    if (asBox & 0xFF) {
+        char caption[kFormatBufferSize];
+        loadResourceStringInto(kMessageCaptionText, caption, sizeof caption);
+        showMessageBox(text, caption);
+    } else {
+        addBusyLine(text);
+    }
+}

@@ -1,0 +1,14 @@
+// STAND-INS of the message list (see diag_standins.h).
+#include "compcore/diag/diag_standins.h"
+
+MessageWindowResetHook gMessageWindowResetHook = nullptr;
+
+void setPositionMacros(int, int, int)
+{
+}
+
+void resetMessageWindowEntry()
+{
+    if (gMessageWindowResetHook)
+        gMessageWindowResetHook();
+}
