@@ -6,6 +6,7 @@
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_settings.h"
 #include "compcore/project/project_standins.h"
+#include "compcore/tables/compiler_options.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/usb_serial_options.h"
 #include "compcore/project/vr_project.h"
@@ -164,7 +165,8 @@ void TVRProject::writeCompilerOptions()
 {
     if (isFactoryProject())
         return;
-    int16_t level, index, pointer, word4, optimize, lit, mac, sym, ignored, cchexf, romc;
+    int16_t level, index, pointer, word4, optimize, ignored;
+    uint16_t lit, mac, sym, cchexf, romc;
     WarningWords warnings;
     uint8_t separate;
     getCompilerOptions(level, index, pointer, word4, optimize, lit, mac, sym, ignored, cchexf,

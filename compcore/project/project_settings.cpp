@@ -4,6 +4,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/project_standins.h"
+#include "compcore/tables/compiler_options.h"
 #include "compcore/project/target_options_store.h"
 #include "gui/services/shell_settings.h"
 
@@ -67,7 +68,8 @@ bool applyProjectSettings()
     setLoaderBaudRates(gProjectLoaderBaudRates.coldLoader, gProjectLoaderBaudRates.pilotBios,
                        gProjectLoaderBaudRates.bios);
 
-    int16_t level, index, pointer, word4, optimize, lit, mac, sym, ignored, cchexf, romc;
+    int16_t level, index, pointer, word4, optimize, ignored;
+    uint16_t lit, mac, sym, cchexf, romc;
     WarningWords warnings;
     uint8_t separate;
     getCompilerOptions(level, index, pointer, word4, optimize, lit, mac, sym, ignored, cchexf,
@@ -76,7 +78,7 @@ bool applyProjectSettings()
     warnings.pointers = s.pointerWarnings;
     warnings.demotion = s.demotionWarnings;
     setCompilerOptions(warningLevelOf(s.warningLevel), s.indexChecks, s.pointerChecks, 0,
-                       s.optimizeForSize, lit, mac, sym, 0, &cchexf, &warnings, s.separateIandD);
+                       s.optimizeForSize, lit, mac, sym, 0, cchexf, warnings, s.separateIandD);
 
     lstrcpynA(gBiosFileName, textOf(s.biosFile), kSettingPathSize);
     lstrcpynA(gLibFileName, textOf(s.libFile), kSettingPathSize);

@@ -9,38 +9,10 @@
 #include <cstdint>
 #include <functional>
 
-// ---- Compile state (issue 5 "Compile state: limits file, compile tables,
-// ---- target addresses, symbols, breakpoint table"): the compiler's option
-// ---- group with its accessors, and the separate-I&D byte.
-
-// The three warning words: prototypes, pointers, demotion.
-struct WarningWords {
-    int16_t prototypes;
-    int16_t pointers;
-    int16_t demotion;
-};
-
-extern uint8_t gSeparateInstData;
-
-void getCompilerOptions(int16_t& warningLevel, int16_t& indexChecks, int16_t& pointerChecks,
-                        int16_t& optionWord4, int16_t& optimizeForSize, int16_t& lit,
-                        int16_t& mac, int16_t& sym, int16_t& ignored, int16_t& cchexf,
-                        WarningWords& warnings, int16_t& romc, uint8_t& separateIandD);
-// Stores every value; "romc" is reset to 0.
-void setCompilerOptions(int16_t warningLevel, int16_t indexChecks, int16_t pointerChecks,
-                        int16_t optionWord4, int16_t optimizeForSize, int16_t lit, int16_t mac,
-                        int16_t sym, int16_t ignored, const int16_t* cchexf,
-                        const WarningWords* warnings, uint8_t separateIandD);
-
-// ---- Macro table (issue 4 "Macro table, definitions and expansion").
-bool defineMacro(const char* name, const char* body);
-void undefineMacro(const char* name);
-// Test view: the body of a defined name, null when it is not defined.
-const char* macroBody(const char* name);
-
-// ---- Message list (the diag branch's showMessage): a progress line, or a
-// ---- box when asBox is non-zero.
-void showMessage(int asBox, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+// The compiler option group comes from compcore/tables/compiler_options.h,
+// the message list's showMessage from compcore/diag/cc_er.h, and the macro
+// table's defineMacro/undefineMacro (with macroBody for tests) from the
+// stand-ins of compcore/base/base_standins.h until issue 4 builds the table.
 
 // ---- IDE shell (registry settings, later wave): the installation folder
 // ---- with its trailing backslash, and the setting "Port" (-1: none chosen).
