@@ -37,14 +37,6 @@ void selectAssemblerTables()
 {
 }
 
-void selectDisasmTables()
-{
-}
-
-void selectInstructionLengthTables()
-{
-}
-
 bool targetLinkUsesTcp()
 {
     return false;
