@@ -43,6 +43,9 @@ struct MemoryMap {
     uint16_t logx;
     uint16_t logrs;
     uint16_t logxs;
+    // Fields that other parts own and this one neither reads nor writes.
+    uint16_t codeBoundLow;      // first code address - 1 (setCodeBounds)
+    uint16_t codeBoundHigh;     // last code address + 1 (setCodeBounds)
 };
 
 extern MemoryMap gMemoryMap;

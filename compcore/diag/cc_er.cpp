@@ -200,7 +200,7 @@ int addErrorEntry(int kind, int line, int column, const char* format, ...)
 
 void insertErrorEntry(sError* entry)
 {
-    // Entries made while the current file is the stand-in name "ERROR" keep
+    // Entries made while the current file is "ERROR" (messages outside any source) keep
     // the order in which they were reported.
     const char* currentFile = gErrorState.fileName;
     const bool fileCounts = !sameName(currentFile, "ERROR");

@@ -1,6 +1,7 @@
 // The program's entry: command line, resource library and the main frame.
 #include "compcore/base/version.h"
 #include "gui/app/language_library.h"
+#include "gui/app/mem_err_handler.h"
 #include "gui/services/resource_strings.h"
 #include "gui/services/shell_settings.h"
 
@@ -113,6 +114,8 @@ int OwlMain(int argc, char** argv, HINSTANCE instance)
 
     std::snprintf(gProductTitle, sizeof gProductTitle, "%s %d.%d%d%s", loadResourceString(1102),
                   getVersionMajor(), getVersionMinor(), getVersionRelease(), getVersionSuffix());
+    // The application's construction: heap errors become exceptions from here on.
+    MemSetErrorHandler(MemErrHandler);
     int result = runMainFrame(instance);
     freeLanguageLibrary();
     return result;

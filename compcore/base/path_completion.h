@@ -1,0 +1,34 @@
+// Completion of file paths against the current folder or a reference path,
+// and opening or finding a file there with a fallback to the reference folder.
+#pragma once
+
+#include <cstdio>
+
+// Paths hold at most 259 characters; path buffers are 260 bytes.
+constexpr int kPathLimit = 259;
+constexpr int kPathBufferSize = kPathLimit + 1;
+
+// completePath flags.
+constexpr int kPathAgainstReference = 0x01;   // take drive and folder from the reference path
+constexpr int kPathReplaceExtension = 0x02;   // the default extension always replaces the path's
+
+// Completes a path in place (a buffer of kPathBufferSize bytes) into drive,
+// absolute folder, name and extension; the default extension is given with
+// or without its dot.
+void completePath(char* path, const char* referencePath, const char* defaultExtension, int flags);
+
+// completePath, then opens the result as a C stream; null when that fails.
+FILE* openCompletedPath(char* path, const char* referencePath, const char* defaultExtension,
+                        const char* mode, int flags);
+
+// Opens the name completed against the current folder, else against the
+// reference folder; the last completed path goes to pathOut (260 bytes) when
+// it is given. Null when neither opens.
+FILE* openWithFallback(const char* name, const char* referencePath, const char* defaultExtension,
+                       const char* mode, int flags, char* pathOut);
+
+// 0 when the name completed with the given flags names an existing file,
+// else the reference-folder completion decides (0 or -1). pathOut (260 bytes)
+// holds the last completed path.
+int statWithFallback(char* pathOut, const char* referencePath, const char* name,
+                     const char* defaultExtension, int flags);
