@@ -3,7 +3,6 @@
 #pragma once
 
 #include "compcore/asm/disassembler.h"
-#include "compcore/asm/disasm_standins.h"
 #include "compcore/base/addr_directory.h"
 #include "compcore/base/target_cpu.h"
 
@@ -32,7 +31,6 @@ protected:
     void SetUp() override { gXmemWindowBase = 0xE000; }
     void TearDown() override
     {
-        standinClearGlobalSymbols();
         gRootStubDirectory.clear();
         gXmemStubDirectory.clear();
         selectTargetCpu(kZ180Cpu);
