@@ -240,8 +240,7 @@ constexpr Row kMakerMainRows[] = {
 constexpr OpcodePage makeMakerMainPage()
 {
     OpcodePage page = kZ180MainPage;
-    // and, xor, or, cp with a register never take the alternate-register mark:
-    // they leave their result in a.
+    // The operand of and, xor, or and cp never takes the alternate-register mark.
     for (unsigned code = 0xA0; code < 0xC0; ++code)
         page[code].first = uint16_t(page[code].first + kOpNoMark);
     return withRows(page, kMakerMainRows);
