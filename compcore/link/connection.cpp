@@ -1,0 +1,534 @@
+// The connection core shared by both media.
+#include "compcore/link/connection.h"
+
+#include "compcore/link/link_clock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+LinkState gLinkState;
+
+namespace {
+// Ends the reader thread from inside its call chain; caught at its top.
+struct ReaderExit {
+    std::int32_t code;
+};
+
+// Runs a function when the scope ends, on every path.
+template <typename Function>
+class ScopeExit {
+public:
+    explicit ScopeExit(Function function) : function_(std::move(function)) {}
+    ~ScopeExit() { function_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Function function_;
+};
+
+void callHook(TraceHook hook)
+{
+    if (hook) {
+        hook();
+    }
+}
+
+constexpr UINT_PTR kWaitTimerBase = 1000;
+} // namespace
+
+RequestSlot& RequestSlot::operator=(const RequestSlot& other)
+{
+    handler = other.handler;
+    userData = other.userData;
+    replyBuffer = other.replyBuffer;
+    replyCapacity = other.replyCapacity;
+    data = other.data;
+    length = other.length;
+    arrived.store(other.arrived.load());
+    reply = other.reply;
+    registered = other.registered;
+    wait = other.wait;
+    return *this;
+}
+
+LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_QUERYENDSESSION:
+    case WM_QUIT:
+        gLinkState.closingGlobal.store(kClosingByQuit);
+        break;
+    case WM_LINKCALLBACK:
+    case WM_LINKREPLY: {
+        TConnection* connection = gLinkState.connection;
+        auto* slot = reinterpret_cast<RequestSlot*>(lParam);
+        if (!connection || !slot) {
+            return 0;
+        }
+        const std::uint32_t serial = gLinkState.connectionSerial;
+        if (!connection->isClosing()) {
+            if (message == WM_LINKCALLBACK) {
+                try {
+                    if (slot->handler) {
+                        slot->handler(slot->data, slot->length, slot->userData);
+                    }
+                } catch (...) {
+                    // A failing handler must not end the reader: the message
+                    // counts as delivered.
+                }
+            } else if (slot->replyBuffer && slot->data) {
+                std::memcpy(slot->replyBuffer, slot->data, std::min<std::size_t>(slot->length, slot->replyCapacity));
+            }
+        }
+        // The handler may have closed and replaced the connection.
+        if (gLinkState.connection == connection && gLinkState.connectionSerial == serial) {
+            slot->arrived.store(true);
+        }
+        return 0;
+    }
+    default:
+        break;
+    }
+    if (gLinkState.savedWindowProc) {
+        return CallWindowProcA(gLinkState.savedWindowProc, window, message, wParam, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TConnection::TConnection(HWND owner, LinkMedium medium) : medium_(medium), receiver_(medium)
+{
+    gLinkState.owner = owner;
+    gLinkState.closingGlobal.store(kNotClosing);
+    gLinkState.connection = this;
+    ++gLinkState.connectionSerial;
+    exitEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+TConnection::~TConnection()
+{
+    if (readerThread_) {
+        if (WaitForSingleObject(exitEvent_, 0) != WAIT_OBJECT_0) {
+            TerminateThread(readerThread_, 0);
+            WaitForSingleObject(readerThread_, 250);
+        }
+        CloseHandle(readerThread_);
+        readerThread_ = nullptr;
+    }
+    if (gLinkState.connection == this) {
+        HWND owner = gLinkState.owner;
+        if (owner && IsWindow(owner) && gLinkState.savedWindowProc &&
+            reinterpret_cast<WNDPROC>(GetWindowLongPtrA(owner, GWLP_WNDPROC)) == linkWindowProc) {
+            SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gLinkState.savedWindowProc));
+            gLinkState.savedWindowProc = nullptr;
+        }
+        gLinkState.connection = nullptr;
+        ++gLinkState.connectionSerial;
+    }
+    if (exitEvent_) {
+        CloseHandle(exitEvent_);
+    }
+}
+
+RequestSlot& TConnection::slot(int type, int subtype)
+{
+    return slots_[type & 1][subtype & kSubtypeMask];
+}
+
+const RequestSlot& TConnection::slot(int type, int subtype) const
+{
+    return slots_[type & 1][subtype & kSubtypeMask];
+}
+
+void TConnection::setOptions(const TCOptionsType& options)
+{
+    options_ = options;
+}
+
+void TConnection::registerSlot(int type, int subtype, LinkHandler handler, std::uintptr_t userData, bool wait,
+                               bool reply)
+{
+    RequestSlot& s = slot(type, subtype);
+    s.handler = handler;
+    s.userData = userData;
+    s.replyBuffer = nullptr;
+    s.replyCapacity = 0;
+    s.data = nullptr;
+    s.length = 0;
+    s.arrived.store(false);
+    s.registered = true;
+    s.wait = wait;
+    s.reply = reply;
+}
+
+RequestSlot TConnection::getSlot(int type, int subtype) const
+{
+    return slot(type, subtype);
+}
+
+void TConnection::setArrived(int type, int subtype, bool value)
+{
+    slot(type, subtype).arrived.store(value);
+}
+
+bool TConnection::isArrived(int type, int subtype) const
+{
+    return slot(type, subtype).arrived.load();
+}
+
+void TConnection::getLinkEvent(LinkEvent& out)
+{
+    if (!eventPending_.load(std::memory_order_acquire)) {
+        out.pending = false;
+        return;
+    }
+    out.kind = eventKind_.load();
+    out.type = eventType_.load();
+    out.subtype = eventSubtype_.load();
+    out.pending = true;
+    eventPending_.store(false);
+}
+
+void TConnection::setLinkEvent(std::int32_t kind, std::int32_t type, std::int32_t subtype)
+{
+    eventKind_.store(kind);
+    eventType_.store(type);
+    eventSubtype_.store(subtype);
+    eventPending_.store(true, std::memory_order_release);
+}
+
+std::int32_t TConnection::takeLinkEventFor(int type, int subtype)
+{
+    if (!eventPending_.load(std::memory_order_acquire) || eventType_.load() != type ||
+        (eventSubtype_.load() & kSubtypeMask) != (subtype & kSubtypeMask)) {
+        return -1;
+    }
+    LinkEvent event;
+    getLinkEvent(event);
+    return event.pending ? event.kind : -1;
+}
+
+void TConnection::abort()
+{
+    abortRequested_.store(true);
+}
+
+bool TConnection::readerRunning() const
+{
+    return readerThread_ && WaitForSingleObject(exitEvent_, 0) == WAIT_TIMEOUT;
+}
+
+void TConnection::setReplyBuffer(int type, int subtype, bool reply, std::uint8_t* buffer, std::size_t capacity)
+{
+    RequestSlot& s = slot(type, subtype);
+    s.reply = reply;
+    s.replyBuffer = reply ? buffer : nullptr;
+    s.replyCapacity = reply ? capacity : 0;
+}
+
+std::size_t TConnection::sendFrame(int type, int subtype, const std::uint8_t* data, std::size_t length)
+{
+    if (length > kMaxSendData) {
+        throw xConnectionErr(kLinkTooMuchData);
+    }
+    const std::size_t count = buildFrameImage(medium_, static_cast<std::uint8_t>(type),
+                                              static_cast<std::uint8_t>(subtype), data, length, sendImage_);
+    callHook(gLinkState.onTimeStamp);
+    callHook(gLinkState.onSendHeader);
+    if (gLinkState.onDump) {
+        gLinkState.onDump(sendImage_, count);
+    }
+    return writeBytes(sendImage_, count);
+}
+
+void TConnection::request(int type, int subtype, std::uint8_t* data, std::size_t length, std::size_t replyCapacity)
+{
+    if (!readerRunning()) {
+        // The reader has ended (or never ran): a request cannot be answered.
+        const std::int32_t code = readerExitCode_.load();
+        throw xConnectionErr(code != 0 ? code : kLinkNoAnswer);
+    }
+    RequestSlot& s = slot(type, subtype);
+    if (!s.registered) {
+        throw xConnectionErr(kLinkUnregistered);
+    }
+    if (length > kMaxSendData) {
+        throw xConnectionErr(kLinkTooMuchData);
+    }
+    if (!s.wait) {
+        sendFrame(type, subtype, data, length);
+        return;
+    }
+    // Only a waiting request lends its buffer to the reply, and only while it
+    // waits (a nested wait on the same slot gives the outer one its buffer
+    // back); a late reply then writes nowhere.
+    std::uint8_t* const savedBuffer = s.replyBuffer;
+    const std::size_t savedCapacity = s.replyCapacity;
+    if (s.reply) {
+        s.replyBuffer = data;
+        s.replyCapacity = replyCapacity == kReplyCapacityFromLength ? length : replyCapacity;
+    }
+    ScopeExit restore([&] {
+        s.replyBuffer = savedBuffer;
+        s.replyCapacity = savedCapacity;
+    });
+    sendAndWait(type, subtype, data, length, false);
+}
+
+void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, std::size_t length, bool noSend)
+{
+    RequestSlot& s = slot(type, subtype);
+    std::int32_t retriesLeft = getRetries();
+    gLinkState.closingGlobal.store(kNotClosing);
+    const HWND owner = gLinkState.owner;
+    const UINT_PTR timerId = kWaitTimerBase + static_cast<UINT_PTR>(++gLinkState.waitDepth);
+    bool timerRunning = false;
+    ScopeExit leave([&] {
+        if (timerRunning) {
+            KillTimer(owner, timerId);
+        }
+        --gLinkState.waitDepth;
+    });
+    s.arrived.store(false);
+
+    if (!noSend) {
+        sendFrame(type, subtype, data, length);
+    }
+    timerRunning = SetTimer(owner, timerId, 1, nullptr) != 0;
+    std::uint32_t deadline = deadlineAfter(static_cast<std::uint32_t>(getTimeout()));
+
+    enum class End { arrived, timedOut, aborted, closing } end = End::arrived;
+    for (;;) {
+        if (s.arrived.load()) {
+            end = End::arrived;
+            break;
+        }
+        if (abortRequested_.load()) {
+            end = End::aborted;
+            break;
+        }
+        if (gLinkState.closingGlobal.load() != kNotClosing) {
+            end = End::closing;
+            break;
+        }
+        MSG message;
+        // A quit posted to the thread is looked for first: the retrieval
+        // below only takes the owner's messages.
+        bool quit = PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+        if (!quit) {
+            const BOOL got = GetMessageA(&message, owner, 0, 0);
+            if (got == -1) {
+                // The owner window is gone: nothing can arrive any more.
+                end = End::closing;
+                break;
+            }
+            quit = got == 0;
+        }
+        if (quit) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            throw xConnectionErr(kLinkQuit);
+        }
+        if (message.message == WM_TIMER && message.hwnd == owner && message.wParam == timerId) {
+            // An arrived answer finishes the wait whatever the clock says.
+            if (s.arrived.load() || !deadlineExpired(deadline)) {
+                continue;
+            }
+            if (retriesLeft == 0) {
+                end = End::timedOut;
+                break;
+            }
+            --retriesLeft;
+            if (!noSend) {
+                s.arrived.store(false);
+                // On a serial line a half-received answer to this message is
+                // dropped before the request goes out again; a TCP stream
+                // loses no bytes, so its answer is completed instead.
+                if (medium_ == LinkMedium::serial) {
+                    receiver_.discardIfAssembling(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(subtype));
+                }
+                sendFrame(type, subtype, data, length);
+            }
+            deadline = deadlineAfter(static_cast<std::uint32_t>(getTimeout()));
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    s.arrived.store(false);
+
+    switch (end) {
+    case End::timedOut:
+        throw xConnectionErr(kLinkNoAnswer);
+    case End::aborted:
+        throw xConnectionErr(kLinkAborted);
+    case End::closing:
+        throw xConnectionErr(gLinkState.closingGlobal.load() == kClosingByQuit ? kLinkQuit : kLinkAborted);
+    case End::arrived:
+        break;
+    }
+    if (abortRequested_.load()) {
+        throw xConnectionErr(kLinkAborted);
+    }
+    // Only an event of this request's own message decides its outcome; any
+    // other stays pending for its owner.
+    if (takeLinkEventFor(type, subtype) == kEventNegativeReply) {
+        throw xConnectionErr(kLinkNegativeReply);
+    }
+}
+
+void TConnection::startReader()
+{
+    ResetEvent(exitEvent_);
+    readerExitCode_.store(0);
+    readerThread_ = CreateThread(nullptr, 0, readerThreadMain, this, CREATE_SUSPENDED, &readerId_);
+    if (!readerThread_) {
+        throw xConnectionErr(kLinkNoReaderThread);
+    }
+    const HWND owner = gLinkState.owner;
+    auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(owner, GWLP_WNDPROC));
+    if (!current) {
+        TerminateThread(readerThread_, 0);
+        CloseHandle(readerThread_);
+        readerThread_ = nullptr;
+        throw xConnectionErr(kLinkNoWindowProc);
+    }
+    // Installed once per owner: the procedure saved the first time stays the
+    // one other messages go to.
+    if (current != linkWindowProc) {
+        gLinkState.savedWindowProc = current;
+        SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkWindowProc));
+    }
+    gLinkState.readerMarker.store(1);
+    ResumeThread(readerThread_);
+}
+
+void TConnection::stopReader(DWORD limitMs)
+{
+    if (!readerThread_) {
+        return;
+    }
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= limitMs) {
+            break;
+        }
+        const DWORD result = MsgWaitForMultipleObjects(1, &exitEvent_, FALSE, limitMs - spent, QS_SENDMESSAGE);
+        if (result == WAIT_OBJECT_0) {
+            break;
+        }
+        if (result == WAIT_OBJECT_0 + 1) {
+            // Handles the messages other threads sent us (the reader may be
+            // waiting in SendMessage).
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        break;
+    }
+    if (WaitForSingleObject(exitEvent_, 0) != WAIT_OBJECT_0) {
+        TerminateThread(readerThread_, 0);
+        WaitForSingleObject(readerThread_, 250);
+        SetEvent(exitEvent_);
+    } else {
+        WaitForSingleObject(readerThread_, 250);
+    }
+    CloseHandle(readerThread_);
+    readerThread_ = nullptr;
+}
+
+DWORD WINAPI TConnection::readerThreadMain(void* self)
+{
+    auto* connection = static_cast<TConnection*>(self);
+    std::int32_t code = kLinkNoAnswer;
+    try {
+        connection->runLinkReader();
+        code = 0;
+    } catch (const ReaderExit& exit) {
+        code = exit.code;
+    } catch (...) {
+        code = kLinkNoAnswer;
+    }
+    connection->readerExitCode_.store(code);
+    SetEvent(connection->exitEvent_);
+    return static_cast<DWORD>(code);
+}
+
+void TConnection::runLinkReader()
+{
+    while (!closing_.load()) {
+        receive();
+    }
+    exitReader(0);
+}
+
+void TConnection::exitReader(std::int32_t code)
+{
+    throw ReaderExit{code};
+}
+
+void TConnection::exitIfClosing()
+{
+    if (closing_.load()) {
+        exitReader(0);
+    }
+}
+
+void TConnection::receive()
+{
+    exitIfClosing();
+    waitForData();
+    for (;;) {
+        const std::size_t count = readBlock();
+        if (count == 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const FrameResult result = receiver_.feed(readBuffer_[i]);
+            if (result == FrameResult::none) {
+                continue;
+            }
+            dispatchFrame(result == FrameResult::good);
+            receiver_.finishFrame();
+            exitIfClosing();
+        }
+    }
+}
+
+void TConnection::dispatchFrame(bool good)
+{
+    const int type = receiver_.type();
+    const int subtype = receiver_.subtype();
+    callHook(gLinkState.onTimeStamp);
+    if (!good) {
+        if (gLinkState.onDump) {
+            gLinkState.onDump(receiver_.dump(), receiver_.dumpCount());
+        }
+        setLinkEvent(kEventBadFrame, type, subtype & kSubtypeMask);
+        exitIfClosing();
+        exitReader(kLinkBadFrame);
+    }
+    callHook(gLinkState.onReceiveHeader);
+    if (gLinkState.onDump) {
+        gLinkState.onDump(receiver_.dump(), receiver_.dumpCount());
+    }
+
+    RequestSlot* target = type <= kLinkDbg ? &slot(type, subtype) : nullptr;
+    const bool negative = (subtype & kNakBit) != 0;
+    if (target && target->registered && (target->reply || target->handler)) {
+        if (negative) {
+            setLinkEvent(kEventNegativeReply, type, subtype);
+        }
+        target->data = receiver_.data();
+        target->length = receiver_.length();
+        exitIfClosing();
+        SendMessageA(gLinkState.owner, target->reply ? WM_LINKREPLY : WM_LINKCALLBACK, 0,
+                     reinterpret_cast<LPARAM>(target));
+        target->arrived.store(true);
+        return;
+    }
+    setLinkEvent(kEventUnregistered, type, subtype & kSubtypeMask);
+    exitIfClosing();
+    exitReader(kLinkUnregistered);
+}

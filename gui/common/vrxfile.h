@@ -1,0 +1,57 @@
+// cBufFile: the text of one source file as the editor holds it, loaded line by
+// line, saved with CR LF, written to the compiler's stream, and shared between
+// editor windows through the list of open buffers.
+#pragma once
+
+#include "gui/common/source_watch_standins.h"
+#include "gui/common/vrxline.h"
+
+#include <windows.h>
+
+#include <ostream>
+
+class cBufFile : public cBufLine {
+public:
+    // Untitled: named gUntitledName with one empty line. Otherwise loads the
+    // named file; a missing file gives one empty line and is not created.
+    // Throws xFileOpen 5023 when the file exists but cannot be read, when it
+    // is missing and cannot be created, or when reading it fails.
+    cBufFile(const char* fileName, bool untitled);
+    // A separate buffer with the other's name, lines and watch lists.
+    explicit cBufFile(cBufFile& other);
+    ~cBufFile() override;
+
+    const char* fileName() const { return name; }
+    bool isUntitled() const { return untitled; }
+    // Writes every line, CR LF between lines, through a temporary file in the
+    // target's folder that then replaces the target; the target is untouched
+    // on any failure. With adopt, the buffer takes the name and becomes clean.
+    // The name is upper-cased in place.
+    bool saveTo(char* target, bool adopt);
+    // Writes each line followed by "\n"; returns the line count.
+    int writeLinesTo(std::ostream& out);
+    // The open, titled buffer of that name (upper-cased in place), or null.
+    static cBufFile* findOpenBuffer(char* fileName);
+
+    cBufFile* nextBuffer() const { return next; }
+    SourceWatchLists& sourceWatchLists() { return watchLists; }
+
+protected:
+    char name[MAX_PATH] = {};
+    bool untitled = false;
+    cBufFile* next = nullptr;
+    cBufFile* prev = nullptr;
+    SourceWatchLists watchLists;
+
+private:
+    void loadFile();
+    void linkFront();
+    bool writeLinesToFile(const char* path);
+    double spaceNeeded();
+};
+
+// The front of the list of open buffers.
+extern cBufFile* gOpenBuffers;
+// The name of new untitled buffers ("Untitled" until the main window sets it).
+extern char gUntitledName[MAX_PATH];
+void setUntitledName(const char* text);

@@ -1,0 +1,450 @@
+// The simulated board: listens on 127.0.0.1 (a given or an ephemeral port,
+// reported as "port N" on the first output line), accepts connection after
+// connection, plays the board's side of the TCP login and answers requests
+// by per-message rules. The test steers it with text lines on standard
+// input, one reply line each on standard output; it exits when its input
+// closes. Board-side choices are listed in README.md beside this file.
+#include <winsock2.h>
+
+#include "platform/md5/md5.h"
+#include "tests/board/board_codec.h"
+
+#include <condition_variable>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using board::Bytes;
+
+namespace {
+
+constexpr int kDbg = 1;
+constexpr int kChallenge = 63;
+constexpr int kChallengeAnswer = 62;
+
+struct Rule {
+    enum Kind { ack, nak, silent, close } kind = ack;
+    Bytes data;
+    int delayMs = 0;
+    int ignore = 0;   // copies to ignore before acting
+    int seen = 0;
+};
+
+struct Board {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, Rule> rules;
+    std::vector<board::Frame> frames;
+    int accepted = 0;
+    int closed = 0;
+    std::string login = "none";   // none, pending, ok, bad
+    int mode = 1;
+    std::string phrase;
+    std::string challengeSetting = "random";   // random, off, or 32 hex digits
+    std::uint8_t challenge[16] = {};
+    SOCKET current = INVALID_SOCKET;
+    std::mutex sendMutex;
+};
+
+Board gBoard;
+
+int ruleKey(int type, int subtype)
+{
+    return type << 8 | (subtype & 0x3F);
+}
+
+std::string toHex(const Bytes& bytes)
+{
+    if (bytes.empty()) {
+        return "-";
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+bool fromHex(const std::string& text, Bytes& out)
+{
+    out.clear();
+    if (text == "-") {
+        return true;
+    }
+    if (text.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        std::string two = text.substr(i, 2);
+        long value = std::strtol(two.c_str(), &end, 16);
+        if (*end != '\0') {
+            return false;
+        }
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
+}
+
+bool sendAll(SOCKET socket, const Bytes& bytes)
+{
+    std::lock_guard<std::mutex> lock(gBoard.sendMutex);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        int sent = send(socket, reinterpret_cast<const char*>(bytes.data() + done),
+                        static_cast<int>(bytes.size() - done), 0);
+        if (sent <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+void md5(const std::uint8_t* bytes, std::size_t count, std::uint8_t digest[16])
+{
+    MD5_CTX context;
+    MD5Init(&context);
+    MD5Update(&context, bytes, static_cast<unsigned int>(count));
+    MD5Final(&context);
+    std::memcpy(digest, context.digest, 16);
+}
+
+Bytes expectedAnswer(int mode, const std::uint8_t challenge[16], const std::string& phrase)
+{
+    Bytes answer(16, 0);
+    if (mode != 1) {
+        return answer;
+    }
+    std::uint8_t input[32];
+    std::memcpy(input, challenge, 16);
+    md5(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size(), input + 16);
+    md5(input, sizeof input, answer.data());
+    return answer;
+}
+
+// Handles one frame from the IDE; false when the connection is to be closed.
+bool handleFrame(SOCKET socket, const board::Frame& frame)
+{
+    Rule rule;
+    {
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        gBoard.frames.push_back(frame);
+        gBoard.changed.notify_all();
+        if (frame.type == kDbg && (frame.subtype & 0x3F) == kChallengeAnswer) {
+            // The login answer is checked and never answered; a wrong one
+            // closes the connection.
+            bool good = frame.data == expectedAnswer(gBoard.mode, gBoard.challenge, gBoard.phrase);
+            gBoard.login = good ? "ok" : "bad";
+            gBoard.changed.notify_all();
+            if (!good) {
+                // Closes gracefully: a plain close with unread input would
+                // reset the connection instead.
+                shutdown(socket, SD_SEND);
+            }
+            return good;
+        }
+        auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));
+        if (found != gBoard.rules.end()) {
+            Rule& stored = found->second;
+            if (stored.seen++ < stored.ignore) {
+                return true;
+            }
+            rule = stored;
+        }
+    }
+    switch (rule.kind) {
+    case Rule::silent:
+        return true;
+    case Rule::close:
+        return false;
+    default:
+        break;
+    }
+    if (rule.delayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+    }
+    int subtype = (frame.subtype & 0x3F) | (rule.kind == Rule::nak ? 0x40 : 0x80);
+    sendAll(socket, board::encode(board::Form::tcp, frame.type, subtype, rule.data));
+    return true;
+}
+
+void serveConnection(SOCKET socket)
+{
+    std::string setting;
+    int mode = 0;
+    {
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        gBoard.current = socket;
+        ++gBoard.accepted;
+        setting = gBoard.challengeSetting;
+        mode = gBoard.mode;
+        if (setting == "random") {
+            std::mt19937 generator(GetTickCount() ^ GetCurrentProcessId() ^ static_cast<unsigned>(gBoard.accepted));
+            for (std::uint8_t& byte : gBoard.challenge) {
+                byte = static_cast<std::uint8_t>(generator());
+            }
+        } else if (setting != "off") {
+            Bytes fixed;
+            fromHex(setting, fixed);
+            fixed.resize(16);
+            std::memcpy(gBoard.challenge, fixed.data(), 16);
+        }
+        gBoard.login = setting == "off" ? "none" : "pending";
+        gBoard.changed.notify_all();
+    }
+    if (setting != "off") {
+        Bytes data(17);
+        data[0] = static_cast<std::uint8_t>(mode);
+        std::memcpy(&data[1], gBoard.challenge, 16);
+        sendAll(socket, board::encode(board::Form::tcp, kDbg, kChallenge, data));
+    }
+
+    board::Parser parser(board::Form::tcp);
+    char buffer[0x4000];
+    bool open = true;
+    while (open) {
+        int received = recv(socket, buffer, sizeof buffer, 0);
+        if (received <= 0) {
+            break;
+        }
+        parser.append(reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(received));
+        board::Frame frame;
+        for (;;) {
+            board::Parser::Result result = parser.next(frame);
+            if (result == board::Parser::Result::needMore) {
+                break;
+            }
+            if (result == board::Parser::Result::frame && !handleFrame(socket, frame)) {
+                open = false;
+                break;
+            }
+        }
+    }
+    if (!open) {
+        // Let the IDE see the end of the stream before the socket goes:
+        // read and drop what it still sends until it closes its side.
+        shutdown(socket, SD_SEND);
+        while (recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        gBoard.current = INVALID_SOCKET;
+        ++gBoard.closed;
+        gBoard.changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(gBoard.sendMutex);
+        closesocket(socket);
+    }
+}
+
+void acceptLoop(SOCKET listener)
+{
+    for (;;) {
+        SOCKET socket = accept(listener, nullptr, nullptr);
+        if (socket == INVALID_SOCKET) {
+            return;
+        }
+        serveConnection(socket);
+    }
+}
+
+SOCKET currentSocket()
+{
+    std::lock_guard<std::mutex> lock(gBoard.mutex);
+    return gBoard.current;
+}
+
+std::string injectBytes(const Bytes& bytes)
+{
+    SOCKET socket = currentSocket();
+    if (socket == INVALID_SOCKET) {
+        return "error no connection";
+    }
+    return sendAll(socket, bytes) ? "ok" : "error send failed";
+}
+
+// Waits until `value()` reaches `count` or the time is up.
+template <typename Value>
+std::string waitFor(Value value, int count, int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(gBoard.mutex);
+    bool reached = gBoard.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                           [&] { return value() >= count; });
+    return (reached ? "ok " : "timeout ") + std::to_string(value());
+}
+
+std::string runCommand(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word == "login") {
+        int mode = 1;
+        std::string phrase;
+        in >> mode >> phrase;
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        gBoard.mode = mode;
+        gBoard.phrase = phrase == "-" ? "" : phrase;
+        return "ok";
+    }
+    if (word == "challenge") {
+        std::string setting;
+        in >> setting;
+        Bytes check;
+        if (setting != "off" && setting != "random" && (!fromHex(setting, check) || check.size() != 16)) {
+            return "error bad challenge";
+        }
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        gBoard.challengeSetting = setting;
+        return "ok";
+    }
+    if (word == "rule") {
+        int type = 0, subtype = 0;
+        std::string kind, hex = "-";
+        Rule rule;
+        in >> type >> subtype >> kind >> hex >> rule.delayMs >> rule.ignore;
+        static const std::map<std::string, Rule::Kind> kinds = {
+            {"ack", Rule::ack}, {"nak", Rule::nak}, {"silent", Rule::silent}, {"close", Rule::close}};
+        auto found = kinds.find(kind);
+        if (found == kinds.end() || !fromHex(hex, rule.data)) {
+            return "error bad rule";
+        }
+        rule.kind = found->second;
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        gBoard.rules[ruleKey(type, subtype)] = rule;
+        return "ok";
+    }
+    if (word == "send" || word == "badheader" || word == "badsum") {
+        int type = 0, subtype = 0;
+        std::string hex = "-";
+        in >> type >> subtype >> hex;
+        Bytes data;
+        if (!fromHex(hex, data)) {
+            return "error bad data";
+        }
+        board::Damage damage = word == "send"        ? board::Damage::none
+                               : word == "badheader" ? board::Damage::headerSum
+                                                     : board::Damage::frameSum;
+        return injectBytes(board::encodeDamaged(board::Form::tcp, type, subtype, data, damage));
+    }
+    if (word == "longframe") {
+        int type = 0, subtype = 0;
+        in >> type >> subtype;
+        Bytes bytes = board::encodeHeaderOnly(board::Form::tcp, type, subtype, 0x8001);
+        bytes.push_back(0x00);
+        bytes.push_back(0x00);
+        return injectBytes(bytes);
+    }
+    if (word == "raw") {
+        std::string hex;
+        in >> hex;
+        Bytes data;
+        if (!fromHex(hex, data)) {
+            return "error bad data";
+        }
+        return injectBytes(data);
+    }
+    if (word == "drop") {
+        SOCKET socket = currentSocket();
+        if (socket == INVALID_SOCKET) {
+            return "error no connection";
+        }
+        shutdown(socket, SD_BOTH);
+        return "ok";
+    }
+    if (word == "stats") {
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        return "ok " + std::to_string(gBoard.frames.size()) + " " + std::to_string(gBoard.accepted) + " " +
+               std::to_string(gBoard.closed) + " " + gBoard.login;
+    }
+    if (word == "frame") {
+        std::size_t index = 0;
+        in >> index;
+        std::lock_guard<std::mutex> lock(gBoard.mutex);
+        if (index >= gBoard.frames.size()) {
+            return "error no such frame";
+        }
+        const board::Frame& frame = gBoard.frames[index];
+        return "ok " + std::to_string(frame.type) + " " + std::to_string(frame.subtype) + " " +
+               std::to_string(frame.wireBytes) + " " + toHex(frame.data);
+    }
+    if (word == "wait") {
+        std::string what;
+        int count = 0, milliseconds = 0;
+        in >> what >> count >> milliseconds;
+        if (what == "frames") {
+            return waitFor([] { return static_cast<int>(gBoard.frames.size()); }, count, milliseconds);
+        }
+        if (what == "accepted") {
+            return waitFor([] { return gBoard.accepted; }, count, milliseconds);
+        }
+        if (what == "closed") {
+            return waitFor([] { return gBoard.closed; }, count, milliseconds);
+        }
+        if (what == "login") {
+            // Waits until the login of the current connection is decided.
+            return waitFor([] { return gBoard.login == "ok" || gBoard.login == "bad" ? 1 : 0; }, 1,
+                           milliseconds);
+        }
+        return "error bad wait";
+    }
+    return "error unknown command";
+}
+
+void reply(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        reply("error no sockets");
+        return 1;
+    }
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<u_short>(argc > 1 ? std::atoi(argv[1]) : 0));
+    int length = sizeof address;
+    if (listener == INVALID_SOCKET || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 4) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        reply("error cannot listen");
+        return 1;
+    }
+    reply("port " + std::to_string(ntohs(address.sin_port)));
+
+    std::thread(acceptLoop, listener).detach();
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            reply(runCommand(line));
+        }
+    }
+    // Input closed: the test is done with the board.
+    ExitProcess(0);
+}

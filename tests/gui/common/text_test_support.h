@@ -1,0 +1,76 @@
+// Test support for the text buffers: a temporary folder that TMP names while it
+// lives, and a seam that counts and fails the buffers' file and memory calls.
+#pragma once
+
+#include "gui/common/text_store_seam.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with its files.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    // The folder with a trailing backslash.
+    const std::string& path() const { return path_; }
+    // Names of the files in the folder matching a pattern such as "TB*.tmp".
+    std::vector<std::string> files(const char* pattern = "*") const;
+
+private:
+    std::string path_;
+};
+
+// Points TMP at a folder for its lifetime.
+class TmpOverride {
+public:
+    explicit TmpOverride(const std::string& folder);
+    ~TmpOverride();
+    TmpOverride(const TmpOverride&) = delete;
+    TmpOverride& operator=(const TmpOverride&) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_;
+};
+
+// Counts the calls of the seam and fails them on request; installed for its
+// lifetime.
+class RecordingSeam : public TextStoreSeam {
+public:
+    RecordingSeam();
+    ~RecordingSeam() override;
+    RecordingSeam(const RecordingSeam&) = delete;
+    RecordingSeam& operator=(const RecordingSeam&) = delete;
+
+    bool readPage(HANDLE file, uint32_t offset, void* buffer, uint32_t size, uint32_t& bytesRead) override;
+    bool writePages(HANDLE file, uint32_t offset, const void* buffer, uint32_t size) override;
+    bool readSource(HANDLE file, void* buffer, uint32_t size, uint32_t& bytesRead) override;
+    bool writeSaved(HANDLE file, const void* buffer, uint32_t size) override;
+    void* allocateZeroed(MemPool pool, size_t size) override;
+
+    struct Access {
+        uint32_t offset;
+        uint32_t size;
+    };
+    std::vector<Access> reads;
+    std::vector<Access> writes;
+    bool failPageReads = false;
+    bool failPageWrites = false;
+    bool failSourceReads = false;
+    int failSavedWriteNumber = 0;   // the k-th write of a saved file fails (0: none)
+    int savedWrites = 0;
+    int failAllocationNumber = 0;   // the k-th allocation fails (0: none)
+    int allocations = 0;
+
+private:
+    TextStoreSeam* previous_;
+};
+
+// The bytes of a file ("" when it cannot be read).
+std::string readWholeFile(const std::string& path);
+// Writes the bytes as the whole file.
+void writeWholeFile(const std::string& path, const std::string& bytes);
