@@ -8,7 +8,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 int16_t gDisasmIndexKind = 0;
