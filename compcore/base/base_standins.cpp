@@ -7,14 +7,6 @@ void selectAssemblerTables()
 {
 }
 
-void selectDisasmTables()
-{
-}
-
-void selectInstructionLengthTables()
-{
-}
-
 bool targetLinkUsesTcp()
 {
     return false;

@@ -1,5 +1,5 @@
 // STAND-INS of the compiler foundation for services that later issues build:
-// the assembler and disassembler table selection, the target-link options and the
+// the assembler table selection, the target-link options and the
 // compile driver's flash staging flag. Everything here goes away once those
 // exist.
 #pragma once
@@ -9,9 +9,6 @@
 // "Line assembler for both CPUs, emission interface, label fixups and inline
 // assembly". Stand-in: does nothing.
 void selectAssemblerTables();
-// "Disassembler for both CPUs". Stand-ins: do nothing.
-void selectDisasmTables();
-void selectInstructionLengthTables();
 
 // "Project object, project file and option records": the use-TCP switch of the
 // current target-link options (getTargetOptions). Stand-in: TCP off.

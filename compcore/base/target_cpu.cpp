@@ -1,6 +1,7 @@
 // The CPU switch, the BIOS compile start and the emit-cache selection.
 #include "compcore/base/target_cpu.h"
 
+#include "compcore/asm/disassembler.h"
 #include "compcore/base/base_standins.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/base/compile_modes.h"
