@@ -3,6 +3,8 @@
 
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/lib_master.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
@@ -95,7 +97,7 @@ void initCompilerTables()
     openMapFile();
     resetFuncblkInitList();
     resetFunctionChains();
-    resetModuleMasterCompileFlags();
+    clearLinkedFlags(gModuleMaster);
     clearWrittenBlocks();
     placeLocalTableAtStart();
 
@@ -107,11 +109,11 @@ void initCompilerTables()
         std::memset(gPrototypeRecords, 0,
                     static_cast<size_t>(gPrototypeRecordCount) * kPrototypeRecordSize);
         gNextPrototypeOffset = kPrototypeRecordSize;
-        setModuleRecording(false);
-        clearRecordedModules();
+        setModuleRecording(gModuleMaster, false);
+        clearUsedModules(gModuleMaster);
         recordSymbolRestoreMark();
     } else {
-        setModuleRecording(true);
+        setModuleRecording(gModuleMaster, true);
     }
 
     resetStatementCompilerTables();

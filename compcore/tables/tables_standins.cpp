@@ -13,10 +13,6 @@ void resetMacroNesting() {}
 void clearAssemblerPassFlags() {}
 void initFixupTables() {}
 void reportUndefinedLabels(int) {}
-void clearPendingLibraryNames() {}
-void resetModuleMasterCompileFlags() {}
-void setModuleRecording(bool) {}
-void clearRecordedModules() {}
 void clearWrittenBlocks() {}
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}

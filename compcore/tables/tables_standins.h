@@ -17,13 +17,6 @@ void clearAssemblerPassFlags();
 void initFixupTables();
 void reportUndefinedLabels(int scopeFlags);
 
-// --- "Source input: line supplier, library master, enciphered libraries".
-// Stand-ins: nothing.
-void clearPendingLibraryNames();
-void resetModuleMasterCompileFlags();
-void setModuleRecording(bool on);
-void clearRecordedModules();
-
 // --- "Emit caches, origin directives and the image log". Stand-in: nothing.
 void clearWrittenBlocks();
 
