@@ -102,7 +102,16 @@ bool ProgThread::hasMore()
         SourceEditorView* editor = findActiveEditor();
         return editor && line < editor->lineCount();
     }
-    return gProgramStream && !std::feof(gProgramStream);
+    if (!gProgramStream || std::feof(gProgramStream))
+        return false;
+    if (std::ftell(gProgramStream) == 0) {
+        // An empty program has no line at all.
+        const int first = std::getc(gProgramStream);
+        if (first == EOF)
+            return false;
+        std::ungetc(first, gProgramStream);
+    }
+    return true;
 }
 
 int ProgThread::getLine(char* buffer, int length)
@@ -147,7 +156,8 @@ void ModThread::open(QModEntry* module)
 {
     close();
     module_ = module;
-    restart();
+    // The part's own restart: the walking sources' restart opens a module.
+    ModThread::restart();
 }
 
 void ModThread::restart()

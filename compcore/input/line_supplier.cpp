@@ -148,7 +148,11 @@ const char* nextSourceLine()
         }
         if (gInputState == kInputBodies || gInputState == kInputInterleavedBodies) {
             gBodyThread->applyPosition();
-            if (gBodyThread->getLine(gSupplierLine, kSupplierLineSize)) {
+            const int got = gBodyThread->getLine(gSupplierLine, kSupplierLineSize);
+            if (got) {
+                // After a change of module the line is the new body's first.
+                if (got == 2)
+                    gInputLine = gBodyThread->startLine();
                 currentLineCounter() = gInputLine;
                 result = gSupplierLine;
             } else {
