@@ -328,8 +328,10 @@ TEST_F(LineSupplierTest, MoreThan64PendingNamesInterleaveOnTheirOwn)
 {
     load();
     startCompile("#use mathx.lib\r\nint a;\r\nint b;\r\n");
-    readLogicalLine();
-    processDirectives();
+    do {
+        readLogicalLine();
+        processDirectives();
+    } while (std::strcmp(gSourceCursor, "int a;") != 0 && !gEndOfInput);
     for (int i = 0; i < 64; ++i)
         addPendingGlobalName("undefined_here");
     interleaveLibraryCode(false);
