@@ -5,7 +5,7 @@
 #include "compcore/base/base_standins.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/base/compile_modes.h"
-#include "compcore/codegen/emit_cache.h"
+#include "compcore/codegen/emit_cache_instances.h"
 
 int gTargetCpuFlag = 0;
 uint8_t gBiosCompileFlag = 0;

@@ -126,14 +126,6 @@ bool isAsmRegisterName(const AsmToken& token)
 
 // --- Emit caches, origin directives and the image log ---------------------
 
-void runOriginDirective(OriginDirectiveKind)
-{
-}
-
-void applyCodeOrigin()
-{
-}
-
 void applyDataOrigin()
 {
 }
@@ -143,14 +135,6 @@ void clearNamedEmitCaches()
 }
 
 void emitProgramEntryJump()
-{
-}
-
-void recordBiosEnd()
-{
-}
-
-void switchXmemDebugCache(bool)
 {
 }
 

@@ -50,23 +50,14 @@ AsmToken nextAsmToken(const char** text);
 bool isAsmRegisterName(const AsmToken& token);
 
 // --- Emit caches, origin directives and the image log ---------------------
-enum class OriginDirectiveKind { RootCode, XmemCode, WatchCode, RootConstants, RootVariables, WatchVariables };
-// The origin directives of the maker's CPU with the cursor after the keyword
-// (flushing their cache, parsing the origin, the BIOS boundary of "#xcodorg",
-// the root-variables address of "#rvarorg"). Stand-in: nothing; the line is
-// consumed by the caller.
-void runOriginDirective(OriginDirectiveKind kind);
-// The address steps of "#corg" and "#dorg". Stand-in: nothing.
-void applyCodeOrigin();
+// The address step of "#dorg" (the code generator's setVariableAddress).
+// Stand-in: nothing.
 void applyDataOrigin();
 // "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
 void clearNamedEmitCaches();
 // "CompileProgram" steps 1 to 4 (the jump to the program part and the cache
-// flushes) and step 6 (the BIOS end). Stand-in: nothing.
+// flushes; needs the assembler's emitJump). Stand-in: nothing.
 void emitProgramEntryJump();
-void recordBiosEnd();
-// The cache step of setFunctionDebugMode. Stand-in: nothing.
-void switchXmemDebugCache(bool on);
 
 // --- Expression compiler --------------------------------------------------
 // Type code and 32-bit value of the last constant expression.

@@ -1,6 +1,7 @@
 // The compile-table set-up and the per-compile and per-pass resets.
 #include "compcore/tables/compile_tables.h"
 
+#include "compcore/codegen/emit_state.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/logical_lines.h"
@@ -96,7 +97,9 @@ void initCompilerTables()
     resetFuncblkInitList();
     resetFunctionChains();
     resetModuleMasterCompileFlags();
-    clearWrittenBlocks();
+    // Also clears the written-block bitmap: a compile whose transfer was
+    // skipped must not send its blocks with the next one.
+    resetEmitCompileState();
     placeLocalTableAtStart();
 
     if (gCompileWithBios) {

@@ -17,7 +17,6 @@ void clearPendingLibraryNames() {}
 void resetModuleMasterCompileFlags() {}
 void setModuleRecording(bool) {}
 void clearRecordedModules() {}
-void clearWrittenBlocks() {}
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}
 void resetStatementCompilerTables() {}

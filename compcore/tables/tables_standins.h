@@ -24,9 +24,6 @@ void resetModuleMasterCompileFlags();
 void setModuleRecording(bool on);
 void clearRecordedModules();
 
-// --- "Emit caches, origin directives and the image log". Stand-in: nothing.
-void clearWrittenBlocks();
-
 // --- Compile driver and front end (later wave). Stand-ins: nothing, except
 // the size rule (0).
 void allocStatementCompilerRecords();
