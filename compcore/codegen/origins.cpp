@@ -356,6 +356,8 @@ bool compileInterruptVector()
     }
 
     EmitCache* const rootCode = gCacheSelection.rootCode;
+    if (!rootCode)
+        return false;
     const uint32_t remembered = rootCode->binding();
     const bool rootWasBound = rootCode->isBound();
     const ADDR24 rootPosition = rootCode->current();

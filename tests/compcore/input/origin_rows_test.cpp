@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         InputTest::SetUp();
+        savedOutputFlags_ = gCompileOutputFlags;
         reset();
         gTargetCpuFlag = 1;
         gXmemWindowBase = 0xE000;
@@ -26,9 +27,10 @@ protected:
     void TearDown() override
     {
         reset();
-        gCompileOutputFlags = 0x31;
+        gCompileOutputFlags = savedOutputFlags_;
         InputTest::TearDown();
     }
+    uint8_t savedOutputFlags_ = 0;
     static void reset()
     {
         gOriginContainer.clear();
