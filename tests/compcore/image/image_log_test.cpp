@@ -10,6 +10,7 @@
 #include "gui/services/busy_lines.h"
 #include "gui/services/resource_strings.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,12 +59,7 @@ class ImageLogTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[MAX_PATH];
-        GetTempPathA(sizeof folder, folder);
-        folder_ = std::string(folder) + "vireon_romlog_" + std::to_string(GetCurrentProcessId()) + "_" +
-                  std::to_string(++serial_) + "\\";
-        CreateDirectoryA(folder_.c_str(), nullptr);
-        source_ = folder_ + "prog.c";
+        source_ = folder_.file("prog.c");
         gXmemWindowBase = 0xE000;
         gMemoryMap = MemoryMap{};
         gTempCompileMode = 0;
@@ -79,8 +75,6 @@ protected:
         closeRomLog(0);
         setBusyPollFunction(previousPoll_);
         gTempCompileMode = 0;
-        DeleteFileA((folder_ + "prog.rom").c_str());
-        RemoveDirectoryA(folder_.c_str());
     }
 
     void open() { ASSERT_EQ(openRomLog(source_.c_str(), 0), 0); }
@@ -89,7 +83,7 @@ protected:
     {
         closeRomLog(0);
         Strings lines;
-        FILE* file = std::fopen((folder_ + "prog.rom").c_str(), "r");
+        FILE* file = std::fopen(folder_.file("prog.rom").c_str(), "r");
         if (!file)
             return lines;
         char line[256];
@@ -112,13 +106,10 @@ protected:
         return lines;
     }
 
-    std::string folder_;
+    TempFolder folder_;
     std::string source_;
     BusyPollFunction previousPoll_ = nullptr;
-    static int serial_;
 };
-
-int ImageLogTest::serial_ = 0;
 
 TEST_F(ImageLogTest, ARecordHoldsAtMost400BytesSixteenALine)
 {
@@ -161,11 +152,7 @@ TEST_F(ImageLogTest, TheTrailerAndTheLogsName)
     gMemoryMap.biosRootCodeEnd = 0x1234;
     gLimitRomc = 0x00FE;
     open();
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder_ + "*.rom").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    FindClose(search);
-    EXPECT_STREQ(found.cFileName, "prog.rom");
+    EXPECT_EQ(folder_.files("*.rom"), Strings{"prog.rom"});
     EXPECT_EQ(closeAndRead(), (Strings{"*0A00ivec_base", "*1234scod_base", "*00FEroms", "*0000version=vrx",
                                        "*0000library=vrx"}));
     EXPECT_EQ(gRomLog, nullptr);
@@ -174,7 +161,7 @@ TEST_F(ImageLogTest, TheTrailerAndTheLogsName)
 TEST_F(ImageLogTest, ALogThatCannotBeCreatedShowsABox)
 {
     BoxRecorder boxes;
-    const std::string source = folder_ + "missing\\prog.c";
+    const std::string source = folder_.file("missing\\prog.c");
     EXPECT_EQ(openRomLog(source.c_str(), 0), 1);
     EXPECT_EQ(gRomLog, nullptr);
     ASSERT_EQ(boxes.boxes().size(), 1u);
