@@ -1,0 +1,990 @@
+#include "compcore/input/macro_expansion.h"
+
+#include "compcore/input/char_class.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_reader.h"
+#include "compcore/input/macro_table.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/preprocessor_statics.h"
+#include "compcore/input/source_cursor.h"
+#include "gui/services/resource_strings.h"
+
+#include <cstring>
+
+int16_t gMacroDepth = 0;
+ExpandableBuffer<char>* gExpandedLine = nullptr;
+ExpandableBuffer<uint16_t>* gExpandedLineMap = nullptr;
+ExpandableBuffer<uint16_t>* gExpandedColumnMap = nullptr;
+ExpandableBuffer<char>* gIdentifierScratch = nullptr;
+uint8_t gLastLineEndedInQuote = 0;
+
+namespace {
+
+constexpr unsigned kUnclosedLiteralText = 492;
+constexpr unsigned kTooManyArgumentsText = 535;
+constexpr unsigned kArgumentCountText = 536;
+constexpr unsigned kNoFreeSlotText = 539;
+constexpr unsigned kContinuedStringText = 3043;
+// At most this many arguments are collected.
+constexpr int kMaxArguments = kMaxMacroParameters;
+// Digits of a parameter marker's index at most.
+constexpr int kMarkerDigits = 5;
+
+constexpr char kEscape = 27;
+
+// One line map and one column map.
+struct MapPair {
+    ExpandableBuffer<uint16_t>* lines = nullptr;
+    ExpandableBuffer<uint16_t>* columns = nullptr;
+};
+
+// The two alternating working pairs that take the input maps of a rescan.
+MapPair gWorkingMaps[2];
+int gNextWorkingPair = 0;
+
+// The output buffer of an expansion deeper than a logical line.
+ExpandableBuffer<char>* gMacroOutput = nullptr;
+
+// The position state of the logical line being expanded (depth 1).
+struct LineState {
+    bool active = false;
+    ExpandableBuffer<char>* input = nullptr;   // the buffer being read
+    MapPair inputMaps;                         // positions of its text characters
+    uint16_t synced = 0;                       // input characters already in the output maps
+};
+LineState gLine;
+
+// A text buffer taken from the pool, given back when the holder goes.
+class PooledText {
+public:
+    PooledText() = default;
+    ~PooledText() { reset(nullptr); }
+    PooledText(const PooledText&) = delete;
+    PooledText& operator=(const PooledText&) = delete;
+
+    ExpandableBuffer<char>* take()
+    {
+        reset(gCharBufferPool->take());
+        return buffer_;
+    }
+    void reset(ExpandableBuffer<char>* buffer)
+    {
+        if (buffer_)
+            gCharBufferPool->giveBack(buffer_);
+        buffer_ = buffer;
+    }
+    ExpandableBuffer<char>* get() const { return buffer_; }
+    ExpandableBuffer<char>* release()
+    {
+        ExpandableBuffer<char>* buffer = buffer_;
+        buffer_ = nullptr;
+        return buffer;
+    }
+
+private:
+    ExpandableBuffer<char>* buffer_ = nullptr;
+};
+
+// Restores a value when the scope ends, also by an exception.
+template <typename T>
+class Restore {
+public:
+    explicit Restore(T& value) : value_(value), saved_(value) {}
+    ~Restore() { value_ = saved_; }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    T& value_;
+    T saved_;
+};
+
+void reportNumbered(unsigned number, int argument = 0)
+{
+    char text[kDiagnosticTextSize];
+    formatNumberedText(text, sizeof text, number, argument);
+    reportErrorAtCursor("%s", text);
+}
+
+bool isDigitChar(char c)
+{
+    return hasCharClass(c, kClassDigit);
+}
+
+// Text characters read so far (the position less the mark bytes and a
+// pushed-back character).
+uint16_t charsRead(const ExpandableBuffer<char>& buffer)
+{
+    return static_cast<uint16_t>(buffer.position - buffer.markBytesRead - (buffer.pushedBack ? 1 : 0));
+}
+
+uint16_t mapEntry(const ExpandableBuffer<uint16_t>* map, uint32_t index)
+{
+    if (!map || map->end == 0)
+        return 1;
+    return index < map->end ? map->data[index] : map->data[map->end - 1];
+}
+
+void clearReader(ExpandableBuffer<char>& buffer)
+{
+    buffer.refillAllowed = 0;
+    buffer.refilled = 0;
+    buffer.echoMarks = 0;
+    buffer.applyMarks = 0;
+    buffer.markEchoTarget = nullptr;
+    buffer.charEchoTarget = nullptr;
+    buffer.pushedBack = 0;
+    buffer.marksRecorded = 0;
+    buffer.markBytesRead = 0;
+    buffer.currentChar = 0;
+}
+
+// Reads from the position with every character echoed to the output; at
+// depth 1 marks are applied only, deeper they are echoed to the output too.
+void startReader(ExpandableBuffer<char>& buffer, ExpandableBuffer<char>* output, bool depthOne)
+{
+    const uint16_t position = buffer.position;
+    clearReader(buffer);
+    buffer.position = position;
+    buffer.applyMarks = 1;
+    buffer.charEchoTarget = output;
+    if (!depthOne) {
+        buffer.echoMarks = 1;
+        buffer.markEchoTarget = output;
+    }
+}
+
+// Copies the positions of the input characters read since the last call.
+void syncOutputMaps()
+{
+    const uint16_t read = charsRead(*gLine.input);
+    for (uint32_t i = gLine.synced; i < read; ++i) {
+        gExpandedLineMap->appendElement(mapEntry(gLine.inputMaps.lines, i));
+        gExpandedColumnMap->appendElement(mapEntry(gLine.inputMaps.columns, i));
+    }
+    if (read > gLine.synced)
+        gLine.synced = read;
+}
+
+void truncateMap(ExpandableBuffer<uint16_t>& map, uint16_t length)
+{
+    if (map.end > length) {
+        map.end = length;
+        map.position = length;
+        map.data[length] = 0;
+    }
+}
+
+// Cuts the output back to the length it had before an invocation. Deeper
+// than a logical line the marks read in between (say an outer macro's exit
+// mark before the parenthesis) stay, so that every entry keeps its exit.
+void cutOutput(ExpandableBuffer<char>& output, uint16_t length, bool keepMarks)
+{
+    uint16_t kept = length;
+    if (keepMarks) {
+        for (uint16_t i = length; i < output.end;) {
+            if (i + kMarkLength <= output.end && expansionMarkAt(output.data + i)) {
+                std::memmove(output.data + kept, output.data + i, kMarkLength);
+                kept = static_cast<uint16_t>(kept + kMarkLength);
+                i = static_cast<uint16_t>(i + kMarkLength);
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (kept < output.end) {
+        output.end = kept;
+        output.position = kept;
+        output.data[kept] = 0;
+    }
+}
+
+// A parameter marker ESC digits ESC at the text: its index and length.
+bool parseMarker(const char* text, unsigned& index, size_t& length)
+{
+    if (text[0] != kEscape || !isDigitChar(text[1]))
+        return false;
+    unsigned value = 0;
+    size_t i = 1;
+    while (isDigitChar(text[i])) {
+        if (i > kMarkerDigits)
+            return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        ++i;
+    }
+    if (text[i] != kEscape)
+        return false;
+    index = value;
+    length = i + 1;
+    return true;
+}
+
+// Bytes of the character at the text, a lead byte with its trail byte.
+size_t charSize(const char* text)
+{
+    return static_cast<size_t>(charLengthAt(text));
+}
+
+// '#' with a parameter: the raw argument as a string literal (marks dropped).
+void stringise(const ExpandableBuffer<char>& argument, ExpandableBuffer<char>& out)
+{
+    out.appendElement('"');
+    bool inString = false;
+    bool inChar = false;
+    for (uint16_t i = 0; i < argument.end;) {
+        const char* at = argument.data + i;
+        if (i + kMarkLength <= argument.end && expansionMarkAt(at)) {
+            i = static_cast<uint16_t>(i + kMarkLength);
+            continue;
+        }
+        const char c = *at;
+        if (c == '"') {
+            out.appendElement('\\');
+            out.appendElement('"');
+            inString = !inString;
+        } else if (c == '\'') {
+            out.appendElement(c);
+            inChar = !inChar;
+        } else if (c == '\\') {
+            out.appendElement(c);
+            if (inString || inChar)
+                out.appendElement(c);
+        } else {
+            const size_t size = charSize(at);
+            out.appendElements(at, static_cast<uint32_t>(size));
+            i = static_cast<uint16_t>(i + size);
+            continue;
+        }
+        ++i;
+    }
+    out.appendElement('"');
+}
+
+// An argument expanded one level deeper, appended to the replacement.
+void appendExpandedArgument(ExpandableBuffer<char>& argument, ExpandableBuffer<char>& replacement)
+{
+    PooledText expanded;
+    ExpandableBuffer<char>* out = expanded.take();
+    argument.position = 0;
+    clearReader(argument);
+    {
+        Restore<ExpandableBuffer<char>*> output(gMacroOutput);
+        gMacroOutput = out;
+        expandMacros(&argument);
+    }
+    replacement.appendElements(out->data, out->end);
+}
+
+// The arguments of one invocation, each in a pooled buffer.
+class ArgumentList {
+public:
+    int count() const { return count_; }
+    ExpandableBuffer<char>& operator[](int i) { return *buffers_[i].get(); }
+    ExpandableBuffer<char>* add()
+    {
+        return buffers_[count_++].take();
+    }
+    void dropLast() { buffers_[--count_].reset(nullptr); }
+
+private:
+    PooledText buffers_[kMaxArguments + 1];
+    int count_ = 0;
+};
+
+// While arguments are collected, marks are not applied but copied into the
+// argument being collected; at depth 1 they may continue on further lines.
+class CollectingReader {
+public:
+    CollectingReader(ExpandableBuffer<char>& reader, bool depthOne)
+        : reader_(reader),
+          applyMarks_(reader.applyMarks),
+          echoMarks_(reader.echoMarks),
+          refillAllowed_(reader.refillAllowed),
+          markEchoTarget_(reader.markEchoTarget)
+    {
+        reader.applyMarks = 0;
+        reader.echoMarks = 1;
+        reader.refillAllowed = depthOne ? 1 : 0;
+    }
+    ~CollectingReader()
+    {
+        reader_.applyMarks = applyMarks_;
+        reader_.echoMarks = echoMarks_;
+        reader_.refillAllowed = refillAllowed_;
+        reader_.markEchoTarget = markEchoTarget_;
+    }
+    CollectingReader(const CollectingReader&) = delete;
+    CollectingReader& operator=(const CollectingReader&) = delete;
+
+    void collectInto(ExpandableBuffer<char>* argument) { reader_.markEchoTarget = argument; }
+
+private:
+    ExpandableBuffer<char>& reader_;
+    uint8_t applyMarks_;
+    uint8_t echoMarks_;
+    uint8_t refillAllowed_;
+    ExpandableBuffer<char>* markEchoTarget_;
+};
+
+void finishArgument(ExpandableBuffer<char>& argument)
+{
+    trimTrailingBlanks(argument);
+    argument.position = 0;
+}
+
+// Copies a literal whole into the argument (marks inside it are dropped).
+// Answers 0 when the text ended inside it.
+char copyLiteral(ExpandableBuffer<char>& reader, char quote, ExpandableBuffer<char>& argument)
+{
+    Restore<uint8_t> echo(reader.echoMarks);
+    reader.echoMarks = 0;
+    argument.appendElement(quote);
+    for (;;) {
+        const char c = readChar(reader);
+        if (!c)
+            return 0;
+        argument.appendElement(c);
+        if (c == '\\') {
+            const char next = readChar(reader);
+            if (!next)
+                return 0;
+            argument.appendElement(next);
+            if (isLeadByte(next))
+                if (const char trail = readTrailByte(reader))
+                    argument.appendElement(trail);
+        } else if (isLeadByte(c)) {
+            if (const char trail = readTrailByte(reader))
+                argument.appendElement(trail);
+        } else if (c == quote) {
+            return c;
+        }
+    }
+}
+
+// Skips to the closing parenthesis of the invocation (or the end of the text).
+void skipRestOfInvocation(ExpandableBuffer<char>& reader, int depth)
+{
+    for (;;) {
+        const char c = readChar(reader);
+        if (!c)
+            return;
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return;
+    }
+}
+
+// Collects the arguments after the opening parenthesis.
+void collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, bool depthOne)
+{
+    CollectingReader collecting(reader, depthOne);
+    ExpandableBuffer<char>* argument = arguments.add();
+    collecting.collectInto(argument);
+    int depth = 1;
+    char previous = 0;
+    char c = readNonBlank(reader, true);
+    for (;;) {
+        if (c == 0) {
+            finishArgument(*argument);
+            return;
+        }
+        if (c == '(') {
+            ++depth;
+            argument->appendElement(c);
+        } else if (c == ')') {
+            if (--depth == 0) {
+                finishArgument(*argument);
+                return;
+            }
+            argument->appendElement(c);
+        } else if (c == ',' && depth == 1) {
+            finishArgument(*argument);
+            if (arguments.count() == kMaxArguments) {
+                collecting.collectInto(nullptr);
+                reportNumbered(kTooManyArgumentsText);
+                skipRestOfInvocation(reader, depth);
+                return;
+            }
+            argument = arguments.add();
+            collecting.collectInto(argument);
+            previous = 0;
+            c = readNonBlank(reader, true);
+            continue;
+        } else if ((c == '"' || c == '\'') && previous != '\\') {
+            if (!copyLiteral(reader, c, *argument)) {
+                finishArgument(*argument);
+                return;
+            }
+        } else if (isBlankChar(c)) {
+            argument->appendElement(' ');
+        } else {
+            argument->appendElement(c);
+            if (isLeadByte(c))
+                if (const char trail = readTrailByte(reader))
+                    argument->appendElement(trail);
+        }
+        previous = c;
+        reader.refilled = 0;
+        c = readChar(reader);
+        if (reader.refilled && c)
+            argument->appendElement(' ');   // the line end between the lines
+    }
+}
+
+// The slot of the macro, or 0 when it holds none and all are taken.
+int slotFor(macroinfo* macro)
+{
+    for (int slot = 1; slot <= gHighestActiveSlot; ++slot)
+        if (gActiveMacros[slot] == macro)
+            return slot;
+    for (int slot = 1; slot < kActiveMacroSlots; ++slot) {
+        if (!gActiveMacros[slot]) {
+            gActiveMacros[slot] = macro;
+            if (slot > gHighestActiveSlot)
+                gHighestActiveSlot = static_cast<int16_t>(slot);
+            return slot;
+        }
+    }
+    return 0;
+}
+
+bool isBlankAt(const char* body, size_t i)
+{
+    return isBlankChar(body[i]);
+}
+
+// The body with its parameter markers replaced.
+void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<char>& out)
+{
+    const char* body = macro.body;
+    const uint16_t parameters = macro.parameterCount;
+    size_t p = 0;
+    bool afterPaste = false;
+    while (body[p]) {
+        const size_t start = p;
+        size_t q = p;
+        while (isBlankAt(body, q))
+            ++q;
+        unsigned index = 0;
+        size_t length = 0;
+        if (parameters > 0 && parseMarker(body + q, index, length) && index < parameters &&
+            static_cast<int>(index) < arguments.count()) {
+            size_t r = q + length;
+            while (isBlankAt(body, r))
+                ++r;
+            const bool pasteFollows = body[r] == '#' && body[r + 1] == '#';
+            out.appendElements(body + start, static_cast<uint32_t>(q - start));
+            ExpandableBuffer<char>& argument = arguments[static_cast<int>(index)];
+            if (pasteFollows || afterPaste)
+                out.appendElements(argument.data, argument.end);
+            else
+                appendExpandedArgument(argument, out);
+            if (pasteFollows) {
+                r += 2;
+                while (isBlankAt(body, r))
+                    ++r;
+                p = r;
+                afterPaste = true;
+            } else {
+                p = q + length;
+                afterPaste = false;
+            }
+            continue;
+        }
+        if (parameters > 0 && body[q] == '#' && body[q + 1] != '#') {
+            size_t r = q + 1;
+            while (isBlankAt(body, r))
+                ++r;
+            if (parseMarker(body + r, index, length) && index < parameters &&
+                static_cast<int>(index) < arguments.count()) {
+                out.appendElements(body + start, static_cast<uint32_t>(q - start));
+                stringise(arguments[static_cast<int>(index)], out);
+                p = r + length;
+                afterPaste = false;
+                continue;
+            }
+        }
+        if (body[q] == '#' && body[q + 1] == '#') {
+            p = q + 2;
+            while (isBlankAt(body, p))
+                ++p;
+            afterPaste = true;
+            continue;
+        }
+        const size_t size = charSize(body + start);
+        out.appendElements(body + start, static_cast<uint32_t>(size));
+        p = start + size;
+        afterPaste = false;
+    }
+}
+
+// The name's identifier, cut to the length an identifier may have (a
+// double-byte character is never split).
+void nameFromScratch(char* name)
+{
+    const ExpandableBuffer<char>& scratch = *gIdentifierScratch;
+    int length = 0;
+    while (length < scratch.end) {
+        const int size = charLengthAt(scratch.data + length);
+        if (length + size > kIdentifierLimit)
+            break;
+        length += size;
+    }
+    std::memcpy(name, scratch.data, static_cast<size_t>(length));
+    name[length] = 0;
+}
+
+// Reads the rest of an identifier whose first character was just read.
+char readIdentifierInto(ExpandableBuffer<char>& reader, char first)
+{
+    ExpandableBuffer<char>& scratch = *gIdentifierScratch;
+    scratch.clear();
+    char c = first;
+    char last = first;
+    for (;;) {
+        scratch.appendElement(c);
+        last = c;
+        if (isLeadByte(c))
+            if (const char trail = readTrailByte(reader)) {
+                scratch.appendElement(trail);
+                last = trail;
+            }
+        c = readChar(reader);
+        if (!isIdentifierChar(c))
+            break;
+    }
+    unread(reader);
+    return last;
+}
+
+// Skips a literal whose opening quote was just read; false when the text
+// ended inside it.
+bool skipLiteral(ExpandableBuffer<char>& reader, char quote)
+{
+    for (;;) {
+        const char c = readChar(reader);
+        if (!c)
+            return false;
+        if (c == '\\') {
+            const char next = readChar(reader);
+            if (!next)
+                return false;
+            if (isLeadByte(next))
+                readTrailByte(reader);
+        } else if (isLeadByte(c)) {
+            readTrailByte(reader);
+        } else if (c == quote) {
+            return true;
+        }
+    }
+}
+
+// A number that starts with 0: its letters and digits are never taken as an
+// identifier. Answers the last character consumed.
+char skipZeroNumber(ExpandableBuffer<char>& reader)
+{
+    char last = readChar(reader);
+    if (!last)
+        return 0;
+    if (isLeadByte(last))
+        readTrailByte(reader);
+    const bool hex = last == 'x' || last == 'X';
+    for (;;) {
+        const char c = readChar(reader);
+        if (hex ? !isIdentifierChar(c) : !isDigitChar(c))
+            break;
+        last = c;
+        if (isLeadByte(c))
+            readTrailByte(reader);
+    }
+    unread(reader);
+    return last;
+}
+
+bool startsWithAsmWord(const char* text)
+{
+    return std::strncmp(text, "asm", 3) == 0 && !isIdentifierChar(text[3]);
+}
+
+// The state of one expansion loop: its input, which it may replace with a
+// replacement followed by the rest, and its output.
+struct ExpansionScan {
+    ExpandableBuffer<char>* input;
+    PooledText ownedInput;   // the input when it is not the text the call started with
+    ExpandableBuffer<char>* output;
+    bool depthOne;
+    bool asmLine;
+    int stringLiterals = 0;
+};
+
+// Continues reading at the replacement with the rest of the input behind it.
+void rescan(ExpansionScan& scan, PooledText& replacement, uint16_t nameIndex)
+{
+    ExpandableBuffer<char>& next = *replacement.get();
+    ExpandableBuffer<char>& input = *scan.input;
+    next.position = 0;
+    if (scan.depthOne) {
+        int pair = gNextWorkingPair;
+        if (gWorkingMaps[pair].lines == gLine.inputMaps.lines)   // never the maps being copied from
+            pair = 1 - pair;
+        gNextWorkingPair = 1 - pair;
+        MapPair& maps = gWorkingMaps[pair];
+        maps.lines->clear();
+        maps.columns->clear();
+        const uint16_t nameLine = mapEntry(gLine.inputMaps.lines, nameIndex);
+        const uint16_t nameColumn = mapEntry(gLine.inputMaps.columns, nameIndex);
+        const int produced = countRemaining(next);
+        maps.lines->fill(nameLine, static_cast<uint32_t>(produced));
+        maps.columns->fill(nameColumn, static_cast<uint32_t>(produced));
+        const uint32_t restStart = charsRead(input);
+        const uint32_t restCount = static_cast<uint32_t>(countRemaining(input) + (input.pushedBack ? 1 : 0));
+        for (uint32_t i = restStart; i < restStart + restCount; ++i) {
+            maps.lines->appendElement(mapEntry(gLine.inputMaps.lines, i));
+            maps.columns->appendElement(mapEntry(gLine.inputMaps.columns, i));
+        }
+        gLine.inputMaps = maps;
+        gLine.synced = 0;
+    }
+    next.append(input);
+    next.position = 0;
+    startReader(next, scan.output, scan.depthOne);
+    scan.ownedInput.reset(replacement.release());
+    scan.input = scan.ownedInput.get();
+    if (scan.depthOne)
+        gLine.input = scan.input;
+}
+
+// An identifier that names a macro not being expanded: true when it was
+// replaced (the scan goes on in the replacement); false when it stays. Sets
+// stop when the line ends after the name (the search for '(' read the next
+// line, which stays for the next logical line).
+bool expandIdentifier(ExpansionScan& scan, macroinfo* macro, uint16_t before, uint16_t nameIndex, bool& stop)
+{
+    ExpandableBuffer<char>& input = *scan.input;
+    if (macro->functionLike) {
+        input.refilled = 0;
+        char c;
+        {
+            Restore<uint8_t> refill(input.refillAllowed);
+            input.refillAllowed = scan.depthOne ? 1 : 0;
+            c = readNonBlank(input, true);
+        }
+        if (c != '(') {
+            const bool readNextLine = input.refilled && c != 0;
+            unread(input);
+            if (readNextLine) {
+                gLineBuffer->lineAlreadyBuilt = 1;
+                stop = true;
+            }
+            return false;
+        }
+    }
+    PooledText replacement;
+    replacement.take();
+    {
+        Restore<ExpandableBuffer<char>*> output(gMacroOutput);
+        gMacroOutput = scan.output;
+        expandInvocation(input, macro, *replacement.get());
+    }
+    if (scan.depthOne)
+        syncOutputMaps();
+    cutOutput(*scan.output, before, !scan.depthOne);
+    if (scan.depthOne) {
+        truncateMap(*gExpandedLineMap, scan.output->end);
+        truncateMap(*gExpandedColumnMap, scan.output->end);
+    }
+    rescan(scan, replacement, nameIndex);
+    return true;
+}
+
+void scanText(ExpansionScan& scan)
+{
+    char previous = ' ';
+    for (;;) {
+        ExpandableBuffer<char>& input = *scan.input;
+        const char c = readChar(input);
+        if (!c)
+            return;
+        if (c == '0') {
+            const char last = skipZeroNumber(input);
+            if (!last)
+                return;
+            previous = last;
+            continue;
+        }
+        if (isIdentifierStart(c)) {
+            const uint16_t before = static_cast<uint16_t>(scan.output->end - 1);
+            const uint16_t nameIndex = static_cast<uint16_t>(charsRead(input) - 1);
+            previous = readIdentifierInto(input, c);
+            char name[kIdentifierBufferSize];
+            nameFromScratch(name);
+            macroinfo* macro = findMacro(gMacroTable, name);
+            if (!macro || macro->activeCount > 0)
+                continue;
+            bool stop = false;
+            if (expandIdentifier(scan, macro, before, nameIndex, stop))
+                previous = ' ';
+            if (stop)
+                return;
+            continue;
+        }
+        if ((c == '"' || c == '\'') && previous != '\\') {
+            if (c == '"')
+                ++scan.stringLiterals;
+            previous = c;
+            if (!skipLiteral(input, c)) {
+                if (gSourceMode != 0 && !scan.asmLine) {
+                    char text[kDiagnosticTextSize];
+                    formatNumberedText(text, sizeof text, kUnclosedLiteralText, c);
+                    reportErrorAtCursor("%s", text);
+                }
+                return;
+            }
+            continue;
+        }
+        previous = c;
+        if (isLeadByte(c))
+            if (const char trail = readTrailByte(input))
+                previous = trail;
+    }
+}
+
+// Joins string literals separated only by blanks; the joined line and its
+// maps replace gExpandedLine and its maps.
+void joinAdjacentLiterals()
+{
+    ExpandableBuffer<char>* line = gCharBufferPool->take();
+    ExpandableBuffer<uint16_t>* lines = gMapBufferPool->take();
+    ExpandableBuffer<uint16_t>* columns = gMapBufferPool->take();
+    const ExpandableBuffer<char>& from = *gExpandedLine;
+    const char* s = from.data;
+    const uint16_t n = from.end;
+    auto copy = [&](uint16_t i) {
+        line->appendElement(s[i]);
+        lines->appendElement(mapEntry(gExpandedLineMap, i));
+        columns->appendElement(mapEntry(gExpandedColumnMap, i));
+    };
+    auto copyChar = [&](uint16_t& i) {
+        const int size = charLengthAt(s + i);
+        for (int k = 0; k < size; ++k)
+            copy(static_cast<uint16_t>(i + k));
+        i = static_cast<uint16_t>(i + size);
+    };
+    uint16_t i = 0;
+    while (i < n) {
+        if (s[i] != '"' || (i > 0 && s[i - 1] == '\\')) {
+            copyChar(i);
+            continue;
+        }
+        copy(i++);   // the opening quote
+        for (;;) {
+            while (i < n && s[i] != '"') {
+                if (s[i] == '\\' && i + 1 < n)
+                    copy(i++);
+                copyChar(i);
+            }
+            if (i >= n)
+                break;   // an unclosed literal ends the joining
+            uint16_t j = static_cast<uint16_t>(i + 1);
+            while (j < n && isBlankChar(s[j]))
+                ++j;
+            if (j < n && s[j] == '"') {
+                i = static_cast<uint16_t>(j + 1);   // drops the quotes and the blanks between
+                continue;
+            }
+            copy(i++);   // the closing quote
+            break;
+        }
+    }
+    gCharBufferPool->giveBack(gExpandedLine);
+    gMapBufferPool->giveBack(gExpandedLineMap);
+    gMapBufferPool->giveBack(gExpandedColumnMap);
+    gExpandedLine = line;
+    gExpandedLineMap = lines;
+    gExpandedColumnMap = columns;
+}
+
+void resetActiveSlots()
+{
+    for (int slot = gHighestActiveSlot; slot >= 1; --slot) {
+        if (gActiveMacros[slot])
+            gActiveMacros[slot]->activeCount = 0;
+        gActiveMacros[slot] = nullptr;
+    }
+    gHighestActiveSlot = 0;
+}
+
+// Ends a logical line's expansion on every exit: the line's reader flags,
+// the slots and the position state.
+class LineExpansionGuard {
+public:
+    explicit LineExpansionGuard(ExpandableBuffer<char>& text) : text_(text) {}
+    ~LineExpansionGuard()
+    {
+        clearReader(text_);
+        resetActiveSlots();
+        gLine = LineState();
+    }
+    LineExpansionGuard(const LineExpansionGuard&) = delete;
+    LineExpansionGuard& operator=(const LineExpansionGuard&) = delete;
+
+private:
+    ExpandableBuffer<char>& text_;
+};
+
+void expandLine(ExpandableBuffer<char>* text)
+{
+    LineExpansionGuard guard(*text);
+    uint32_t start = 0;
+    if (gSourceCursor > text->data && gSourceCursor <= text->data + text->end)
+        start = static_cast<uint32_t>(gSourceCursor - text->data);
+
+    if (text->end > 0 && text->data[0] == '"' && gLastLineEndedInQuote) {
+        text->clear();
+        text->appendElement(';');
+        start = 0;
+        gLastLineEndedInQuote = 0;
+        setLineStart(text->data);
+        reportErrorAtCursor("%s", loadResourceString(kContinuedStringText));
+    }
+    trimTrailingBlanks(*text);
+    gLastLineEndedInQuote = text->end > 0 && text->data[text->end - 1] == '"' ? 1 : 0;
+    if (start > text->end)
+        start = text->end;
+    if (start > 0)
+        while (start < text->end && isBlankChar(text->data[start]))
+            ++start;
+
+    gExpandedLine->resetReader();
+    gExpandedLineMap->resetReader();
+    gExpandedColumnMap->resetReader();
+    gLineMap = gRawLineMap;
+    gColumnMap = gRawColumnMap;
+
+    ExpansionScan scan;
+    scan.input = text;
+    scan.output = gExpandedLine;
+    scan.depthOne = true;
+    scan.asmLine = startsWithAsmWord(text->data);
+    text->position = static_cast<uint16_t>(start);
+    startReader(*text, gExpandedLine, true);
+    gLine.active = true;
+    gLine.input = text;
+    gLine.inputMaps = {gRawLineMap, gRawColumnMap};
+    gLine.synced = static_cast<uint16_t>(start);
+
+    scanText(scan);
+
+    syncOutputMaps();
+    truncateMap(*gExpandedLineMap, gExpandedLine->end);
+    truncateMap(*gExpandedColumnMap, gExpandedLine->end);
+    scan.ownedInput.reset(nullptr);
+    gLine = LineState();
+    resetActiveSlots();
+    if (scan.stringLiterals >= 2)
+        joinAdjacentLiterals();
+    gLineMap = gExpandedLineMap;
+    gColumnMap = gExpandedColumnMap;
+    setLineStart(gExpandedLine->data);
+}
+
+}  // namespace
+
+void mapsBeforeRefill(ExpandableBuffer<char>& buffer)
+{
+    if (gLine.active && &buffer == gLine.input)
+        syncOutputMaps();
+}
+
+void mapsAfterRefill(ExpandableBuffer<char>& buffer)
+{
+    if (gLine.active && &buffer == gLine.input) {
+        gLine.inputMaps = {gRawLineMap, gRawColumnMap};
+        gLine.synced = 0;
+    }
+}
+
+void expandMacros(ExpandableBuffer<char>* text)
+{
+    Restore<int16_t> depth(gMacroDepth);
+    ++gMacroDepth;
+    if (gMacroDepth == 1) {
+        expandLine(text);
+        return;
+    }
+    ExpansionScan scan;
+    scan.input = text;
+    scan.output = gMacroOutput;
+    scan.depthOne = false;
+    scan.asmLine = gLineBuffer && startsWithAsmWord(gLineBuffer->data);
+    startReader(*text, gMacroOutput, false);
+    scanText(scan);
+}
+
+bool expandInvocation(ExpandableBuffer<char>& reader, macroinfo* macro, ExpandableBuffer<char>& replacement)
+{
+    ArgumentList arguments;
+    if (macro->functionLike) {
+        collectArguments(reader, arguments, gMacroDepth == 1);
+        const bool valid = arguments.count() == macro->parameterCount ||
+                           (macro->parameterCount == 0 && arguments.count() == 1 && arguments[0].end == 0);
+        if (!valid) {
+            reportNumbered(kArgumentCountText);
+            return true;
+        }
+    }
+    const int slot = slotFor(macro);
+    if (slot == 0) {
+        reportNumbered(kNoFreeSlotText, kHighestSlot);
+        return true;
+    }
+    appendMark(replacement, static_cast<int8_t>(-slot));
+    walkBody(*macro, arguments, replacement);
+    appendMark(replacement, static_cast<int8_t>(slot));
+    return true;
+}
+
+void resetMacroNesting()
+{
+    gMacroDepth = 0;
+    gNextWorkingPair = 0;
+    resetActiveSlots();
+}
+
+void initMacroExpansionStatics()
+{
+    if (!gExpandedLine)
+        gExpandedLine = gCharBufferPool->take();
+    if (!gExpandedLineMap)
+        gExpandedLineMap = gMapBufferPool->take();
+    if (!gExpandedColumnMap)
+        gExpandedColumnMap = gMapBufferPool->take();
+    for (MapPair& pair : gWorkingMaps) {
+        if (!pair.lines)
+            pair.lines = gMapBufferPool->take();
+        if (!pair.columns)
+            pair.columns = gMapBufferPool->take();
+    }
+    if (!gIdentifierScratch)
+        gIdentifierScratch = new ExpandableBuffer<char>;
+}
+
+void releaseMacroExpansionStatics()
+{
+    delete gExpandedLine;
+    gExpandedLine = nullptr;
+    delete gExpandedLineMap;
+    gExpandedLineMap = nullptr;
+    delete gExpandedColumnMap;
+    gExpandedColumnMap = nullptr;
+    for (MapPair& pair : gWorkingMaps) {
+        delete pair.lines;
+        delete pair.columns;
+        pair = MapPair();
+    }
+    delete gIdentifierScratch;
+    gIdentifierScratch = nullptr;
+}
