@@ -113,11 +113,17 @@ bool isDigitChar(char c)
     return hasCharClass(c, kClassDigit);
 }
 
+// 1 when a character (not the end of the text) is pushed back.
+int pushedBackChars(const ExpandableBuffer<char>& buffer)
+{
+    return buffer.pushedBack && buffer.currentChar ? 1 : 0;
+}
+
 // Text characters read so far (the position less the mark bytes and a
 // pushed-back character).
 uint16_t charsRead(const ExpandableBuffer<char>& buffer)
 {
-    return static_cast<uint16_t>(buffer.position - buffer.markBytesRead - (buffer.pushedBack ? 1 : 0));
+    return static_cast<uint16_t>(buffer.position - buffer.markBytesRead - pushedBackChars(buffer));
 }
 
 uint16_t mapEntry(const ExpandableBuffer<uint16_t>* map, uint32_t index)
@@ -609,6 +615,13 @@ bool startsWithAsmWord(const char* text)
     return std::strncmp(text, "asm", 3) == 0 && !isIdentifierChar(text[3]);
 }
 
+// The source position of a macro name (taken before its arguments may read
+// further lines).
+struct SourcePosition {
+    uint16_t line = 1;
+    uint16_t column = 1;
+};
+
 // The state of one expansion loop: its input, which it may replace with a
 // replacement followed by the rest, and its output.
 struct ExpansionScan {
@@ -621,7 +634,7 @@ struct ExpansionScan {
 };
 
 // Continues reading at the replacement with the rest of the input behind it.
-void rescan(ExpansionScan& scan, PooledText& replacement, uint16_t nameIndex)
+void rescan(ExpansionScan& scan, PooledText& replacement, const SourcePosition& name)
 {
     ExpandableBuffer<char>& next = *replacement.get();
     ExpandableBuffer<char>& input = *scan.input;
@@ -634,13 +647,11 @@ void rescan(ExpansionScan& scan, PooledText& replacement, uint16_t nameIndex)
         MapPair& maps = gWorkingMaps[pair];
         maps.lines->clear();
         maps.columns->clear();
-        const uint16_t nameLine = mapEntry(gLine.inputMaps.lines, nameIndex);
-        const uint16_t nameColumn = mapEntry(gLine.inputMaps.columns, nameIndex);
         const int produced = countRemaining(next);
-        maps.lines->fill(nameLine, static_cast<uint32_t>(produced));
-        maps.columns->fill(nameColumn, static_cast<uint32_t>(produced));
+        maps.lines->fill(name.line, static_cast<uint32_t>(produced));
+        maps.columns->fill(name.column, static_cast<uint32_t>(produced));
         const uint32_t restStart = charsRead(input);
-        const uint32_t restCount = static_cast<uint32_t>(countRemaining(input) + (input.pushedBack ? 1 : 0));
+        const uint32_t restCount = static_cast<uint32_t>(countRemaining(input) + pushedBackChars(input));
         for (uint32_t i = restStart; i < restStart + restCount; ++i) {
             maps.lines->appendElement(mapEntry(gLine.inputMaps.lines, i));
             maps.columns->appendElement(mapEntry(gLine.inputMaps.columns, i));
@@ -661,7 +672,8 @@ void rescan(ExpansionScan& scan, PooledText& replacement, uint16_t nameIndex)
 // replaced (the scan goes on in the replacement); false when it stays. Sets
 // stop when the line ends after the name (the search for '(' read the next
 // line, which stays for the next logical line).
-bool expandIdentifier(ExpansionScan& scan, macroinfo* macro, uint16_t before, uint16_t nameIndex, bool& stop)
+bool expandIdentifier(ExpansionScan& scan, macroinfo* macro, uint16_t before, const SourcePosition& name,
+                      bool& stop)
 {
     ExpandableBuffer<char>& input = *scan.input;
     if (macro->functionLike) {
@@ -696,7 +708,7 @@ bool expandIdentifier(ExpansionScan& scan, macroinfo* macro, uint16_t before, ui
         truncateMap(*gExpandedLineMap, scan.output->end);
         truncateMap(*gExpandedColumnMap, scan.output->end);
     }
-    rescan(scan, replacement, nameIndex);
+    rescan(scan, replacement, name);
     return true;
 }
 
@@ -717,7 +729,12 @@ void scanText(ExpansionScan& scan)
         }
         if (isIdentifierStart(c)) {
             const uint16_t before = static_cast<uint16_t>(scan.output->end - 1);
-            const uint16_t nameIndex = static_cast<uint16_t>(charsRead(input) - 1);
+            SourcePosition position;
+            if (scan.depthOne) {
+                const uint32_t nameIndex = static_cast<uint32_t>(charsRead(input) - 1);
+                position.line = mapEntry(gLine.inputMaps.lines, nameIndex);
+                position.column = mapEntry(gLine.inputMaps.columns, nameIndex);
+            }
             previous = readIdentifierInto(input, c);
             char name[kIdentifierBufferSize];
             nameFromScratch(name);
@@ -725,7 +742,7 @@ void scanText(ExpansionScan& scan)
             if (!macro || macro->activeCount > 0)
                 continue;
             bool stop = false;
-            if (expandIdentifier(scan, macro, before, nameIndex, stop))
+            if (expandIdentifier(scan, macro, before, position, stop))
                 previous = ' ';
             if (stop)
                 return;

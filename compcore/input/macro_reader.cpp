@@ -95,12 +95,11 @@ void forgetActiveMacro(const macroinfo* info)
 
 char readRaw(ExpandableBuffer<char>& buffer)
 {
-    if (buffer.position >= buffer.end) {
+    // Empty lines are passed over.
+    while (buffer.position >= buffer.end) {
         if (!buffer.refillAllowed || gEndOfInput)
             return 0;
         refill(buffer);
-        if (buffer.position >= buffer.end)
-            return 0;
     }
     return buffer.data[buffer.position++];
 }
@@ -123,8 +122,12 @@ char readChar(ExpandableBuffer<char>& buffer)
                 appendMark(*buffer.markEchoTarget, slotByte);
             applyMark(slotByte);
         }
-        echoChar(buffer, static_cast<char>(buffer.currentChar));
-        return static_cast<char>(buffer.currentChar);
+        // A pushed-back end of text reads on when a refill is now allowed.
+        const bool readOn = buffer.currentChar == 0 && buffer.refillAllowed && !gEndOfInput;
+        if (!readOn) {
+            echoChar(buffer, static_cast<char>(buffer.currentChar));
+            return static_cast<char>(buffer.currentChar);
+        }
     }
     buffer.marksRecorded = 0;
     char c = readRaw(buffer);
@@ -151,7 +154,8 @@ char readChar(ExpandableBuffer<char>& buffer)
 
 char readTrailByte(ExpandableBuffer<char>& buffer)
 {
-    if (buffer.position >= buffer.end)
+    // Neither the terminator nor an expansion mark is a trail byte.
+    if (buffer.position >= buffer.end || expansionMarkAt(buffer.data + buffer.position))
         return 0;
     const char c = buffer.data[buffer.position++];
     echoChar(buffer, c);
@@ -160,10 +164,12 @@ char readTrailByte(ExpandableBuffer<char>& buffer)
 
 void unread(ExpandableBuffer<char>& buffer)
 {
-    if (buffer.currentChar == 0 || buffer.pushedBack)
+    if (buffer.pushedBack)
         return;
+    // The end of the text is pushed back too: the marks read with it (the
+    // exit marks at the end of an expansion) are undone until it is read again.
     buffer.pushedBack = 1;
-    if (buffer.charEchoTarget)
+    if (buffer.charEchoTarget && buffer.currentChar)
         dropTail(*buffer.charEchoTarget, 1);
     if (buffer.applyMarks) {
         if (buffer.echoMarks && buffer.markEchoTarget)

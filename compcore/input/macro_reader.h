@@ -40,11 +40,11 @@ char peekAt(const ExpandableBuffer<char>& buffer, int n);
 // buffer's reader flags say); every non-zero character goes to the
 // character echo target. A pushed-back character is read again with its marks.
 char readChar(ExpandableBuffer<char>& buffer);
-// The trail byte of a lead byte just read: never the terminator, never a
-// refill. 0 when the text ends there.
+// The trail byte of a lead byte just read: never the terminator, never an
+// expansion mark, never a refill. 0 when there is none.
 char readTrailByte(ExpandableBuffer<char>& buffer);
-// Pushes the current character back, takes it off the echo targets and
-// undoes its marks. The end of the text is never pushed back.
+// Pushes the current character (or the end of the text) back, takes it off
+// the echo targets and undoes its marks.
 void unread(ExpandableBuffer<char>& buffer);
 // Reads a character; with skip set blanks are passed over (counted in
 // blanksSkipped) and a line end refills when allowed. Without skip a line
