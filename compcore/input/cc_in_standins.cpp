@@ -42,21 +42,6 @@ const char* lastUsedLibrary()
     return gLastUsedLibrary.c_str();
 }
 
-// --- Compile state --------------------------------------------------------
-
-int gTargetCpuFlag = 0;
-uint8_t gBiosCompileFlag = 0;
-
-void selectTargetCpu(int cpu)
-{
-    gTargetCpuFlag = cpu == 0 ? 1 : 0;
-}
-
-void beginBiosCompile(uint8_t* flag)
-{
-    *flag = 1;
-}
-
 // --- Line assembler -------------------------------------------------------
 
 AsmToken nextAsmToken(const char** text)

@@ -22,17 +22,6 @@ void useLibrary(const char* name);
 // The last name handed to the stand-in useLibrary (tests).
 const char* lastUsedLibrary();
 
-// --- Compile state --------------------------------------------------------
-// 1 selects the maker's CPU, 0 the Zilog Z180 (0 at program start).
-extern int gTargetCpuFlag;
-// The BIOS part of a compile is being compiled.
-extern uint8_t gBiosCompileFlag;
-// Selects the target CPU: 0 the maker's CPU, 1 the Z180. Stand-in: sets
-// gTargetCpuFlag only.
-void selectTargetCpu(int cpu);
-// Starts the BIOS part of a compile. Stand-in: stores 1 in the byte.
-void beginBiosCompile(uint8_t* flag);
-
 // --- Line assembler -------------------------------------------------------
 // One token of an assembly operand.
 enum class AsmTokenKind { Identifier, Quote, Other, End };

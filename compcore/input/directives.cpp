@@ -1,5 +1,6 @@
 #include "compcore/input/directives.h"
 
+#include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"

@@ -1,7 +1,7 @@
 #include "compcore/input/predefined_macros.h"
 
 #include "compcore/diag/cc_er.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/macro_expansion.h"
 #include "compcore/input/macro_table.h"

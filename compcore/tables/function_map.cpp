@@ -2,8 +2,10 @@
 #include "compcore/tables/function_map.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/memory_map.h"
 #include "compcore/base/compiler_alloc.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tables_standins.h"
 #include "gui/services/resource_strings.h"
 #include "platform/heap/mem_pool.h"
@@ -132,7 +134,7 @@ void setCodeBounds(uint16_t first, uint16_t last)
 int locateExitFunction()
 {
     initFunctionRecords();
-    if (const symbol* entry = lookupSymbol(kExitFunctionName, 0, &gGlobalSymbols)) {
+    if (const symbol* entry = lookupSymbol(kExitFunctionName, 0, gGlobalSymbols)) {
         gExitFunctionAddress = addr24InCodeOrigin(entry->address.offset).offset;
         return 0;
     }

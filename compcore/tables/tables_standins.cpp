@@ -1,35 +1,42 @@
-// STAND-INS of the compile tables (see tables_standins.h).
+// STAND-INS of the compile tables and symbol tables (see tables_standins.h).
 #include "compcore/tables/tables_standins.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "gui/services/resource_strings.h"
 
-#include <windows.h>
+uint16_t gFunctionPrototypeTableSize = 8192;
 
+void clearAssemblerPassFlags() {}
+void initFixupTables() {}
+void reportUndefinedLabels(int) {}
+void clearPendingLibraryNames() {}
+void resetModuleMasterCompileFlags() {}
+void setModuleRecording(bool) {}
+void clearRecordedModules() {}
+void clearWrittenBlocks() {}
+void allocStatementCompilerRecords() {}
+void allocStatementCompilerStacks() {}
+void resetStatementCompilerTables() {}
+void recreateScopeRecord() {}
+void openMapFile() {}
+void resetFuncblkInitList() {}
+void clearStringPairMap() {}
+void resetCodeGeneratorFlags() {}
+void resetStatementCompilerFlags() {}
+void clearStatementPendingFlags() {}
+void allocBiosCacheTables() {}
+void resetFunctionChains() {}
 
-MemoryMap gMemoryMap = {0, 0};
-SymbolTable gGlobalSymbols;
-
-ADDR24 addr24InCodeOrigin(uint16_t offset)
+uint16_t symbolObjectSize(const symbol*)
 {
-    return ADDR24{offset, 0, 0};
+    return 0;
 }
 
-symbol* lookupSymbol(const char* name, int, SymbolTable* table)
+void reportRedefinition(const char* name)
 {
-    for (symbol& entry : table->entries)
-        if (lstrcmpA(entry.name, name) == 0)
-            return &entry;
-    return nullptr;
-}
-
-void defineStandinSymbol(const char* name, ADDR24 address)
-{
-    gGlobalSymbols.entries.push_back({name, address});
-}
-
-void clearStandinSymbols()
-{
-    gGlobalSymbols.entries.clear();
+    reportErrorAtCursor(loadResourceString(491), name);
 }
 
 uint16_t currentStatementWord()

@@ -1,41 +1,56 @@
-// STAND-INS of the compile tables for services that later parts of the system
-// build: the memory map's code bounds, the code-origin address rule, the
-// symbol tables and the statement
-// compiler's state. Everything here goes away once those exist.
+// STAND-INS of the compile tables and symbol tables for services that other
+// issues build. Each group names the issue that replaces it; everything here
+// goes away once those exist.
 #pragma once
 
-#include "compcore/base/addr24.h"
-
 #include <cstdint>
-#include <vector>
 
-// Stand-in for the memory map record: only the code-bound fields.
-struct MemoryMap {
-    uint16_t codeBoundLow;    // first code address - 1
-    uint16_t codeBoundHigh;   // last code address + 1
-};
-extern MemoryMap gMemoryMap;
+struct symbol;
 
-// Stand-in: an offset on the page of the root-variables origin. No origin is
-// bound yet, so the result is the offset on page 0.
-ADDR24 addr24InCodeOrigin(uint16_t offset);
+// --- "Line assembler for both CPUs, emission interface, label fixups and
+// inline assembly". Stand-ins: nothing.
+void clearAssemblerPassFlags();
+void initFixupTables();
+void reportUndefinedLabels(int scopeFlags);
 
-// Stand-in for the symbol tables: a symbol entry with its name and address,
-// and a global table that tests fill with defineStandinSymbol.
-struct symbol {
-    const char* name;
-    ADDR24 address;
-};
-struct SymbolTable {
-    std::vector<symbol> entries;
-};
-extern SymbolTable gGlobalSymbols;
-symbol* lookupSymbol(const char* name, int functionOnly, SymbolTable* table);
-void defineStandinSymbol(const char* name, ADDR24 address);
-void clearStandinSymbols();
+// --- "Source input: line supplier, library master, enciphered libraries".
+// Stand-ins: nothing.
+void clearPendingLibraryNames();
+void resetModuleMasterCompileFlags();
+void setModuleRecording(bool on);
+void clearRecordedModules();
 
-// Stand-ins for the compiler state recorded with each function: the statement
-// compiler's 16-bit and 8-bit values and the default storage class. All 0.
+// --- "Emit caches, origin directives and the image log". Stand-in: nothing.
+void clearWrittenBlocks();
+
+// --- Compile driver and front end (later wave). Stand-ins: nothing, except
+// the size rule (0).
+void allocStatementCompilerRecords();
+void allocStatementCompilerStacks();
+void resetStatementCompilerTables();
+void recreateScopeRecord();
+void openMapFile();
+void resetFuncblkInitList();
+void clearStringPairMap();
+void resetCodeGeneratorFlags();
+void resetStatementCompilerFlags();
+void clearStatementPendingFlags();
+void allocBiosCacheTables();
+// The byte size of what a pointer to the symbol designates (buildObject and
+// elementSize).
+uint16_t symbolObjectSize(const symbol* entry);
+// Reports message 491 with the name at the cursor.
+void reportRedefinition(const char* name);
+
+// The statement compiler's state recorded with each function: its 16-bit and
+// 8-bit values and the default storage class (later wave). Stand-ins: all 0.
 uint16_t currentStatementWord();
 uint8_t currentStatementByte();
 uint8_t currentDefaultClass();
+
+// --- "Function chains" (later wave). Stand-in: nothing.
+void resetFunctionChains();
+
+// --- IDE shell settings: "Function Prototype Table Size" (8192 by default).
+// Stand-in: a plain global.
+extern uint16_t gFunctionPrototypeTableSize;

@@ -2,6 +2,7 @@
 #include "tests/compcore/input/input_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
 
 namespace {

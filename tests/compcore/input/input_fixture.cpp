@@ -1,5 +1,6 @@
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
 
 #include <cstring>

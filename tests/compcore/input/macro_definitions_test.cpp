@@ -2,6 +2,7 @@
 // redefinition and "#undef", the predefined and the position macros.
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/define_directive.h"

@@ -1,8 +1,13 @@
 // The function address map, the code bounds and the exit routine's address.
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/logical_lines.h"
 #include "compcore/tables/function_map.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/memory_map.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compile_tables.h"
 #include "compcore/tables/tables_standins.h"
 #include "gui/services/resource_strings.h"
 #include "gui/services/shell_settings.h"
@@ -24,6 +29,14 @@ bool sameAddress(ADDR24 a, ADDR24 b)
     return a.offset == b.offset && a.page == b.page && a.zero == b.zero;
 }
 
+// The compile tables set up as for a compile with the BIOS: no global symbols.
+void clearGlobalSymbolsForTest()
+{
+    gCompileWithBios = 1;
+    initCompilerTables();
+    gCompileWithBios = 0;
+}
+
 class FunctionMapTest : public testing::Test {
 protected:
     void SetUp() override
@@ -35,7 +48,7 @@ protected:
     void TearDown() override
     {
         clearFunctionRecords();
-        clearStandinSymbols();
+        clearGlobalSymbolsForTest();
         clearErrorList();
         clearFileList();
         gWatchCompileMode = 0;
@@ -132,12 +145,13 @@ TEST_F(FunctionMapTest, TheExitRoutineIsFoundOrWarnedAbout)
     gMaxSeriousWarnings = 5;
     gMaxTrivialWarnings = 5;
 
-    defineStandinSymbol("__xexit__", at(0x1234));
+    clearGlobalSymbolsForTest();
+    defineSymbol("__xexit__", 3, 2, 0, kKindGlobal, nullptr, 0)->address = at(0x1234);
     EXPECT_EQ(locateExitFunction(), 0);
     EXPECT_EQ(gExitFunctionAddress, 0x1234);
     EXPECT_EQ(gErrorState.head, nullptr);
 
-    clearStandinSymbols();
+    clearGlobalSymbolsForTest();
     EXPECT_EQ(locateExitFunction(), 0);
     EXPECT_EQ(gExitFunctionAddress, 0x1234);   // the last found value stays
     ASSERT_NE(gErrorState.head, nullptr);
