@@ -21,6 +21,9 @@ extern ExpandableBuffer<uint16_t>* gExpandedColumnMap;
 extern ExpandableBuffer<char>* gIdentifierScratch;
 // The previous expanded logical line ended with a double quote.
 extern uint8_t gLastLineEndedInQuote;
+// The output of an expansion deeper than a logical line (an argument
+// expanded before it is substituted).
+extern ExpandableBuffer<char>* gMacroOutput;
 
 // Expands the text from the cursor (at depth 1 the logical line in
 // gLineBuffer) and leaves the cursor, gLineMap and gColumnMap on
