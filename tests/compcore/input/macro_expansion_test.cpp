@@ -67,6 +67,8 @@ TEST_F(MacroExpansionTest, InvocationsAreReplacedAndRescanned)
         {f, "F + F", "F + F"},
         {{"#define F(x) x", "#define ONE 1"}, "F(ONE)", "1"},
         {{"#define F(x) x", "#define G F"}, "G(2);", "2;"},
+        // G's exit mark, read before F's parenthesis inside an argument, is kept.
+        {{"#define ID(x) x", "#define G F", "#define F(x) <x>"}, "ID(G(1)) G(2)", "<1> <2>"},
         {{"#define ADD(a, b) a + b"}, "ADD(f(1, 2), 3)", "f(1, 2) + 3"},
         {{"#define ADD(a, b) a + b"}, "ADD( \"x,y\" , ',' )", "\"x,y\" + ','"},
         {{"#define CAT(a,b) a##b", "#define X 1"}, "CAT(X,Y)", "XY"},
@@ -184,6 +186,23 @@ TEST_F(MacroExpansionTest, ExpandedTextPointsAtTheMacroName)
     ASSERT_EQ(nextLine(), "[@] cd");
     EXPECT_EQ(positionAt(1), std::make_pair(4, 3));
     EXPECT_EQ(positionAt(4), std::make_pair(4, 13));
+}
+
+TEST_F(MacroExpansionTest, JoinedLiteralsKeepThePositionsOfWhatFollows)
+{
+    setLines({"s = \"ab\"   \"cd\"; x"});
+    ASSERT_EQ(nextLine(), "s = \"abcd\"; x");
+    EXPECT_EQ(positionAt(6), std::make_pair(1, 7));    // b
+    EXPECT_EQ(positionAt(7), std::make_pair(1, 13));   // c
+    EXPECT_EQ(positionAt(9), std::make_pair(1, 15));   // the closing quote of "cd"
+    EXPECT_EQ(positionAt(12), std::make_pair(1, 18));  // x
+}
+
+TEST_F(MacroExpansionTest, AConditionNeverReadsTheNextLineForAnInvocation)
+{
+    setLines({"#define F(x) 1", "#if F", "(0)", "#endif", "after"});
+    EXPECT_EQ(readAll(), std::vector<std::string>{"after"});
+    EXPECT_EQ(messages(), std::vector<std::string>{text(427)});
 }
 
 TEST_F(MacroExpansionTest, DirectivesExpandOnlyTheirRest)
