@@ -1,3 +1,5 @@
+// The expansion loop of a text, the position maps of a logical line and the
+// joining of adjacent string literals.
 #include "compcore/input/macro_expansion.h"
 
 #include "compcore/input/char_class.h"

@@ -1,3 +1,5 @@
+// Invocations: argument collection, the slot of the recursion guard and the
+// body walk with substitution, stringising and pasting.
 #include "compcore/input/macro_expansion.h"
 
 #include "compcore/input/char_class.h"
