@@ -3,7 +3,7 @@
 
 #include "compcore/asm/disassembler.h"
 #include "compcore/base/base_standins.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/codegen/emit_cache_instances.h"
 

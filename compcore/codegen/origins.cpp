@@ -10,6 +10,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"

@@ -4,6 +4,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/diag/diag_standins.h"
+#include "compcore/input/predefined_macros.h"
 #include "gui/services/busy_lines.h"
 #include "gui/services/modal_box.h"
 #include "gui/services/resource_strings.h"

@@ -5,6 +5,7 @@
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"
@@ -12,61 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
-// --- Macro table, definitions and expansion -------------------------------
+// --- Map file ------------------------------------------------------------
 
-namespace {
-
-std::map<std::string, std::string>& standInMacros()
+void mapAddMacro(const char*)
 {
-    static std::map<std::string, std::string> macros;
-    return macros;
-}
-
-}  // namespace
-
-void expandMacros(ExpandableBuffer<char>*)
-{
-}
-
-bool defineMacro(const char* name, const char* body)
-{
-    standInMacros()[name] = body;
-    return true;
-}
-
-void undefineMacro(const char* name)
-{
-    standInMacros().erase(name);
-}
-
-const char* macroBody(const char* name)
-{
-    const auto found = standInMacros().find(name);
-    return found == standInMacros().end() ? nullptr : found->second.c_str();
-}
-
-void removeMacroEntry(const char* name)
-{
-    standInMacros().erase(name);
-}
-
-void parseDefineDirective()
-{
-    char name[kIdentifierBufferSize];
-    if (!readIdentifier(name, 0))
-        return;
-    skipLineBlanks(&gSourceCursor);
-    const char* body = trimmedCopy(gSourceCursor);
-    standInMacros().emplace(name, body);
-    releaseTrimmedCopy(body, gSourceCursor);
-}
-
-void clearStandInMacros()
-{
-    standInMacros().clear();
 }
 
 // --- Source input: line supplier ------------------------------------------

@@ -7,23 +7,10 @@
 
 #include <cstdint>
 
-// --- Macro table, definitions and expansion -------------------------------
-// Expands the macros of the rest of the line in the buffer and leaves the
-// cursor at the start of the result. Stand-in: no expansion; the cursor and
-// the raw maps stay.
-void expandMacros(ExpandableBuffer<char>* buffer);
-// The body of a defined macro, or null. Stand-in: a name-to-body map.
-const char* macroBody(const char* name);
-// Defines or replaces a macro (no define rules); removes one.
-bool defineMacro(const char* name, const char* body);
-void undefineMacro(const char* name);
-// Removes a macro; the table argument of the real table is the macro table.
-void removeMacroEntry(const char* name);
-// "#define" with the cursor after the keyword. Stand-in: the body is the
-// rest of the line (blanks at both ends removed).
-void parseDefineDirective();
-// Empties the stand-in macro map (tests).
-void clearStandInMacros();
+// --- Map file ------------------------------------------------------------
+// Records a macro definition attempt for the map file's macro list.
+// Stand-in: nothing.
+void mapAddMacro(const char* name);
 
 // --- Source input: line supplier ------------------------------------------
 // The next physical line without its line end, or null at the end of input.

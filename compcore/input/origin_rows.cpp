@@ -23,7 +23,7 @@ void flushCache(EmitCache* cache)
 // checks' boundary lies on the next 256-byte step, the code 256 bytes on.
 void placeXmemCodeBoundary(EmitCache* cache)
 {
-    if (!gBiosCompileFlag || !(gDefaultFunctionFlags[0] & kFunctionPointerCheckBit) || !gImageIncludesBios)
+    if (!gBiosCompileFlag || !(gDefaultFunctionFlags[0] & kFunctionPointerCheckBit) || !gIncludeBiosInImage)
         return;
     ADDR24 boundary = addr24Add(cache->current(), kXmemBoundaryStep - 1);
     boundary.offset = static_cast<uint16_t>(boundary.offset & ~(kXmemBoundaryStep - 1));

@@ -5,6 +5,8 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
+#include "compcore/input/predefined_macros.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/limits_file.h"

@@ -8,8 +8,6 @@
 
 uint16_t gFunctionPrototypeTableSize = 8192;
 
-void predefineMacros() {}
-void resetMacroNesting() {}
 void clearAssemblerPassFlags() {}
 void initFixupTables() {}
 void reportUndefinedLabels(int) {}

@@ -7,10 +7,6 @@
 
 struct symbol;
 
-// --- "Macro table, definitions and expansion" (issue 4). Stand-ins: nothing.
-void predefineMacros();
-void resetMacroNesting();
-
 // --- "Line assembler for both CPUs, emission interface, label fixups and
 // inline assembly". Stand-ins: nothing.
 void clearAssemblerPassFlags();

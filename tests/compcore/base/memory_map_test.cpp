@@ -1,6 +1,6 @@
 // The CPU switch, the emit-cache selection and the memory map.
 #include "compcore/base/base_standins.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"

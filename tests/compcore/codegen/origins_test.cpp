@@ -209,16 +209,25 @@ TEST_F(OverlapTest, RangesOfOneSpaceClassThatShareAByteAreReportedOnce)
     }
 }
 
-class InterruptVectorTest : public EmitTest {};
+class InterruptVectorTest : public EmitTest {
+protected:
+    // Puts the cursor at the start of a source line as the preprocessor
+    // builds it (the vector's operands are read after macro expansion).
+    static void readLine(const std::string& line)
+    {
+        setLines({line});
+        readLogicalLine();
+    }
+};
 
 TEST_F(InterruptVectorTest, AnUnknownOriginEmitsNothing)
 {
-    setText("nosuch isr");
+    readLine("nosuch isr");
     EXPECT_FALSE(compileInterruptVector());
     EXPECT_EQ(messages(), Strings{"Vector nosuch undefined"});
     EXPECT_TRUE(emittedAsmLines().empty());
 
-    setText("vec");
+    readLine("vec");
     EXPECT_FALSE(compileInterruptVector());
     EXPECT_EQ(messages().back(), "Need an interrupt service routine name");
 }
@@ -233,7 +242,7 @@ TEST_F(InterruptVectorTest, OneJumpAtTheVectorsStartThenEverythingReturns)
     xmemCode().putBytes(code, 1);
     ASSERT_EQ(gCurrentCodeCache, &xmemCode());
 
-    setText("vec isr rest");
+    readLine("vec isr rest");
     EXPECT_TRUE(compileInterruptVector());
     EXPECT_EQ(rest(), "rest");
     ASSERT_EQ(emittedAsmLines().size(), 1u);

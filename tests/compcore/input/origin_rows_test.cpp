@@ -45,7 +45,7 @@ protected:
         resetEmitCompileState();
         gMemoryMap = MemoryMap{};
         gBiosCompileFlag = 0;
-        gImageIncludesBios = 0;
+        gIncludeBiosInImage = 0;
         gDefaultFunctionFlags[0] = 0;
         gBiosEnd = 0;
         gRootVariablesAddress = gNullAddress;
@@ -91,7 +91,7 @@ TEST_F(OriginRowsTest, EachDirectiveFillsItsRegionWithItsCache)
 TEST_F(OriginRowsTest, TheFirstXmemOriginOfABiosCompileLeavesAPageTableBelowTheCode)
 {
     gBiosCompileFlag = 1;
-    gImageIncludesBios = 1;
+    gIncludeBiosInImage = 1;
     gDefaultFunctionFlags[0] = kFunctionPointerCheckBit;
     setLines({"#xcodorg x 0x30 0xE010 0x1000 apply"});
     readAll();
@@ -109,7 +109,7 @@ TEST_F(OriginRowsTest, TheFirstXmemOriginOfABiosCompileLeavesAPageTableBelowTheC
 TEST_F(OriginRowsTest, WithoutPointerChecksTheXmemCodeStartsAtItsOrigin)
 {
     gBiosCompileFlag = 1;
-    gImageIncludesBios = 1;
+    gIncludeBiosInImage = 1;
     setLines({"#xcodorg x 0x30 0xE010 0x1000 apply"});
     readAll();
     EXPECT_EQ(entry(kXmemCodeCache)->current().offset, 0xE010);
