@@ -270,12 +270,10 @@ int lookupConditionCode(std::string_view name)
     if (name.empty() || name.size() > 2)
         return -1;
     // "nv" and "v" are the maker's own spellings of "lz" and "lo".
-    if (name == "nv" || name == "NV")
-        name = name[0] == 'n' ? "lz" : "LZ";
-    else if (name == "v")
+    if (equalNoCase(name, "nv"))
+        name = "lz";
+    else if (equalNoCase(name, "v"))
         name = "lo";
-    else if (name == "V")
-        name = "LO";
     std::string key = "*";
     key.append(name.data(), name.size());
     key += '|';

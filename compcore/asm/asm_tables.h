@@ -171,8 +171,8 @@ const MnemonicEntry* lookupMnemonic(std::string_view text);
 int lookupRegisterName(std::string_view name);
 
 // The condition code 0-7 of a name in the selected list, or -1. "nv" and "v"
-// are read as "lz" and "lo" first; names longer than two characters are
-// refused.
+// (in any case) are read as "lz" and "lo" first; names longer than two
+// characters are refused.
 int lookupConditionCode(std::string_view name);
 
 // The pattern text for an indexed CB operation byte (the byte after the

@@ -161,7 +161,7 @@ TEST_F(AsmTablesTest, ConditionCodesFollowTheSelectedList)
         {kZ180Cpu, "lz", -1}, {kZ180Cpu, "nv", -1}, {kZ180Cpu, "v", -1}, {kZ180Cpu, "Nz", -1},
         {kMakerCpu, "nz", 0}, {kMakerCpu, "z", 1}, {kMakerCpu, "NC", 2}, {kMakerCpu, "c", 3},
         {kMakerCpu, "lz", 4}, {kMakerCpu, "LO", 5}, {kMakerCpu, "P", 6}, {kMakerCpu, "m", 7},
-        {kMakerCpu, "nv", 4}, {kMakerCpu, "v", 5}, {kMakerCpu, "po", -1}, {kMakerCpu, "pe", -1},
+        {kMakerCpu, "nv", 4}, {kMakerCpu, "Nv", 4}, {kMakerCpu, "V", 5}, {kMakerCpu, "po", -1}, {kMakerCpu, "pe", -1},
         {kMakerCpu, "nzz", -1}, {kMakerCpu, "", -1}, {kMakerCpu, "|", -1}, {kMakerCpu, "z|", -1},
         {kMakerCpu, " Z", -1}, {kMakerCpu, "*", -1},
     };
