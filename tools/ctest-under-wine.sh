@@ -10,5 +10,10 @@ cd "$1"; shift
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 </dev/null
+# Wine's desktop process comes and goes with the programs that use it, and the
+# program that starts it lends it its output. A window kept open for the whole
+# run keeps one desktop, started here with its output away from ctest.
+wine notepad >/dev/null 2>&1 </dev/null &
+wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -3,10 +3,6 @@
 
 uint8_t gStageFlashWrites = 0;
 
-void selectAssemblerTables()
-{
-}
-
 bool targetLinkUsesTcp()
 {
     return false;

@@ -1,14 +1,9 @@
 // STAND-INS of the compiler foundation for services that later issues build:
-// the assembler table selection, the target-link options and the
-// compile driver's flash staging flag. Everything here goes away once those
-// exist.
+// the target-link options and the compile driver's flash staging flag.
+// Everything here goes away once those exist.
 #pragma once
 
 #include <cstdint>
-
-// "Line assembler for both CPUs, emission interface, label fixups and inline
-// assembly". Stand-in: does nothing.
-void selectAssemblerTables();
 
 // "Project object, project file and option records": the use-TCP switch of the
 // current target-link options (getTargetOptions). Stand-in: TCP off.

@@ -3,7 +3,8 @@
 
 #include "compcore/base/base_standins.h"
 #include "compcore/codegen/codegen_standins.h"
-#include "compcore/codegen/emit_cache.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/origins.h"
 
 MemoryMap gMemoryMap = {};
 uint32_t gBiosEnd = 0;

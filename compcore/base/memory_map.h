@@ -46,6 +46,9 @@ struct MemoryMap {
     // Fields that other parts own and this one neither reads nor writes.
     uint16_t codeBoundLow;      // first code address - 1 (setCodeBounds)
     uint16_t codeBoundHigh;     // last code address + 1 (setCodeBounds)
+    ADDR24 xmemCodeBoundary;    // first xmem page boundary after the BIOS code ("#xcodorg")
+    uint16_t rootCodePage;      // page of the root code address given by "#corg"
+    uint16_t biosRootCodeEnd;   // end word of the BIOS root code ("scod_base")
 };
 
 extern MemoryMap gMemoryMap;

@@ -1,11 +1,11 @@
 // The CPU switch, the BIOS compile start and the emit-cache selection.
 #include "compcore/base/target_cpu.h"
 
+#include "compcore/asm/asm_tables.h"
 #include "compcore/asm/disassembler.h"
-#include "compcore/base/base_standins.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/base/compile_modes.h"
-#include "compcore/codegen/emit_cache.h"
+#include "compcore/codegen/emit_cache_instances.h"
 
 int gTargetCpuFlag = 0;
 uint8_t gBiosCompileFlag = 0;

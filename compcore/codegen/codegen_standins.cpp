@@ -1,39 +1,45 @@
 // STAND-INS of the code generator (see codegen_standins.h).
 #include "compcore/codegen/codegen_standins.h"
 
-#include "compcore/codegen/emit_cache.h"
+#include "compcore/codegen/emit_cache_instances.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
-
-// The working caches and their snapshot copies, with the direction and
-// capacity of each (the classes come with the emit-cache issue).
-EmitCache rootCode(+1, 4096);
-EmitCache xmemCode(+1, 8192);
-EmitCache watchCode(+1, 256);
-EmitCache rootConstants(+1, 1024);
-EmitCache rootVariables(-1, 256);
-EmitCache wvarVariables(-1, 256);
-EmitCache batteryBacked(-1, 256);
-EmitCache snapshotRootCode(+1, 4096);
-EmitCache snapshotXmemCode(+1, 8192);
-EmitCache snapshotWatchCode(+1, 256);
-EmitCache snapshotRootConstants(+1, 1024);
-EmitCache snapshotRootVariables(-1, 256);
-EmitCache snapshotWvarVariables(-1, 256);
-EmitCache snapshotBatteryBacked(-1, 256);
-
+constexpr int kAsmLineSize = 1024;
+constexpr uint8_t kLongJumpOpcode = 0xC7;
 }  // namespace
-
-EmitCache* gEmitCacheTable[kEmitCacheTableSize] = {
-    &rootCode, &xmemCode, nullptr, nullptr, &watchCode, &rootConstants, &rootVariables,
-    &wvarVariables, &batteryBacked, &snapshotRootCode, &snapshotXmemCode, &snapshotWatchCode,
-    &snapshotRootConstants, &snapshotRootVariables, &snapshotWvarVariables,
-    &snapshotBatteryBacked,
-};
 
 int32_t buildStartupCode(int, int, uint16_t* secondSize)
 {
     if (secondSize)
         *secondSize = 0;
+    return 0;
+}
+
+std::vector<EmittedLine>& emittedAsmLines()
+{
+    static std::vector<EmittedLine> lines;
+    return lines;
+}
+
+int emitAsmLine(const char* format, ...)
+{
+    char line[kAsmLineSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    EmitCache* const cache = gCurrentCodeCache;
+    emittedAsmLines().push_back({line, cache, cache ? cache->current() : gNullAddress});
+    if (cache && std::strncmp(line, "ljp ", 4) == 0) {
+        const uint32_t target = static_cast<uint32_t>(std::strtoul(line + 4, nullptr, 10));
+        const uint8_t bytes[] = {kLongJumpOpcode, static_cast<uint8_t>(target), static_cast<uint8_t>(target >> 8),
+                                 static_cast<uint8_t>(target >> 16)};
+        cache->putBytes(bytes, 4);
+    }
     return 0;
 }

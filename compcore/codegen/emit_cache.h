@@ -1,89 +1,137 @@
-// The emit caches as far as the compile state uses them: a cache's position,
-// direction and bound origin range, the null cache, the cache table and the
-// selection of caches in use.
+// The emit-cache base: a byte buffer that collects the bytes of one memory
+// region, knows the 24-bit address of its next byte, stays inside the origin
+// directive it is bound to and hands finished blocks to the image writer.
 #pragma once
 
 #include "compcore/base/addr24.h"
 
 #include <cstdint>
+#include <memory>
 
-class EmitCache;
+struct OriginDirective;
 
-// An origin directive as far as the compile state reads it: the region's
-// start, the cache that fills it and its size in bytes.
-struct OriginDirective {
-    ADDR24 start;
-    EmitCache* cache;
-    int32_t size;
+// The byte array of a cache, filled upward (store, then advance) or downward
+// (retreat, then store).
+class CacheBuffer {
+public:
+    // direction: +1 upward, -1 downward.
+    CacheBuffer(int32_t direction, int16_t capacity);
+    virtual ~CacheBuffer();
+    CacheBuffer(const CacheBuffer&) = delete;
+    CacheBuffer& operator=(const CacheBuffer&) = delete;
+
+    // Count 0; index 0 upward, the capacity downward.
+    virtual void reset();
+    // A bare buffer only resets; answers 1.
+    virtual int flush();
+    // Stores one byte; a full buffer is flushed first.
+    void put(uint8_t byte);
+    // Copies the fields and the bytes into a new array of the same capacity.
+    void copyFrom(const CacheBuffer& other);
+
+    int32_t direction() const { return direction_; }
+    int16_t count() const { return count_; }
+    uint16_t index() const { return index_; }
+    int16_t capacity() const { return capacity_; }
+    // The held bytes in address order (upward) or array order (downward).
+    const uint8_t* heldBytes() const;
+
+protected:
+    int32_t direction_;
+    int16_t count_ = 0;
+    uint16_t index_ = 0;
+    int16_t capacity_;
+    std::unique_ptr<uint8_t[]> bytes_;
 };
 
-// The null directive "$nullorg": null start, size 0, filled by the null cache.
-extern OriginDirective gNullOrigin;
+// All ones: the cache is bound to no directive.
+constexpr uint32_t kUnbound = 0xFFFFFFFFu;
 
-class EmitCache {
+class EmitCache : public CacheBuffer {
 public:
-    // direction: +1 the addresses grow upward, -1 downward.
-    EmitCache(int32_t direction, int16_t capacity);
-    virtual ~EmitCache() = default;
-    EmitCache(const EmitCache&) = delete;
-    EmitCache& operator=(const EmitCache&) = delete;
+    EmitCache(int32_t direction, int16_t capacity, int32_t overflowMessage = 2070,
+              int32_t regionKind = 0);
+    ~EmitCache() override;
+    // Copies the other cache's buffer (new array) and every field but the class.
+    EmitCache& operator=(const EmitCache& other);
 
-    // Positions the cache at the address (it becomes initialised); returns it.
+    // --- The virtual operations, in slot order after the destructor.
+    void reset() override;
+    // Writes the held bytes as one block and moves the block on; 0 when
+    // nothing was held.
+    int flush() override;
+    // Puts one byte at the current address; returns the new current address.
+    virtual ADDR24 putByte(uint8_t byte);
+    // Overwrites a held byte, or writes a byte outside the block directly.
+    virtual ADDR24 putByteAt(ADDR24 address, uint8_t byte);
+    virtual void putBytes(const uint8_t* bytes, int n);
+    virtual void putRepeated(uint8_t byte, int n);
+    virtual void unbind();
+    virtual void finish();
+    virtual int32_t bytesLeft();
+    virtual void reserveRoom();
+    // 1 when the cache moved on to the next xmem page.
+    virtual int crossWindow(int n, int jump);
+    virtual int pagesUsed();
+    virtual void clearFinished();
+    virtual bool hasRoom();
+    // Makes room for n more bytes (plus a 4-byte long jump); 1 when the cache
+    // moved to another origin or page.
+    virtual int ensureRoom(int n, int afterCheck);
+    virtual void overflow();
+    virtual int afterRoomCheck();
+    virtual bool wouldOverflow(int n);
+    virtual void jumpToFollowingOrigin();
+    virtual void writeBlock(ADDR24 address, uint16_t count, const uint8_t* bytes);
+    // Reads bytes written earlier in this compile; false when one was not.
+    virtual bool readBack(ADDR24 address, uint16_t count, uint8_t* buffer);
+    virtual int isFinished();
+
+    // --- Positioning and binding.
+    // The bound directive, or the null directive while unbound.
+    OriginDirective& origin() const;
+    // Flushes an initialised cache, then rebases it at the address.
     ADDR24 setAddress(ADDR24 address);
-    // The address at which the next byte lands.
+    // Block start, current address and end become the address (the end of an
+    // upward cache lies the capacity further on); the cache is initialised.
+    void rebase(ADDR24 address);
+    // rebase at the bound directive's current address.
+    void rebaseAtOrigin();
+    // -3 uninitialised, -2 below the block start, -1 at or past the current
+    // address, else the index of the held byte.
+    int16_t locate(ADDR24 address) const;
+    // A held byte, a byte written earlier (read back), else 0 after a report.
+    uint8_t readByteAt(ADDR24 address);
+    // Message 2120 with the region's kind name, once until unbound again.
+    void reportMissingOrigin();
+
     ADDR24 current() const { return current_; }
-    int32_t direction() const { return direction_; }
-    int16_t capacity() const { return capacity_; }
+    ADDR24 blockStart() const { return blockStart_; }
+    ADDR24 end() const { return end_; }
+    int32_t overflowMessage() const { return overflowMessage_; }
+    int32_t regionKind() const { return regionKind_; }
+    uint8_t reportMissing() const { return reportMissing_; }
+    uint32_t binding() const { return binding_; }
+    void setBinding(uint32_t index) { binding_ = index; }
+    // True while the binding names a directive of the origin container.
+    bool isBound() const;
     int16_t initialised() const { return initialised_; }
     // 1 from construction: the cache may be made the current code cache.
     int16_t selectable() const { return selectable_; }
 
-    // The bound directive, or the null directive while unbound.
-    const OriginDirective& origin() const;
-    void bind(const OriginDirective* directive) { bound_ = directive; }
-    void unbind() { bound_ = nullptr; }
+protected:
+    // The far end of the bound origin's range (the last address it may fill).
+    ADDR24 farEnd() const;
+    // Reports a numbered text that carries its own words ("%s").
+    static void reportCarrier(const char* text);
 
-private:
-    int32_t direction_;
-    int16_t capacity_;
-    ADDR24 blockStart_ = {0, 0, 0};
-    ADDR24 current_ = {0, 0, 0};
-    ADDR24 end_ = {0, 0, 0};
+    ADDR24 blockStart_ = gNullAddress;
+    ADDR24 current_ = gNullAddress;
+    ADDR24 end_ = gNullAddress;
+    int32_t overflowMessage_;
+    int32_t regionKind_;
+    uint8_t reportMissing_ = 1;
+    uint32_t binding_ = kUnbound;
     int16_t initialised_ = 0;
     int16_t selectable_ = 1;
-    const OriginDirective* bound_ = nullptr;
 };
-
-// The cache that swallows output; it serves the null origin.
-extern EmitCache gNullCache;
-
-// Entries of the cache table: the working set and its snapshot copies.
-enum EmitCacheIndex : int {
-    kRootCodeCache = 0,
-    kXmemCodeCache = 1,
-    kDebugXmemCache = 2,
-    kNodebugXmemCache = 3,
-    kWatchCodeCache = 4,
-    kRootConstantsCache = 5,
-    kRootVariablesCache = 6,
-    kWvarVariablesCache = 7,
-    kBatteryBackedCache = 8,
-    kEmitCacheTableSize = 16,
-};
-extern EmitCache* gEmitCacheTable[kEmitCacheTableSize];
-
-// The caches in use.
-struct CacheSelection {
-    EmitCache* rootCode;
-    EmitCache* watchCode;
-    EmitCache* xmemCode;
-    EmitCache* constants;
-    EmitCache* rootVariables;
-    EmitCache* wvarVariables;
-    EmitCache* rootConstants;
-    EmitCache* currentCode;
-    EmitCache* batteryBacked;
-};
-extern CacheSelection gCacheSelection;
-// The current code cache: its current address is the compiler's code address.
-extern EmitCache*& gCurrentCodeCache;

@@ -4,6 +4,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/diag/diag_standins.h"
+#include "compcore/input/predefined_macros.h"
 #include "gui/services/busy_lines.h"
 #include "gui/services/modal_box.h"
 #include "gui/services/resource_strings.h"
@@ -82,6 +83,20 @@ void compose(char* composed, uint32_t formatNumber, const char* message)
     throw xWatch(message, kSourceName, sourceLine);
 }
 
+// Fills the message, composes it with the file name through the numbered
+// format, and lists it (or, in watch-compile mode, throws it as xWatch).
+void listReport(int kind, uint32_t formatNumber, int line, int column, const char* format,
+                va_list arguments, int32_t sourceLine)
+{
+    char message[kFormatBufferSize];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    char composed[kComposedBufferSize];
+    compose(composed, formatNumber, message);
+    if (gWatchCompileMode)
+        throwWatch(composed, sourceLine);
+    addErrorEntry(kind, line, column, "%s", composed);
+}
+
 bool listIsFull()
 {
     return gErrorState.count >= kErrorListStop;
@@ -129,17 +144,10 @@ int reportError(int line, int column, const char* format, ...)
     if ((listIsFull() && gForceErrors == 0) || gSuppressErrors)
         return 1;
 
-    char message[kFormatBufferSize];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(message, sizeof message, format, arguments);
+    listReport(kErrorKind, kErrorFormatText, line, column, format, arguments, __LINE__);
     va_end(arguments);
-
-    char composed[kComposedBufferSize];
-    compose(composed, kErrorFormatText, message);
-    if (gWatchCompileMode)
-        throwWatch(composed, __LINE__);
-    addErrorEntry(kErrorKind, line, column, "%s", composed);
     return 0;
 }
 
@@ -156,17 +164,11 @@ int reportWarning(int severity, int line, int column, const char* format, ...)
         ++gErrorState.trivialWarnings;
     ++gErrorState.warnings;
 
-    char message[kFormatBufferSize];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(message, sizeof message, format, arguments);
+    listReport(severity ? kSeriousWarningKind : kTrivialWarningKind, kWarningFormatText, line, column,
+               format, arguments, __LINE__);
     va_end(arguments);
-
-    char composed[kComposedBufferSize];
-    compose(composed, kWarningFormatText, message);
-    if (gWatchCompileMode)
-        throwWatch(composed, __LINE__);
-    addErrorEntry(severity ? kSeriousWarningKind : kTrivialWarningKind, line, column, "%s", composed);
     return 0;
 }
 

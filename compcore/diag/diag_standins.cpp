@@ -3,10 +3,6 @@
 
 MessageWindowResetHook gMessageWindowResetHook = nullptr;
 
-void setPositionMacros(int, int, int)
-{
-}
-
 void resetMessageWindowEntry()
 {
     if (gMessageWindowResetHook)

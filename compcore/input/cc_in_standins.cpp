@@ -6,6 +6,7 @@
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"
@@ -15,72 +16,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
-// --- Macro table, definitions and expansion -------------------------------
+// --- Map file ------------------------------------------------------------
 
-namespace {
-
-std::map<std::string, std::string>& standInMacros()
+void mapAddMacro(const char*)
 {
-    static std::map<std::string, std::string> macros;
-    return macros;
-}
-
-}  // namespace
-
-void expandMacros(ExpandableBuffer<char>*)
-{
-}
-
-bool defineMacro(const char* name, const char* body)
-{
-    standInMacros()[name] = body;
-    return true;
-}
-
-void undefineMacro(const char* name)
-{
-    standInMacros().erase(name);
-}
-
-const char* macroBody(const char* name)
-{
-    const auto found = standInMacros().find(name);
-    return found == standInMacros().end() ? nullptr : found->second.c_str();
-}
-
-void removeMacroEntry(const char* name)
-{
-    standInMacros().erase(name);
-}
-
-void parseDefineDirective()
-{
-    char name[kIdentifierBufferSize];
-    if (!readIdentifier(name, 0))
-        return;
-    skipLineBlanks(&gSourceCursor);
-    const char* body = trimmedCopy(gSourceCursor);
-    standInMacros().emplace(name, body);
-    releaseTrimmedCopy(body, gSourceCursor);
-}
-
-void clearStandInMacros()
-{
-    standInMacros().clear();
 }
 
 // --- Source input: what the line supplier and the library master need ------
-
-ADDR24 gStandInCodeAddress = {0, 0, 0};
-
-ADDR24 currentCodeAddress()
-{
-    return gStandInCodeAddress;
-}
 
 namespace {
 
@@ -163,7 +108,6 @@ void setStandInModifiedFile(const char* path)
 }
 
 FILE* gProgramStream = nullptr;
-char gCompileFileName[260] = {};
 char gDefaultHeader[260] = "default.h";
 uint8_t gFunctionFlags[3] = {};
 
@@ -203,14 +147,6 @@ bool isAsmRegisterName(const AsmToken& token)
 
 // --- Emit caches, origin directives and the image log ---------------------
 
-void runOriginDirective(OriginDirectiveKind)
-{
-}
-
-void applyCodeOrigin()
-{
-}
-
 void applyDataOrigin()
 {
 }
@@ -220,14 +156,6 @@ void clearNamedEmitCaches()
 }
 
 void emitProgramEntryJump()
-{
-}
-
-void recordBiosEnd()
-{
-}
-
-void switchXmemDebugCache(bool)
 {
 }
 

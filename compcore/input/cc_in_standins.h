@@ -13,32 +13,13 @@
 #include <string>
 #include <vector>
 
-// --- Macro table, definitions and expansion -------------------------------
-// Expands the macros of the rest of the line in the buffer and leaves the
-// cursor at the start of the result. Stand-in: no expansion; the cursor and
-// the raw maps stay.
-void expandMacros(ExpandableBuffer<char>* buffer);
-// The body of a defined macro, or null. Stand-in: a name-to-body map.
-const char* macroBody(const char* name);
-// Defines or replaces a macro (no define rules); removes one.
-bool defineMacro(const char* name, const char* body);
-void undefineMacro(const char* name);
-// Removes a macro; the table argument of the real table is the macro table.
-void removeMacroEntry(const char* name);
-// "#define" with the cursor after the keyword. Stand-in: the body is the
-// rest of the line (blanks at both ends removed).
-void parseDefineDirective();
-// Empties the stand-in macro map (tests).
-void clearStandInMacros();
+// --- Map file ------------------------------------------------------------
+// Records a macro definition attempt for the map file's macro list.
+// Stand-in: nothing.
+void mapAddMacro(const char* name);
 
 // --- Source input: what the line supplier and the library master need ------
 // Several later parts each replace their own group below.
-
-// "Emit caches, origin directives and the image log": the current code
-// cache's address (the default code address without one). Stand-in: a plain
-// value tests may set.
-ADDR24 currentCodeAddress();
-extern ADDR24 gStandInCodeAddress;
 
 // "Line assembler ..., label fixups ...": the pending global-reference list
 // gPendingGlobalLabels, newest first. Stand-in: a list of names the tests fill.
@@ -73,7 +54,6 @@ void setStandInModifiedFile(const char* path);
 // The compile driver, front end and shell (later waves). Stand-ins: plain
 // globals.
 extern FILE* gProgramStream;              // the program, opened by the compile pass
-extern char gCompileFileName[260];        // the program file's name
 extern char gDefaultHeader[260];          // setting "DefaultH", "default.h"
 extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
@@ -92,23 +72,14 @@ AsmToken nextAsmToken(const char** text);
 bool isAsmRegisterName(const AsmToken& token);
 
 // --- Emit caches, origin directives and the image log ---------------------
-enum class OriginDirectiveKind { RootCode, XmemCode, WatchCode, RootConstants, RootVariables, WatchVariables };
-// The origin directives of the maker's CPU with the cursor after the keyword
-// (flushing their cache, parsing the origin, the BIOS boundary of "#xcodorg",
-// the root-variables address of "#rvarorg"). Stand-in: nothing; the line is
-// consumed by the caller.
-void runOriginDirective(OriginDirectiveKind kind);
-// The address steps of "#corg" and "#dorg". Stand-in: nothing.
-void applyCodeOrigin();
+// The address step of "#dorg" (the code generator's setVariableAddress).
+// Stand-in: nothing.
 void applyDataOrigin();
 // "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
 void clearNamedEmitCaches();
 // "CompileProgram" steps 1 to 4 (the jump to the program part and the cache
-// flushes) and step 6 (the BIOS end). Stand-in: nothing.
+// flushes; needs the assembler's emitJump). Stand-in: nothing.
 void emitProgramEntryJump();
-void recordBiosEnd();
-// The cache step of setFunctionDebugMode. Stand-in: nothing.
-void switchXmemDebugCache(bool on);
 
 // --- Expression compiler --------------------------------------------------
 // Type code and 32-bit value of the last constant expression.

@@ -22,6 +22,8 @@ void setBiosStale(uint8_t stale)
 int32_t gCompileState = 0;
 uint8_t gCompileWithBios = 0;
 uint8_t gCompileToFile = 0;
+uint8_t gIncludeBiosInImage = 1;
+char gCompileFileName[kCompileFileNameSize] = {};
 uint8_t gBiosLoadFailed = 0;
 uint8_t gBiosLoaded = 0;
 

@@ -40,6 +40,10 @@ void setBiosStale(uint8_t stale);
 extern int32_t gCompileState;      // 0 with debugging support, 1 and 2 without
 extern uint8_t gCompileWithBios;   // the compile compiles the BIOS first
 extern uint8_t gCompileToFile;     // the image goes to files, not to a target
+extern uint8_t gIncludeBiosInImage;   // the image holds the BIOS (1 at start)
+// The source file handed to the compile (a 260-byte path; empty when none).
+constexpr int kCompileFileNameSize = 260;
+extern char gCompileFileName[kCompileFileNameSize];
 extern uint8_t gBiosLoadFailed;    // loading the BIOS to the target failed
 extern uint8_t gBiosLoaded;        // the target holds the BIOS just compiled
 void setBiosLoaded(uint8_t loaded);

@@ -3,6 +3,8 @@
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"

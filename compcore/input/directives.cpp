@@ -5,7 +5,11 @@
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/define_directive.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
+#include "compcore/input/macro_table.h"
+#include "compcore/input/origin_rows.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/function_map.h"
@@ -93,7 +97,7 @@ After handleUndef()
     if (!readIdentifier(name, 0))
         reportUnknownWord(gSourceCursor);
     else
-        removeMacroEntry(name);
+        removeMacroEntry(gMacroTable, name);
     return After::ReturnAtOnce;
 }
 

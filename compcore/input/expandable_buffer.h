@@ -86,7 +86,8 @@ public:
                     appendElements(mark, 4);
                 }
             }
-            appendElement(static_cast<T>(other.currentChar));
+            if (other.currentChar)   // a pushed-back end of text brings only its marks
+                appendElement(static_cast<T>(other.currentChar));
             other.marksRecorded = 0;
         }
         if (other.position < other.end)

@@ -3,6 +3,8 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/codegen/emit_cache.h"
+#include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
@@ -56,6 +58,11 @@ bool readPlainPiece(FILE* file, char* buffer, int length, bool& ended)
 }
 
 }  // namespace
+
+ADDR24 currentCodeAddress()
+{
+    return gCurrentCodeCache ? gCurrentCodeCache->current() : gNullAddress;
+}
 
 // --- InThread ---------------------------------------------------------------
 

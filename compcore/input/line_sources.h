@@ -3,6 +3,7 @@
 // the modules the program needs, pulled one after another.
 #pragma once
 
+#include "compcore/base/addr24.h"
 #include "compcore/base/ta_list.h"
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 class QLibEntry;
 class QLibMaster;
 class QModEntry;
+
+// The current code cache's address, where every span opened or closed by a
+// source starts or ends; the null address without a current code cache.
+ADDR24 currentCodeAddress();
 
 struct StreamCloser {
     void operator()(FILE* file) const { std::fclose(file); }

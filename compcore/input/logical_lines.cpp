@@ -1,11 +1,11 @@
 #include "compcore/input/logical_lines.h"
 
-#include "compcore/diag/diag_standins.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/predefined_macros.h"
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"
 

@@ -7,6 +7,8 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
+#include "compcore/input/origin_rows.h"
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"
 

@@ -1,6 +1,7 @@
 #include "compcore/input/preprocessor_statics.h"
 
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
 #include "compcore/input/source_cursor.h"
 
 ReuseExpandableBuffers<char>* gCharBufferPool = nullptr;
@@ -18,6 +19,7 @@ void initPreprocessorStatics()
         gRawLineMap = new ExpandableBuffer<uint16_t>;
     if (!gRawColumnMap)
         gRawColumnMap = new ExpandableBuffer<uint16_t>;
+    initMacroExpansionStatics();
 }
 
 void releasePreprocessorStatics()
@@ -27,6 +29,7 @@ void releasePreprocessorStatics()
     setLineStart(gCurrentLineArea);
     gLineMap = nullptr;
     gColumnMap = nullptr;
+    releaseMacroExpansionStatics();
     delete gLineBuffer;
     gLineBuffer = nullptr;
     delete gRawLineMap;

@@ -10,7 +10,8 @@ constexpr int16_t kMapBufferPoolCapacity = 16;
 extern ReuseExpandableBuffers<char>* gCharBufferPool;
 extern ReuseExpandableBuffers<uint16_t>* gMapBufferPool;
 
-// Builds gLineBuffer, the raw maps and the pools (nothing when built).
+// Builds gLineBuffer, the raw maps, the pools and the expander's buffers
+// (nothing when built).
 void initPreprocessorStatics();
 // Frees them; the cursor is put back on the current-line area.
 void releasePreprocessorStatics();

@@ -47,6 +47,7 @@ RequestSlot& RequestSlot::operator=(const RequestSlot& other)
     data = other.data;
     length = other.length;
     arrived.store(other.arrived.load());
+    taken.store(other.taken.load());
     reply = other.reply;
     registered = other.registered;
     wait = other.wait;
@@ -64,6 +65,9 @@ LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_LINKREPLY: {
         TConnection* connection = gLinkState.connection;
         auto* slot = reinterpret_cast<RequestSlot*>(lParam);
+        if (slot) {
+            slot->taken.store(true);
+        }
         if (!connection || !slot) {
             return 0;
         }
@@ -298,7 +302,8 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
     timerRunning = SetTimer(owner, timerId, 1, nullptr) != 0;
     std::uint32_t deadline = deadlineAfter(static_cast<std::uint32_t>(getTimeout()));
 
-    enum class End { arrived, timedOut, aborted, closing } end = End::arrived;
+    enum class End { arrived, timedOut, aborted, closing, readerEnded } end = End::arrived;
+    bool readerGone = false;
     for (;;) {
         if (s.arrived.load()) {
             end = End::arrived;
@@ -310,6 +315,10 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
         }
         if (gLinkState.closingGlobal.load() != kNotClosing) {
             end = End::closing;
+            break;
+        }
+        if (readerGone) {
+            end = End::readerEnded;
             break;
         }
         MSG message;
@@ -331,7 +340,18 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
         }
         if (message.message == WM_TIMER && message.hwnd == owner && message.wParam == timerId) {
             // An arrived answer finishes the wait whatever the clock says.
-            if (s.arrived.load() || !deadlineExpired(deadline)) {
+            if (s.arrived.load()) {
+                continue;
+            }
+            // Once the reader has ended no answer can come: the wait fails
+            // with the reader's code now, as a new request would, instead of
+            // when the tries run out (so an open whose login the board
+            // refused by closing cannot outlast the reader and succeed).
+            if (!readerRunning()) {
+                readerGone = true;
+                continue;
+            }
+            if (!deadlineExpired(deadline)) {
                 continue;
             }
             if (retriesLeft == 0) {
@@ -364,6 +384,10 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
         throw xConnectionErr(kLinkAborted);
     case End::closing:
         throw xConnectionErr(gLinkState.closingGlobal.load() == kClosingByQuit ? kLinkQuit : kLinkAborted);
+    case End::readerEnded: {
+        const std::int32_t code = readerExitCode_.load();
+        throw xConnectionErr(code != 0 ? code : kLinkNoAnswer);
+    }
     case End::arrived:
         break;
     }
@@ -523,9 +547,18 @@ void TConnection::dispatchFrame(bool good)
         target->data = receiver_.data();
         target->length = receiver_.length();
         exitIfClosing();
+        target->taken.store(false);
         SendMessageA(gLinkState.owner, target->reply ? WM_LINKREPLY : WM_LINKCALLBACK, 0,
                      reinterpret_cast<LPARAM>(target));
-        target->arrived.store(true);
+        // The window procedure marks the slot itself once the copy or the
+        // handler is done. Marking it here as well would race with the GUI
+        // thread: by the time SendMessage has returned, the wait may have
+        // ended and the next request on this slot begun, which would then
+        // take this mark for its own answer. So the reader marks it only
+        // when the message never reached the window procedure.
+        if (!target->taken.load()) {
+            target->arrived.store(true);
+        }
         return;
     }
     setLinkEvent(kEventUnregistered, type, subtype & kSubtypeMask);

@@ -34,6 +34,9 @@ struct RequestSlot {
     const std::uint8_t* data = nullptr;    // the last message's data (receive buffer)
     std::uint16_t length = 0;
     std::atomic<bool> arrived{false};
+    // Set by the window procedure when it takes a frame of this slot: the
+    // reader then leaves `arrived` to it.
+    std::atomic<bool> taken{false};
     bool reply = false;
     bool registered = false;
     bool wait = false;

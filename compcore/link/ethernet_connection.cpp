@@ -6,11 +6,11 @@
 #include <cstring>
 
 UINT gTcpConnectPeriodMs = 60000;
+DWORD gReaderStopLimitMs = kReaderStopLimitMs;
 
 namespace {
 constexpr UINT_PTR kConnectTimer = 1000;
 constexpr std::size_t kDigestSize = 16;
-constexpr DWORD kReaderStopLimitMs = 5000;
 } // namespace
 
 TEthernetConnection::TEthernetConnection(HWND owner) : TConnection(owner, LinkMedium::tcp) {}
@@ -206,7 +206,7 @@ void TEthernetConnection::close()
         shutdown(socket_, SD_BOTH);
         closeSocket();
     }
-    stopReader(kReaderStopLimitMs);
+    stopReader(gReaderStopLimitMs);
     if (socketLibraryStarted_) {
         WSACleanup();
         socketLibraryStarted_ = false;

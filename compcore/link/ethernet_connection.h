@@ -19,6 +19,10 @@ constexpr std::uint8_t kSessionStartValue = 3;
 
 // How long the connect may take (ms); tests lower it.
 extern UINT gTcpConnectPeriodMs;
+// How long a close waits for the reader to end before ending it by force
+// (ms); a test that times a close raises it.
+constexpr DWORD kReaderStopLimitMs = 5000;
+extern DWORD gReaderStopLimitMs;
 
 class TEthernetConnection : public TConnection {
 public:

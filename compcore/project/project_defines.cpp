@@ -4,7 +4,7 @@
 #include "compcore/project/profile_io.h"
 #include "compcore/project/project_keys.h"
 #include "compcore/project/project_paths.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
 #include "gui/services/modal_box.h"

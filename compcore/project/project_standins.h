@@ -11,8 +11,8 @@
 
 // The compiler option group comes from compcore/tables/compiler_options.h,
 // the message list's showMessage from compcore/diag/cc_er.h, and the macro
-// table's defineMacro/undefineMacro (with macroBody for tests) from the
-// stand-ins of compcore/base/base_standins.h until issue 4 builds the table.
+// table's defineMacro/undefineMacro (with macroBody for tests) from
+// compcore/input/macro_table.h.
 
 // ---- IDE shell (registry settings, later wave): the installation folder
 // ---- with its trailing backslash, and the setting "Port" (-1: none chosen).

@@ -1,11 +1,14 @@
 // The compile-table set-up and the per-compile and per-pass resets.
 #include "compcore/tables/compile_tables.h"
 
+#include "compcore/codegen/emit_state.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
+#include "compcore/input/predefined_macros.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/limits_file.h"
@@ -98,7 +101,9 @@ void initCompilerTables()
     resetFuncblkInitList();
     resetFunctionChains();
     clearLinkedFlags(gModuleMaster);
-    clearWrittenBlocks();
+    // Also clears the written-block bitmap: a compile whose transfer was
+    // skipped must not send its blocks with the next one.
+    resetEmitCompileState();
     placeLocalTableAtStart();
 
     if (gCompileWithBios) {

@@ -8,12 +8,9 @@
 
 uint16_t gFunctionPrototypeTableSize = 8192;
 
-void predefineMacros() {}
-void resetMacroNesting() {}
 void clearAssemblerPassFlags() {}
 void initFixupTables() {}
 void reportUndefinedLabels(int) {}
-void clearWrittenBlocks() {}
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}
 void resetStatementCompilerTables() {}

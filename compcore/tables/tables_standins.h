@@ -7,18 +7,12 @@
 
 struct symbol;
 
-// --- "Macro table, definitions and expansion" (issue 4). Stand-ins: nothing.
-void predefineMacros();
-void resetMacroNesting();
-
 // --- "Line assembler for both CPUs, emission interface, label fixups and
 // inline assembly". Stand-ins: nothing.
 void clearAssemblerPassFlags();
 void initFixupTables();
 void reportUndefinedLabels(int scopeFlags);
 
-// --- "Emit caches, origin directives and the image log". Stand-in: nothing.
-void clearWrittenBlocks();
 
 // --- Compile driver and front end (later wave). Stand-ins: nothing, except
 // the size rule (0).

@@ -4,6 +4,8 @@
 namespace {
 void dropLine(const char*) {}
 BusyLineSink gBusyLineSink = dropLine;
+void noPoll() {}
+BusyPollFunction gBusyPoll = noPoll;
 } // namespace
 
 void addBusyLine(const char* text)
@@ -15,5 +17,17 @@ BusyLineSink setBusyLineSink(BusyLineSink sink)
 {
     BusyLineSink old = gBusyLineSink;
     gBusyLineSink = sink ? sink : dropLine;
+    return old;
+}
+
+void pollBusyBox()
+{
+    gBusyPoll();
+}
+
+BusyPollFunction setBusyPollFunction(BusyPollFunction poll)
+{
+    BusyPollFunction old = gBusyPoll;
+    gBusyPoll = poll ? poll : noPoll;
     return old;
 }

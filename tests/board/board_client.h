@@ -33,11 +33,14 @@ public:
     void setRule(int type, int subtype, const std::string& kind, const std::string& hexData = "-",
                  int delayMs = 0, int ignoreCopies = 0);
 
-    bool waitFrames(int count, int milliseconds = 5000);
-    bool waitAccepted(int count, int milliseconds = 5000);
-    bool waitClosed(int count, int milliseconds = 5000);
+    // Waits for a count to be reached. The default limit is long enough that
+    // no load on the machine can make a wait that should succeed run out.
+    static constexpr int kWaitLimitMs = 30000;
+    bool waitFrames(int count, int milliseconds = kWaitLimitMs);
+    bool waitAccepted(int count, int milliseconds = kWaitLimitMs);
+    bool waitClosed(int count, int milliseconds = kWaitLimitMs);
     // "ok" or "bad" once the board has checked a login answer, else "".
-    std::string waitLogin(int milliseconds = 5000);
+    std::string waitLogin(int milliseconds = kWaitLimitMs);
 
     struct Stats {
         int frames = 0;

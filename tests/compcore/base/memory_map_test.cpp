@@ -1,10 +1,11 @@
 // The CPU switch, the emit-cache selection and the memory map.
 #include "compcore/base/base_standins.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/emit_cache.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/origins.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ protected:
         for (EmitCache* cache : gEmitCacheTable)
             if (cache)
                 cache->unbind();
+        gOriginContainer.clear();
     }
 };
 
@@ -198,14 +200,21 @@ TEST_F(CompileStateTest, InCodeOriginTakesThePageOfTheRootVariablesOrigin)
 {
     selectEmitCacheSet(0);
     EmitCache* const variables = gEmitCacheTable[kRootVariablesCache];
-    const OriginDirective downward = {makeAddr24(3, 0xCFFF), variables, 0x1000};
-    variables->bind(&downward);
+    // Binds the root-variables cache to a new directive of the given range.
+    const auto bindTo = [variables](ADDR24 start, EmitCache* filler, int32_t size) {
+        const int32_t index = gOriginContainer.append();
+        OriginDirective& directive = gOriginContainer[static_cast<uint32_t>(index)];
+        directive.start = start;
+        directive.cache = filler;
+        directive.size = size;
+        variables->setBinding(static_cast<uint32_t>(index));
+    };
+    bindTo(makeAddr24(3, 0xCFFF), variables, 0x1000);
     EXPECT_EQ(addr24InCodeOrigin(0xC000).page, 3);
     EXPECT_EQ(addr24InCodeOrigin(0xCFFF).page, 3);
     EXPECT_EQ(addr24InCodeOrigin(0xBFFF).page, 0);
 
-    const OriginDirective upward = {makeAddr24(4, 0x8000), gEmitCacheTable[kRootCodeCache], 0x100};
-    variables->bind(&upward);
+    bindTo(makeAddr24(4, 0x8000), gEmitCacheTable[kRootCodeCache], 0x100);
     EXPECT_EQ(addr24InCodeOrigin(0x80FF).page, 4);
     EXPECT_EQ(addr24InCodeOrigin(0x8100).page, 0);
 

@@ -3,6 +3,7 @@
 #include "compcore/base/path_completion.h"
 
 #include "platform/heap/mem_pool.h"
+#include "tests/support/temp_folder.h"
 
 #include <windows.h>
 
@@ -13,43 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A fresh empty folder under the temporary folder, removed with its files.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        char name[MAX_PATH];
-        GetTempFileNameA(base, "VPC", 0, name);
-        DeleteFileA(name);
-        CreateDirectoryA(name, nullptr);
-        path_ = std::string(name) + "\\";
-    }
-    ~TempFolder()
-    {
-        for (const std::string& file : files_)
-            DeleteFileA((path_ + file).c_str());
-        RemoveDirectoryA(path_.c_str());
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    void addFile(const std::string& name, const char* content)
-    {
-        FILE* file = std::fopen((path_ + name).c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs(content, file);
-        std::fclose(file);
-        files_.push_back(name);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
 
 // Makes a folder the current folder for its lifetime.
 class CurrentFolder {

@@ -218,7 +218,7 @@ TEST_F(DirectivesTest, FunctionAttributeDirectives)
 TEST_F(DirectivesTest, ObsoleteOriginsWarnAndStillAct)
 {
     gPassOriginFlag = 1;
-    setLines({"#corg 0x100", "#dorg 0x200"});
+    setLines({"#corg 0 0x100", "#dorg 0x200"});
     readAll();
     const auto entries = listed();
     ASSERT_EQ(entries.size(), 2u);

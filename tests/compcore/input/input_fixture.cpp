@@ -56,7 +56,9 @@ void InputTest::SetUp()
     gSourceLineCounters[0] = 0;
     gTargetCpuFlag = 0;
     gBlockStack.clear();
-    clearStandInMacros();
+    gMacroTable.clear();
+    resetMacroNesting();
+    gLastLineEndedInQuote = 0;
     resetPreprocessorInput();
     setLines({});
     gPhysicalLineSupplier = testLineSupplier;

@@ -10,6 +10,8 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/input/preprocessor_statics.h"
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"

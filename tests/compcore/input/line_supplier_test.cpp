@@ -109,7 +109,7 @@ TEST_F(LineSupplierTest, ProgramHeadersAndNeededBodiesInOrder)
     const size_t piece = lines.size() - 3;
     EXPECT_EQ(lines[piece].text.size(), 249u);
     EXPECT_EQ(lines[piece].text + lines[piece + 1].text,
-              "const char mx_long_text[] = \"" + std::string(270, 'L') + "\";");
+              "int mx_long_value; /* " + std::string(270, 'L') + " */");
     EXPECT_EQ(lines.back().text, "int mx_long_after;");
     EXPECT_NE(std::find(progress().begin(), progress().end(),
                         formatted(140, "mx_square", installed("MATHX.LIB").c_str())),
@@ -173,7 +173,7 @@ TEST_F(LineSupplierTest, TheEncipheredLibrarySuppliesLikeItsPlainSource)
     addPendingGlobalName("sc_hidden");
     startCompile("#use secret.lib\r\nint q;\r\n");
     compileAll();
-    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(listed().empty()) << listed()[0].text;
     std::vector<Delivered> expected = {{"DEFAULT.H", 2, ""}, {"PROG.C", 0, ""}, {"SECRET.LIB", 2, ""},
                                        {"SECRET.LIB", 12, ""}, {"PROG.C", 1, ""}, {"PROG.C", 2, ""}};
     append(expected, range("SECRET.LIB", 3, 10));
@@ -183,7 +183,7 @@ TEST_F(LineSupplierTest, TheEncipheredLibrarySuppliesLikeItsPlainSource)
     ASSERT_EQ(lines.size(), expected.size());
     EXPECT_EQ(lines[2].text, "int sc_hidden(void);");
     EXPECT_EQ(lines[lines.size() - 3].text + lines[lines.size() - 2].text,
-              "const char sc_long_text[] = \"" + std::string(270, 'S') + "\";");
+              "int sc_long_value; /* " + std::string(270, 'S') + " */");
     // The progress line of a pulled enciphered module shows no name.
     EXPECT_NE(std::find(progress().begin(), progress().end(), formatted(140, "", installed("SECRET.LIB").c_str())),
               progress().end());

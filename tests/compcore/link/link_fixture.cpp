@@ -105,7 +105,8 @@ void LinkTest::SetUp()
     gOwnerAction = nullptr;
     gProviderCalls = 0;
     gSlowProviderMs = 0;
-    gTcpConnectPeriodMs = 5000;
+    gTcpConnectPeriodMs = kPatientMs;
+    gReaderStopLimitMs = kReaderStopLimitMs;
     board.setLogin(1, "secret");
 }
 

@@ -25,21 +25,28 @@ const std::uint8_t* nullDigestProvider();
 extern DWORD gSlowProviderMs;
 const std::uint8_t* slowSecretDigestProvider();
 
+// A time-out for waits that must end by an answer or an event: long enough
+// that no load on the machine can make it run out first.
+constexpr std::int32_t kPatientMs = 30000;
+// A time-out that a test lets run out: the board stays silent, so it is the
+// board's behaviour, not the machine's speed, that decides the outcome.
+constexpr std::int32_t kShortMs = 300;
+
 // Pumps the thread's messages until `done` or the time is up; returns done().
-bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000);
+bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = kPatientMs);
 
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    TCOptionsType tcpOptions(std::uint16_t port, std::int32_t timeoutMs = 300, std::int32_t retries = 0) const;
-    TCOptionsType boardOptions(std::int32_t timeoutMs = 300, std::int32_t retries = 0) const
+    TCOptionsType tcpOptions(std::uint16_t port, std::int32_t timeoutMs = kPatientMs, std::int32_t retries = 0) const;
+    TCOptionsType boardOptions(std::int32_t timeoutMs = kPatientMs, std::int32_t retries = 0) const
     {
         return tcpOptions(board.port(), timeoutMs, retries);
     }
     // Opens the link to the board with the "secret" login.
-    int openBoard(std::int32_t timeoutMs = 300, std::int32_t retries = 0, int mode = 1);
+    int openBoard(std::int32_t timeoutMs = kPatientMs, std::int32_t retries = 0, int mode = 1);
     // Registers a waiting reply slot on the current connection.
     static void registerReplySlot(int type, int subtype);
 

@@ -105,16 +105,31 @@ TEST_F(LinkTest, NoPhraseAbortsTheOpenAndSendsNoAnswer)
 
 TEST_F(LinkTest, SlowPassPhraseEntryStillLogsIn)
 {
-    // Three whole time-outs pass while the provider pumps messages.
-    gSlowProviderMs = 900;
-    EXPECT_EQ(linkOpen(owner, boardOptions(300, 0), 1, slowSecretDigestProvider), 0);
+    // The open's own steps up to the challenge wait, so that the challenge
+    // can be handed to this thread before the wait starts: its one short try
+    // then certainly runs out while the provider pumps messages for three
+    // whole time-outs, however slowly the board or the reader runs.
+    TEthernetConnection connection(owner);
+    connection.registerSlot(kLinkDbg, kDbgChallenge, TEthernetConnection::challengeReply,
+                            reinterpret_cast<std::uintptr_t>(slowSecretDigestProvider), true, false);
+    connection.registerSlot(kLinkDbg, kDbgChallengeAnswer, nullptr, 0, false, false);
+    connection.setOptions(boardOptions(kShortMs, 0));
+    ASSERT_NO_THROW(connection.connectTcp(1));
+    // The reader waits in SendMessage with the challenge.
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatientMs, QS_SENDMESSAGE), WAIT_OBJECT_0);
+    gSlowProviderMs = 3 * kShortMs;
+    EXPECT_NO_THROW(connection.sendAndWait(kLinkDbg, kDbgChallenge, nullptr, 0, true));
+    EXPECT_EQ(gProviderCalls, 1);
     EXPECT_EQ(board.waitLogin(), "ok");
 }
 
 TEST_F(LinkTest, NoChallengeTimesOut)
 {
+    // The board sends no challenge: the short tries run out whatever the
+    // machine's speed.
     board.setChallenge("off");
-    EXPECT_EQ(openBoard(300, 1), 4105);
+    EXPECT_EQ(openBoard(kShortMs, 1), 4105);
+    EXPECT_TRUE(board.waitAccepted(1));
     EXPECT_EQ(board.stats().accepted, 1);
 }
 
@@ -151,7 +166,7 @@ TEST_F(LinkTest, QuitDuringTheConnectFailsAndPassesTheQuitOn)
 TEST_F(LinkTest, ConnectNotDoneInItsPeriodTimesOut)
 {
     HangingListener hanging;
-    gTcpConnectPeriodMs = 300;
+    gTcpConnectPeriodMs = kShortMs;
     EXPECT_EQ(linkOpen(owner, tcpOptions(hanging.port()), 1, secretDigestProvider), 4105);
 }
 

@@ -39,7 +39,7 @@ TEST_F(LinkTest, PollIntervalOrModeAloneKeepTheConnection)
     // The connection keeps the time-out it was opened with.
     std::int32_t timeout = 0;
     linkGetTimeout(timeout);
-    EXPECT_EQ(timeout, 300);
+    EXPECT_EQ(timeout, kPatientMs);
 }
 
 TEST_F(LinkTest, AnotherPortMakesANewConnection)
@@ -77,7 +77,7 @@ TEST_F(LinkTest, CloseDuringAWaitIsRefusedAndEndsTheWait)
 {
     static int closeResult;
     closeResult = -1;
-    ASSERT_EQ(openBoard(5000, 0), 0);
+    ASSERT_EQ(openBoard(), 0);
     registerReplySlot(kLinkDbg, 9);
     board.setRule(kLinkDbg, 9, "silent");
     gOwnerAction = [] { closeResult = linkClose(); };
@@ -85,7 +85,7 @@ TEST_F(LinkTest, CloseDuringAWaitIsRefusedAndEndsTheWait)
     std::uint8_t data[1] = {0};
     const DWORD start = GetTickCount();
     EXPECT_EQ(linkSend(kLinkDbg, 9, data, 1), 4124);
-    EXPECT_LT(GetTickCount() - start, 4000u);
+    EXPECT_LT(GetTickCount() - start, static_cast<DWORD>(kPatientMs / 2)) << "ended long before its time-out";
     EXPECT_EQ(closeResult, 4004);
     EXPECT_NE(gCurrentConnection, nullptr) << "the connection stays while in use";
     EXPECT_EQ(gLinkBusy, 0);
@@ -100,16 +100,23 @@ TEST_F(LinkTest, OpenInsideAnotherOperationDoesNotReplaceTheConnection)
     static HWND openOwner;
     static std::uint16_t otherPort;
     openResult = -1;
-    ASSERT_EQ(openBoard(5000, 0), 0);
+    ASSERT_EQ(openBoard(), 0);
     SimBoard second;
+    ASSERT_TRUE(second.started());
     openOwner = owner;
     otherPort = second.port();
     registerReplySlot(kLinkDbg, 9);
-    board.setRule(kLinkDbg, 9, "ack", "09", 300);
-    gOwnerAction = [this] { openResult = linkOpen(openOwner, tcpOptions(otherPort), 1, secretDigestProvider); };
+    board.setRule(kLinkDbg, 9, "silent");
+    // The nested open runs during the wait; the board answers the request
+    // only after it.
+    gOwnerAction = [this] {
+        openResult = linkOpen(openOwner, tcpOptions(otherPort), 1, secretDigestProvider);
+        board.command("send 1 137 09");   // DBG 9 | 0x80
+    };
     PostMessageA(owner, WM_TEST_ACTION, 0, 0);
     std::uint8_t data[1] = {0};
     EXPECT_EQ(linkSend(kLinkDbg, 9, data, 1), 0);
+    EXPECT_EQ(data[0], 0x09);
     EXPECT_EQ(openResult, 4004);
     EXPECT_EQ(second.stats().accepted, 0);
     EXPECT_EQ(gLinkBusy, 0);
@@ -126,10 +133,14 @@ TEST_F(LinkTest, CloseWhileTheReaderWaitsOnABusyGuiThread)
     ASSERT_EQ(board.command("send 1 30 -"), "ok");
     // The reader now waits in SendMessage for this thread, which does not
     // look at its messages.
-    ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_SENDMESSAGE), WAIT_OBJECT_0);
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatientMs, QS_SENDMESSAGE), WAIT_OBJECT_0);
+    // A close that could not release the reader would wait for its whole
+    // limit and then end the reader by force: with a long limit, that cannot
+    // pass for a slow machine.
+    gReaderStopLimitMs = 2 * kPatientMs;
     const DWORD start = GetTickCount();
     EXPECT_EQ(linkClose(), 0);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_LT(GetTickCount() - start, static_cast<DWORD>(kPatientMs)) << "the reader ended by itself";
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(board.waitClosed(1));
 }
@@ -223,19 +234,25 @@ TEST_F(LinkTest, AfterAFailedSendRequestsFailNonZero)
 TEST_F(LinkTest, WaitsNestUnderTheirOwnTimers)
 {
     static UINT_PTR innerTimer;
+    static int innerResult;
     innerTimer = 0;
-    ASSERT_EQ(openBoard(2000, 0), 0);
+    innerResult = -1;
+    ASSERT_EQ(openBoard(), 0);
     registerReplySlot(kLinkDbg, 5);
     registerReplySlot(kLinkDbg, 6);
-    board.setRule(kLinkDbg, 5, "ack", "-", 200);
-    gOwnerAction = [] {
+    board.setRule(kLinkDbg, 5, "silent");
+    // The inner request runs during the outer wait; the board answers the
+    // outer one only after it.
+    gOwnerAction = [this] {
         innerTimer = 1000 + static_cast<UINT_PTR>(gLinkState.waitDepth) + 1;
         std::uint8_t data[1] = {0};
-        linkSend(kLinkDbg, 6, data, 1);
+        innerResult = linkSend(kLinkDbg, 6, data, 1);
+        board.command("send 1 133 -");   // DBG 5 | 0x80
     };
     PostMessageA(owner, WM_TEST_ACTION, 0, 0);
     std::uint8_t data[1] = {0};
     EXPECT_EQ(linkSend(kLinkDbg, 5, data, 1), 0);
+    EXPECT_EQ(innerResult, 0);
     EXPECT_EQ(innerTimer, 1002u);
     EXPECT_EQ(gLinkState.waitDepth, 0);
 }

@@ -35,6 +35,7 @@ TEST_F(LinkTest, SilentBoardGetsOneTryPerRetryThenNoAnswer)
         int expectedTries;
     } cases[] = {{0, 1}, {2, 3}};
     ASSERT_EQ(openBoard(), 0);
+    linkSetTimeout(kShortMs);
     board.setRule(kLinkDbg, 9, "silent");
     registerReplySlot(kLinkDbg, 9);
     int before = board.stats().frames;
@@ -55,9 +56,16 @@ TEST_F(LinkTest, SilentBoardGetsOneTryPerRetryThenNoAnswer)
 
 TEST_F(LinkTest, AnswerToTheSecondTryIsAccepted)
 {
-    ASSERT_EQ(openBoard(300, 2), 0);
+    ASSERT_EQ(openBoard(kPatientMs, 2), 0);
     board.setRule(kLinkDbg, 9, "ack", "5566", 0, 1);
     registerReplySlot(kLinkDbg, 9);
+    // The first try, which the board ignores, runs out after a short
+    // time-out; the wait then lengthens the tries after it (each try takes
+    // the time-out anew), so the answer to the second one cannot miss its
+    // time however slow the machine.
+    linkSetTimeout(kShortMs);
+    gOwnerAction = [] { linkSetTimeout(kPatientMs); };
+    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
     std::uint8_t data[2] = {0, 0};
     EXPECT_EQ(linkSend(kLinkDbg, 9, data, sizeof data), 0);
     EXPECT_EQ(data[0], 0x55);
@@ -101,16 +109,19 @@ TEST_F(LinkTest, OverLongReplyStaysInsideTheBuffer)
 
 TEST_F(LinkTest, LateReplyWritesNowhereAndTheNextRequestSucceeds)
 {
-    ASSERT_EQ(openBoard(300, 0), 0);
-    board.setRule(kLinkDbg, 9, "ack", "99999999", 600);
+    ASSERT_EQ(openBoard(), 0);
+    board.setRule(kLinkDbg, 9, "silent");
     board.setRule(kLinkDbg, 10, "ack", "0a");
     registerReplySlot(kLinkDbg, 9);
     registerReplySlot(kLinkDbg, 10);
+    linkSetTimeout(kShortMs);
     std::uint8_t first[4] = {1, 2, 3, 4};
     EXPECT_EQ(linkSend(kLinkDbg, 9, first, sizeof first), 4105);
-    linkSetTimeout(3000);
-    // The board answers in order: the late reply to the first request comes
-    // before the answer to this one.
+    linkSetTimeout(kPatientMs);
+    // The board answers the first request only now that it has timed out.
+    // TCP keeps the order: the late reply comes before the answer to the
+    // next request.
+    ASSERT_EQ(board.command("send 1 137 99999999"), "ok");   // DBG 9 | 0x80
     std::uint8_t second[1] = {0};
     EXPECT_EQ(linkSend(kLinkDbg, 10, second, sizeof second), 0);
     EXPECT_EQ(second[0], 0x0A);

@@ -8,6 +8,7 @@
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
+constexpr int kLoginFrames = 2;   // DBG 62 and DBG 56 of the login
 
 struct HandlerRecord {
     int calls = 0;
@@ -114,10 +115,10 @@ TEST_F(LinkTest, RequestInsideAHandlerDuringAWaitSucceedsAndSoDoesTheOuterOne)
     static int innerResult;
     static std::uint8_t innerReply[1];
     innerResult = -1;
-    ASSERT_EQ(openBoard(2000, 0), 0);
+    ASSERT_EQ(openBoard(), 0);
     registerReplySlot(kLinkDbg, 5);
     registerReplySlot(kLinkDbg, 6);
-    board.setRule(kLinkDbg, 5, "ack", "55", 300);
+    board.setRule(kLinkDbg, 5, "silent");
     board.setRule(kLinkDbg, 6, "ack", "66");
     linkRegisterSlot(kLinkDbg, 30,
                      [](const std::uint8_t*, std::uint16_t, std::uintptr_t) {
@@ -128,11 +129,16 @@ TEST_F(LinkTest, RequestInsideAHandlerDuringAWaitSucceedsAndSoDoesTheOuterOne)
                      },
                      0, false, false);
 
-    // Once the outer request is on the board, the board sends DBG 30.
+    // Once the outer request is on the board, the board sends DBG 30; it
+    // answers the outer request only after the inner one has reached it, so
+    // the handler's request runs while the outer one still waits.
     const int before = board.stats().frames;
     std::thread injector([&] {
         if (board.waitFrames(before + 1)) {
             board.command("send 1 30 -");
+            if (board.waitFrames(before + 2)) {
+                board.command("send 1 133 55");   // DBG 5 | 0x80
+            }
         }
     });
     std::uint8_t outer[1] = {0};
@@ -147,7 +153,7 @@ TEST_F(LinkTest, RequestInsideAHandlerDuringAWaitSucceedsAndSoDoesTheOuterOne)
 
 TEST_F(LinkTest, AbortFromAnOwnerMessageEndsTheWait)
 {
-    ASSERT_EQ(openBoard(5000, 0), 0);
+    ASSERT_EQ(openBoard(), 0);
     registerReplySlot(kLinkDbg, 9);
     board.setRule(kLinkDbg, 9, "silent");
     gOwnerAction = [] { linkAbort(); };
@@ -155,16 +161,18 @@ TEST_F(LinkTest, AbortFromAnOwnerMessageEndsTheWait)
     std::uint8_t data[1] = {0};
     const DWORD start = GetTickCount();
     EXPECT_EQ(linkSend(kLinkDbg, 9, data, sizeof data), 4124);
-    EXPECT_LT(GetTickCount() - start, 4000u);
+    EXPECT_LT(GetTickCount() - start, static_cast<DWORD>(kPatientMs / 2)) << "ended long before its time-out";
     EXPECT_EQ(gAbortRequested, 1);
-    // The next operation starts clean.
+    // The next operation starts clean (the board answers only what comes
+    // after the aborted request).
+    ASSERT_TRUE(board.waitFrames(kLoginFrames + 1));
     board.setRule(kLinkDbg, 9, "ack");
     EXPECT_EQ(linkSend(kLinkDbg, 9, data, sizeof data), 0);
 }
 
 TEST_F(LinkTest, QuitDuringAWaitFailsPassesTheQuitOnAndTheLinkGoesOn)
 {
-    ASSERT_EQ(openBoard(5000, 0), 0);
+    ASSERT_EQ(openBoard(), 0);
     registerReplySlot(kLinkDbg, 9);
     board.setRule(kLinkDbg, 9, "silent");
     PostQuitMessage(5);
@@ -174,6 +182,7 @@ TEST_F(LinkTest, QuitDuringAWaitFailsPassesTheQuitOnAndTheLinkGoesOn)
     MSG quit;
     ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 5u);
+    ASSERT_TRUE(board.waitFrames(kLoginFrames + 1));
     board.setRule(kLinkDbg, 9, "ack");
     EXPECT_EQ(linkSend(kLinkDbg, 9, data, sizeof data), 0);
 }

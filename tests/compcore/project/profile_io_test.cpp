@@ -1,7 +1,7 @@
 // Integer keys and the 0xFF byte through the profile functions under the
 // system the tests run on, and the project's own integer reader.
 #include "compcore/project/profile_io.h"
-#include "tests/compcore/project/temp_folder.h"
+#include "tests/compcore/project/ini_lines.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,6 +1,6 @@
 // The project's defines: scanning, the effective list, the check with its
 // question, the file form and the push into the macro table.
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"

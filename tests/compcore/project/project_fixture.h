@@ -4,7 +4,7 @@
 #pragma once
 
 #include "compcore/project/project_standins.h"
-#include "tests/compcore/project/temp_folder.h"
+#include "tests/compcore/project/ini_lines.h"
 
 #include <windows.h>
 

@@ -1,7 +1,9 @@
 // The compile tables: sizes from the limits, the per-compile and per-pass
 // resets, the counter reset and the unique labels.
 #include "compcore/base/compile_modes.h"
+#include "compcore/codegen/emit_state.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/tables/cc_stab.h"
@@ -47,6 +49,33 @@ protected:
 
     BoxRecorder boxes_;
 };
+
+TEST_F(CompileTablesTest, EveryCompileStartsWithCleanEmitStateAndAnEmptyBitmap)
+{
+    // What an error or a Cancel in the last compile may have left behind.
+    gMeasureOnly = 1;
+    gRoomCheckActive = 1;
+    gResolvingLabels = 1;
+    gConditionPending = -1;
+    uint8_t slot = 0;
+    gPendingOpcodeSlot = &slot;
+    markWrittenBlocks(0x1000, 1);
+    const uint8_t byte = 0x5A;
+    recordWrittenShadow(0x1000, 1, &byte);
+
+    for (uint8_t withBios : {1, 0}) {
+        gCompileWithBios = withBios;
+        initCompilerTables();
+        EXPECT_EQ(gMeasureOnly, 0);
+        EXPECT_EQ(gRoomCheckActive, 0);
+        EXPECT_EQ(gResolvingLabels, 0);
+        EXPECT_EQ(gConditionPending, 0);
+        EXPECT_EQ(gPendingOpcodeSlot, nullptr);
+        EXPECT_EQ(countWrittenBlocks(), 0u);
+        uint8_t back = 0;
+        EXPECT_FALSE(readWrittenShadow(makeAddr24(0, 0x1000), 1, &back));
+    }
+}
 
 TEST_F(CompileTablesTest, TableSizesFollowTheSymLimit)
 {

@@ -2,43 +2,13 @@
 #include "gui/app/language_library.h"
 #include "gui/services/resource_strings.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// A fresh empty folder under the system's temporary folder.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        char name[MAX_PATH];
-        GetTempFileNameA(base, "VLT", 0, name);
-        DeleteFileA(name);
-        CreateDirectoryA(name, nullptr);
-        path_ = std::string(name) + "\\";
-    }
-    ~TempFolder()
-    {
-        for (const std::string& file : files_)
-            DeleteFileA((path_ + file).c_str());
-        RemoveDirectoryA(path_.c_str());
-    }
-    void copyIn(const std::string& source, const std::string& name)
-    {
-        ASSERT_TRUE(CopyFileA(source.c_str(), (path_ + name).c_str(), FALSE)) << source;
-        files_.push_back(name);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
 
 class LanguageLibraryTest : public testing::Test {
 protected:

@@ -3,54 +3,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-int gFolderCounter = 0;
-
-std::string systemTempFolder()
-{
-    char folder[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, folder);
-    return std::string(folder, length);
-}
-
-} // namespace
-
-TempFolder::TempFolder()
-{
-    std::string base = systemTempFolder();
-    for (;;) {
-        path_ = base + "vxtext" + std::to_string(GetCurrentProcessId()) + "_" +
-                std::to_string(++gFolderCounter) + "\\";
-        if (CreateDirectoryA(path_.c_str(), nullptr))
-            break;
-    }
-}
-
-TempFolder::~TempFolder()
-{
-    for (const std::string& name : files())
-        DeleteFileA((path_ + name).c_str());
-    RemoveDirectoryA(path_.c_str());
-}
-
-std::vector<std::string> TempFolder::files(const char* pattern) const
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path_ + pattern).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return names;
-}
 
 TmpOverride::TmpOverride(const std::string& folder)
 {
@@ -113,18 +65,4 @@ void* RecordingSeam::allocateZeroed(MemPool pool, size_t size)
     if (++allocations == failAllocationNumber)
         return nullptr;
     return TextStoreSeam::allocateZeroed(pool, size);
-}
-
-std::string readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }

@@ -3,26 +3,11 @@
 #pragma once
 
 #include "gui/common/text_store_seam.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// A fresh folder under the system's temporary folder, removed with its files.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    // The folder with a trailing backslash.
-    const std::string& path() const { return path_; }
-    // Names of the files in the folder matching a pattern such as "TB*.tmp".
-    std::vector<std::string> files(const char* pattern = "*") const;
-
-private:
-    std::string path_;
-};
 
 // Points TMP at a folder for its lifetime.
 class TmpOverride {
@@ -70,7 +55,3 @@ private:
     TextStoreSeam* previous_;
 };
 
-// The bytes of a file ("" when it cannot be read).
-std::string readWholeFile(const std::string& path);
-// Writes the bytes as the whole file.
-void writeWholeFile(const std::string& path, const std::string& bytes);

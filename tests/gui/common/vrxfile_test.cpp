@@ -28,7 +28,7 @@ protected:
     std::string source(const std::string& name, const std::string& bytes)
     {
         std::string path = sources.path() + name;
-        writeWholeFile(path, bytes);
+        writeFileBytes(path, bytes);
         return path;
     }
     static std::vector<std::string> linesOf(cBufFile& buffer) { return TextEditing(buffer).lines(); }
@@ -38,7 +38,7 @@ protected:
         std::vector<char> name(path.begin(), path.end());
         name.push_back('\0');
         EXPECT_TRUE(buffer.saveTo(name.data(), adopt));
-        return readWholeFile(path);
+        return fileBytes(path);
     }
     static bool save(cBufFile& buffer, const std::string& path)
     {
@@ -144,7 +144,7 @@ TEST_F(FileBufferTest, AFileThatCannotBeReadIsLeftAlone)
     }
     CloseHandle(held);
     EXPECT_EQ(gOpenBuffers, before);
-    EXPECT_EQ(readWholeFile(path), "keep\r\nme\r\n");
+    EXPECT_EQ(fileBytes(path), "keep\r\nme\r\n");
     EXPECT_EQ(storeFolder.files().size(), 0u);
 }
 
@@ -163,7 +163,7 @@ TEST_F(FileBufferTest, AMissingFolderOrAFailedReadThrows5023)
         EXPECT_EQ(error.messageNumber(), 5023u);
     }
     EXPECT_EQ(gOpenBuffers, nullptr);
-    EXPECT_EQ(readWholeFile(path), "text\n");
+    EXPECT_EQ(fileBytes(path), "text\n");
 }
 
 class FailedSaveTest : public FileBufferTest {
@@ -182,7 +182,7 @@ protected:
     }
     void expectOriginalKept()
     {
-        EXPECT_EQ(readWholeFile(path), original);
+        EXPECT_EQ(fileBytes(path), original);
         EXPECT_EQ(sources.files("*.tmp").size(), 0u);
         EXPECT_EQ(sources.files().size(), 1u);
     }
@@ -218,8 +218,8 @@ TEST_F(FailedSaveTest, AFailedPageReadOfTheStore)
 
     seam.failPageReads = false;
     EXPECT_TRUE(save(*buffer, path));
-    EXPECT_EQ(readWholeFile(path).substr(0, 8), "0ooooooo");
-    EXPECT_NE(readWholeFile(path).find("changed3"), std::string::npos);
+    EXPECT_EQ(fileBytes(path).substr(0, 8), "0ooooooo");
+    EXPECT_NE(fileBytes(path).find("changed3"), std::string::npos);
 }
 
 TEST_F(FileBufferTest, SavingWithAdoptTakesTheNameAndEndsTheHistory)

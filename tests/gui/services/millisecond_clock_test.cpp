@@ -17,10 +17,12 @@ TEST(MillisecondClock, FallsBackToTheTickCountWhenTheCounterIsSwitchedOff)
 {
     uint32_t saved = gHighResolutionClock;
     gHighResolutionClock = 0;
-    uint32_t ticks = GetTickCount();
+    uint32_t before = GetTickCount();
     uint32_t clock = millisecondClock();
+    uint32_t after = GetTickCount();
     gHighResolutionClock = saved;
-    EXPECT_LE(clock - ticks, 50u);
+    // Read between two tick counts: no pause of the machine can move it out.
+    EXPECT_LE(clock - before, after - before);
 }
 
 TEST(DelayTimer, StartedTimerExpiresAfterItsSpan)
@@ -29,7 +31,12 @@ TEST(DelayTimer, StartedTimerExpiresAfterItsSpan)
     timer.set(20);
     EXPECT_EQ(timer.span(), 20);   // the performance counter is usable here
     timer.start();
-    EXPECT_FALSE(timer.expired());
     Sleep(40);
     EXPECT_TRUE(timer.expired());
+    // Not before its span: one so long that no pause of the machine between
+    // the start and the check can use it up.
+    DelayTimer longTimer;
+    longTimer.set(600000);
+    longTimer.start();
+    EXPECT_FALSE(longTimer.expired());
 }

@@ -1,0 +1,258 @@
+#include "compcore/asm/asm_expression.h"
+
+#include "compcore/asm/asm_lexer.h"
+#include "compcore/asm/asm_names.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kValueMask = 0xFFFFFF;
+constexpr int kParenthesisWeight = 5;
+
+constexpr unsigned kDivisionByZero = 400;
+constexpr unsigned kExpressionSyntax = 452;
+constexpr unsigned kUnbalanced = 758;
+constexpr unsigned kUnterminatedConstant = 763;
+constexpr unsigned kTwoUndefinedLabels = 777;
+constexpr unsigned kSingleShiftCharacter = 2023;
+
+enum class Op : uint8_t { kNegate, kComplement, kMul, kDiv, kRem, kAnd, kAdd, kSub, kXor, kOr, kShl, kShr };
+
+struct BinaryOperator {
+    char character;
+    Op op;
+    int precedence;
+};
+constexpr BinaryOperator kBinaryOperators[] = {
+    {'*', Op::kMul, 3}, {'/', Op::kDiv, 3}, {'%', Op::kRem, 3}, {'&', Op::kAnd, 3},
+    {'+', Op::kAdd, 2}, {'-', Op::kSub, 2}, {'^', Op::kXor, 2}, {'|', Op::kOr, 2},
+};
+constexpr int kShiftPrecedence = 1;
+constexpr int kUnaryPrecedence = 4;
+
+struct PendingOperator {
+    Op op;
+    int precedence;   // with the parenthesis weight of its depth
+    int column;
+};
+
+class Evaluator {
+public:
+    // False after a reported error; the expression is then 0.
+    bool run();
+    uint32_t value() const { return value_; }
+    const std::string& undefinedLabel() const { return undefined_; }
+    bool hasUndefinedLabel() const { return undefinedCount_ > 0; }
+
+private:
+    bool readOperand();
+    bool readCharacterConstant();
+    void applyTop();
+    void reduceDownTo(int precedence);
+    void push(uint32_t value) { values_.push_back(value & kValueMask); }
+
+    std::vector<uint32_t> values_;
+    std::vector<PendingOperator> operators_;
+    int base_ = 0;
+    int depth_ = 0;
+    int undefinedCount_ = 0;
+    std::string undefined_;
+    uint32_t value_ = 0;
+};
+
+void Evaluator::applyTop()
+{
+    const PendingOperator top = operators_.back();
+    operators_.pop_back();
+    if (top.op == Op::kNegate || top.op == Op::kComplement) {
+        const uint32_t v = values_.back();
+        values_.back() = (top.op == Op::kNegate ? 0u - v : ~v) & kValueMask;
+        return;
+    }
+    const uint32_t right = values_.back();
+    values_.pop_back();
+    const uint32_t left = values_.back();
+    values_.pop_back();
+    uint32_t result = 0;
+    switch (top.op) {
+    case Op::kMul: result = left * right; break;
+    case Op::kDiv:
+    case Op::kRem:
+        // Both operands are taken off and the result is 0, so the rest of
+        // the expression stays in step.
+        if (right == 0)
+            reportAsmErrorAt(kDivisionByZero, top.column);
+        else
+            result = top.op == Op::kDiv ? left / right : left % right;
+        break;
+    case Op::kAnd: result = left & right; break;
+    case Op::kAdd: result = left + right; break;
+    case Op::kSub: result = left - right; break;
+    case Op::kXor: result = left ^ right; break;
+    case Op::kOr: result = left | right; break;
+    case Op::kShl: result = left << (right & 31); break;
+    case Op::kShr: result = left >> (right & 31); break;
+    default: break;
+    }
+    push(result);
+}
+
+void Evaluator::reduceDownTo(int precedence)
+{
+    while (!operators_.empty() && operators_.back().precedence >= precedence)
+        applyTop();
+}
+
+bool Evaluator::readCharacterConstant()
+{
+    AsmLexerState& lx = gAsmLexer;
+    const char* p = lx.cursor;
+    uint32_t value = 0;
+    int characters = 0;
+    while (*p != '\'' && *p != '\0' && characters < 2) {
+        int code = static_cast<unsigned char>(*p++);
+        if (code == '\\')
+            code = readAsmCharacterEscape(p) & 0xFF;
+        value = value * 256 + static_cast<uint32_t>(code);
+        ++characters;
+    }
+    if (*p != '\'') {
+        lx.cursor = p;
+        reportAsmError(kUnterminatedConstant);
+        return false;
+    }
+    lx.cursor = p + 1;
+    push(value);
+    return true;
+}
+
+// Reads one operand with its unary operators and open parentheses; false on
+// a syntax error or at a token that cannot start an operand.
+bool Evaluator::readOperand()
+{
+    for (;;) {
+        const int16_t kind = gAsmLexer.kind;
+        if (kind == '(') {
+            ++depth_;
+            base_ += kParenthesisWeight;
+        } else if (kind == '-' || kind == '~') {
+            operators_.push_back({kind == '-' ? Op::kNegate : Op::kComplement, base_ + kUnaryPrecedence,
+                                  gAsmLexer.column});
+        } else if (kind != '+') {
+            break;
+        }
+        nextAsmToken();
+    }
+    switch (gAsmLexer.kind) {
+    case kAsmNumber:
+        push(static_cast<uint32_t>(gAsmLexer.value));
+        break;
+    case '\'':
+        if (!readCharacterConstant())
+            return false;
+        break;
+    case kAsmIdentifier: {
+        const AsmNameValue name = resolveAsmName(gAsmLexer.text);
+        if (!name.defined) {
+            if (++undefinedCount_ == 2) {
+                reportAsmError(kTwoUndefinedLabels);
+                return false;
+            }
+            undefined_ = gAsmLexer.text;
+        }
+        push(name.value);
+        break;
+    }
+    default:
+        reportAsmError(kExpressionSyntax);
+        return false;
+    }
+    nextAsmToken();
+    return true;
+}
+
+bool Evaluator::run()
+{
+    if (!readOperand())
+        return false;
+    for (;;) {
+        const int16_t kind = gAsmLexer.kind;
+        const int column = gAsmLexer.column;
+        if (kind == ')') {
+            if (depth_ == 0)
+                break;
+            reduceDownTo(base_);
+            --depth_;
+            base_ -= kParenthesisWeight;
+            nextAsmToken();
+            continue;
+        }
+        Op op = Op::kAdd;
+        int precedence = -1;
+        if (kind == '<' || kind == '>') {
+            if (*gAsmLexer.cursor != kind) {
+                reportAsmError(kSingleShiftCharacter);
+                return false;
+            }
+            ++gAsmLexer.cursor;
+            op = kind == '<' ? Op::kShl : Op::kShr;
+            precedence = kShiftPrecedence;
+        } else {
+            for (const BinaryOperator& candidate : kBinaryOperators)
+                if (kind == candidate.character) {
+                    op = candidate.op;
+                    precedence = candidate.precedence;
+                }
+        }
+        if (precedence < 0) {
+            if (kind == kAsmNumber || kind == kAsmIdentifier || kind == '(' || kind == '\'') {
+                reportAsmError(kExpressionSyntax);
+                return false;
+            }
+            break;
+        }
+        // Equal precedence groups from the left.
+        reduceDownTo(base_ + precedence);
+        operators_.push_back({op, base_ + precedence, column});
+        nextAsmToken();
+        if (!readOperand())
+            return false;
+    }
+    if (depth_ > 0) {
+        reportAsmError(kUnbalanced);
+        return false;
+    }
+    reduceDownTo(0);
+    value_ = values_.empty() ? 0 : values_.back();
+    return true;
+}
+
+}  // namespace
+
+uint32_t evaluateAsmExpression(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte,
+                               bool longCall, uint8_t page)
+{
+    Evaluator evaluator;
+    if (!evaluator.run())
+        return 0;
+    const uint32_t value = evaluator.value();
+    // The reference carries the value computed with the label as 0.
+    if (evaluator.hasUndefinedLabel())
+        referenceAsmLabel(evaluator.undefinedLabel(), patchAddress, fixupFlags | 3, value, extraByte,
+                          longCall, page);
+    return value;
+}
+
+uint32_t evaluateAsmExpression16(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte)
+{
+    return evaluateAsmExpression(patchAddress, fixupFlags, extraByte, false, 0);
+}
+
+uint32_t evaluateAsmConstant()
+{
+    // A constant is never patched: an undefined name in it is recorded without a write.
+    const uint32_t origin = static_cast<uint32_t>(currentAsmOriginPage()) << 16;
+    return evaluateAsmExpression(origin, kFixupWritesNothing, 0, false, 0);
+}

@@ -1,0 +1,19 @@
+// The assembler's expression evaluator: 24-bit values (page in bits 16-23),
+// the operators with their precedences, and the forms the encoders call.
+#pragma once
+
+#include <cstdint>
+
+// Fixup flag that records a reference but writes nothing at the patch.
+constexpr uint16_t kFixupWritesNothing = 0x8000;
+
+// Reads the expression that starts at the current token; on return the
+// current token is the one that ended it. An undefined label in it is
+// referenced for a patch at patchAddress with the given flags (| 3), the
+// expression's value as addend, and the long-call data.
+uint32_t evaluateAsmExpression(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte,
+                               bool longCall, uint8_t page);
+// The same without long-call data.
+uint32_t evaluateAsmExpression16(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte);
+// A constant (displacements): at the current origin's page, offset 0.
+uint32_t evaluateAsmConstant();

@@ -1,0 +1,38 @@
+// Stand-ins until the symbol tables, the label fixups, the emit caches and the
+// C literal reader are wired to the assembler: no name is defined, no
+// reference is recorded, the origin is page 0, and only the common C escapes
+// are read.
+#include "compcore/asm/asm_names.h"
+
+AsmNameValue resolveAsmName(const std::string&)
+{
+    return {false, 0};
+}
+
+void referenceAsmLabel(const std::string&, uint32_t, uint16_t, uint32_t, uint8_t, bool, uint8_t)
+{
+}
+
+uint8_t currentAsmOriginPage()
+{
+    return 0;
+}
+
+int readAsmCharacterEscape(const char*& cursor)
+{
+    const char c = *cursor;
+    if (c == '\0')
+        return '\\';
+    ++cursor;
+    switch (c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case '0': return '\0';
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'v': return '\v';
+    default: return static_cast<unsigned char>(c);
+    }
+}

@@ -1,0 +1,78 @@
+// The emit caches of the compiler: the static instances, the table of the
+// working set and its snapshot copies, the selection of caches in use, and
+// the xmem caches that the "debug" and "nodebug" origin clauses create.
+#pragma once
+
+#include "compcore/codegen/emit_cache_classes.h"
+
+// The cache that swallows output; it serves the null origin.
+extern NullCache gNullCache;
+
+// The static caches: the working set and the snapshot set that the BIOS
+// compile cache fills after the BIOS part of a compile.
+struct EmitCacheInstances {
+    RootCache rootCode;
+    XmemCache xmemCode;
+    WatchCache watchCode;
+    ConstantCache constants;
+    VariableCache rootVariables;
+    VariableCache wvarVariables;
+    VariableCache batteryBacked;
+    RootCache snapshotRootCode;
+    XmemCache snapshotXmemCode;
+    WatchCache snapshotWatchCode;
+    ConstantCache snapshotConstants;
+    VariableCache snapshotRootVariables;
+    VariableCache snapshotWvarVariables;
+    VariableCache snapshotBatteryBacked;
+};
+extern EmitCacheInstances gEmitCaches;
+
+// Entries of the cache table.
+enum EmitCacheIndex : int {
+    kRootCodeCache = 0,
+    kXmemCodeCache = 1,
+    kDebugXmemCache = 2,
+    kNodebugXmemCache = 3,
+    kWatchCodeCache = 4,
+    kRootConstantsCache = 5,
+    kRootVariablesCache = 6,
+    kWvarVariablesCache = 7,
+    kBatteryBackedCache = 8,
+    kSnapshotRootCodeCache = 9,
+    kSnapshotXmemCodeCache = 10,
+    kSnapshotWatchCodeCache = 11,
+    kSnapshotConstantsCache = 12,
+    kSnapshotRootVariablesCache = 13,
+    kSnapshotWvarVariablesCache = 14,
+    kSnapshotBatteryBackedCache = 15,
+    kEmitCacheTableSize = 16,
+};
+extern EmitCache* gEmitCacheTable[kEmitCacheTableSize];
+
+// The debug and nodebug xmem caches (table entries 2 and 3, null until an
+// origin clause creates one) and the battery-backed variables cache.
+extern EmitCache*& debugXmemCache;
+extern EmitCache*& nodebugXmemCache;
+extern EmitCache* const batteryBackedCache;
+
+// A new xmem code cache (upward, 4096 bytes, overflow 433, "#xcodorg"
+// regions) that lives until the program ends; it becomes table entry 2
+// (debug) or 3 (nodebug).
+XmemCache* createDebugXmemCache(bool debug);
+
+// The caches in use.
+struct CacheSelection {
+    EmitCache* rootCode;
+    EmitCache* watchCode;
+    EmitCache* xmemCode;
+    EmitCache* constants;
+    EmitCache* rootVariables;
+    EmitCache* wvarVariables;
+    EmitCache* rootConstants;
+    EmitCache* currentCode;
+    EmitCache* batteryBacked;
+};
+extern CacheSelection gCacheSelection;
+// The current code cache: its current address is the compiler's code address.
+extern EmitCache*& gCurrentCodeCache;

@@ -1,0 +1,43 @@
+// Macro expansion: every invocation in a logical line replaced by its body
+// (arguments expanded, stringised or pasted), rescanned under the recursion
+// guard of the expansion marks, each produced character given the source
+// position it stands for, and adjacent string literals joined.
+#pragma once
+
+#include "compcore/input/expandable_buffer.h"
+
+#include <cstdint>
+
+struct macroinfo;
+
+// Nesting of expandMacros: 1 for a logical line, higher while an argument is
+// expanded ahead of its substitution.
+extern int16_t gMacroDepth;
+// The expanded line and, per character, its source line and column.
+extern ExpandableBuffer<char>* gExpandedLine;
+extern ExpandableBuffer<uint16_t>* gExpandedLineMap;
+extern ExpandableBuffer<uint16_t>* gExpandedColumnMap;
+// Receives an identifier before it is looked up.
+extern ExpandableBuffer<char>* gIdentifierScratch;
+// The previous expanded logical line ended with a double quote.
+extern uint8_t gLastLineEndedInQuote;
+// The output of an expansion deeper than a logical line (an argument
+// expanded before it is substituted).
+extern ExpandableBuffer<char>* gMacroOutput;
+
+// Expands the text from the cursor (at depth 1 the logical line in
+// gLineBuffer) and leaves the cursor, gLineMap and gColumnMap on
+// gExpandedLine and its maps. Pooled buffers go back on every exit,
+// exceptions included.
+void expandMacros(ExpandableBuffer<char>* text);
+// Collects the invocation's arguments from the reader and writes the
+// replacement, between its entry and exit marks, into the buffer. An
+// invalid invocation (536, 539) leaves the replacement empty. Always true.
+bool expandInvocation(ExpandableBuffer<char>& reader, macroinfo* macro, ExpandableBuffer<char>& replacement);
+// Depth 0, the first working map pair, and every slot emptied with its
+// macro's active count back to 0.
+void resetMacroNesting();
+
+// The expander's static buffers (part of the preprocessor statics).
+void initMacroExpansionStatics();
+void releaseMacroExpansionStatics();

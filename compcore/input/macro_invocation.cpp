@@ -1,0 +1,383 @@
+// Invocations: argument collection, the slot of the recursion guard and the
+// body walk with substitution, stringising and pasting.
+#include "compcore/input/macro_expansion.h"
+
+#include "compcore/input/char_class.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/expansion_holders.h"
+#include "compcore/input/macro_reader.h"
+#include "compcore/input/macro_table.h"
+#include "compcore/input/source_cursor.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kTooManyArgumentsText = 535;
+constexpr unsigned kArgumentCountText = 536;
+constexpr unsigned kNoFreeSlotText = 539;
+// At most this many arguments are collected.
+constexpr int kMaxArguments = kMaxMacroParameters;
+// Digits of a parameter marker's index at most.
+constexpr int kMarkerDigits = 5;
+
+constexpr char kEscape = 27;
+
+void reportNumbered(unsigned number, int argument = 0)
+{
+    char text[kDiagnosticTextSize];
+    formatNumberedText(text, sizeof text, number, argument);
+    reportErrorAtCursor("%s", text);
+}
+
+bool isDigitChar(char c)
+{
+    return hasCharClass(c, kClassDigit);
+}
+
+// A parameter marker ESC digits ESC at the text: its index and length.
+bool parseMarker(const char* text, unsigned& index, size_t& length)
+{
+    if (text[0] != kEscape || !isDigitChar(text[1]))
+        return false;
+    unsigned value = 0;
+    size_t i = 1;
+    while (isDigitChar(text[i])) {
+        if (i > kMarkerDigits)
+            return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        ++i;
+    }
+    if (text[i] != kEscape)
+        return false;
+    index = value;
+    length = i + 1;
+    return true;
+}
+
+// Bytes of the character at the text, a lead byte with its trail byte.
+size_t charSize(const char* text)
+{
+    return static_cast<size_t>(charLengthAt(text));
+}
+
+// '#' with a parameter: the raw argument as a string literal (marks dropped).
+void stringise(const ExpandableBuffer<char>& argument, ExpandableBuffer<char>& out)
+{
+    out.appendElement('"');
+    bool inString = false;
+    bool inChar = false;
+    for (uint16_t i = 0; i < argument.end;) {
+        const char* at = argument.data + i;
+        if (i + kMarkLength <= argument.end && expansionMarkAt(at)) {
+            i = static_cast<uint16_t>(i + kMarkLength);
+            continue;
+        }
+        const char c = *at;
+        if (c == '"') {
+            out.appendElement('\\');
+            out.appendElement('"');
+            inString = !inString;
+        } else if (c == '\'') {
+            out.appendElement(c);
+            inChar = !inChar;
+        } else if (c == '\\') {
+            out.appendElement(c);
+            if (inString || inChar)
+                out.appendElement(c);
+        } else {
+            const size_t size = charSize(at);
+            out.appendElements(at, static_cast<uint32_t>(size));
+            i = static_cast<uint16_t>(i + size);
+            continue;
+        }
+        ++i;
+    }
+    out.appendElement('"');
+}
+
+// An argument expanded one level deeper, appended to the replacement.
+void appendExpandedArgument(ExpandableBuffer<char>& argument, ExpandableBuffer<char>& replacement)
+{
+    PooledText expanded;
+    ExpandableBuffer<char>* out = expanded.take();
+    argument.position = 0;
+    clearReader(argument);
+    {
+        Restore<ExpandableBuffer<char>*> output(gMacroOutput);
+        gMacroOutput = out;
+        expandMacros(&argument);
+    }
+    replacement.appendElements(out->data, out->end);
+}
+
+// The arguments of one invocation, each in a pooled buffer.
+class ArgumentList {
+public:
+    int count() const { return count_; }
+    ExpandableBuffer<char>& operator[](int i) { return *buffers_[i].get(); }
+    ExpandableBuffer<char>* add()
+    {
+        return buffers_[count_++].take();
+    }
+    void dropLast() { buffers_[--count_].reset(nullptr); }
+
+private:
+    PooledText buffers_[kMaxArguments + 1];
+    int count_ = 0;
+};
+
+// While arguments are collected, marks are not applied but copied into the
+// argument being collected; at depth 1 they may continue on further lines.
+class CollectingReader {
+public:
+    CollectingReader(ExpandableBuffer<char>& reader, bool depthOne)
+        : reader_(reader),
+          applyMarks_(reader.applyMarks),
+          echoMarks_(reader.echoMarks),
+          refillAllowed_(reader.refillAllowed),
+          markEchoTarget_(reader.markEchoTarget)
+    {
+        reader.applyMarks = 0;
+        reader.echoMarks = 1;
+        reader.refillAllowed = depthOne ? 1 : 0;
+    }
+    ~CollectingReader()
+    {
+        reader_.applyMarks = applyMarks_;
+        reader_.echoMarks = echoMarks_;
+        reader_.refillAllowed = refillAllowed_;
+        reader_.markEchoTarget = markEchoTarget_;
+    }
+    CollectingReader(const CollectingReader&) = delete;
+    CollectingReader& operator=(const CollectingReader&) = delete;
+
+    void collectInto(ExpandableBuffer<char>* argument) { reader_.markEchoTarget = argument; }
+
+private:
+    ExpandableBuffer<char>& reader_;
+    uint8_t applyMarks_;
+    uint8_t echoMarks_;
+    uint8_t refillAllowed_;
+    ExpandableBuffer<char>* markEchoTarget_;
+};
+
+void finishArgument(ExpandableBuffer<char>& argument)
+{
+    trimTrailingBlanks(argument);
+    argument.position = 0;
+}
+
+// Copies a literal whole into the argument (marks inside it are dropped).
+// Answers 0 when the text ended inside it.
+char copyLiteral(ExpandableBuffer<char>& reader, char quote, ExpandableBuffer<char>& argument)
+{
+    Restore<uint8_t> echo(reader.echoMarks);
+    reader.echoMarks = 0;
+    argument.appendElement(quote);
+    for (;;) {
+        const char c = readChar(reader);
+        if (!c)
+            return 0;
+        argument.appendElement(c);
+        if (c == '\\') {
+            const char next = readChar(reader);
+            if (!next)
+                return 0;
+            argument.appendElement(next);
+            if (isLeadByte(next))
+                if (const char trail = readTrailByte(reader))
+                    argument.appendElement(trail);
+        } else if (isLeadByte(c)) {
+            if (const char trail = readTrailByte(reader))
+                argument.appendElement(trail);
+        } else if (c == quote) {
+            return c;
+        }
+    }
+}
+
+// Skips to the closing parenthesis of the invocation (or the end of the text).
+void skipRestOfInvocation(ExpandableBuffer<char>& reader, int depth)
+{
+    for (;;) {
+        const char c = readChar(reader);
+        if (!c)
+            return;
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return;
+    }
+}
+
+// Collects the arguments after the opening parenthesis.
+void collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, bool depthOne)
+{
+    CollectingReader collecting(reader, depthOne);
+    ExpandableBuffer<char>* argument = arguments.add();
+    collecting.collectInto(argument);
+    int depth = 1;
+    char previous = 0;
+    char c = readNonBlank(reader, true);
+    for (;;) {
+        if (c == 0) {
+            finishArgument(*argument);
+            return;
+        }
+        if (c == '(') {
+            ++depth;
+            argument->appendElement(c);
+        } else if (c == ')') {
+            if (--depth == 0) {
+                finishArgument(*argument);
+                return;
+            }
+            argument->appendElement(c);
+        } else if (c == ',' && depth == 1) {
+            finishArgument(*argument);
+            if (arguments.count() == kMaxArguments) {
+                collecting.collectInto(nullptr);
+                reportNumbered(kTooManyArgumentsText);
+                skipRestOfInvocation(reader, depth);
+                return;
+            }
+            argument = arguments.add();
+            collecting.collectInto(argument);
+            previous = 0;
+            c = readNonBlank(reader, true);
+            continue;
+        } else if ((c == '"' || c == '\'') && previous != '\\') {
+            if (!copyLiteral(reader, c, *argument)) {
+                finishArgument(*argument);
+                return;
+            }
+        } else if (isBlankChar(c)) {
+            argument->appendElement(' ');
+        } else {
+            argument->appendElement(c);
+            if (isLeadByte(c))
+                if (const char trail = readTrailByte(reader))
+                    argument->appendElement(trail);
+        }
+        previous = c;
+        reader.refilled = 0;
+        c = readChar(reader);
+        if (reader.refilled && c)
+            argument->appendElement(' ');   // the line end between the lines
+    }
+}
+
+// The slot of the macro, or 0 when it holds none and all are taken.
+int slotFor(macroinfo* macro)
+{
+    for (int slot = 1; slot <= gHighestActiveSlot; ++slot)
+        if (gActiveMacros[slot] == macro)
+            return slot;
+    for (int slot = 1; slot < kActiveMacroSlots; ++slot) {
+        if (!gActiveMacros[slot]) {
+            gActiveMacros[slot] = macro;
+            if (slot > gHighestActiveSlot)
+                gHighestActiveSlot = static_cast<int16_t>(slot);
+            return slot;
+        }
+    }
+    return 0;
+}
+
+bool isBlankAt(const char* body, size_t i)
+{
+    return isBlankChar(body[i]);
+}
+
+// The body with its parameter markers replaced.
+void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<char>& out)
+{
+    const char* body = macro.body;
+    const uint16_t parameters = macro.parameterCount;
+    size_t p = 0;
+    bool afterPaste = false;
+    while (body[p]) {
+        const size_t start = p;
+        size_t q = p;
+        while (isBlankAt(body, q))
+            ++q;
+        unsigned index = 0;
+        size_t length = 0;
+        if (parameters > 0 && parseMarker(body + q, index, length) && index < parameters &&
+            static_cast<int>(index) < arguments.count()) {
+            size_t r = q + length;
+            while (isBlankAt(body, r))
+                ++r;
+            const bool pasteFollows = body[r] == '#' && body[r + 1] == '#';
+            out.appendElements(body + start, static_cast<uint32_t>(q - start));
+            ExpandableBuffer<char>& argument = arguments[static_cast<int>(index)];
+            if (pasteFollows || afterPaste)
+                out.appendElements(argument.data, argument.end);
+            else
+                appendExpandedArgument(argument, out);
+            if (pasteFollows) {
+                r += 2;
+                while (isBlankAt(body, r))
+                    ++r;
+                p = r;
+                afterPaste = true;
+            } else {
+                p = q + length;
+                afterPaste = false;
+            }
+            continue;
+        }
+        if (parameters > 0 && body[q] == '#' && body[q + 1] != '#') {
+            size_t r = q + 1;
+            while (isBlankAt(body, r))
+                ++r;
+            if (parseMarker(body + r, index, length) && index < parameters &&
+                static_cast<int>(index) < arguments.count()) {
+                out.appendElements(body + start, static_cast<uint32_t>(q - start));
+                stringise(arguments[static_cast<int>(index)], out);
+                p = r + length;
+                afterPaste = false;
+                continue;
+            }
+        }
+        if (body[q] == '#' && body[q + 1] == '#') {
+            p = q + 2;
+            while (isBlankAt(body, p))
+                ++p;
+            afterPaste = true;
+            continue;
+        }
+        const size_t size = charSize(body + start);
+        out.appendElements(body + start, static_cast<uint32_t>(size));
+        p = start + size;
+        afterPaste = false;
+    }
+}
+
+}  // namespace
+
+bool expandInvocation(ExpandableBuffer<char>& reader, macroinfo* macro, ExpandableBuffer<char>& replacement)
+{
+    ArgumentList arguments;
+    if (macro->functionLike) {
+        // A logical line's invocation may continue on the next lines, unless
+        // the line is confined (a condition or a directive constant).
+        collectArguments(reader, arguments, gMacroDepth == 1 && !gLineConfined);
+        const bool valid = arguments.count() == macro->parameterCount ||
+                           (macro->parameterCount == 0 && arguments.count() == 1 && arguments[0].end == 0);
+        if (!valid) {
+            reportNumbered(kArgumentCountText);
+            return true;
+        }
+    }
+    const int slot = slotFor(macro);
+    if (slot == 0) {
+        reportNumbered(kNoFreeSlotText, kHighestSlot);
+        return true;
+    }
+    appendMark(replacement, static_cast<int8_t>(-slot));
+    walkBody(*macro, arguments, replacement);
+    appendMark(replacement, static_cast<int8_t>(slot));
+    return true;
+}

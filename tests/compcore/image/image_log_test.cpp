@@ -1,0 +1,246 @@
+// The image log's records and trailer, the compile modes of the image
+// writer's sink, the written-block bitmap and a Cancel while writing.
+#include "compcore/base/compile_modes.h"
+#include "compcore/base/exceptions.h"
+#include "compcore/base/memory_map.h"
+#include "compcore/image/image_log.h"
+#include "compcore/image/image_standins.h"
+#include "compcore/image/written_blocks.h"
+#include "compcore/tables/limits_file.h"
+#include "gui/services/busy_lines.h"
+#include "gui/services/resource_strings.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::vector<uint8_t> counting(size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+}
+
+// "xx " for each byte.
+std::string hexBytes(const std::vector<uint8_t>& bytes, size_t from, size_t count)
+{
+    std::string text;
+    char digits[4];
+    for (size_t i = from; i < from + count; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x ", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+const std::string kIndent(16, ' ');
+
+int gPolls = 0;
+int gCancelAtPoll = 0;
+
+void countingPoll()
+{
+    if (++gPolls == gCancelAtPoll)
+        throw xUserCancel(__FILE__, __LINE__);
+}
+
+class ImageLogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        source_ = folder_.file("prog.c");
+        gXmemWindowBase = 0xE000;
+        gMemoryMap = MemoryMap{};
+        gTempCompileMode = 0;
+        clearWrittenBlocks();
+        clearWrittenShadow();
+        recordedLogicalWrites().clear();
+        gPolls = 0;
+        gCancelAtPoll = 0;
+        previousPoll_ = setBusyPollFunction(countingPoll);
+    }
+    void TearDown() override
+    {
+        closeRomLog(0);
+        setBusyPollFunction(previousPoll_);
+        gTempCompileMode = 0;
+    }
+
+    void open() { ASSERT_EQ(openRomLog(source_.c_str(), 0), 0); }
+    // The closed log's lines, read in text mode.
+    Strings closeAndRead()
+    {
+        closeRomLog(0);
+        Strings lines;
+        FILE* file = std::fopen(folder_.file("prog.rom").c_str(), "r");
+        if (!file)
+            return lines;
+        char line[256];
+        while (std::fgets(line, sizeof line, file)) {
+            std::string text = line;
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            lines.push_back(text);
+        }
+        std::fclose(file);
+        return lines;
+    }
+    // The data lines (trailer lines left out).
+    Strings dataLines()
+    {
+        Strings lines;
+        for (const std::string& line : closeAndRead())
+            if (line.empty() || line[0] != '*')
+                lines.push_back(line);
+        return lines;
+    }
+
+    TempFolder folder_;
+    std::string source_;
+    BusyPollFunction previousPoll_ = nullptr;
+};
+
+TEST_F(ImageLogTest, ARecordHoldsAtMost400BytesSixteenALine)
+{
+    open();
+    const auto bytes = counting(401);
+    writeTargetBytes(401, makeAddr24(0, 0x1000), bytes.data());
+    const Strings lines = dataLines();
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[0], "00:1000[190] -> " + hexBytes(bytes, 0, 16));
+    for (size_t i = 1; i < 25; ++i)
+        EXPECT_EQ(lines[i], kIndent + hexBytes(bytes, i * 16, 16)) << i;
+    EXPECT_EQ(lines[25], "00:1190[  1] -> 90 ");
+}
+
+TEST_F(ImageLogTest, SeventeenBytesTakeOneContinuationLine)
+{
+    open();
+    const auto bytes = counting(17);
+    writeTargetBytes(16, makeAddr24(0, 0x2000), bytes.data());
+    writeTargetBytes(17, makeAddr24(0, 0x2010), bytes.data());
+    EXPECT_EQ(dataLines(), (Strings{"00:2000[ 10] -> " + hexBytes(bytes, 0, 16),
+                                    "00:2010[ 11] -> " + hexBytes(bytes, 0, 16), kIndent + "10 "}));
+}
+
+TEST_F(ImageLogTest, AnXmemFlushEndingAtTheWindowEndGoesOnAtTheNextWindowBase)
+{
+    open();
+    const auto bytes = counting(401);
+    writeTargetBytes(401, makeAddr24(0x30, 0xEE70), bytes.data());
+    const Strings lines = dataLines();
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[0].substr(0, 16), "30:ee70[190] -> ");
+    EXPECT_EQ(lines[25], "31:e000[  1] -> 90 ");
+    EXPECT_TRUE(isBlockWritten(0x3F000, downloadBlockSize));
+}
+
+TEST_F(ImageLogTest, TheTrailerAndTheLogsName)
+{
+    gMemoryMap.vectorTableStart = 0x0A00;
+    gMemoryMap.biosRootCodeEnd = 0x1234;
+    gLimitRomc = 0x00FE;
+    open();
+    EXPECT_EQ(folder_.files("*.rom"), Strings{"prog.rom"});
+    EXPECT_EQ(closeAndRead(), (Strings{"*0A00ivec_base", "*1234scod_base", "*00FEroms", "*0000version=vrx",
+                                       "*0000library=vrx"}));
+    EXPECT_EQ(gRomLog, nullptr);
+}
+
+TEST_F(ImageLogTest, ALogThatCannotBeCreatedShowsABox)
+{
+    BoxRecorder boxes;
+    const std::string source = folder_.file("missing\\prog.c");
+    EXPECT_EQ(openRomLog(source.c_str(), 0), 1);
+    EXPECT_EQ(gRomLog, nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    char format[256];
+    loadResourceStringInto(617, format, sizeof format);
+    const std::string prefix(format, std::string(format).find("%s"));
+    EXPECT_EQ(boxes.boxes()[0].text.substr(0, prefix.size()), prefix);
+}
+
+TEST_F(ImageLogTest, TheCompileModeDecidesWhereTheBytesGo)
+{
+    open();
+    const auto bytes = counting(401);
+    gTempCompileMode = 1;
+    writeTargetBytes(401, makeAddr24(0, 0x1000), bytes.data());
+    EXPECT_EQ(countWrittenBlocks(), 0u);
+    EXPECT_TRUE(recordedLogicalWrites().empty());
+
+    // The watch function's page lies below "rome": one request.
+    gTempCompileMode = 2;
+    gMemoryMap.rome = 0x10;
+    writeTargetBytes(401, makeAddr24(0, 0x1000), bytes.data());
+    ASSERT_EQ(recordedLogicalWrites().size(), 1u);
+    EXPECT_EQ(recordedLogicalWrites()[0].bytes.size(), 401u);
+    // Above it: one request a piece.
+    writeTargetBytes(401, makeAddr24(0x70, 0xE000), bytes.data());
+    ASSERT_EQ(recordedLogicalWrites().size(), 3u);
+    EXPECT_EQ(recordedLogicalWrites()[2].bytes.size(), 1u);
+    EXPECT_EQ(countWrittenBlocks(), 0u);
+    EXPECT_TRUE(dataLines().empty());
+}
+
+TEST_F(ImageLogTest, WithoutALogNothingIsMarked)
+{
+    const auto bytes = counting(16);
+    writeTargetBytes(16, makeAddr24(0, 0x1000), bytes.data());
+    EXPECT_EQ(countWrittenBlocks(), 0u);
+    // The bytes are still known to the compile.
+    uint8_t back[16] = {};
+    EXPECT_TRUE(readWrittenShadow(makeAddr24(0, 0x1000), 16, back));
+    EXPECT_EQ(back[15], 15);
+}
+
+TEST_F(ImageLogTest, TheBitmapMarksEveryBlockAPieceTouches)
+{
+    open();
+    const auto bytes = counting(129);
+    writeTargetBytes(129, makeAddr24(0, 0x1050), bytes.data());
+    EXPECT_EQ(gWrittenBlocks[4], 0x03);
+    EXPECT_EQ(countWrittenBlocks(), 2u);
+    EXPECT_TRUE(isBlockWritten(0x1000, downloadBlockSize));
+    EXPECT_TRUE(isBlockWritten(0x10FF, downloadBlockSize));
+    EXPECT_FALSE(isBlockWritten(0x1100, downloadBlockSize));
+
+    // The last block of the physical space, and nothing past it.
+    markWrittenBlocks(0xFFFF0, 0x40);
+    EXPECT_EQ(countWrittenBlocks(), 3u);
+    EXPECT_EQ(gWrittenBlocks[kWrittenBlockBytes - 1], 0x80);
+    clearWrittenBlocks();
+    EXPECT_EQ(countWrittenBlocks(), 0u);
+}
+
+TEST_F(ImageLogTest, ACancelKeepsTheEarlierRecordsAndTheNextCompileStartsEmpty)
+{
+    open();
+    gCancelAtPoll = 2;
+    const auto bytes = counting(1000);
+    EXPECT_THROW(writeTargetBytes(1000, makeAddr24(0, 0x1000), bytes.data()), xUserCancel);
+    EXPECT_EQ(gPolls, 2);
+    EXPECT_EQ(countWrittenBlocks(), 4u);   // 0x1000 to 0x118f
+    const Strings lines = dataLines();
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[0].substr(0, 16), "00:1000[190] -> ");
+
+    clearWrittenBlocks();
+    clearWrittenShadow();
+    uint8_t back = 0;
+    EXPECT_EQ(countWrittenBlocks(), 0u);
+    EXPECT_FALSE(readWrittenShadow(makeAddr24(0, 0x1000), 1, &back));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// Macro expansion: invocations, arguments, stringising, pasting, the
+// recursion guard, joined literals, positions and the errors of expansion.
+#include "tests/compcore/input/input_fixture.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/directives.h"
+#include "compcore/input/macro_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class MacroExpansionTest : public InputTest {
+protected:
+    static std::string formatted(unsigned number, int argument)
+    {
+        char buffer[512];
+        formatNumberedText(buffer, sizeof buffer, number, argument);
+        return buffer;
+    }
+    // The defines, then the line: the text the parsers see.
+    static std::string expand(const std::vector<std::string>& defines, const std::string& line)
+    {
+        std::vector<std::string> lines = defines;
+        lines.push_back(line);
+        setLines(lines);
+        const std::vector<std::string> passed = readAll();
+        return passed.size() == 1 ? passed[0] : "<" + std::to_string(passed.size()) + " lines>";
+    }
+    // Reads the next line the parsers see.
+    static std::string nextLine()
+    {
+        readLogicalLine();
+        processDirectives();
+        return rest();
+    }
+    // Line and column of the character at the offset in the expanded line.
+    static std::pair<int, int> positionAt(size_t offset)
+    {
+        gSourceCursor = gLineStart + offset;
+        return {currentSourceLine(), currentSourceColumn()};
+    }
+    static bool noSlotInUse()
+    {
+        for (int slot = 1; slot < kActiveMacroSlots; ++slot)
+            if (gActiveMacros[slot])
+                return false;
+        return gHighestActiveSlot == 0 && gMacroDepth == 0;
+    }
+};
+
+TEST_F(MacroExpansionTest, InvocationsAreReplacedAndRescanned)
+{
+    struct Case {
+        std::vector<std::string> defines;
+        std::string line;
+        std::string expanded;
+    };
+    const std::vector<std::string> f = {"#define F(x) x"};
+    const Case cases[] = {
+        {{"#define A A+1"}, "A", "A+1"},
+        {{"#define P Q", "#define Q P"}, "P Q", "P Q"},
+        {f, "F(F(1))", "1"},
+        {f, "F (1)", "1"},
+        {f, "F", "F"},
+        {f, "F + F", "F + F"},
+        {{"#define F(x) x", "#define ONE 1"}, "F(ONE)", "1"},
+        {{"#define F(x) x", "#define G F"}, "G(2);", "2;"},
+        // G's exit mark, read before F's parenthesis inside an argument, is kept.
+        {{"#define ID(x) x", "#define G F", "#define F(x) <x>"}, "ID(G(1)) G(2)", "<1> <2>"},
+        {{"#define ADD(a, b) a + b"}, "ADD(f(1, 2), 3)", "f(1, 2) + 3"},
+        {{"#define ADD(a, b) a + b"}, "ADD( \"x,y\" , ',' )", "\"x,y\" + ','"},
+        {{"#define CAT(a,b) a##b", "#define X 1"}, "CAT(X,Y)", "XY"},
+        {{"#define CAT(a,b) a ## b", "#define XY done"}, "CAT(X, Y)", "done"},
+        {{"#define JOIN pre ## fix"}, "JOIN", "prefix"},
+        {{"#define STR(x) #x"}, "STR(a \"b\" c)", "\"a \\\"b\\\" c\""},
+        {{"#define STR(x) # x"}, "STR('\\n')", "\"'\\\\n'\""},
+        {{"#define M() 1"}, "M()", "1"},
+        {{"#define M() 1"}, "M( )", "1"},
+        {{"#define x1E no"}, "0x1E", "0x1E"},
+        {{"#define E5 five"}, "1E5", "1five"},
+        {{"#define A 1"}, "\"A\" 'A' A", "\"A\" 'A' 1"},
+        {{"#define A 1"}, "AA A_ _A A", "AA A_ _A 1"},
+        {{}, "\"ab\" \"cd\"", "\"abcd\""},
+        {{}, "\"a\\\"\"  \"b\" x \"c\"", "\"a\\\"b\" x \"c\""},
+        {{"#define S \"cd\""}, "\"ab\" S", "\"abcd\""},
+        {{"#define TWICE(a) a a", "#define N 7"}, "TWICE(N)", "7 7"},
+    };
+    for (const Case& c : cases) {
+        gMacroTable.clear();
+        EXPECT_EQ(expand(c.defines, c.line), c.expanded) << c.line;
+        EXPECT_TRUE(noSlotInUse()) << c.line;
+    }
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(MacroExpansionTest, WrongInvocationsVanishWithTheirError)
+{
+    EXPECT_EQ(expand({"#define M() 1"}, "x M(1) y"), "x  y");
+    EXPECT_EQ(expand({"#define F(a,b) a"}, "F(1)z"), "z");
+    std::string many = "F(";
+    for (int i = 0; i < 33; ++i)
+        many += i ? ",1" : "1";
+    many += ")";
+    std::string params = "#define F(";
+    for (int i = 0; i < 32; ++i)
+        params += (i ? ",p" : "p") + std::to_string(i);
+    params += ") p31";
+    gMacroTable.clear();
+    EXPECT_EQ(expand({params}, many + " end"), "1 end");
+    EXPECT_EQ(messages(), (std::vector<std::string>{text(536), text(536), text(535)}));
+}
+
+TEST_F(MacroExpansionTest, AtMost127DifferentMacrosExpandInOneLine)
+{
+    std::vector<std::string> defines;
+    std::string line;
+    for (int i = 0; i < 128; ++i) {
+        defines.push_back("#define M" + std::to_string(i) + " " + std::to_string(i % 10));
+        line += "M" + std::to_string(i) + ";";
+    }
+    std::string expected;
+    for (int i = 0; i < 127; ++i)
+        expected += std::to_string(i % 10) + ";";
+    expected += ";";   // the 128th vanishes
+    EXPECT_EQ(expand(defines, line), expected);
+    EXPECT_EQ(messages(), std::vector<std::string>{formatted(539, 127)});
+    // The slots are free again on the next line.
+    setLines({"M127"});
+    EXPECT_EQ(readAll(), std::vector<std::string>{"7"});
+}
+
+TEST_F(MacroExpansionTest, UnclosedLiteralsAreErrorsInCText)
+{
+    EXPECT_EQ(expand({}, "x = \"abc"), "x = \"abc");
+    EXPECT_EQ(expand({}, "asm ld a,'"), "asm ld a,'");
+    gSourceMode = 0;
+    EXPECT_EQ(expand({}, "ld a,\"x"), "ld a,\"x");
+    EXPECT_EQ(messages(), std::vector<std::string>{formatted(492, '"')});
+}
+
+TEST_F(MacroExpansionTest, AStringContinuedOnTheNextLineBecomesASemicolon)
+{
+    setLines({"s = \"a\"", "\"b\";", "\"c\";"});
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"s = \"a\"", ";", "\"c\";"}));
+    const std::vector<Listed> entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(messageOf(entries[0]), text(3043));
+    EXPECT_EQ(entries[0].line, 2);
+}
+
+TEST_F(MacroExpansionTest, ArgumentsContinueOnTheNextLine)
+{
+    setLines({"#define F(a,b) a+b", "  F(1,", "  2) + z", "next"});
+    ASSERT_EQ(nextLine(), "1+2 + z");
+    const size_t z = std::string(gLineStart).find('z');
+    EXPECT_EQ(positionAt(0), std::make_pair(2, 3));   // produced: the macro name's position
+    EXPECT_EQ(positionAt(z), std::make_pair(3, 8));   // the text after it keeps its own
+    EXPECT_EQ(positionAt(z - 2), std::make_pair(3, 6));
+    EXPECT_EQ(nextLine(), "next");
+}
+
+TEST_F(MacroExpansionTest, AFunctionLikeNameAtTheLineEndLeavesTheNextLineAlone)
+{
+    setLines({"#define F(x) x", "a F", "", "#define G 2", "G F", "(3)"});
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"a F", "2 3"}));
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(MacroExpansionTest, ExpandedTextPointsAtTheMacroName)
+{
+    setLines({"#define BAD @", "#define WRAP(x) [x]", "ab BAD;", "  WRAP(BAD) cd"});
+    ASSERT_EQ(nextLine(), "ab @;");
+    EXPECT_EQ(positionAt(0), std::make_pair(3, 1));
+    EXPECT_EQ(positionAt(3), std::make_pair(3, 4));
+    EXPECT_EQ(positionAt(4), std::make_pair(3, 7));
+    gSourceCursor = gLineStart + 3;
+    reportErrorAtCursor("%s", "bad token");
+    const std::vector<Listed> entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].line, 3);
+    EXPECT_EQ(entries[0].column, 4);
+
+    // Nested expansions keep the position of the outermost name.
+    ASSERT_EQ(nextLine(), "[@] cd");
+    EXPECT_EQ(positionAt(1), std::make_pair(4, 3));
+    EXPECT_EQ(positionAt(4), std::make_pair(4, 13));
+}
+
+TEST_F(MacroExpansionTest, JoinedLiteralsKeepThePositionsOfWhatFollows)
+{
+    setLines({"s = \"ab\"   \"cd\"; x"});
+    ASSERT_EQ(nextLine(), "s = \"abcd\"; x");
+    EXPECT_EQ(positionAt(6), std::make_pair(1, 7));    // b
+    EXPECT_EQ(positionAt(7), std::make_pair(1, 13));   // c
+    EXPECT_EQ(positionAt(9), std::make_pair(1, 15));   // the closing quote of "cd"
+    EXPECT_EQ(positionAt(12), std::make_pair(1, 18));  // x
+}
+
+TEST_F(MacroExpansionTest, AConditionNeverReadsTheNextLineForAnInvocation)
+{
+    setLines({"#define F(x) 1", "#if F", "(0)", "#endif", "after"});
+    EXPECT_EQ(readAll(), std::vector<std::string>{"after"});
+    EXPECT_EQ(messages(), std::vector<std::string>{text(427)});
+}
+
+TEST_F(MacroExpansionTest, DirectivesExpandOnlyTheirRest)
+{
+    setLines({"#define NAME lib", "#use NAME", "x"});
+    EXPECT_EQ(readAll(), std::vector<std::string>{"x"});
+    // The expanded name reaches useLibrary (no library directory here: 2002).
+    char expected[256];
+    std::snprintf(expected, sizeof expected, text(2002).c_str(), "LIB");
+    EXPECT_EQ(messages(), std::vector<std::string>{expected});
+}
+
+}  // namespace

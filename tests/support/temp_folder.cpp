@@ -1,0 +1,73 @@
+// Test support: temporary folders and raw file contents.
+#include "tests/support/temp_folder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+unsigned gFolderCounter = 0;
+}
+
+TempFolder::TempFolder()
+{
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    for (;;) {
+        path_ = std::string(base) + "vx" + std::to_string(GetCurrentProcessId()) + "_" +
+                std::to_string(++gFolderCounter) + "\\";
+        if (CreateDirectoryA(path_.c_str(), nullptr))
+            break;
+    }
+}
+
+TempFolder::~TempFolder()
+{
+    for (const std::string& name : files()) {
+        SetFileAttributesA(file(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(file(name).c_str());
+    }
+    RemoveDirectoryA(path_.c_str());
+}
+
+std::vector<std::string> TempFolder::files(const char* pattern) const
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path_ + pattern).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+void TempFolder::addFile(const std::string& name, const std::string& bytes) const
+{
+    writeFileBytes(file(name), bytes);
+}
+
+void TempFolder::copyIn(const std::string& source, const std::string& name) const
+{
+    EXPECT_TRUE(CopyFileA(source.c_str(), file(name).c_str(), FALSE)) << source;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
