@@ -3,6 +3,7 @@
 #include "compcore/input/cc_in_standins.h"
 
 #include "compcore/input/char_class.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"
@@ -10,9 +11,12 @@
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 // --- Map file ------------------------------------------------------------
@@ -21,26 +25,91 @@ void mapAddMacro(const char*)
 {
 }
 
-// --- Source input: line supplier ------------------------------------------
+// --- Source input: what the line supplier and the library master need ------
 
 namespace {
-std::string gLastUsedLibrary;
+
+std::vector<std::string>& standInPendingNames()
+{
+    static std::vector<std::string> names;   // the newest last
+    return names;
 }
 
-const char* nextSourceLine()
+class InMemoryEditor : public SourceEditorView {
+public:
+    InMemoryEditor(std::string name, std::vector<std::string> lines)
+        : name_(std::move(name)), lines_(std::move(lines)) {}
+    uint16_t lineCount() const override { return static_cast<uint16_t>(lines_.size()); }
+    const char* lockLine(uint16_t line) override { return line < lines_.size() ? lines_[line].c_str() : ""; }
+    void unlockLine(uint16_t) override {}
+    const char* fileName() const override { return name_.c_str(); }
+
+private:
+    std::string name_;
+    std::vector<std::string> lines_;
+};
+
+std::unique_ptr<InMemoryEditor> gStandInEditor;
+std::string gStandInModifiedFile;
+
+}  // namespace
+
+void pruneGlobalFixupList()
 {
-    return nullptr;
 }
 
-void useLibrary(const char* name)
+bool takePendingGlobalName(QnString& name)
 {
-    gLastUsedLibrary = name;
+    auto& names = standInPendingNames();
+    if (names.empty())
+        return false;
+    name = QnString(names.back().c_str());
+    names.pop_back();
+    return true;
 }
 
-const char* lastUsedLibrary()
+void addPendingGlobalName(const char* name)
 {
-    return gLastUsedLibrary.c_str();
+    standInPendingNames().push_back(name);
+    notePendingGlobalName();
 }
+
+void clearPendingGlobalNames()
+{
+    standInPendingNames().clear();
+}
+
+SourceEditorView* findActiveEditor()
+{
+    return gStandInEditor.get();
+}
+
+SourceEditorView* findExecutionEditor()
+{
+    return gStandInEditor.get();
+}
+
+bool isModifiedInEditor(const char* path)
+{
+    return !gStandInModifiedFile.empty() && lstrcmpiA(gStandInModifiedFile.c_str(), path) == 0;
+}
+
+void setStandInEditor(const char* fileName, const std::vector<std::string>& lines)
+{
+    if (fileName)
+        gStandInEditor = std::make_unique<InMemoryEditor>(fileName, lines);
+    else
+        gStandInEditor.reset();
+}
+
+void setStandInModifiedFile(const char* path)
+{
+    gStandInModifiedFile = path ? path : "";
+}
+
+FILE* gProgramStream = nullptr;
+char gDefaultHeader[260] = "default.h";
+uint8_t gFunctionFlags[3] = {};
 
 // --- Line assembler -------------------------------------------------------
 

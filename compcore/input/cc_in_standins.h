@@ -5,22 +5,57 @@
 
 #include "compcore/input/expandable_buffer.h"
 
+#include "compcore/base/addr24.h"
+#include "compcore/base/qn_string.h"
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 // --- Map file ------------------------------------------------------------
 // Records a macro definition attempt for the map file's macro list.
 // Stand-in: nothing.
 void mapAddMacro(const char* name);
 
-// --- Source input: line supplier ------------------------------------------
-// The next physical line without its line end, or null at the end of input.
-// Stand-in: no lines.
-const char* nextSourceLine();
-// "#use": makes the named library's headers the next input. Stand-in:
-// records the name.
-void useLibrary(const char* name);
-// The last name handed to the stand-in useLibrary (tests).
-const char* lastUsedLibrary();
+// --- Source input: what the line supplier and the library master need ------
+// Several later parts each replace their own group below.
+
+// "Line assembler ..., label fixups ...": the pending global-reference list
+// gPendingGlobalLabels, newest first. Stand-in: a list of names the tests fill.
+// Removes every name defined meanwhile. Stand-in: nothing.
+void pruneGlobalFixupList();
+// Takes the newest pending name; false when none is pending.
+bool takePendingGlobalName(QnString& name);
+// Adds a name at the head (tests); the real list calls notePendingGlobalName.
+void addPendingGlobalName(const char* name);
+void clearPendingGlobalNames();
+
+// The text windows and main window (later wave): the debug editor of a watch
+// compile and the "modified in an editor" check. Stand-in: an in-memory editor.
+class SourceEditorView {
+public:
+    virtual ~SourceEditorView() = default;
+    virtual uint16_t lineCount() const = 0;            // cTextDisplay::lineCount
+    virtual const char* lockLine(uint16_t line) = 0;   // cTextDisplay::lockLine
+    virtual void unlockLine(uint16_t line) = 0;        // cTextDisplay::unlockLine
+    virtual const char* fileName() const = 0;          // cTextEdit::fileName
+};
+// cMainWindow::findEditor without a name: the active text view, or null.
+SourceEditorView* findActiveEditor();
+// cMainWindow::findEditor of the execution file with flags 2 (activates it).
+SourceEditorView* findExecutionEditor();
+// An editor window holds the file and its buffer is modified.
+bool isModifiedInEditor(const char* path);
+// Tests: the in-memory editor (a null name removes it) and the modified file.
+void setStandInEditor(const char* fileName, const std::vector<std::string>& lines);
+void setStandInModifiedFile(const char* path);
+
+// The compile driver, front end and shell (later waves). Stand-ins: plain
+// globals.
+extern FILE* gProgramStream;              // the program, opened by the compile pass
+extern char gDefaultHeader[260];          // setting "DefaultH", "default.h"
+extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
 // --- Line assembler -------------------------------------------------------
 // One token of an assembly operand.

@@ -2,6 +2,7 @@
 
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/predefined_macros.h"

@@ -4,6 +4,8 @@
 #include "compcore/codegen/emit_state.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/lib_master.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"
 #include "compcore/input/predefined_macros.h"
@@ -98,7 +100,7 @@ void initCompilerTables()
     openMapFile();
     resetFuncblkInitList();
     resetFunctionChains();
-    resetModuleMasterCompileFlags();
+    clearLinkedFlags(gModuleMaster);
     // Also clears the written-block bitmap: a compile whose transfer was
     // skipped must not send its blocks with the next one.
     resetEmitCompileState();
@@ -112,11 +114,11 @@ void initCompilerTables()
         std::memset(gPrototypeRecords, 0,
                     static_cast<size_t>(gPrototypeRecordCount) * kPrototypeRecordSize);
         gNextPrototypeOffset = kPrototypeRecordSize;
-        setModuleRecording(false);
-        clearRecordedModules();
+        setModuleRecording(gModuleMaster, false);
+        clearUsedModules(gModuleMaster);
         recordSymbolRestoreMark();
     } else {
-        setModuleRecording(true);
+        setModuleRecording(gModuleMaster, true);
     }
 
     resetStatementCompilerTables();

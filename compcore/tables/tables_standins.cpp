@@ -11,10 +11,6 @@ uint16_t gFunctionPrototypeTableSize = 8192;
 void clearAssemblerPassFlags() {}
 void initFixupTables() {}
 void reportUndefinedLabels(int) {}
-void clearPendingLibraryNames() {}
-void resetModuleMasterCompileFlags() {}
-void setModuleRecording(bool) {}
-void clearRecordedModules() {}
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}
 void resetStatementCompilerTables() {}

@@ -13,12 +13,6 @@ void clearAssemblerPassFlags();
 void initFixupTables();
 void reportUndefinedLabels(int scopeFlags);
 
-// --- "Source input: line supplier, library master, enciphered libraries".
-// Stand-ins: nothing.
-void clearPendingLibraryNames();
-void resetModuleMasterCompileFlags();
-void setModuleRecording(bool on);
-void clearRecordedModules();
 
 // --- Compile driver and front end (later wave). Stand-ins: nothing, except
 // the size rule (0).

@@ -1,8 +1,8 @@
 // Container templates: lists, their stream form, sorted association lists,
 // the unique hash table and the module-name key relation.
-#include "compcore/base/mod_name_standin.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/ta_hash.h"
+#include "compcore/input/lib_master.h"
 
 #include <gtest/gtest.h>
 

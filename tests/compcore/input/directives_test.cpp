@@ -5,6 +5,8 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
 
+#include <cstdio>
+
 namespace {
 
 class DirectivesTest : public InputTest {
@@ -230,7 +232,13 @@ TEST_F(DirectivesTest, UseNamesALibrary)
 {
     setLines({"#use \"My Lib.lib\"", "#use plain.lib rest", "#used", "x"});
     EXPECT_EQ(readAll(), (std::vector<std::string>{"#used", "x"}));
-    EXPECT_STREQ(lastUsedLibrary(), "plain.lib");
+    // No library directory is loaded here: both names reach useLibrary,
+    // which reports them upper-cased.
+    char first[256];
+    char second[256];
+    std::snprintf(first, sizeof first, text(2002).c_str(), "MY LIB.LIB");
+    std::snprintf(second, sizeof second, text(2002).c_str(), "PLAIN.LIB");
+    EXPECT_EQ(messages(), (std::vector<std::string>{first, second}));
 }
 
 TEST_F(DirectivesTest, UnknownDirectivesReachTheFrontEnd)

@@ -2,6 +2,7 @@
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
+#include "compcore/input/line_supplier.h"
 
 #include <cstring>
 

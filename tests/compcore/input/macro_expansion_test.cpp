@@ -7,6 +7,7 @@
 #include "compcore/input/directives.h"
 #include "compcore/input/macro_reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -209,7 +210,10 @@ TEST_F(MacroExpansionTest, DirectivesExpandOnlyTheirRest)
 {
     setLines({"#define NAME lib", "#use NAME", "x"});
     EXPECT_EQ(readAll(), std::vector<std::string>{"x"});
-    EXPECT_STREQ(lastUsedLibrary(), "lib");
+    // The expanded name reaches useLibrary (no library directory here: 2002).
+    char expected[256];
+    std::snprintf(expected, sizeof expected, text(2002).c_str(), "LIB");
+    EXPECT_EQ(messages(), std::vector<std::string>{expected});
 }
 
 }  // namespace

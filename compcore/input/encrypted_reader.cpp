@@ -1,0 +1,212 @@
+// Enciphered libraries (see encrypted_reader.h).
+#include "compcore/input/encrypted_reader.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+int32_t gEncryptedInput = 0;
+int32_t gEncryptedFileSize = 0;
+int32_t gEncryptedHeaderLength = 0;
+uint8_t gEncryptedKeyArea[kCipherKeyAreaSize] = {};
+
+bool TMyString::operator<(const TMyString& other) const
+{
+    return lstrcmpiA(text.c_str(), other.text.c_str()) < 0;
+}
+
+namespace {
+
+std::map<TMyString, EncryptValInfo>& encryptCache()
+{
+    static std::map<TMyString, EncryptValInfo> cache;
+    return cache;
+}
+
+// A read-only binary handle closed on every exit path.
+class ReadHandle {
+public:
+    explicit ReadHandle(const char* path) : handle_(_open(path, _O_RDONLY | _O_BINARY)) {}
+    ~ReadHandle()
+    {
+        if (handle_ >= 0)
+            _close(handle_);
+    }
+    ReadHandle(const ReadHandle&) = delete;
+    ReadHandle& operator=(const ReadHandle&) = delete;
+    int get() const { return handle_; }
+
+private:
+    int handle_;
+};
+
+std::string lowerCased(const char* path)
+{
+    std::string text = path;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return text;
+}
+
+// Reads the file's start and sets the reader state from it.
+void examineFile(const char* path)
+{
+    ReadHandle file(path);
+    if (file.get() < 0)
+        return;
+    const long size = _lseek(file.get(), 0, SEEK_END);
+    _lseek(file.get(), 0, SEEK_SET);
+    if (size < 0)
+        return;
+    gEncryptedFileSize = static_cast<int32_t>(size);
+    char start[kEncryptedHeaderLimit];
+    const int got = _read(file.get(), start, sizeof start);
+    if (got <= 0)
+        return;
+    start[got - 1] = 0;
+    const int32_t header = static_cast<int32_t>(std::strlen(start)) + 1;
+    if (header >= kEncryptedHeaderLimit || header + kCipherKeyAreaSize >= gEncryptedFileSize)
+        return;
+    gEncryptedHeaderLength = header;
+    if (_lseek(file.get(), header, SEEK_SET) != header ||
+        _read(file.get(), gEncryptedKeyArea, kCipherKeyAreaSize) != kCipherKeyAreaSize)
+        return;
+    gEncryptedInput = cipherKeyAreaValid(gEncryptedKeyArea) ? 1 : 0;
+}
+
+}  // namespace
+
+bool fileExists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool fileModificationTime(const char* path, uint32_t& time)
+{
+    struct _stat status;
+    if (!path || !*path || _stat(path, &status) != 0)
+        return false;
+    time = static_cast<uint32_t>(status.st_mtime);
+    return true;
+}
+
+bool isEncryptedFile(const char* path)
+{
+    gEncryptedInput = 0;
+    if (!fileExists(path))
+        return false;
+    const TMyString key{lowerCased(path)};
+    uint32_t time = 0;
+    fileModificationTime(path, time);
+    auto& cache = encryptCache();
+    const auto found = cache.find(key);
+    if (found != cache.end() && found->second.encrypted &&
+        static_cast<uint32_t>(found->second.modificationTime) == time) {
+        gEncryptedFileSize = found->second.fileSize;
+        gEncryptedHeaderLength = found->second.headerLength;
+        std::memcpy(gEncryptedKeyArea, found->second.keyArea, kCipherKeyAreaSize);
+        gEncryptedInput = 1;
+        return true;
+    }
+    examineFile(path);
+    EncryptValInfo& value = cache[key];
+    value.encrypted = gEncryptedInput;
+    if (gEncryptedInput) {
+        value.fileSize = gEncryptedFileSize;
+        value.headerLength = gEncryptedHeaderLength;
+        value.modificationTime = static_cast<int32_t>(time);
+        std::memcpy(value.keyArea, gEncryptedKeyArea, kCipherKeyAreaSize);
+    }
+    return gEncryptedInput != 0;
+}
+
+size_t encryptCacheEntryCount()
+{
+    return encryptCache().size();
+}
+
+TQnEncrypt::TQnEncrypt(const char* path, int mode, const char*, const char*)
+{
+    if (mode != 0 || !isEncryptedFile(path))
+        return;
+    handle_ = _open(path, _O_RDONLY | _O_BINARY);
+    if (handle_ < 0)
+        return;
+    bodyStart_ = position_ = endPosition_ = static_cast<uint32_t>(gEncryptedHeaderLength + kCipherKeyAreaSize);
+    _lseek(handle_, static_cast<long>(position_), SEEK_SET);
+    deriveCipherTable(gEncryptedKeyArea, table_, initialFeedback_);
+    feedback_ = initialFeedback_;
+}
+
+TQnEncrypt::~TQnEncrypt()
+{
+    if (handle_ >= 0)
+        _close(handle_);
+}
+
+int32_t TQnEncrypt::tell() const
+{
+    return handle_ < 0 ? -1 : static_cast<int32_t>(_lseek(handle_, 0, SEEK_CUR));
+}
+
+bool TQnEncrypt::seek(uint32_t position)
+{
+    return handle_ >= 0 && _lseek(handle_, static_cast<long>(position), SEEK_SET) == static_cast<long>(position);
+}
+
+char* TQnEncrypt::readLine(char* buffer, int length)
+{
+    if (handle_ < 0 || length < 2)
+        return nullptr;
+    const long here = _lseek(handle_, 0, SEEK_CUR);
+    if (here < static_cast<long>(bodyStart_))
+        return nullptr;
+    position_ = static_cast<uint32_t>(here);
+    if (position_ == bodyStart_) {
+        // The body's first byte has no cipher byte before it.
+        feedback_ = initialFeedback_;
+    } else if (position_ != endPosition_) {
+        // The owner moved the handle: the byte before supplies the feedback.
+        uint8_t previous = 0;
+        if (_lseek(handle_, here - 1, SEEK_SET) != here - 1 || _read(handle_, &previous, 1) != 1)
+            return nullptr;
+        feedback_ = previous;
+    }
+    const int got = _read(handle_, buffer, static_cast<unsigned>(length - 1));
+    if (got <= 0)
+        return nullptr;
+    int used = 0;
+    while (used < got) {
+        const char clear = static_cast<char>(decipher(static_cast<uint8_t>(buffer[used])));
+        buffer[used++] = clear;
+        if (clear == '\n')
+            break;
+    }
+    buffer[used] = 0;
+    _lseek(handle_, static_cast<long>(position_), SEEK_SET);
+    endPosition_ = position_;
+    return buffer;
+}
+
+uint8_t TQnEncrypt::encipher(uint8_t clear)
+{
+    const uint8_t cipher = encipherByte(clear, feedback_, static_cast<uint8_t>(position_), table_);
+    feedback_ = cipher;
+    ++position_;
+    return cipher;
+}
+
+uint8_t TQnEncrypt::decipher(uint8_t cipher)
+{
+    const uint8_t clear = decipherByte(cipher, feedback_, static_cast<uint8_t>(position_), table_);
+    feedback_ = cipher;
+    ++position_;
+    return clear;
+}

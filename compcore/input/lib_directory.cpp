@@ -1,0 +1,166 @@
+// The library directory (see lib_directory.h).
+#include "compcore/input/lib_directory.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
+#include "compcore/diag/cc_er.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/lib_index.h"
+#include "compcore/input/lib_master.h"
+#include "compcore/input/lib_scan.h"
+#include "compcore/project/ide_settings.h"
+#include "compcore/project/project_standins.h"
+#include "gui/services/resource_strings.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+uint32_t gLibDirTime = 0;
+char gLibFolder[260] = {};
+
+namespace {
+
+constexpr unsigned kLoadingText = 137;
+constexpr unsigned kLibraryText = 145;
+constexpr unsigned kNoSuchFileText = 510;
+constexpr unsigned kLibraryChangedText = 811;
+constexpr int kDirectoryLineSize = 255;
+
+// Restores the working folder it remembered (none: nothing) on every exit.
+class WorkingFolderGuard {
+public:
+    void remember()
+    {
+        char folder[MAX_PATH];
+        const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+        if (length > 0 && length < MAX_PATH)
+            remembered_ = folder;
+    }
+    ~WorkingFolderGuard()
+    {
+        if (!remembered_.empty())
+            SetCurrentDirectoryA(remembered_.c_str());
+    }
+
+private:
+    std::string remembered_;
+};
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+void upperCase(char* text)
+{
+    CharUpperBuffA(text, static_cast<DWORD>(std::strlen(text)));
+}
+
+QLibEntry* entryOfPath(QLibMaster* master, const char* path)
+{
+    for (auto* node = master->libraries.head(); node; node = node->next)
+        if (lstrcmpiA(node->item->path.text(), path) == 0)
+            return node->item;
+    return nullptr;
+}
+
+// One usable directory line: the library's completed path, or false.
+bool libraryOfLine(char* line, const char* referenceFolder, char* path)
+{
+    upperCase(line);
+    if (line[0] == '*' || line[0] == '\n' || line[0] == '\r' || line[0] == 0)
+        return false;
+    line[std::strcspn(line, "\t\n;\r")] = 0;
+    if (statWithFallback(path, referenceFolder, line, "lib", 0) != 0) {
+        showMessage(1, loadResourceString(kNoSuchFileText), line);
+        return false;
+    }
+    return true;
+}
+
+void readDirectory(FILE* file, const char* referenceFolder, bool full)
+{
+    char line[kDirectoryLineSize];
+    while (std::fgets(line, sizeof line, file)) {
+        char path[kPathBufferSize];
+        if (!libraryOfLine(line, referenceFolder, path))
+            continue;
+        if (full) {
+            QLibEntry* modules = gModuleMaster->libraries.add(new QLibEntry(path));
+            QLibEntry* descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path));
+            loadLibraryIndex(path, modules, descriptions);
+            continue;
+        }
+        // Each line pairs with the entries of its own library; a library
+        // that had none at the last full load waits for the next one.
+        QLibEntry* modules = entryOfPath(gModuleMaster, path);
+        QLibEntry* descriptions = entryOfPath(gDescriptionMaster, path);
+        if (!modules || !descriptions || !QLibEntry::isStale(modules))
+            continue;
+        unregisterLibraryNames(descriptions, gDescriptionMaster);
+        clearLibrary(modules, gModuleMaster);
+        clearLibrary(descriptions, gDescriptionMaster);
+        showMessage(0, loadResourceString(kLibraryChangedText), modules->path.text());
+        loadLibraryIndex(path, modules, descriptions);
+    }
+}
+
+}  // namespace
+
+void loadLibraryIndex(const char* path, QLibEntry* modules, QLibEntry* descriptions)
+{
+    showMessage(0, loadResourceString(kLibraryText), path);
+    if (!readIndexFile(modules, "MD1") || !readIndexFile(descriptions, "HX1")) {
+        clearLibrary(modules, gModuleMaster);
+        clearLibrary(descriptions, gDescriptionMaster);
+        scanLibrary(path, modules, descriptions);
+        writeIndexFile(modules, "MD1");
+        writeIndexFile(descriptions, "HX1");
+    }
+    registerLibraryModules(descriptions, gDescriptionMaster, true, true);
+}
+
+int16_t loadLibraryDirectory(const char* referenceFolder, bool quick)
+{
+    createLibraryMasters();
+    WorkingFolderGuard folder;
+    if (gLibFolder[0]) {
+        folder.remember();
+        SetCurrentDirectoryA(gLibFolder);
+    }
+    showMessage(0, "%s", loadResourceString(kLoadingText));
+    SetCurrentDirectoryA(gExeDir);
+
+    char path[kPathBufferSize];
+    std::unique_ptr<FILE, FileCloser> file(openWithFallback(gLibDirFile, referenceFolder, "", "r", 0, path));
+    if (!file)
+        return 1;
+    if (!gLibFolder[0]) {
+        const DWORD length = GetCurrentDirectoryA(sizeof gLibFolder, gLibFolder);
+        if (length >= sizeof gLibFolder)
+            gLibFolder[0] = 0;
+    }
+    const bool full = !quick && (gCompileWithBios || fileTimeChanged(path, gLibDirTime));
+    upperCase(path);
+    try {
+        if (!quick) {
+            unregisterAll(gModuleMaster);
+            if (full) {
+                unregisterAll(gDescriptionMaster);
+                clearAll(gModuleMaster);
+                clearAll(gDescriptionMaster);
+            }
+        }
+        readDirectory(file.get(), referenceFolder, full);
+    } catch (const xErr&) {
+        throw;   // the file closes and the folder is restored on the way out
+    } catch (...) {
+        // The masters and strings stay as they are: releasing them here would
+        // leave every live interned string dangling.
+        throw xInternal(__FILE__, __LINE__);
+    }
+    return 0;
+}

@@ -1,0 +1,331 @@
+// The line supplier (see line_supplier.h).
+#include "compcore/input/line_supplier.h"
+
+#include "compcore/base/compile_modes.h"
+#include "compcore/base/version.h"
+#include "compcore/diag/cc_er.h"
+#include "compcore/input/block_matching.h"
+#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/conditionals.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/directives.h"
+#include "compcore/input/encrypted_reader.h"
+#include "compcore/input/lib_master.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/breakpoints.h"
+#include "gui/services/resource_strings.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+uint16_t gInputState = kInputProgram;
+uint16_t gInputLine = 0;
+uint8_t gInputColumn = 0;
+uint16_t gPrologueCountdown = 0;
+uint16_t gProgressLines = 0;
+uint16_t gProgressCountdown = 0;
+char gInputFileName[kInputFileNameSize + 1] = {};
+int16_t gInputIsProgram = 0;
+char gSupplierLine[kSupplierLineSize] = {};
+const char* gLineArray[kLineArraySize] = {};
+uint32_t gProgramLinePos = 0;
+uint32_t gSuppliedLineCount = 0;
+uint8_t gSavedFunctionFlags[3] = {};
+TQnEncrypt* gModuleReader = nullptr;
+char gModuleReaderPath[260] = {};
+uint16_t gPendingReferenceCount = 0;
+_glineStkItem* gUseStackTop = nullptr;
+
+namespace {
+
+constexpr unsigned kProgressText = 750;
+constexpr unsigned kUnknownLibraryText = 2002;
+constexpr uint8_t kOutputFlagRomToRam = 0x20;
+
+ProgThread gProgramSource;
+LbRegLnkThread gBodySource;
+
+// The prologue line for a countdown of 5 to 2.
+const char* prologueLine(uint16_t countdown)
+{
+    const unsigned version = getVersionCode();
+    if (gCompileWithBios) {
+        switch (countdown) {
+        case 5:
+            std::snprintf(gSupplierLine, sizeof gSupplierLine, "#define ROM %d",
+                          (gCompileOutputFlags & kOutputFlagRomToRam) ? 0 : 1);
+            return gSupplierLine;
+        case 4:
+            std::snprintf(gSupplierLine, sizeof gSupplierLine, "#define CC_VER 0x%x", version);
+            return gSupplierLine;
+        case 2:
+            std::snprintf(gSupplierLine, sizeof gSupplierLine, "#define __Vireon__ 0x%x", version);
+            return gSupplierLine;
+        default:
+            return "";
+        }
+    }
+    if (countdown == 3) {
+        std::snprintf(gSupplierLine, sizeof gSupplierLine, "#use %s", gDefaultHeader);
+        return gSupplierLine;
+    }
+    return "";
+}
+
+void bindBodySource(uint16_t state)
+{
+    gInputState = state;
+    gBodyThread->setMaster(gModuleMaster);
+    gBodyThread->restart();
+}
+
+// The file name and extension of a path (drive and folders dropped).
+const char* fileNamePart(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    return name;
+}
+
+QLibEntry* libraryOfName(const char* name)
+{
+    if (!gModuleMaster)
+        return nullptr;
+    for (auto* node = gModuleMaster->libraries.head(); node; node = node->next)
+        if (lstrcmpiA(fileNamePart(node->item->path.text()), name) == 0)
+            return node->item;
+    return nullptr;
+}
+
+}  // namespace
+
+ProgThread* gProgramThread = &gProgramSource;
+LbRegLnkThread* gBodyThread = &gBodySource;
+
+void setCurrentInputFile(const char* name, int16_t isProgram)
+{
+    lstrcpynA(gInputFileName, name ? name : "", sizeof gInputFileName);
+    gInputIsProgram = isProgram;
+    setErrorFile(gInputFileName, static_cast<uint8_t>(isProgram));
+}
+
+const char* nextSourceLine()
+{
+    for (;;) {
+        ++gSuppliedLineCount;
+        const char* result = nullptr;
+        if (gInputState == kInputPrologue) {
+            if (gPrologueCountdown >= 2 && gPrologueCountdown <= 5)
+                return prologueLine(gPrologueCountdown--);
+            if (gPrologueCountdown != 0)
+                --gPrologueCountdown;
+            gProgramThread->restart();
+            gInputState = kInputProgram;
+            gInputColumn = 0;
+        }
+        if (gInputState == kInputProgram) {
+            if (gProgramThread->hasMore()) {
+                gProgramThread->applyPosition();
+                gSupplierLine[0] = 0;
+                gProgramThread->getLine(gSupplierLine, kSupplierLineSize);
+                const size_t column = std::min<size_t>(gInputColumn, std::strlen(gSupplierLine));
+                gInputColumn = 0;
+                currentLineCounter() = gInputLine;
+                result = gSupplierLine + column;
+            } else {
+                closeStatementSpan(currentSourceLine(), static_cast<uint8_t>(currentSourceColumn()),
+                                   currentCodeAddress());
+                gProgressLines = 0;
+                bindBodySource(kInputBodies);
+            }
+        }
+        if (gInputState == kInputBodies || gInputState == kInputInterleavedBodies) {
+            gBodyThread->applyPosition();
+            const int got = gBodyThread->getLine(gSupplierLine, kSupplierLineSize);
+            if (got) {
+                // After a change of module the line is the new body's first.
+                if (got == 2)
+                    gInputLine = gBodyThread->startLine();
+                currentLineCounter() = gInputLine;
+                result = gSupplierLine;
+            } else {
+                gBodyThread->close();
+            }
+        } else if (gInputState == kInputHeaders) {
+            if (!gUseStackTop)
+                return nullptr;
+            OneLbHdrThread& source = gUseStackTop->source;
+            if (!(source.hasMore() && source.getLine(gSupplierLine, kSupplierLineSize))) {
+                reportOpenBlocks();
+                popUseSource();
+                continue;
+            }
+            source.applyPosition();
+            currentLineCounter() = gInputLine;
+            result = gSupplierLine;
+        } else if (gInputState == kInputLineArray) {
+            result = gInputLine < kLineArraySize ? gLineArray[gInputLine] : nullptr;
+            if (result)
+                ++gInputLine;
+            gInputColumn = 0;
+        }
+        if (gProgressLines && gInputState == kInputProgram) {
+            if (gProgressCountdown == 0) {
+                gProgressCountdown = 9;
+                showMessage(0, loadResourceString(kProgressText), static_cast<int>(gInputLine));
+            } else {
+                --gProgressCountdown;
+            }
+        }
+        return result;
+    }
+}
+
+void resetSourceInput(int line, int column)
+{
+    gFunctionFlags[0] &= static_cast<uint8_t>(~kFunctionStepBit);
+    if (gWatchCompileMode) {
+        SourceEditorView* editor = findExecutionEditor();
+        gInputState = kInputProgram;
+        gInputLine = static_cast<uint16_t>(line - 1);
+        gInputColumn = static_cast<uint8_t>(column - 1);
+        beginSourceSpans(QnString(editor ? editor->fileName() : ""), gInputLine, gInputColumn,
+                         currentCodeAddress());
+        gProgramThread->savePosition();
+        gPrologueCountdown = 0;
+        return;
+    }
+    // Items left by an ended compile go first: popping restores their states.
+    popAllUseSources();
+    gInputState = kInputPrologue;
+    gInputLine = 0;
+    gInputColumn = 0;
+    gPrologueCountdown = 5;
+}
+
+void endSourceInput()
+{
+    popAllUseSources();
+    gBodyThread->close();
+}
+
+void useLibrary(const char* name)
+{
+    char upper[kInputFileNameSize + 1];
+    lstrcpynA(upper, name ? name : "", sizeof upper);
+    CharUpperBuffA(upper, static_cast<DWORD>(std::strlen(upper)));
+    QLibEntry* library = libraryOfName(fileNamePart(upper));
+    if (!library) {
+        reportErrorAtCursor(loadResourceString(kUnknownLibraryText), upper);
+        return;
+    }
+    if (library->flags & (kLibraryUsed | kLibraryRegistered | kLibraryEnteredWithBios))
+        return;
+    auto* item = new _glineStkItem{};
+    item->programFlag = gInputIsProgram;
+    item->state = gInputState;
+    item->line = gInputLine;
+    item->column = gInputColumn;
+    lstrcpynA(item->fileName, gInputFileName, sizeof item->fileName);
+    rememberFile(library->path.text());
+    try {
+        registerLibraryModules(library, gModuleMaster, false, false);
+    } catch (...) {
+        delete item;
+        throw;
+    }
+    library->flags |= kLibraryUsed;
+    if (gCompileWithBios)
+        library->flags |= kLibraryEnteredWithBios;
+    item->source.setLibrary(library);
+    item->next = gUseStackTop;
+    gUseStackTop = item;
+    gInputState = kInputHeaders;
+}
+
+void popUseSource()
+{
+    _glineStkItem* item = gUseStackTop;
+    if (!item)
+        return;
+    closeStatementSpan(currentSourceLine(), static_cast<uint8_t>(currentSourceColumn()), currentCodeAddress());
+    gInputState = static_cast<uint16_t>(item->state);
+    gInputLine = static_cast<uint16_t>(item->line);
+    gInputColumn = static_cast<uint8_t>(item->column);
+    beginSourceSpans(QnString(item->fileName), gInputLine, gInputColumn, currentCodeAddress());
+    setCurrentInputFile(item->fileName, item->programFlag);
+    gUseStackTop = item->next;
+    delete item;
+}
+
+void popAllUseSources()
+{
+    while (gUseStackTop)
+        popUseSource();
+}
+
+void useLineArray()
+{
+    gInputState = kInputLineArray;
+    gInputLine = 0;
+    gInputColumn = 0;
+}
+
+void interleaveLibraryCode(bool force)
+{
+    if (gInputState == kInputProgram && (force || gPendingReferenceCount > kInterleaveThreshold)) {
+        std::memcpy(gSavedFunctionFlags, gDefaultFunctionFlags, sizeof gSavedFunctionFlags);
+        gProgramThread->savePosition();
+        gDefaultFunctionFlags[0] &= static_cast<uint8_t>(~kFunctionStepBit);
+        gProgressLines = 0;
+        bindBodySource(kInputInterleavedBodies);
+        readLogicalLine();
+        if (!gEndOfInput)
+            processDirectives();
+    }
+    if (gInputState == kInputInterleavedBodies && !gBodyThread->hasMore()) {
+        gBodyThread->close();
+        gProgramThread->applyPosition();
+        beginSourceSpans(QnString(gCompileFileName), gInputLine, gInputColumn, currentCodeAddress());
+        setCurrentInputFile(gCompileFileName, 1);
+        gInputState = kInputProgram;
+        currentLineCounter() = gInputLine;
+        std::memcpy(gDefaultFunctionFlags, gSavedFunctionFlags, sizeof gSavedFunctionFlags);
+        gProgressLines = 1;
+        gEndOfInput = 0;
+        gPendingReferenceCount = 0;
+        readLogicalLine();
+        if (!gEndOfInput)
+            processDirectives();
+    }
+}
+
+void notePendingGlobalName()
+{
+    if (gPendingReferenceCount < 0xFFFF)
+        ++gPendingReferenceCount;
+}
+
+void clearPendingLibraryNames()
+{
+    gPendingReferenceCount = 0;
+}
+
+void releaseSourceInput()
+{
+    while (_glineStkItem* item = gUseStackTop) {
+        gUseStackTop = item->next;
+        delete item;
+    }
+    gBodyThread->releaseStream();
+    delete gModuleReader;
+    gModuleReader = nullptr;
+    gModuleReaderPath[0] = 0;
+}

@@ -1,0 +1,74 @@
+// The line supplier: every physical line the preprocessor reads, from the
+// prologue, the program, the headers of "#use"d libraries and the bodies of
+// the library modules the program needs, with its file and line number.
+#pragma once
+
+#include "compcore/input/line_sources.h"
+
+#include <cstdint>
+
+class TQnEncrypt;
+
+// Sources of the next line (gInputState).
+enum : uint16_t {
+    kInputProgram = 0,
+    kInputLineArray = 1,
+    kInputPrologue = 2,
+    kInputBodies = 3,
+    kInputInterleavedBodies = 4,
+    kInputHeaders = 5,
+};
+
+constexpr int kSupplierLineSize = 250;
+constexpr int kLineArraySize = 16;
+constexpr int kInputFileNameSize = 259;
+
+extern uint16_t gInputState;
+extern uint16_t gInputLine;
+extern uint8_t gInputColumn;
+extern uint16_t gPrologueCountdown;
+extern uint16_t gProgressLines;
+extern uint16_t gProgressCountdown;
+extern char gInputFileName[kInputFileNameSize + 1];
+extern int16_t gInputIsProgram;
+extern char gSupplierLine[kSupplierLineSize];
+extern const char* gLineArray[kLineArraySize];
+extern uint32_t gProgramLinePos;
+extern ProgThread* gProgramThread;
+extern LbRegLnkThread* gBodyThread;
+extern uint32_t gSuppliedLineCount;
+extern uint8_t gSavedFunctionFlags[3];
+extern TQnEncrypt* gModuleReader;
+extern char gModuleReaderPath[260];
+// Names added to the pending global-reference list since the last switch
+// between program and library bodies; above 64 the program interleaves.
+extern uint16_t gPendingReferenceCount;
+constexpr uint16_t kInterleaveThreshold = 64;
+
+// The input state one "#use" saved.
+struct _glineStkItem {
+    int32_t state;
+    uint32_t line;
+    uint32_t column;
+    OneLbHdrThread source;
+    char fileName[kInputFileNameSize + 1];
+    int16_t programFlag;
+    _glineStkItem* next;
+};
+extern _glineStkItem* gUseStackTop;
+
+const char* nextSourceLine();
+void resetSourceInput(int line, int column);
+void endSourceInput();
+void useLibrary(const char* name);
+void popUseSource();
+void popAllUseSources();
+void useLineArray();
+void interleaveLibraryCode(bool force);
+void setCurrentInputFile(const char* name, int16_t isProgram);
+// The fixup layer calls this for every name it adds to its pending list.
+void notePendingGlobalName();
+// The compile set-up: the pending-name count starts again at 0.
+void clearPendingLibraryNames();
+// Program end: closes both sources and frees the module reader.
+void releaseSourceInput();

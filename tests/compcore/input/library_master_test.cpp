@@ -1,0 +1,344 @@
+// The library directory, the scan of a library, its index files and the
+// lookups of the library master.
+#include "tests/compcore/input/library_fixture.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/input/lib_directory.h"
+#include "compcore/input/lib_index.h"
+#include "compcore/input/lib_master.h"
+#include "compcore/input/lib_scan.h"
+#include "compcore/input/line_supplier.h"
+#include "compcore/project/project_standins.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class LibraryMasterTest : public LibraryTest {
+protected:
+    static QLibEntry* library(QLibMaster* master, const std::string& path)
+    {
+        for (auto* node = master->libraries.head(); node; node = node->next)
+            if (path == node->item->path.text())
+                return node->item;
+        return nullptr;
+    }
+    static std::vector<QModEntry*> modules(QLibEntry* entry)
+    {
+        std::vector<QModEntry*> list;
+        for (auto* node = entry->entries.head(); node; node = node->next)
+            list.push_back(node->item);
+        return list;
+    }
+    static std::vector<std::string> names(const QModEntry* module)
+    {
+        std::vector<std::string> list;
+        for (auto* node = module->names.head(); node; node = node->next)
+            list.push_back(node->item->text());
+        return list;
+    }
+    static std::vector<std::string> libraryPaths(QLibMaster* master)
+    {
+        std::vector<std::string> list;
+        for (auto* node = master->libraries.head(); node; node = node->next)
+            list.push_back(node->item->path.text());
+        return list;
+    }
+    size_t progressCount(unsigned number, const std::string& path)
+    {
+        const std::string line = formatted(number, path.c_str());
+        return static_cast<size_t>(std::count(progress().begin(), progress().end(), line));
+    }
+    // Scans a library text written to the installation; the first error's
+    // message and line when the scan fails.
+    void scanText(const std::string& text, QLibEntry*& modules, QLibEntry*& descriptions)
+    {
+        install().write("T.LIB", text);
+        modules = gModuleMaster->libraries.add(new QLibEntry(install().file("T.LIB").c_str()));
+        descriptions = gDescriptionMaster->libraries.add(new QLibEntry(install().file("T.LIB").c_str()));
+        scanLibrary(install().file("T.LIB").c_str(), modules, descriptions);
+    }
+};
+
+}  // namespace
+
+TEST_F(LibraryMasterTest, TheFixtureDirectoryLoadsEveryLibraryAndItsDescriptions)
+{
+    load();
+    const std::vector<std::string> expected = {installed("DEFAULT.H"), installed("MATHX.LIB"), installed("SECRET.LIB")};
+    EXPECT_EQ(libraryPaths(gModuleMaster), expected);
+    EXPECT_EQ(libraryPaths(gDescriptionMaster), expected);
+    EXPECT_TRUE(boxes_.boxes().empty());
+
+    QLibEntry* mathx = library(gModuleMaster, installed("MATHX.LIB"));
+    const auto mods = modules(mathx);
+    ASSERT_EQ(mods.size(), 3u);
+    EXPECT_EQ(names(mods[0]), (std::vector<std::string>{"mx_square"}));
+    EXPECT_EQ(names(mods[1]), (std::vector<std::string>{"mx_mul", "mx_add", "mx_sub"}));
+    EXPECT_EQ(names(mods[2]), (std::vector<std::string>{"mx_long"}));
+    // The header comment ends on line 10; the body starts with the
+    // "endheader" line 12. The blank lines of the description are counted.
+    EXPECT_EQ(mods[0]->headerLine, 10);
+    EXPECT_EQ(mods[0]->bodyLine, 12);
+    EXPECT_EQ(mods[1]->headerLine, 19);
+    EXPECT_EQ(mods[1]->bodyLine, 23);
+    EXPECT_EQ(mods[2]->headerLine, 32);
+    EXPECT_EQ(mods[2]->bodyLine, 34);
+    const std::string text = install().read("MATHX.LIB");
+    EXPECT_EQ(mods[0]->headerStart, text.find("\r\nint mx_square(int x);") + 2);
+    EXPECT_EQ(mods[0]->headerEnd, text.find("/*** endheader"));
+    EXPECT_EQ(mods[0]->bodyStart, mods[0]->headerEnd);
+    EXPECT_EQ(mods[0]->bodyEnd, text.find("/*** beginheader mx_mul"));
+    EXPECT_EQ(mods[2]->bodyEnd, text.size());
+
+    QLibEntry* descriptions = library(gDescriptionMaster, installed("MATHX.LIB"));
+    const auto described = modules(descriptions);
+    ASSERT_EQ(described.size(), 2u);
+    EXPECT_EQ(names(described[0]), (std::vector<std::string>{"mx_square"}));
+    EXPECT_EQ(described[0]->bodyStart, text.find("\r\n\r\n\r\nmx_square") + 2);
+    EXPECT_EQ(names(described[1]), (std::vector<std::string>{"lib_version"}));
+    // The enciphered library scans like its plain source, at file offsets.
+    QLibEntry* secret = library(gModuleMaster, installed("SECRET.LIB"));
+    const auto hidden = modules(secret);
+    ASSERT_EQ(hidden.size(), 2u);
+    EXPECT_EQ(names(hidden[0]), (std::vector<std::string>{"sc_hidden"}));
+    EXPECT_EQ(hidden[0]->headerLine, 1);
+    EXPECT_EQ(hidden[0]->bodyLine, 3);
+    EXPECT_EQ(hidden[1]->bodyLine, 13);
+    const std::string secretText = install().read("SECRET.LIB");
+    const uint32_t bodyOffset = static_cast<uint32_t>(secretText.find('\0') + 17);
+    EXPECT_EQ(hidden[0]->headerEnd - bodyOffset, install().read("SECRET.SRC").find("/*** endheader"));
+    EXPECT_EQ(modules(library(gDescriptionMaster, installed("SECRET.LIB"))).size(), 1u);
+}
+
+TEST_F(LibraryMasterTest, DirectoryLines)
+{
+    install().write("SUB.LIB", "/*** beginheader s */\r\n/*** endheader */\r\n");
+    CreateDirectoryA(install().file("LIBS").c_str(), nullptr);
+    install().write("LIBS\\DEEP.LIB", "");
+    install().write("Lib.dir", std::string("* comment\r\n") + "  ;x\r\n" + "SUB\r\n" + "\r\n" +
+                                   "LIBS\\DEEP.LIB\t; trailing comment\r\n" + "MISSING.LIB\r\n" + install().file("MATHX") +
+                                   "\r\n");
+    load();
+    EXPECT_EQ(libraryPaths(gModuleMaster),
+              (std::vector<std::string>{installed("SUB.LIB"), installed("LIBS\\DEEP.LIB"), installed("MATHX.LIB")}));
+    ASSERT_EQ(boxes_.boxes().size(), 2u);
+    EXPECT_EQ(boxes_.boxes()[0].text, formatted(510, "  "));
+    EXPECT_EQ(boxes_.boxes()[1].text, formatted(510, "MISSING.LIB"));
+    // A relative name is looked for beside the installation first.
+    EXPECT_EQ(progressCount(137, ""), 1u);
+    DeleteFileA(install().file("LIBS\\DEEP.LIB").c_str());
+    DeleteFileA(install().file("LIBS\\DEEP.MD1").c_str());
+    DeleteFileA(install().file("LIBS\\DEEP.HX1").c_str());
+    RemoveDirectoryA(install().file("LIBS").c_str());
+}
+
+TEST_F(LibraryMasterTest, AMissingDirectoryFileChangesNothing)
+{
+    load();
+    const auto before = libraryPaths(gModuleMaster);
+    install().remove("Lib.dir");
+    EXPECT_EQ(loadLibraryDirectory(gExeDir, false), 1);
+    EXPECT_EQ(libraryPaths(gModuleMaster), before);
+}
+
+TEST_F(LibraryMasterTest, TheFirstLoadWritesTheIndexFilesAndTheNextReadsThem)
+{
+    load();
+    ASSERT_TRUE(install().exists("DEFAULT.MD1"));
+    ASSERT_TRUE(install().exists("DEFAULT.HX1"));
+    // DEFAULT.H: one module without names; its header is one line.
+    const std::string path = installed("DEFAULT.H");
+    const std::string md1 = install().read("DEFAULT.MD1");
+    const std::string text = install().read("DEFAULT.H");
+    std::string expected;
+    auto u16 = [&](uint32_t v) { expected += static_cast<char>(v & 0xFF); expected += static_cast<char>(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u32(kBaseTime);
+    u16(static_cast<uint32_t>(path.size() + 1));
+    expected += path;
+    expected += '\0';
+    u16(1);
+    u32(static_cast<uint32_t>(text.find("#define")));
+    u32(static_cast<uint32_t>(text.find("/*** endheader")));
+    u16(1);
+    u32(static_cast<uint32_t>(text.find("/*** endheader")));
+    u32(static_cast<uint32_t>(text.size()));
+    u16(3);
+    u16(0);
+    EXPECT_EQ(md1, expected);
+
+    // The second load reads the index: no scan (the library could not be read).
+    progress().clear();
+    gLibDirTime = 0;
+    HANDLE locked = CreateFileA(install().file("MATHX.LIB").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    load();
+    CloseHandle(locked);
+    EXPECT_TRUE(boxes_.boxes().empty());
+    EXPECT_EQ(progressCount(146, installed("MATHX.MD1")), 0u);
+    ASSERT_NE(library(gModuleMaster, installed("MATHX.LIB")), nullptr);
+    EXPECT_EQ(modules(library(gModuleMaster, installed("MATHX.LIB"))).size(), 3u);
+}
+
+TEST_F(LibraryMasterTest, ATouchedLibraryIsScannedAgainAndItsIndexRewritten)
+{
+    load();
+    install().write("MATHX.LIB", install().read("MATHX.LIB") + "/*** beginheader mx_new */\r\n/*** endheader */\r\n");
+    install().setTime("MATHX.LIB", kBaseTime + 10);
+    const std::string before = install().read("MATHX.MD1");
+    load();
+    EXPECT_EQ(modules(library(gModuleMaster, installed("MATHX.LIB"))).size(), 4u);
+    EXPECT_NE(install().read("MATHX.MD1"), before);
+
+    // A quick load re-reads only what changed, with the 811 line.
+    progress().clear();
+    install().setTime("MATHX.LIB", kBaseTime + 20);
+    load(true);
+    EXPECT_EQ(progressCount(811, installed("MATHX.LIB")), 1u);
+    EXPECT_EQ(progressCount(145, installed("DEFAULT.H")), 0u);
+    EXPECT_EQ(modules(library(gModuleMaster, installed("MATHX.LIB"))).size(), 4u);
+}
+
+TEST_F(LibraryMasterTest, DamagedIndexFilesAreIgnoredAndTheLibraryScannedAgain)
+{
+    load();
+    const std::string good = install().read("MATHX.MD1");
+    const size_t pathLength = installed("MATHX.LIB").size() + 1;
+    const size_t entries = 6 + pathLength;   // the entry count
+    const size_t firstName = entries + 2 + 22;
+    std::string hugeL = good;
+    hugeL[4] = '\xFF';
+    hugeL[5] = '\x7F';
+    std::string hugeN = good;
+    hugeN[entries] = '\xFF';
+    hugeN[entries + 1] = '\xFF';
+    std::string namePastEnd = good.substr(0, firstName) + std::string("\xF0\x00", 2) + "mx";
+    std::string outOfOrder = good;
+    outOfOrder[entries + 2 + 4] = '\xFF';   // header end far past the body start
+    outOfOrder[entries + 2 + 5] = '\xFF';
+    std::string foreign = good;
+    const size_t nameAt = foreign.find("MATHX.LIB");
+    foreign.replace(nameAt, 9, "DEFAULT.H");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() - 3)},
+        {"huge path length", hugeL},
+        {"huge entry count", hugeN},
+        {"name past the end", namePastEnd},
+        {"offsets out of order", outOfOrder},
+        {"path of another library", foreign},
+        {"trailing bytes", good + "x"},
+    };
+    for (const auto& c : cases) {
+        install().write("MATHX.MD1", c.bytes);
+        progress().clear();
+        gLibDirTime = 0;   // a full load
+        load();
+        EXPECT_EQ(progressCount(146, installed("MATHX.MD1")), 1u) << c.name;
+        EXPECT_EQ(install().read("MATHX.MD1"), good) << c.name;
+        EXPECT_EQ(modules(library(gModuleMaster, installed("MATHX.LIB"))).size(), 3u) << c.name;
+    }
+}
+
+TEST_F(LibraryMasterTest, HeaderNamesAndStructureErrors)
+{
+    QLibEntry* mods = nullptr;
+    QLibEntry* descs = nullptr;
+    scanText("/*** beginheader a, b,\r\n   c */\r\n/*** endheader */\r\n"
+             "/*** beginheader " + std::string(40, 'n') + " */\r\n/*** endheader */\r\n",
+             mods, descs);
+    const auto list = modules(mods);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(names(list[0]), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(list[0]->headerStart, list[0]->headerEnd);   // the header part is empty
+    EXPECT_EQ(names(list[1]), (std::vector<std::string>{std::string(32, 'n')}));
+
+    const struct {
+        const char* text;
+        unsigned number;
+        int line;
+    } errors[] = {
+        {"x\r\n/*** beginheader a */\r\nint a;\r\n/*** beginheader b */\r\n", 2122, 4},
+        {"x\r\n\r\n/*** endheader */\r\n", 2123, 3},
+        {"/*** beginheader a */\r\n/*** endheader */\r\n/*** beginheader b,\r\n c */\r\nint b;\r\n", 2124, 4},
+    };
+    for (const auto& e : errors) {
+        clearErrorList();
+        gSuppressErrors = 0;
+        EXPECT_THROW(scanText(e.text, mods, descs), xCCErrOvflo) << e.number;
+        const auto entries = listed();
+        ASSERT_EQ(entries.size(), 1u) << e.number;
+        EXPECT_EQ(entries[0].line, e.line) << e.number;
+        EXPECT_NE(entries[0].text.find(text(e.number)), std::string::npos) << entries[0].text;
+        EXPECT_STREQ(getErrorFileName(), install().file("T.LIB").c_str());
+    }
+    gSuppressErrors = 0;
+}
+
+TEST_F(LibraryMasterTest, ALibraryThatCannotBeOpenedHasNoModules)
+{
+    QLibEntry* mods = gModuleMaster->libraries.add(new QLibEntry("C:\\NO\\SUCH.LIB"));
+    QLibEntry* descs = gDescriptionMaster->libraries.add(new QLibEntry("C:\\NO\\SUCH.LIB"));
+    scanLibrary("C:\\NO\\SUCH.LIB", mods, descs);
+    EXPECT_EQ(mods->entries.count(), 0);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text, formatted(728, "C:\\NO\\SUCH.LIB"));
+}
+
+TEST_F(LibraryMasterTest, FindLibraryFunction)
+{
+    load();
+    QModEntry* entry = nullptr;
+    EXPECT_TRUE(findLibraryFunction("mx_square", &entry, nullptr));
+    EXPECT_EQ(entry->library, library(gDescriptionMaster, installed("MATHX.LIB")));
+    // Described by MATHX.LIB and SECRET.LIB: only the "in" form finds it.
+    EXPECT_FALSE(findLibraryFunction("lib_version", &entry, nullptr));
+    const std::string inSecret = "lib_version in " + installed("SECRET.LIB");
+    ASSERT_TRUE(findLibraryFunction(inSecret.c_str(), &entry, nullptr));
+    EXPECT_EQ(entry->library, library(gDescriptionMaster, installed("SECRET.LIB")));
+    EXPECT_TRUE(findLibraryFunction("lib_version", &entry, installed("MATHX.LIB").c_str()));
+    EXPECT_FALSE(findLibraryFunction("", &entry, nullptr));
+    EXPECT_FALSE(findLibraryFunction(nullptr, &entry, nullptr));
+    EXPECT_FALSE(findLibraryFunction("no_such_function", &entry, nullptr));
+
+    std::vector<std::string> all;
+    forEachLibraryFunction([&](const char* text) { all.push_back(text); });
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"lib_version in " + installed("MATHX.LIB"), inSecret,
+                                             "mx_square in " + installed("MATHX.LIB")}));
+    for (const std::string& text : all)
+        EXPECT_TRUE(findLibraryFunction(text.c_str(), &entry, nullptr)) << text;
+}
+
+TEST_F(LibraryMasterTest, AFileModifiedInAnEditorIsReportedWhenItsTimeIsChecked)
+{
+    load();
+    setStandInModifiedFile(installed("MATHX.LIB").c_str());
+    load(true);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text, formatted(810, installed("MATHX.LIB").c_str()));
+}
+
+TEST_F(LibraryMasterTest, AQuickLoadPairsLinesByPathAndLeavesNewOnesForAFullLoad)
+{
+    load();
+    install().write("NEW.LIB", "/*** beginheader nw */\r\n/*** endheader */\r\n");
+    install().write("Lib.dir", "NEW.LIB\r\n" + install().read("Lib.dir"));
+    install().setTime("MATHX.LIB", kBaseTime + 5);
+    progress().clear();
+    load(true);
+    // The new first line does not shift the pairing: MATHX.LIB is re-read
+    // into its own entries, and NEW.LIB waits.
+    EXPECT_EQ(progressCount(811, installed("MATHX.LIB")), 1u);
+    EXPECT_EQ(library(gModuleMaster, installed("NEW.LIB")), nullptr);
+    EXPECT_EQ(modules(library(gModuleMaster, installed("MATHX.LIB"))).size(), 3u);
+    EXPECT_EQ(modules(library(gModuleMaster, installed("DEFAULT.H"))).size(), 1u);
+    install().setTime("Lib.dir", kBaseTime + 5);
+    load();
+    EXPECT_EQ(libraryPaths(gModuleMaster).front(), installed("NEW.LIB"));
+}
