@@ -24,13 +24,36 @@ TempFolder::TempFolder()
     }
 }
 
+namespace {
+
+// Removes a folder (trailing backslash) with every file and folder in it.
+void removeTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(path + "\\");
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+} // namespace
+
 TempFolder::~TempFolder()
 {
-    for (const std::string& name : files()) {
-        SetFileAttributesA(file(name).c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(file(name).c_str());
-    }
-    RemoveDirectoryA(path_.c_str());
+    removeTree(path_);
 }
 
 std::vector<std::string> TempFolder::files(const char* pattern) const

@@ -1,5 +1,6 @@
 // Test support: a fresh folder under the system's temporary folder, removed
-// with its files at the end of the test, and whole-file reads and writes.
+// with everything in it at the end of the test, and whole-file reads and
+// writes.
 #pragma once
 
 #include <string>

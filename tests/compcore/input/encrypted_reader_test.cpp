@@ -39,7 +39,7 @@ std::vector<std::string> readAllLines(TQnEncrypt& reader, int length = 512)
 
 TEST(EncryptedReader, ToolOutputIsEncipheredAndReadsBackLineByLine)
 {
-    TempFolder folder;
+    LibFolder folder;
     const std::string image = encipherLibraryText(kSource, 7);
     folder.write("S.LIB", image);
     const std::string path = folder.file("S.LIB");
@@ -60,7 +60,7 @@ TEST(EncryptedReader, ToolOutputIsEncipheredAndReadsBackLineByLine)
 
 TEST(EncryptedReader, SeekToALineStartReadsTheSameLine)
 {
-    TempFolder folder;
+    LibFolder folder;
     folder.write("S.LIB", encipherLibraryText(kSource, 99));
     const std::string path = folder.file("S.LIB");
     const auto lines = sourceLines(kSource);
@@ -82,7 +82,7 @@ TEST(EncryptedReader, SeekToALineStartReadsTheSameLine)
 
 TEST(EncryptedReader, ALongLineComesInPieces)
 {
-    TempFolder folder;
+    LibFolder folder;
     const std::string source = std::string(25, 'x') + "\nnext\n";
     folder.write("S.LIB", encipherLibraryText(source, 3));
     TQnEncrypt reader(folder.file("S.LIB").c_str());
@@ -108,7 +108,7 @@ TEST(EncryptedReader, FilesThatAreNotEnciphered)
         {"key check fails", badKey},
         {"empty", ""},
     };
-    TempFolder folder;
+    LibFolder folder;
     for (const auto& c : cases) {
         folder.write("P.LIB", c.bytes);
         gEncryptedInput = 1;
@@ -126,7 +126,7 @@ TEST(EncryptedReader, FilesThatAreNotEnciphered)
 
 TEST(EncryptedReader, CacheIsKeyedByPathInAnyCaseAndFollowsTheTime)
 {
-    TempFolder folder;
+    LibFolder folder;
     folder.write("CASE.LIB", encipherLibraryText(kSource, 11));
     folder.setTime("CASE.LIB", 1000000);
     const size_t before = encryptCacheEntryCount();

@@ -63,7 +63,7 @@ void LibraryTest::SetUp()
     char folder[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, folder);
     savedFolder_ = folder;
-    install_ = std::make_unique<TempFolder>();
+    install_ = std::make_unique<LibFolder>();
     install_->copyFrom(fixtureLibFolder());
     encipherLibraryFile(install_->file("SECRET.SRC").c_str(), install_->file("SECRET.LIB").c_str(), 0x5EC12E7);
     for (const char* name : {"Lib.dir", "DEFAULT.H", "MATHX.LIB", "SECRET.LIB", "SECRET.SRC"})

@@ -30,7 +30,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    const TempFolder& install() const { return *install_; }
+    const LibFolder& install() const { return *install_; }
     std::string installed(const std::string& name) const;   // upper-cased full path
     // Loads the installation's Lib.dir (full unless quick); asserts success.
     void load(bool quick = false);
@@ -51,6 +51,6 @@ protected:
     BoxRecorder boxes_;
 
 private:
-    std::unique_ptr<TempFolder> install_;
+    std::unique_ptr<LibFolder> install_;
     std::string savedFolder_;
 };
