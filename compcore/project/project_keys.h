@@ -82,5 +82,5 @@ struct SectionSpec {
 extern const SectionSpec kFactorySections[];
 extern const std::size_t kFactorySectionCount;
 
-// The spec of a key of a section (every key named by the tables has one).
+// The description of a key of a section (every key named by the tables has one).
 const KeySpec& keySpec(ProjectKey section, ProjectKey key);
