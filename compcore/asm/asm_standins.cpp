@@ -1,4 +1,4 @@
-// Stand-ins until the symbol tables, the label fixups, the emit caches and the
+// STAND-INS until the symbol tables, the label fixups, the emit caches and the
 // C literal reader are wired to the assembler: no name is defined, no
 // reference is recorded, the origin is page 0, and only the common C escapes
 // are read.
@@ -35,4 +35,30 @@ int readAsmCharacterEscape(const char*& cursor)
     case 'v': return '\v';
     default: return static_cast<unsigned char>(c);
     }
+}
+
+// --- The line assembler's own services, until it is built: no macro is
+// numeric, the HL guard never fires, and no encoder exists.
+#include "compcore/asm/asm_encoders.h"
+#include "compcore/asm/asm_lexer.h"
+#include "compcore/asm/line_assembler.h"
+
+uint8_t gHlGuardPending = 0;
+uint8_t gHlGuardArmed = 0;
+uint8_t gAsmDebug = 0;
+std::string gMapCurrentFunction;
+
+bool numericMacroValue(const char*, int16_t&)
+{
+    return false;
+}
+
+bool hlGuardCheck(uint8_t)
+{
+    return false;
+}
+
+void encodeInstruction(Assemble&)
+{
+    reportAsmError(774);
 }

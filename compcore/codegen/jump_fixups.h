@@ -1,0 +1,31 @@
+// Jumps and calls across the split address space (near forms, ljp and lcall,
+// root stubs) and the forward jumps that wait for their targets.
+#pragma once
+
+#include "compcore/base/addr24.h"
+
+#include <cstdint>
+
+struct symbol;
+
+struct JumpFixup {
+    uint8_t opcode;     // the opcode actually emitted
+    uint32_t operand;   // 24-bit address of the jump's address operand
+};
+
+JumpFixup emitJump(ADDR24 target, uint8_t opcode);
+// Opcode, 16-bit address and (ljp, lcall on the maker's CPU) the page byte;
+// answers the operand's address.
+ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr);
+ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr);
+void patchJumpFixup(const JumpFixup& fixup, ADDR24 target);
+
+// The statement compiler's nested maps of forward jumps, filed by key.
+void pushJumpFixupScope();
+void popJumpFixupScope();
+void fileJumpFixup(uint16_t key, const JumpFixup& fixup);
+// Patches every record under key in the innermost map to the current code
+// address, then removes them.
+void resolveJumpFixups(uint16_t key);
+// Drops every scope (compile start).
+void clearJumpFixupScopes();
