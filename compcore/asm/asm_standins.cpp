@@ -4,6 +4,9 @@
 // are read.
 #include "compcore/asm/asm_names.h"
 
+#include <string>
+#include <vector>
+
 AsmNameValue resolveAsmName(const std::string&)
 {
     return {false, 0};
@@ -61,4 +64,31 @@ bool hlGuardCheck(uint8_t)
 void encodeInstruction(Assemble&)
 {
     reportAsmError(774);
+}
+
+void recordAsmSpan() {}
+
+// --- Map file (later wave): the calls are recorded for tests.
+#include "compcore/asm/map_records.h"
+#include "compcore/asm/asm_standins.h"
+
+std::vector<std::string>& mapRecords()
+{
+    static std::vector<std::string> records;
+    return records;
+}
+
+void mapAddFunction(const char* name, ADDR24, int)
+{
+    mapRecords().push_back(std::string("function ") + name);
+}
+
+void mapSetFunctionEnd(const char* name, ADDR24)
+{
+    mapRecords().push_back(std::string("end ") + name);
+}
+
+void mapAddCall(const char* name)
+{
+    mapRecords().push_back(std::string("call ") + name);
 }

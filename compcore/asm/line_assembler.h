@@ -38,3 +38,8 @@ extern uint8_t gHlGuardArmed;     // the next code byte is checked
 extern uint8_t gAsmDebug;         // debug assembly of the current line
 // The last global label of the assembly (the map file's current function).
 extern std::string gMapCurrentFunction;
+
+// In debug assembly, records the instruction about to be emitted as a
+// statement span at the current code address (not while measuring or in a
+// generated line).
+void recordAsmSpan();

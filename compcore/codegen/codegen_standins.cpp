@@ -133,6 +133,11 @@ uint8_t readCodeByte(ADDR24 address)
 
 uint8_t gFixupsEnabled = 1;
 
+bool isInRootConstantsRegion(ADDR24)
+{
+    return false;
+}
+
 LabelReference referenceLabel(const char*, ADDR24, uint32_t, uint16_t, uint8_t, const LcallFixup*)
 {
     return {gNullAddress, false};
