@@ -1,8 +1,14 @@
 #include "compcore/asm/asm_expression.h"
 
+#include "compcore/asm/asm_frontend.h"
 #include "compcore/asm/asm_lexer.h"
 #include "compcore/asm/asm_names.h"
+#include "compcore/base/addr_directory.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/emit_state.h"
+#include "compcore/tables/tag_tables.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,38 @@ constexpr unsigned kUnbalanced = 758;
 constexpr unsigned kUnterminatedConstant = 763;
 constexpr unsigned kTwoUndefinedLabels = 777;
 constexpr unsigned kSingleShiftCharacter = 2023;
+constexpr unsigned kUnknownAtName = 768;
+constexpr unsigned kNoSuchMember = 775;
+constexpr unsigned kBracketExpected = 776;
+
+// Fixup flags whose value stands for a function: a root stub is read as the
+// xmem entry it leads to.
+constexpr uint16_t kStubResolvingFlags = 0x8 | 0x80 | 0x2000 | 0x4000;
+// base_addr asks for the page of its operand: one byte, page + low byte.
+constexpr uint16_t kPageByteFlags = 0x2020;
+constexpr uint16_t kPageByteFlag = 0x2000;
+constexpr uint16_t kLogicalAddressFlag = 0x8;
+
+// What an expression is evaluated for: where an undefined label's patch goes
+// and how it is made.
+struct Target {
+    uint32_t patchAddress;
+    uint16_t fixupFlags;
+    uint8_t extraByte;
+    bool longCall;
+    uint8_t page;
+};
+
+uint32_t evaluateFor(const Target& target);
+
+bool equalsIgnoringCase(const std::string& a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && b[i] == '\0';
+}
 
 enum class Op : uint8_t { kNegate, kComplement, kMul, kDiv, kRem, kAnd, kAdd, kSub, kXor, kOr, kShl, kShr };
 
@@ -40,6 +78,7 @@ struct PendingOperator {
 
 class Evaluator {
 public:
+    explicit Evaluator(const Target& target) : target_(target) {}
     // False after a reported error; the expression is then 0.
     bool run();
     uint32_t value() const { return value_; }
@@ -49,10 +88,14 @@ public:
 private:
     bool readOperand();
     bool readCharacterConstant();
+    bool readName();
+    bool readAtName();
+    bool readSelector();
     void applyTop();
     void reduceDownTo(int precedence);
     void push(uint32_t value) { values_.push_back(value & kValueMask); }
 
+    Target target_;
     std::vector<uint32_t> values_;
     std::vector<PendingOperator> operators_;
     int base_ = 0;
@@ -128,6 +171,85 @@ bool Evaluator::readCharacterConstant()
     return true;
 }
 
+bool Evaluator::readName()
+{
+    // While a block is only measured, names are not looked up: their values
+    // cannot change the size of the code.
+    if (gMeasureOnly) {
+        push(0);
+        return true;
+    }
+    const AsmNameValue name = resolveAsmName(gAsmLexer.text);
+    if (!name.defined) {
+        if (++undefinedCount_ == 2) {
+            reportAsmError(kTwoUndefinedLabels);
+            return false;
+        }
+        undefined_ = gAsmLexer.text;
+    }
+    push(name.value);
+    return true;
+}
+
+bool Evaluator::readAtName()
+{
+    const std::string name = gAsmLexer.text.substr(1);
+    uint32_t value = 0;
+    if (equalsIgnoringCase(name, "SP")) {
+        value = static_cast<uint32_t>(asmStackOffset());
+    } else if (equalsIgnoringCase(name, "PC")) {
+        value = gCurrentCodeCache ? addr24Value(gCurrentCodeCache->current()) : 0;
+    } else if (equalsIgnoringCase(name, "RETVAL")) {
+        value = static_cast<uint32_t>(asmReturnValueOffset());
+    } else if (equalsIgnoringCase(name, "LENGTH")) {
+        value = gAsmStructType >= kFirstTagCode
+                    ? static_cast<uint16_t>(getTagSize(static_cast<int16_t>(gAsmStructType)))
+                    : static_cast<uint32_t>(asmDeclaratorSize(gAsmLastSymbol));
+    } else {
+        reportAsmError(kUnknownAtName);
+        return false;
+    }
+    push(value);
+    return true;
+}
+
+// '[' name ']' makes the name's struct type current; the operand that
+// follows (a member name) is read under it. Alone, it stands for the name.
+// Reads on past what it took, like readOperand.
+bool Evaluator::readSelector()
+{
+    nextAsmToken();
+    if (gAsmLexer.kind != kAsmIdentifier) {
+        reportAsmError(kNoSuchMember);
+        return false;
+    }
+    uint32_t value = 0;
+    if (!gMeasureOnly) {
+        const AsmNameValue name = resolveAsmName(gAsmLexer.text);
+        if (!name.defined) {
+            reportAsmError(kNoSuchMember);
+            return false;
+        }
+        value = name.value;
+    }
+    nextAsmToken();
+    if (gAsmLexer.kind != ']') {
+        reportAsmError(kBracketExpected);
+        return false;
+    }
+    const char* after = gAsmLexer.cursor;
+    while (*after == ' ' || *after == '\t')
+        ++after;
+    const bool operandFollows = *after == '_' || *after == '@' || *after == '(' || *after == '[' ||
+                                std::isalnum(static_cast<unsigned char>(*after)) || *after == '\'';
+    nextAsmToken();
+    if (!operandFollows) {
+        push(value);
+        return true;
+    }
+    return readOperand();
+}
+
 // Reads one operand with its unary operators and open parentheses; false on
 // a syntax error or at a token that cannot start an operand.
 bool Evaluator::readOperand()
@@ -154,17 +276,26 @@ bool Evaluator::readOperand()
             return false;
         break;
     case kAsmIdentifier: {
-        const AsmNameValue name = resolveAsmName(gAsmLexer.text);
-        if (!name.defined) {
-            if (++undefinedCount_ == 2) {
-                reportAsmError(kTwoUndefinedLabels);
-                return false;
-            }
-            undefined_ = gAsmLexer.text;
+        const std::string& text = gAsmLexer.text;
+        if (text == "base_addr" || text == "logical_addr") {
+            // The operand is a whole expression of its own, evaluated for
+            // the page byte or for a logical address.
+            Target inner = target_;
+            inner.fixupFlags = text == "base_addr"
+                                   ? static_cast<uint16_t>((target_.fixupFlags & ~kPageByteFlags) + kPageByteFlag)
+                                   : static_cast<uint16_t>(target_.fixupFlags | kLogicalAddressFlag);
+            const bool pageOnly = text == "base_addr";
+            nextAsmToken();
+            const uint32_t value = evaluateFor(inner);
+            push(pageOnly ? addr24Value(makeAddr24(0, static_cast<uint8_t>(value >> 16))) : value);
+            return true;
         }
-        push(name.value);
+        if (!(text[0] == '@' ? readAtName() : readName()))
+            return false;
         break;
     }
+    case '[':
+        return readSelector();
     default:
         reportAsmError(kExpressionSyntax);
         return false;
@@ -231,18 +362,29 @@ bool Evaluator::run()
 
 }  // namespace
 
+namespace {
+
+uint32_t evaluateFor(const Target& target)
+{
+    Evaluator evaluator(target);
+    if (!evaluator.run())
+        return 0;
+    uint32_t value = evaluator.value();
+    // The reference carries the value computed with the label as 0.
+    if (evaluator.hasUndefinedLabel())
+        referenceAsmLabel(evaluator.undefinedLabel(), target.patchAddress, target.fixupFlags | 3, value,
+                          target.extraByte, target.longCall, target.page);
+    if (target.fixupFlags & kStubResolvingFlags)
+        value = addr24Value(resolveRootStub(toAddr24(value))) & kValueMask;
+    return value;
+}
+
+}  // namespace
+
 uint32_t evaluateAsmExpression(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte,
                                bool longCall, uint8_t page)
 {
-    Evaluator evaluator;
-    if (!evaluator.run())
-        return 0;
-    const uint32_t value = evaluator.value();
-    // The reference carries the value computed with the label as 0.
-    if (evaluator.hasUndefinedLabel())
-        referenceAsmLabel(evaluator.undefinedLabel(), patchAddress, fixupFlags | 3, value, extraByte,
-                          longCall, page);
-    return value;
+    return evaluateFor({patchAddress, fixupFlags, extraByte, longCall, page});
 }
 
 uint32_t evaluateAsmExpression16(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte)

@@ -1,5 +1,7 @@
 #include "compcore/asm/asm_lexer.h"
 
+#include "compcore/asm/asm_frontend.h"
+
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
@@ -17,6 +19,9 @@ namespace {
 constexpr unsigned kLongSuffixWarning = 807;
 constexpr unsigned kUnterminatedString = 763;
 constexpr unsigned kBadCharacter = 769;
+constexpr char kSizeofWord[] = "sizeof";
+constexpr size_t kSizeofLength = sizeof kSizeofWord - 1;
+constexpr char kBadSizeofText[] = "Bad input to sizeof in asm code";
 
 uint32_t classOf(char c)
 {
@@ -127,6 +132,20 @@ int16_t nextAsmToken()
 
     if (*p == '\0' || *p == '\r' || *p == '\n' || *p == ';' || (p[0] == '/' && p[1] == '/'))
         return lx.kind = kAsmEndOfLine;
+    if (std::strncmp(p, kSizeofWord, kSizeofLength) == 0 && !(classOf(p[kSizeofLength]) & kIdentifierChar)) {
+        // The C front end compiles the operand; only a constant is a number.
+        const char* after = p;
+        int32_t value = 0;
+        if (!compileAsmSizeof(after, value)) {
+            value = 0;
+            if (gDiagnosticsEnabled)
+                reportError(currentSourceLine(), lx.column + 1, "%s", kBadSizeofText);
+        }
+        lx.cursor = after > p ? after : p + kSizeofLength;
+        lx.text.assign(p, lx.cursor);
+        lx.value = value;
+        return lx.kind = kAsmNumber;
+    }
     if ((classOf(*p) & kIdentifierStart) || *p == '@') {
         const char* start = p++;
         for (;;) {

@@ -1,25 +1,7 @@
-// STAND-INS until the symbol tables, the label fixups, the emit caches and the
-// C literal reader are wired to the assembler: no name is defined, no
-// reference is recorded, the origin is page 0, and only the common C escapes
-// are read.
+// STAND-INS of the assembler area for what later issues build.
+
+// --- C literal reader: the standard C escapes of a character constant.
 #include "compcore/asm/asm_names.h"
-
-#include <string>
-#include <vector>
-
-AsmNameValue resolveAsmName(const std::string&)
-{
-    return {false, 0};
-}
-
-void referenceAsmLabel(const std::string&, uint32_t, uint16_t, uint32_t, uint8_t, bool, uint8_t)
-{
-}
-
-uint8_t currentAsmOriginPage()
-{
-    return 0;
-}
 
 int readAsmCharacterEscape(const char*& cursor)
 {
@@ -40,37 +22,89 @@ int readAsmCharacterEscape(const char*& cursor)
     }
 }
 
-// --- The line assembler's own services, until it is built: no macro is
-// numeric, the HL guard never fires, and no encoder exists.
+// --- C front end (later wave): sizeof is never constant (the operand, a word
+// or a parenthesised group, is skipped), "c" lines are recorded for tests,
+// the frame offsets and declarator sizes are 0, no redefinition is
+// tolerated, the watch function is never compiled and no boolean result is
+// held.
+#include "compcore/asm/asm_frontend.h"
+#include "compcore/asm/asm_standins.h"
+
+#include <cctype>
+#include <cstring>
+
+bool compileAsmSizeof(const char*& cursor, int32_t& value)
+{
+    const char* p = cursor + std::strlen("sizeof");
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '(') {
+        int depth = 0;
+        do {
+            if (*p == '(')
+                ++depth;
+            else if (*p == ')')
+                --depth;
+            ++p;
+        } while (*p && depth > 0);
+    } else {
+        while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')
+            ++p;
+    }
+    cursor = p;
+    value = 0;
+    return false;
+}
+
+std::vector<std::string>& asmCStatements()
+{
+    static std::vector<std::string> statements;
+    return statements;
+}
+
+void compileAsmCStatement(const char* statement)
+{
+    asmCStatements().push_back(statement);
+}
+
+int32_t asmStackOffset()
+{
+    return 0;
+}
+
+int32_t asmReturnValueOffset()
+{
+    return 0;
+}
+
+int32_t asmDeclaratorSize(const symbol*)
+{
+    return 0;
+}
+
+bool asmTolerateRedefinition()
+{
+    return false;
+}
+
+bool asmWatchScopeOnly()
+{
+    return false;
+}
+
+void forgetBooleanResult() {}
+
+// --- Encoders (built on their own branch): no instruction exists.
 #include "compcore/asm/asm_encoders.h"
 #include "compcore/asm/asm_lexer.h"
-#include "compcore/asm/line_assembler.h"
-
-uint8_t gHlGuardPending = 0;
-uint8_t gHlGuardArmed = 0;
-uint8_t gAsmDebug = 0;
-std::string gMapCurrentFunction;
-
-bool numericMacroValue(const char*, int16_t&)
-{
-    return false;
-}
-
-bool hlGuardCheck(uint8_t)
-{
-    return false;
-}
 
 void encodeInstruction(Assemble&)
 {
     reportAsmError(774);
 }
 
-void recordAsmSpan() {}
-
 // --- Map file (later wave): the calls are recorded for tests.
 #include "compcore/asm/map_records.h"
-#include "compcore/asm/asm_standins.h"
 
 std::vector<std::string>& mapRecords()
 {

@@ -43,3 +43,8 @@ extern std::string gMapCurrentFunction;
 // statement span at the current code address (not while measuring or in a
 // generated line).
 void recordAsmSpan();
+
+// Compile start: no generated line or measuring pass is in progress, C source
+// is read, no prefix or HL guard is pending, no label is being resolved, data
+// waits are off and no forward jump waits.
+void clearAssemblerPassFlags();

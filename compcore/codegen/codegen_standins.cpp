@@ -9,7 +9,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kAsmLineSize = 1024;
 constexpr uint8_t kLongJumpOpcode = 0xC7;
 }  // namespace
 
@@ -17,30 +16,6 @@ int32_t buildStartupCode(int, int, uint16_t* secondSize)
 {
     if (secondSize)
         *secondSize = 0;
-    return 0;
-}
-
-std::vector<EmittedLine>& emittedAsmLines()
-{
-    static std::vector<EmittedLine> lines;
-    return lines;
-}
-
-int emitAsmLine(const char* format, ...)
-{
-    char line[kAsmLineSize];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    EmitCache* const cache = gCurrentCodeCache;
-    emittedAsmLines().push_back({line, cache, cache ? cache->current() : gNullAddress});
-    if (cache && std::strncmp(line, "ljp ", 4) == 0) {
-        const uint32_t target = static_cast<uint32_t>(std::strtoul(line + 4, nullptr, 10));
-        const uint8_t bytes[] = {kLongJumpOpcode, static_cast<uint8_t>(target), static_cast<uint8_t>(target >> 8),
-                                 static_cast<uint8_t>(target >> 16)};
-        cache->putBytes(bytes, 4);
-    }
     return 0;
 }
 
@@ -109,6 +84,8 @@ void patchJumpFixup(const JumpFixup& fixup, ADDR24 target)
 {
     emitWordAt(toAddr24(fixup.operand), target.offset);
 }
+
+void clearJumpFixupScopes() {}
 
 // --- Code-label references ---------------------------------------------------
 #include "compcore/codegen/code_labels.h"

@@ -1,5 +1,5 @@
-// STAND-INS of the code generator for what later issues build: the emission
-// interface's line assembly and the start-up code builder. Everything here
+// STAND-INS of the code generator for what later issues build: the start-up
+// code builder. Everything here
 // goes away once those exist.
 #pragma once
 
@@ -15,20 +15,6 @@ class EmitCache;
 // second block): in measure-only mode the size of the code block. Stand-in:
 // measures 0 and 0.
 int32_t buildStartupCode(int vectorFlag, int measureOnly, uint16_t* secondSize);
-
-// "Line assembler for both CPUs, emission interface, label fixups and inline
-// assembly": assembles one formatted line into the current code cache.
-// Stand-in: records the line with the cache and address it was emitted at;
-// "ljp N" puts 0xC7 and the three bytes of N (low first) into the cache.
-int emitAsmLine(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-
-struct EmittedLine {
-    std::string text;
-    EmitCache* cache;
-    ADDR24 address;
-};
-// The lines the stand-in received (tests).
-std::vector<EmittedLine>& emittedAsmLines();
 
 // The emission interface, the jump and call core, the code-label references
 // and the label fixups (emission.h, jump_fixups.h, code_labels.h,

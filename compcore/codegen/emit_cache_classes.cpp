@@ -3,7 +3,7 @@
 
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
+#include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/origins.h"

@@ -111,40 +111,6 @@ FILE* gProgramStream = nullptr;
 char gDefaultHeader[260] = "default.h";
 uint8_t gFunctionFlags[3] = {};
 
-// --- Line assembler -------------------------------------------------------
-
-AsmToken nextAsmToken(const char** text)
-{
-    const char* p = *text;
-    while (isBlankChar(*p))
-        ++p;
-    AsmToken token = {AsmTokenKind::Other, p, 1};
-    if (*p == 0) {
-        token = {AsmTokenKind::End, p, 0};
-    } else if (*p == '\'') {
-        token.kind = AsmTokenKind::Quote;
-    } else if (isIdentifierStart(*p)) {
-        const char* end = p;
-        while (isIdentifierChar(*end))
-            end += charLengthAt(end);
-        token = {AsmTokenKind::Identifier, p, static_cast<int>(end - p)};
-    }
-    *text = p + token.length;
-    return token;
-}
-
-bool isAsmRegisterName(const AsmToken& token)
-{
-    static const char* const kRegisters[] = {"a", "b", "c", "d", "e", "h", "l", "af", "bc", "de", "hl"};
-    if (token.kind != AsmTokenKind::Identifier)
-        return false;
-    for (const char* name : kRegisters)
-        if (static_cast<int>(std::strlen(name)) == token.length &&
-            std::strncmp(name, token.text, static_cast<size_t>(token.length)) == 0)
-            return true;
-    return false;
-}
-
 // --- Emit caches, origin directives and the image log ---------------------
 
 void applyDataOrigin()
@@ -155,9 +121,6 @@ void clearNamedEmitCaches()
 {
 }
 
-void emitProgramEntryJump()
-{
-}
 
 // --- Expression compiler --------------------------------------------------
 

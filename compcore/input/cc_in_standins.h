@@ -57,29 +57,12 @@ extern FILE* gProgramStream;              // the program, opened by the compile 
 extern char gDefaultHeader[260];          // setting "DefaultH", "default.h"
 extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
-// --- Line assembler -------------------------------------------------------
-// One token of an assembly operand.
-enum class AsmTokenKind { Identifier, Quote, Other, End };
-struct AsmToken {
-    AsmTokenKind kind;
-    const char* text;
-    int length;
-};
-// Reads the token at the text (blanks first) and advances past it.
-// Stand-in: identifiers, the quote, and any other single character.
-AsmToken nextAsmToken(const char** text);
-// True when the token names a register. Stand-in: a b c d e h l af bc de hl.
-bool isAsmRegisterName(const AsmToken& token);
-
 // --- Emit caches, origin directives and the image log ---------------------
 // The address step of "#dorg" (the code generator's setVariableAddress).
 // Stand-in: nothing.
 void applyDataOrigin();
 // "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
 void clearNamedEmitCaches();
-// "CompileProgram" steps 1 to 4 (the jump to the program part and the cache
-// flushes; needs the assembler's emitJump). Stand-in: nothing.
-void emitProgramEntryJump();
 
 // --- Expression compiler --------------------------------------------------
 // Type code and 32-bit value of the last constant expression.

@@ -1,6 +1,7 @@
 #include "compcore/input/directives.h"
 
 #include "compcore/base/target_cpu.h"
+#include "compcore/codegen/program_entry_jump.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"

@@ -45,6 +45,9 @@ public:
     void close();
     // Frees the file alone (program end).
     void releaseStream() { stream_.reset(); }
+    // The open file (null when none), for a reader that must return to a
+    // position it read from.
+    FILE* file() const { return stream_.get(); }
 
     uint16_t column = 0;   // column of the next line
     uint16_t line = 0;     // number of the next line

@@ -1,9 +1,12 @@
 #include "compcore/input/logical_lines.h"
 
+#include "compcore/asm/asm_lexer.h"
+#include "compcore/asm/asm_tables.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/char_class.h"
+#include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/predefined_macros.h"
 #include "compcore/input/source_cursor.h"
@@ -241,6 +244,31 @@ void LineBuilder::run()
     }
 }
 
+// Reads the operand with the assembler's lexer, which reports nothing here
+// and leaves the line being assembled as it was. readable: the operand is
+// one token followed by the quote (or is the quote itself).
+bool readsAsRegisterBeforeQuote(const char* start, bool& readable)
+{
+    struct KeepLexer {
+        AsmLexerState lexer = gAsmLexer;
+        uint8_t diagnostics = gDiagnosticsEnabled;
+        KeepLexer() { gDiagnosticsEnabled = 0; }
+        ~KeepLexer()
+        {
+            gAsmLexer = lexer;
+            gDiagnosticsEnabled = diagnostics;
+        }
+    } keep;
+    startAsmLine(start);
+    if (nextAsmToken() == '\'') {
+        readable = true;
+        return false;
+    }
+    const bool isRegister = gAsmLexer.kind == kAsmIdentifier && lookupRegisterName(gAsmLexer.text) >= 0;
+    readable = nextAsmToken() == '\'';
+    return isRegister;
+}
+
 void pointMapsAtRawLine()
 {
     gLineMap = gRawLineMap;
@@ -322,12 +350,9 @@ bool isRegisterApostrophe(const char* text)
         start = lastBlank + 1;
     else
         start = text + 1 < quote ? text + 1 : quote;
-    const AsmToken first = nextAsmToken(&start);
-    if (first.kind == AsmTokenKind::Quote)
-        return false;
-    const bool isRegister = isAsmRegisterName(first);
-    const AsmToken second = nextAsmToken(&start);
-    if (second.kind == AsmTokenKind::Quote)
+    bool readable = false;
+    const bool isRegister = readsAsRegisterBeforeQuote(start, readable);
+    if (readable)
         return isRegister;
     reportErrorAtCursor("%s", loadResourceString(kBadAsmOperandText));
     return false;

@@ -1,6 +1,7 @@
 // The compile-table set-up and the per-compile and per-pass resets.
 #include "compcore/tables/compile_tables.h"
 
+#include "compcore/asm/line_assembler.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"

@@ -8,7 +8,6 @@
 
 uint16_t gFunctionPrototypeTableSize = 8192;
 
-void clearAssemblerPassFlags() {}
 void initFixupTables() {}
 void reportUndefinedLabels(int) {}
 void allocStatementCompilerRecords() {}

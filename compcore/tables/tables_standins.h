@@ -9,7 +9,6 @@ struct symbol;
 
 // --- "Line assembler for both CPUs, emission interface, label fixups and
 // inline assembly". Stand-ins: nothing.
-void clearAssemblerPassFlags();
 void initFixupTables();
 void reportUndefinedLabels(int scopeFlags);
 

@@ -5,9 +5,28 @@
 #include "compcore/image/image_log.h"
 #include "compcore/input/cursor_diagnostics.h"
 
+#include "compcore/asm/generated_lines.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
+
+constexpr uint8_t kLongJumpOpcode = 0xC7;
+
+bool recordLine(const char* line)
+{
+    EmitCache* const cache = gCurrentCodeCache;
+    emittedAsmLines().push_back({line, cache, cache ? cache->current() : gNullAddress});
+    if (cache && std::strncmp(line, "ljp ", 4) == 0) {
+        const uint32_t target = static_cast<uint32_t>(std::strtoul(line + 4, nullptr, 10));
+        const uint8_t bytes[] = {kLongJumpOpcode, static_cast<uint8_t>(target), static_cast<uint8_t>(target >> 8),
+                                 static_cast<uint8_t>(target >> 16)};
+        cache->putBytes(bytes, 4);
+    }
+    return true;
+}
 
 // Every cache back to its state at program start.
 void resetCache(EmitCache* cache)
@@ -39,10 +58,17 @@ void resetAll()
 
 }  // namespace
 
+std::vector<EmittedLine>& emittedAsmLines()
+{
+    static std::vector<EmittedLine> lines;
+    return lines;
+}
+
 void EmitTest::SetUp()
 {
     InputTest::SetUp();
     resetAll();
+    gGeneratedLineHook = recordLine;
     gXmemWindowBase = 0xE000;
     gTargetCpuFlag = 1;
     selectEmitCacheSet(0);
@@ -52,6 +78,7 @@ void EmitTest::SetUp()
 void EmitTest::TearDown()
 {
     resetAll();
+    gGeneratedLineHook = nullptr;
     gTargetCpuFlag = 0;
     InputTest::TearDown();
 }

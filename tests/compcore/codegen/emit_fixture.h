@@ -6,7 +6,6 @@
 #include "tests/compcore/input/input_fixture.h"
 
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/origins.h"
@@ -15,6 +14,16 @@
 #include <cstdarg>
 #include <string>
 #include <vector>
+
+// A line the code under test emitted through emitAsmLine, with the cache and
+// address it was emitted at. The fixture takes the lines in place of the
+// assembler; "ljp N" puts 0xC7 and the three bytes of N into the cache.
+struct EmittedLine {
+    std::string text;
+    EmitCache* cache;
+    ADDR24 address;
+};
+std::vector<EmittedLine>& emittedAsmLines();
 
 class EmitTest : public InputTest {
 protected:
