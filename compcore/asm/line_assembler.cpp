@@ -81,15 +81,20 @@ bool atInstructionEnd()
 }
 
 // Looks an identifier token up as a mnemonic; the token becomes the
-// mnemonic's token code. nullptr when it is none.
+// mnemonic's token code (a token already looked up answers its entry again).
+// nullptr when it is none.
+const MnemonicEntry* gCurrentMnemonic = nullptr;
+
 const MnemonicEntry* takeMnemonic()
 {
+    if (gAsmLexer.kind >= kTokFixed1 && gCurrentMnemonic && gAsmLexer.kind == gCurrentMnemonic->token)
+        return gCurrentMnemonic;
     if (gAsmLexer.kind != kAsmIdentifier)
         return nullptr;
-    const MnemonicEntry* entry = lookupMnemonic(gAsmLexer.text);
-    if (entry)
-        gAsmLexer.kind = entry->token;
-    return entry;
+    gCurrentMnemonic = lookupMnemonic(gAsmLexer.text);
+    if (gCurrentMnemonic)
+        gAsmLexer.kind = gCurrentMnemonic->token;
+    return gCurrentMnemonic;
 }
 
 // The mnemonic of the innermost instruction assembled last (the nested

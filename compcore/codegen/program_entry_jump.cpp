@@ -20,6 +20,9 @@ void makeCurrent(EmitCache* cache)
 
 void emitProgramEntryJump()
 {
+    // Without code caches (the reading head alone) there is no code to jump from.
+    if (!gCurrentCodeCache || !gCacheSelection.rootCode)
+        return;
     EmitCache* const xmem = gCacheSelection.xmemCode;
     const bool fromXmem = xmem && gCurrentCodeCache == xmem;
     if (fromXmem)

@@ -1,0 +1,245 @@
+// asmlines: a test tool that assembles a file of assembly lines for one CPU
+// from a given origin and prints one line per source line: the address, a
+// colon and the bytes ("4000: 78 4A"), or "error NNN: text" for a line that
+// fails. Forward references are resolved before anything is printed.
+//   asmlines --cpu kx5|z180 [--org 0x4000] file
+// From the shell, after ./run-tests has built it and made the Wine prefix:
+//   WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
+//   wine build/bin/asmlines.exe --cpu kx5 --org 0x4000 lines.asm
+#include "compcore/asm/line_assembler.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/label_fixups.h"
+#include "compcore/diag/cc_er.h"
+#include "compcore/input/char_class.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/input/preprocessor_statics.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/compile_tables.h"
+#include "compcore/tables/limits_file.h"
+#include "gui/services/modal_box.h"
+#include "gui/services/resource_strings.h"
+#include "gui/services/shell_settings.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kSymbolLimit = 2000;
+// Where xmem code goes when the origin is a root address (align pads
+// through generated lines, which check the xmem cache's room).
+constexpr uint32_t kXmemStart = 0x10E000;
+
+// The numbered texts an assembly line can end in.
+constexpr unsigned kMessageNumbers[] = {
+    400,  408,  427,  452,  460,  461,  491,  531,  540,  541,  542,  547,  664,  665,  666,  667,
+    756,  757,  758,  759,  760,  761,  762,  763,  764,  765,  766,  767,  768,  769,  770,  771,
+    772,  773,  774,  775,  776,  777,  784,  785,  786,  787,  2023, 2047, 2052, 3032, 3033, 3034,
+    3035, 3040,
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: asmlines --cpu kx5|z180 [--org ADDRESS] FILE\n"
+                         "  ADDRESS is 16-bit, or page and offset as 0xPPOOOO\n");
+    return 2;
+}
+
+struct Options {
+    int cpu = -1;
+    uint32_t origin = 0;
+    const char* file = nullptr;
+};
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--cpu" && i + 1 < argc) {
+            const std::string cpu = argv[++i];
+            if (cpu == "kx5")
+                options.cpu = kMakerCpu;
+            else if (cpu == "z180")
+                options.cpu = kZ180Cpu;
+            else
+                return false;
+        } else if (arg == "--org" && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(argv[++i], &end, 0);
+            if (*end != '\0' || value > 0xFFFFFFul)
+                return false;
+            options.origin = static_cast<uint32_t>(value);
+        } else if (options.file == nullptr && arg.compare(0, 2, "--") != 0) {
+            options.file = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return options.cpu >= 0 && options.file != nullptr;
+}
+
+std::string programDirectory()
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string text(path, length);
+    const size_t slash = text.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+}
+
+int answerOk(HWND, const char*, const char*, UINT)
+{
+    return IDOK;
+}
+
+// A printf conversion in the pattern matches any run of text.
+bool matchesPattern(const char* text, const char* pattern)
+{
+    if (*pattern == '\0')
+        return *text == '\0';
+    if (pattern[0] == '%' && pattern[1] && pattern[1] != '%') {
+        const char* rest = pattern + 1;
+        while (*rest && !std::strchr("sdxXuci", *rest))
+            ++rest;
+        if (*rest)
+            ++rest;
+        for (const char* t = text;; ++t) {
+            if (matchesPattern(t, rest))
+                return true;
+            if (*t == '\0')
+                return false;
+        }
+    }
+    return *text == *pattern && matchesPattern(text + 1, pattern + 1);
+}
+
+// "error NNN: text" (or "error: text" for the assembler's literal texts).
+std::string errorLine(const sError& entry)
+{
+    static const char kMarker[] = ": error: ";
+    std::string text = entry.text;
+    const size_t marker = text.find(kMarker);
+    if (marker != std::string::npos)
+        text = text.substr(marker + std::strlen(kMarker));
+    std::vector<char> message(kSplitLimit + 1);
+    splitMessageText(text.c_str(), message.data(), nullptr);
+    text = message.data();
+    for (unsigned number : kMessageNumbers) {
+        std::vector<char> pattern(kSplitLimit + 1);
+        splitMessageText(loadResourceString(number), pattern.data(), nullptr);
+        if (matchesPattern(text.c_str(), pattern.data()))
+            return "error " + std::to_string(number) + ": " + text;
+    }
+    return "error: " + text;
+}
+
+std::string addressText(ADDR24 address)
+{
+    char text[16];
+    if (addr24InXmemWindow(address))
+        std::snprintf(text, sizeof text, "%02X:%04X", address.page, address.offset);
+    else
+        std::snprintf(text, sizeof text, "%04X", address.offset);
+    return text;
+}
+
+struct AssembledLine {
+    ADDR24 address;
+    int32_t length;
+    std::string error;
+};
+
+void setUpCompiler(const Options& options)
+{
+    setModalBoxFunction(answerOk);
+    gResourceModuleHandle = LoadLibraryA((programDirectory() + "ENGLISH.DLL").c_str());
+    buildCharClassTable();
+    initPreprocessorStatics();
+    gLimitSym = kSymbolLimit;
+    gCompileWithBios = 1;
+    gMaxSeriousWarnings = 100;
+    gMaxTrivialWarnings = 100;
+    gDiagnosticsEnabled = 1;
+    gXmemWindowBase = 0xE000;
+    selectTargetCpu(options.cpu);
+    initCompilerTables();
+    clearErrorList();
+    selectEmitCacheSet(0);
+    EmitCache* const root = gCacheSelection.rootCode;
+    EmitCache* const xmem = gCacheSelection.xmemCode;
+    const ADDR24 origin = toAddr24(options.origin);
+    xmem->rebase(addr24InXmemWindow(origin) ? origin : toAddr24(kXmemStart));
+    root->rebase(addr24InXmemWindow(origin) ? gNullAddress : origin);
+    gCurrentCodeCache = addr24InXmemWindow(origin) ? xmem : root;
+    gSourceMode = 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options))
+        return usage();
+    std::ifstream in(options.file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "asmlines: cannot read %s\n", options.file);
+        return 1;
+    }
+    std::vector<std::string> source;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        source.push_back(line);
+    }
+
+    _setmode(_fileno(stdout), _O_BINARY);
+    setUpCompiler(options);
+
+    std::vector<AssembledLine> results;
+    for (const std::string& text : source) {
+        clearErrorList();
+        std::vector<char> line(text.begin(), text.end());
+        line.push_back('\0');
+        setLineStart(line.data());
+        const ADDR24 start = gCurrentCodeCache->current();
+        char* cursor = line.data();
+        while (assembleLine(&cursor, false)) {
+        }
+        AssembledLine result{start, addr24Diff(gCurrentCodeCache->current(), start), ""};
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+            if (entry->kind == kErrorKind) {
+                result.error = errorLine(*entry);
+                break;
+            }
+        results.push_back(result);
+        clearCurrentLine();
+    }
+    clearErrorList();
+    setLineStart(gCurrentLineArea);
+
+    for (const AssembledLine& result : results) {
+        if (!result.error.empty()) {
+            std::printf("%s\n", result.error.c_str());
+            continue;
+        }
+        std::string bytes;
+        for (int32_t i = 0; i < result.length; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", gCurrentCodeCache->readByteAt(addr24Add(result.address, i)));
+            bytes += hex;
+        }
+        std::printf("%s:%s\n", addressText(result.address).c_str(), bytes.c_str());
+    }
+    return 0;
+}
