@@ -70,9 +70,12 @@ constexpr uint16_t kLocalLabelKind = 11;
 // 0x46 pattern.
 constexpr uint8_t kHlAccessOpcodes[] = {0x8E, 0x86, 0xA6, 0xBE, 0xB6, 0x9E, 0x96, 0xAE, 0x35, 0x34};
 
+// gTargetCpuFlag: 1 the maker's CPU, 0 the Z180.
+constexpr int kMakerCpuFlag = 1;
+
 bool isMakerCpu()
 {
-    return gTargetCpuFlag == kMakerCpu;
+    return gTargetCpuFlag == kMakerCpuFlag;
 }
 
 bool atInstructionEnd()
@@ -227,7 +230,7 @@ void assembleAlign()
         return;
     }
     const int column = gAsmLexer.column;
-    const int32_t n = static_cast<int32_t>(evaluateAsmConstant() & 0xFFFF);
+    const int32_t n = static_cast<int16_t>(evaluateAsmConstant() & 0xFFFF);
     if (n < 1) {
         if (gDiagnosticsEnabled)
             reportError(currentSourceLine(), column + 1, "%s", kAlignmentText);

@@ -7,12 +7,15 @@
 //   WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
 //   wine build/bin/asmlines.exe --cpu kx5 --org 0x4000 lines.asm
 #include "compcore/asm/line_assembler.h"
+#include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/conditionals.h"
+#include "compcore/input/directives.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/preprocessor_statics.h"
 #include "compcore/input/source_cursor.h"
@@ -159,6 +162,40 @@ struct AssembledLine {
     std::string error;
 };
 
+// The origin directives the tool's code lands in, read by the preprocessor
+// like a program's.
+std::vector<std::string> gDirectiveLines;
+size_t gNextDirectiveLine = 0;
+
+const char* directiveLine()
+{
+    return gNextDirectiveLine < gDirectiveLines.size() ? gDirectiveLines[gNextDirectiveLine++].c_str() : nullptr;
+}
+
+void defineOrigins(ADDR24 origin, bool inXmem)
+{
+    char root[96];
+    char xmem[96];
+    const ADDR24 rootStart = inXmem ? makeAddr24(0, 0) : origin;
+    const ADDR24 xmemStart = inXmem ? origin : toAddr24(kXmemStart);
+    std::snprintf(root, sizeof root, "#rcodorg rootcode 0 0x%X 0x%X apply", rootStart.offset,
+                  0xE000u - rootStart.offset);
+    std::snprintf(xmem, sizeof xmem, "#xcodorg xmemcode 0x%X 0x%X 0x%X apply", xmemStart.page, xmemStart.offset,
+                  0x10000u - xmemStart.offset);
+    gDirectiveLines = {root, xmem};
+    gPhysicalLineSupplier = directiveLine;
+    // Origin directives exist on the maker's CPU only; the code of either
+    // CPU lands in them the same way.
+    const int cpu = gTargetCpuFlag;
+    gTargetCpuFlag = 1;
+    while (gNextDirectiveLine < gDirectiveLines.size()) {
+        readLogicalLine();
+        processDirectives();
+    }
+    gTargetCpuFlag = cpu;
+    gPhysicalLineSupplier = nullptr;
+}
+
 void setUpCompiler(const Options& options)
 {
     setModalBoxFunction(answerOk);
@@ -175,12 +212,10 @@ void setUpCompiler(const Options& options)
     initCompilerTables();
     clearErrorList();
     selectEmitCacheSet(0);
-    EmitCache* const root = gCacheSelection.rootCode;
-    EmitCache* const xmem = gCacheSelection.xmemCode;
     const ADDR24 origin = toAddr24(options.origin);
-    xmem->rebase(addr24InXmemWindow(origin) ? origin : toAddr24(kXmemStart));
-    root->rebase(addr24InXmemWindow(origin) ? gNullAddress : origin);
-    gCurrentCodeCache = addr24InXmemWindow(origin) ? xmem : root;
+    const bool inXmem = addr24InXmemWindow(origin);
+    defineOrigins(origin, inXmem);
+    gCurrentCodeCache = inXmem ? gCacheSelection.xmemCode : gCacheSelection.rootCode;
     gSourceMode = 0;
 }
 
@@ -214,7 +249,12 @@ int main(int argc, char** argv)
         setLineStart(line.data());
         const ADDR24 start = gCurrentCodeCache->current();
         char* cursor = line.data();
-        while (assembleLine(&cursor, false)) {
+        try {
+            while (assembleLine(&cursor, false)) {
+            }
+        } catch (const xErr&) {
+            // A fatal error is listed like any other; the next line goes on.
+            gSuppressErrors = 0;
         }
         AssembledLine result{start, addr24Diff(gCurrentCodeCache->current(), start), ""};
         for (const sError* entry = gErrorState.head; entry; entry = entry->next)

@@ -1,0 +1,15 @@
+x equ 5
+dw x
+db a + b
+db 1 < 2
+db @FOO
+db 4/0
+db 5L
+y:: db 0
+y:: db 1
+db sizeof(x)
+db "abc
+db 1 )
+frob 3
+db 'ab
+dw (1+2

@@ -1,0 +1,3 @@
+db 1, 2
+top: dw top
+dw @PC
