@@ -17,6 +17,7 @@
 #include "compcore/input/source_cursor.h"
 #include "gui/services/resource_strings.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,25 @@ public:
 private:
     T& target_;
     T saved_;
+};
+
+// Puts the current code cache back when the block is left by an exception
+// (a directive inside the block may choose another one on the normal path).
+class CodeCacheOnUnwind {
+public:
+    CodeCacheOnUnwind() : saved_(gCurrentCodeCache), exceptions_(std::uncaught_exceptions()) {}
+    ~CodeCacheOnUnwind()
+    {
+        if (std::uncaught_exceptions() > exceptions_)
+            gCurrentCodeCache = saved_;
+    }
+    CodeCacheOnUnwind(const CodeCacheOnUnwind&) = delete;
+    CodeCacheOnUnwind& operator=(const CodeCacheOnUnwind&) = delete;
+    EmitCache* saved() const { return saved_; }
+
+private:
+    EmitCache* saved_;
+    int exceptions_;
 };
 
 // The rest of the logical line at the cursor, kept by value (with its source
@@ -203,7 +223,7 @@ uint32_t measureBlock(bool debug, ADDR24 blockStart)
 
 void compileAsmBlock(uint8_t debug, uint8_t singleLine, uint8_t toConstants)
 {
-    Holding<EmitCache*> codeCache(gCurrentCodeCache, gCurrentCodeCache);
+    const CodeCacheOnUnwind codeCache;
     forgetBooleanResult();
     Holding<uint16_t> sourceMode(gSourceMode, 0);
     const uint16_t entryMode = sourceMode.saved();

@@ -1,9 +1,9 @@
 // The emit-cache classes' overrides.
 #include "compcore/codegen/emit_cache_classes.h"
 
+#include "compcore/asm/generated_lines.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/origins.h"

@@ -2,8 +2,8 @@
 // origins and the "interrupt_vector" statement.
 #include "compcore/codegen/origins.h"
 
-#include "compcore/base/target_cpu.h"
 #include "compcore/asm/generated_lines.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"

@@ -126,6 +126,11 @@ TEST_F(LineAssemblerTest, MembersTagsAndAtSignNames)
     EXPECT_EQ(assemble({"db rec + @LENGTH, [rec] len, COUNT"}), (Bytes{6, 2, 0x21}));
     EXPECT_EQ(assemble({"dw @PC"}), (Bytes{0x03, 0x40}));
     EXPECT_TRUE(messages().empty());
+    // The page of an address, and the address itself for a logical use.
+    defineAsmLabel("far", at(0x12, 0xE010), true);
+    EXPECT_EQ(assemble({"db base_addr far, base_addr 0x345678 $ dw logical_addr far"}), (Bytes{0x12, 0x34, 0x10, 0xE0}));
+    EXPECT_TRUE(messages().empty());
+
     assemble({"db [nosuch] len"});
     EXPECT_EQ(messages().at(0), text(775));
 }
