@@ -24,8 +24,13 @@ InThread* currentLineSource()
 
 InputRewind captureSupplierPosition()
 {
-    InThread* const source = asmWatchScopeOnly() ? nullptr : currentLineSource();
-    FILE* const stream = !source ? nullptr : gInputState == kInputProgram ? gProgramStream : source->file();
+    // A watch compile reads its lines from memory; they are not read twice.
+    const bool rewindable = !asmWatchScopeOnly();
+    InThread* const source = rewindable ? currentLineSource() : nullptr;
+    FILE* const stream = !rewindable                      ? nullptr
+                         : gInputState == kInputProgram ? gProgramStream
+                         : source                        ? source->file()
+                                                         : nullptr;
     const long position = stream ? std::ftell(stream) : -1;
     const uint16_t line = source ? source->line : 0;
     const uint16_t column = source ? source->column : 0;

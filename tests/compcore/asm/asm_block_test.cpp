@@ -13,6 +13,9 @@
 #include "compcore/codegen/program_entry_jump.h"
 #include "compcore/input/directives.h"
 #include "compcore/tables/cc_stab.h"
+#include "tests/support/temp_folder.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -68,6 +71,25 @@ TEST_F(AsmBlockTest, AMeasuredBlockReadsTheSameLinesAsAnUnmeasuredOne)
     EXPECT_EQ(bytesFrom(xmemCode(), start), unmeasured);
     EXPECT_TRUE(gConditionStack.empty());
     EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_F(AsmBlockTest, MeasuringRewindsTheProgramStream)
+{
+    useXmemNearTheEnd();
+    TempFolder folder;
+    folder.addFile("prog.c", "db 1\r\n#if 1\r\ndb 2, 3\r\n#endif\r\n#endasm\r\nafter\r\n");
+    gProgramStream = std::fopen(folder.file("prog.c").c_str(), "rb");
+    ASSERT_TRUE(gProgramStream);
+    readBlockLinesFromProgramStream();
+    const ADDR24 start = xmemCode().current();
+    compileBlock();
+    EXPECT_EQ(bytesFrom(xmemCode(), start), (Bytes{1, 2, 3}));
+    readLogicalLine();
+    EXPECT_EQ(rest(), "after");
+    EXPECT_EQ(currentSourceLine(), 6);
+    EXPECT_EQ(messages(), Strings{});
+    std::fclose(gProgramStream);
+    gProgramStream = nullptr;
 }
 
 TEST_F(AsmBlockTest, RootBlocksSingleLinesAndDistantBlocksAreNotMeasured)

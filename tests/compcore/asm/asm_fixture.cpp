@@ -7,8 +7,12 @@
 #include "compcore/asm/asm_tables.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/input/block_matching.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +35,16 @@ const char* blockLineSupplier()
     }
     currentLineCounter() = static_cast<uint16_t>(gNextBlockLine + 1);
     return gBlockLines[gNextBlockLine++].c_str();
+}
+
+// The program's lines as the line supplier delivers them (without the line end).
+const char* programStreamLine()
+{
+    static char line[256];
+    if (!std::fgets(line, sizeof line, gProgramStream))
+        return nullptr;
+    line[std::strcspn(line, "\r\n")] = 0;
+    return line;
 }
 
 InputRewind captureBlockPosition()
@@ -102,6 +116,15 @@ void AsmTest::setBlockLines(Strings lines, int throwAt)
     gNextBlockLine = 0;
     gThrowAt = throwAt;
     gPhysicalLineSupplier = blockLineSupplier;
+    resetPreprocessorInput();
+}
+
+void AsmTest::readBlockLinesFromProgramStream()
+{
+    gPhysicalLineSupplier = programStreamLine;
+    gInputPositionCapture = gDefaultCapture;
+    gInputState = kInputProgram;
+    currentLineCounter() = 0;
     resetPreprocessorInput();
 }
 

@@ -28,6 +28,9 @@ protected:
     // measuring pass rewinds here. throwAt: the line index whose reading
     // throws xUserCancel (-1 none).
     static void setBlockLines(Strings lines, int throwAt = -1);
+    // The block lines come from the program stream instead, which the
+    // measuring pass rewinds as in a compile.
+    static void readBlockLinesFromProgramStream();
     // Runs directive lines through the preprocessor (the block lines' way).
     static void directives(Strings lines);
     // How many times a block captured the input to measure.
