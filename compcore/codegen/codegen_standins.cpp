@@ -127,21 +127,3 @@ uint8_t readCodeByte(ADDR24 address)
 {
     return gCurrentCodeCache->readByteAt(address);
 }
-
-// --- Label fixups -------------------------------------------------------------
-#include "compcore/codegen/label_fixups.h"
-
-uint8_t gFixupsEnabled = 1;
-
-bool isInRootConstantsRegion(ADDR24)
-{
-    return false;
-}
-
-LabelReference referenceLabel(const char*, ADDR24, uint32_t, uint16_t, uint8_t, const LcallFixup*)
-{
-    return {gNullAddress, false};
-}
-
-void defineLabel(const char*, ADDR24, uint32_t) {}
-void defineAndDropLabel(const char*, ADDR24, uint32_t) {}

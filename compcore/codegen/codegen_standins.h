@@ -30,8 +30,7 @@ struct EmittedLine {
 // The lines the stand-in received (tests).
 std::vector<EmittedLine>& emittedAsmLines();
 
-// The emission interface, the jump and call core, the code-label references
-// and the label fixups (emission.h, jump_fixups.h, code_labels.h,
-// label_fixups.h) have stand-ins in codegen_standins.cpp until each is built:
-// bytes go straight into gCurrentCodeCache, jumps and calls take their near
-// form, and no label is ever defined or recorded.
+// The emission interface, the jump and call core and the code-label
+// references (emission.h, jump_fixups.h, code_labels.h) have stand-ins in
+// codegen_standins.cpp until each is built: bytes go straight into
+// gCurrentCodeCache and jumps and calls take their near form.

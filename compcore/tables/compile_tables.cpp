@@ -2,6 +2,7 @@
 #include "compcore/tables/compile_tables.h"
 
 #include "compcore/codegen/emit_state.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
@@ -95,6 +96,9 @@ void initCompilerTables()
     clearAssemblerPassFlags();
     clearPendingLibraryNames();
     initFixupTables();
+    // Uses are recorded from the start of every compile (the for statement
+    // clears the switch only while it measures a clause).
+    gFixupsEnabled = 1;
     if (gCompileWithBios)
         clearFileList();
     openMapFile();

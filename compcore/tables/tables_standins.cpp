@@ -9,8 +9,6 @@
 uint16_t gFunctionPrototypeTableSize = 8192;
 
 void clearAssemblerPassFlags() {}
-void initFixupTables() {}
-void reportUndefinedLabels(int) {}
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}
 void resetStatementCompilerTables() {}
