@@ -8,6 +8,7 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/input/line_supplier.h"
+#include "compcore/tables/cc_stab.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ protected:
         gNoBouncers = 0;
         gWatchCompileMode = 0;
         gRootStubDirectory.clear();
+        if (symbolAreasAllocated())
+            freeSymbolAreas();
         EmitTest::TearDown();
     }
 
@@ -187,6 +190,37 @@ TEST_F(LabelFixupTest, WithNoBouncersARedefinableLabelRepatchesTheUsesQueuedSinc
     EXPECT_EQ(bytesAt(second, 2), (Bytes{0x00, 0x42}));
     EXPECT_EQ(bytesAt(first, 2), (Bytes{0x00, 0x41}));
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LabelFixupTest, AGlobalSymbolOfTheLabelPlacesItsReportAndServesNoBouncers)
+{
+    allocSymbolAreas(100);
+    clearGlobalSymbols();
+    placeLocalTableAtStart();
+    const auto declare = [](const char* name, ADDR24 address) {
+        symbol* entry = defineSymbol(name, 3, 2, 0, kKindGlobal, nullptr, 0);
+        entry->line = 9;
+        entry->column = 5;
+        entry->file = "LIB.C";
+        entry->address = address;
+    };
+    declare("fn", at(0x13, 0xE400));
+    declare("missing", gNullAddress);
+
+    // With "No Bouncers" a window address gives way to the symbol's address.
+    gNoBouncers = 1;
+    const ADDR24 operand = put({0xEE, 0xEE});
+    referenceLabel("fn", operand, kFixupGlobal, 0, 0, nullptr);
+    defineLabel("fn", at(0x13, 0xE100), kFixupGlobal);
+    EXPECT_EQ(bytesAt(operand, 2), (Bytes{0x00, 0xE4}));
+
+    referenceLabel("missing", gNullAddress, kFixupGlobal | kFixupNoPatch, 0, 0, nullptr);
+    reportUndefinedLabels(2);
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].line * 1000 + entries[0].column, 9005);
+    EXPECT_EQ(entries[0].text, "LIB.C: error: " + numbered(785, "missing"));
+    EXPECT_STREQ(getErrorFileName(), "ERROR");
 }
 
 TEST_F(LabelFixupTest, ALocalUseThatMayBeGlobalMovesToTheGlobalScopeAtItsEnd)
