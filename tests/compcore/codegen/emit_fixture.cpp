@@ -1,6 +1,8 @@
 #include "tests/compcore/codegen/emit_fixture.h"
 
 #include "compcore/base/memory_map.h"
+#include "compcore/base/qn_string.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/image/image_log.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -35,6 +37,8 @@ void resetAll()
     gBiosCompileFlag = 0;
     emittedAsmLines().clear();
     recordedLogicalWrites().clear();
+    // Labels of an earlier test must not be patched into this one's code.
+    reportUndefinedLabels(7);
 }
 
 }  // namespace
@@ -42,6 +46,8 @@ void resetAll()
 void EmitTest::SetUp()
 {
     InputTest::SetUp();
+    if (!gStringTable)
+        initQnStrings();
     resetAll();
     gXmemWindowBase = 0xE000;
     gTargetCpuFlag = 1;
