@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-constexpr uint8_t kLongJumpOpcode = 0xC7;
-}  // namespace
-
 int32_t buildStartupCode(int, int, uint16_t* secondSize)
 {
     if (secondSize)
@@ -19,106 +15,15 @@ int32_t buildStartupCode(int, int, uint16_t* secondSize)
     return 0;
 }
 
-// --- Emission interface ----------------------------------------------------
-#include "compcore/codegen/emission.h"
-
-void emitByte(uint8_t opcode)
-{
-    gCurrentCodeCache->putByte(opcode);
-}
-
-void emitValueAt(ADDR24 address, uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        gCurrentCodeCache->putByteAt(address, static_cast<uint8_t>(value >> (8 * i)));
-        address = addr24Add(address, 1);
-    }
-}
-
-void emitByteAt(ADDR24 address, uint8_t byte)
-{
-    emitValueAt(address, byte, 1);
-}
-
-void emitWordAt(ADDR24 address, uint16_t value)
-{
-    emitValueAt(address, value, 2);
-}
-
-// --- Jumps and calls ---------------------------------------------------------
-#include "compcore/base/target_cpu.h"
-#include "compcore/codegen/jump_fixups.h"
-
-namespace {
-constexpr uint8_t kLongCallOpcode = 0xCF;
-constexpr uint8_t kAddressedOpcodes = 0xC0;
-}  // namespace
-
-ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol*)
-{
-    emitByte(opcode);
-    const ADDR24 operand = gCurrentCodeCache->current();
-    emitByte(static_cast<uint8_t>(target.offset));
-    emitByte(static_cast<uint8_t>(target.offset >> 8));
-    if (gTargetCpuFlag == 1 && (opcode == kLongJumpOpcode || opcode == kLongCallOpcode))
-        emitByte(target.page);
-    return operand;
-}
-
-JumpFixup emitJump(ADDR24 target, uint8_t opcode)
-{
-    if ((opcode & kAddressedOpcodes) == kAddressedOpcodes)
-        return {opcode, addr24Value(emitAddressedInstruction(target, opcode))};
-    emitByte(opcode);
-    const ADDR24 operand = gCurrentCodeCache->current();
-    emitByte(static_cast<uint8_t>(target.offset));
-    return {opcode, addr24Value(operand)};
-}
-
-ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry)
-{
-    return emitAddressedInstruction(target, opcode, entry);
-}
-
-void patchJumpFixup(const JumpFixup& fixup, ADDR24 target)
-{
-    emitWordAt(toAddr24(fixup.operand), target.offset);
-}
-
-void clearJumpFixupScopes() {}
-
-// --- Code-label references ---------------------------------------------------
+// --- Emission interface's neighbours: the watch scope, the image files and
+// the pending push of the code generator.
 #include "compcore/codegen/code_labels.h"
 
-ADDR24 referenceCodeLabel(const char*, uint16_t, uint8_t)
+uint8_t gWatchScopeOnly = 0;
+
+int fillBinImage(FILE*, uint32_t, uint32_t)
 {
-    return gNullAddress;
+    return 0;
 }
 
-ADDR24 emitCallByName(const char*)
-{
-    return emitCall(gNullAddress, 0xCD);
-}
-
-uint8_t readCodeByte(ADDR24 address)
-{
-    return gCurrentCodeCache->readByteAt(address);
-}
-
-// --- Label fixups -------------------------------------------------------------
-#include "compcore/codegen/label_fixups.h"
-
-uint8_t gFixupsEnabled = 1;
-
-bool isInRootConstantsRegion(ADDR24)
-{
-    return false;
-}
-
-LabelReference referenceLabel(const char*, ADDR24, uint32_t, uint16_t, uint8_t, const LcallFixup*)
-{
-    return {gNullAddress, false};
-}
-
-void defineLabel(const char*, ADDR24, uint32_t) {}
-void defineAndDropLabel(const char*, ADDR24, uint32_t) {}
+void flushPendingPush() {}

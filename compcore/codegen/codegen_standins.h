@@ -6,6 +6,7 @@
 #include "compcore/base/addr24.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,14 @@ class EmitCache;
 // measures 0 and 0.
 int32_t buildStartupCode(int vectorFlag, int measureOnly, uint16_t* secondSize);
 
-// The emission interface, the jump and call core, the code-label references
-// and the label fixups (emission.h, jump_fixups.h, code_labels.h,
-// label_fixups.h) have stand-ins in codegen_standins.cpp until each is built:
-// bytes go straight into gCurrentCodeCache, jumps and calls take their near
-// form, and no label is ever defined or recorded.
+// The function-definition compiler: set while the watch function itself is
+// compiled (its patches go to the watch code). Stand-in: 0; tests set it.
+extern uint8_t gWatchScopeOnly;
+
+// The image files: writes 1024-byte 0xFF blocks from the start block up to
+// the end block, then the stored BIOS blocks at their physical addresses.
+// Stand-in: writes nothing.
+int fillBinImage(FILE* image, uint32_t endBlock, uint32_t startBlock);
+
+// flushPendingPush (code_labels.h), the code generator's pending push:
+// stand-in, nothing is ever pending.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Puts one code byte into gCurrentCodeCache, with a nop before it when the
 // HL guard asks for one on a first-model CPU below revision 3.
@@ -29,8 +30,15 @@ constexpr int kDownloadBlockSize = 128;
 // macros); 0 when it is not defined.
 uint32_t flashSizeFromMacro();
 
-// The binary image of a compile to file: "<source>.bin".
+// The binary image of a compile to file: "<source>.bin". The HEX writer
+// reopens the same file through binFilePath.
+constexpr char kBinFileExtension[] = ".bin";
+// The source path with its extension replaced by kBinFileExtension.
+std::string binFilePath(const char* sourcePath);
 extern FILE* gBinFile;
+// Closes a previous binary file, then creates the new one ("w+b") and, when
+// the image includes the BIOS, writes the stored BIOS blocks into it; false
+// after error 5023 at the source cursor.
 bool openBinFile(const char* sourcePath);
 void writeBinAt(uint32_t count, uint32_t fileOffset, const uint8_t* bytes);
 void closeBinFile();

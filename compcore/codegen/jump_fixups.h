@@ -5,6 +5,8 @@
 #include "compcore/base/addr24.h"
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 struct symbol;
 
@@ -20,9 +22,13 @@ ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* ent
 ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr);
 void patchJumpFixup(const JumpFixup& fixup, ADDR24 target);
 
-// The statement compiler's nested maps of forward jumps, filed by key.
+// The statement compiler's nested maps of forward jumps, filed by key
+// (several records per key), innermost last.
+using JumpFixupScope = std::multimap<uint16_t, JumpFixup>;
+extern std::vector<JumpFixupScope> gJumpFixupScopes;
 void pushJumpFixupScope();
 void popJumpFixupScope();
+// Files the record in the innermost map (opening one when there is none).
 void fileJumpFixup(uint16_t key, const JumpFixup& fixup);
 // Patches every record under key in the innermost map to the current code
 // address, then removes them.

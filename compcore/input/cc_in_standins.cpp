@@ -29,12 +29,6 @@ void mapAddMacro(const char*)
 
 namespace {
 
-std::vector<std::string>& standInPendingNames()
-{
-    static std::vector<std::string> names;   // the newest last
-    return names;
-}
-
 class InMemoryEditor : public SourceEditorView {
 public:
     InMemoryEditor(std::string name, std::vector<std::string> lines)
@@ -53,31 +47,6 @@ std::unique_ptr<InMemoryEditor> gStandInEditor;
 std::string gStandInModifiedFile;
 
 }  // namespace
-
-void pruneGlobalFixupList()
-{
-}
-
-bool takePendingGlobalName(QnString& name)
-{
-    auto& names = standInPendingNames();
-    if (names.empty())
-        return false;
-    name = QnString(names.back().c_str());
-    names.pop_back();
-    return true;
-}
-
-void addPendingGlobalName(const char* name)
-{
-    standInPendingNames().push_back(name);
-    notePendingGlobalName();
-}
-
-void clearPendingGlobalNames()
-{
-    standInPendingNames().clear();
-}
 
 SourceEditorView* findActiveEditor()
 {

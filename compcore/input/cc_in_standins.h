@@ -21,16 +21,6 @@ void mapAddMacro(const char* name);
 // --- Source input: what the line supplier and the library master need ------
 // Several later parts each replace their own group below.
 
-// "Line assembler ..., label fixups ...": the pending global-reference list
-// gPendingGlobalLabels, newest first. Stand-in: a list of names the tests fill.
-// Removes every name defined meanwhile. Stand-in: nothing.
-void pruneGlobalFixupList();
-// Takes the newest pending name; false when none is pending.
-bool takePendingGlobalName(QnString& name);
-// Adds a name at the head (tests); the real list calls notePendingGlobalName.
-void addPendingGlobalName(const char* name);
-void clearPendingGlobalNames();
-
 // The text windows and main window (later wave): the debug editor of a watch
 // compile and the "modified in an editor" check. Stand-in: an in-memory editor.
 class SourceEditorView {

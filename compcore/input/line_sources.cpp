@@ -5,6 +5,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
@@ -332,8 +333,8 @@ QModEntry* nextNeededModule(LbRegLnkThread* source)
     QLibMaster* master = source->master();
     if (!master)
         return nullptr;
-    QnString name;
-    while (takePendingGlobalName(name)) {
+    while (FixupAssoc* pending = gPendingGlobalLabels.get()) {
+        const QnString name = pending->key();
         QModEntry* module = master->contains(ModName{name, nullptr});
         if (!module)
             continue;   // undefined: the fixup layer reports it at the end

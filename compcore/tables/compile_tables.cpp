@@ -3,6 +3,7 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/codegen/emit_state.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
@@ -96,6 +97,9 @@ void initCompilerTables()
     clearAssemblerPassFlags();
     clearPendingLibraryNames();
     initFixupTables();
+    // Uses are recorded from the start of every compile (the for statement
+    // clears the switch only while it measures a clause).
+    gFixupsEnabled = 1;
     if (gCompileWithBios)
         clearFileList();
     openMapFile();

@@ -8,8 +8,6 @@
 
 uint16_t gFunctionPrototypeTableSize = 8192;
 
-void initFixupTables() {}
-void reportUndefinedLabels(int) {}
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}
 void resetStatementCompilerTables() {}

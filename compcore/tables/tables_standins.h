@@ -9,8 +9,6 @@ struct symbol;
 
 // --- "Line assembler for both CPUs, emission interface, label fixups and
 // inline assembly". Stand-ins: nothing.
-void initFixupTables();
-void reportUndefinedLabels(int scopeFlags);
 
 
 // --- Compile driver and front end (later wave). Stand-ins: nothing, except

@@ -1,6 +1,8 @@
 #include "tests/compcore/codegen/emit_fixture.h"
 
 #include "compcore/base/memory_map.h"
+#include "compcore/base/qn_string.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/image/image_log.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -54,6 +56,8 @@ void resetAll()
     gBiosCompileFlag = 0;
     emittedAsmLines().clear();
     recordedLogicalWrites().clear();
+    // Labels of an earlier test must not be patched into this one's code.
+    reportUndefinedLabels(7);
 }
 
 }  // namespace
@@ -67,6 +71,8 @@ std::vector<EmittedLine>& emittedAsmLines()
 void EmitTest::SetUp()
 {
     InputTest::SetUp();
+    if (!gStringTable)
+        initQnStrings();
     resetAll();
     gGeneratedLineHook = recordLine;
     gXmemWindowBase = 0xE000;

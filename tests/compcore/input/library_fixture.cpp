@@ -1,5 +1,6 @@
 #include "tests/compcore/input/library_fixture.h"
 
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/input/lib_directory.h"
 #include "compcore/input/lib_master.h"
@@ -49,6 +50,16 @@ const char* recordingSupplier()
 }
 
 }  // namespace
+
+void addPendingGlobalName(const char* name)
+{
+    referenceLabel(name, gNullAddress, kFixupGlobal | kFixupNoPatch, 0, 0, nullptr);
+}
+
+void clearPendingGlobalNames()
+{
+    reportUndefinedLabels(7);
+}
 
 std::ostream& operator<<(std::ostream& out, const Delivered& line)
 {

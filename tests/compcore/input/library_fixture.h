@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+// A global label used and not defined, as the compiler records it: the name
+// joins the pending list the linker reads.
+void addPendingGlobalName(const char* name);
+// Empties the label tables (and with them the pending list).
+void clearPendingGlobalNames();
+
 // One physical line the supplier delivered.
 struct Delivered {
     std::string file;   // the file name alone, upper-cased

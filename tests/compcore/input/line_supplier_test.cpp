@@ -207,8 +207,8 @@ TEST_F(LineSupplierTest, AModuleAlreadyLinkedIsNotHandedOutAgain)
     addPendingGlobalName("mx_mul");
     startCompile("#use mathx.lib\r\n");
     compileAll();
-    // mx_mul pulls its module; mx_add (same module, not pruned by the
-    // stand-in) meets it linked: 521, and no body is read twice.
+    // mx_mul pulls its module; mx_add (same module, never defined here, so
+    // not pruned) meets it linked: 521, and no body is read twice.
     ASSERT_EQ(listed().size(), 1u);
     EXPECT_TRUE(endsWith(messageOf(listed()[0]), formatted(521, "mx_add", installed("MATHX.LIB").c_str())));
     const auto lines = numbered();
@@ -333,7 +333,7 @@ TEST_F(LineSupplierTest, MoreThan64PendingNamesInterleaveOnTheirOwn)
         processDirectives();
     } while (std::strcmp(gSourceCursor, "int a;") != 0 && !gEndOfInput);
     for (int i = 0; i < 64; ++i)
-        addPendingGlobalName("undefined_here");
+        addPendingGlobalName(("undefined_here_" + std::to_string(i)).c_str());
     interleaveLibraryCode(false);
     EXPECT_EQ(gInputState, kInputProgram);
     addPendingGlobalName("mx_square");

@@ -1,0 +1,285 @@
+// Jumps and calls across the split address space, and the scopes of forward
+// jumps that wait for their targets.
+#include "compcore/codegen/jump_fixups.h"
+
+#include "compcore/base/addr_directory.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/codegen/emission.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/emit_state.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/tables/cc_stab.h"
+
+
+namespace {
+
+constexpr uint8_t kJp = 0xC3;
+constexpr uint8_t kCall = 0xCD;
+constexpr uint8_t kLongJump = 0xC7;
+constexpr uint8_t kLongCall = 0xCF;
+// Opcodes with all of these bits take a 16-bit address (jp, call, ljp, lcall).
+constexpr uint8_t kAddressedBits = 0xC0;
+// The conditional jp forms are 11ccc010; flipping bit 3 inverts the condition.
+constexpr uint8_t kConditionalJpMask = 0xC7;
+constexpr uint8_t kConditionalJpForm = 0xC2;
+constexpr uint8_t kInvertCondition = 0x08;
+constexpr int kJpSize = 3;
+constexpr int kLongJumpSize = 4;
+// "add sp, -2" and "add sp, 2" around a long call of a root stub's function.
+constexpr uint8_t kAddSp = 0x27;
+constexpr uint8_t kMinusTwo = 0xFE;
+constexpr uint8_t kPlusTwo = 0x02;
+// Room kept in the xmem code cache after every instruction.
+constexpr int kInstructionRoom = 32;
+
+bool onMakerCpu()
+{
+    return gTargetCpuFlag == 1;
+}
+
+bool hasAddress(uint8_t opcode)
+{
+    return (opcode & kAddressedBits) == kAddressedBits;
+}
+
+bool isConditionalJp(uint8_t opcode)
+{
+    return (opcode & kConditionalJpMask) == kConditionalJpForm;
+}
+
+bool inWindow(ADDR24 address)
+{
+    return addr24InXmemWindow(address);
+}
+
+bool isUnresolved(ADDR24 address)
+{
+    return address.offset == 0 && address.page == 0;
+}
+
+ADDR24 codeAddress()
+{
+    return gCurrentCodeCache->current();
+}
+
+// The instruction boundary, and room for the next instruction in the
+// current xmem window.
+void endInstruction()
+{
+    gLastCodeAddress = codeAddress();
+    if (gCacheSelection.xmemCode)
+        gCacheSelection.xmemCode->ensureRoom(kInstructionRoom, 0);
+}
+
+void emitAddress(ADDR24 target)
+{
+    emitByte(static_cast<uint8_t>(target.offset));
+    emitByte(static_cast<uint8_t>(target.offset >> 8));
+}
+
+// The near form: opcode, then the 16-bit target (or the low byte of a jr
+// displacement), with the page byte after an ljp. Answers the operand.
+ADDR24 emitNear(ADDR24 target, uint8_t opcode)
+{
+    emitByte(opcode);
+    const ADDR24 operand = codeAddress();
+    if (hasAddress(opcode)) {
+        emitAddress(target);
+        if (opcode == kLongJump && onMakerCpu())
+            emitByte(target.page);
+    } else {
+        emitByte(static_cast<uint8_t>(target.offset));
+    }
+    endInstruction();
+    return operand;
+}
+
+// A jump out of the current code's reach: its target is in the window, and
+// the code stands in root memory, at the window base or on another page.
+// The Z180 has no long forms, so there every jump is near.
+bool isFar(ADDR24 target, uint8_t opcode)
+{
+    const ADDR24 here = codeAddress();
+    return onMakerCpu() && hasAddress(opcode) && inWindow(target) &&
+           (here.offset <= gXmemWindowBase || here.page != target.page);
+}
+
+void emitStackAdjust(uint8_t amount)
+{
+    emitByte(kAddSp);
+    emitByte(amount);
+    endInstruction();
+}
+
+// Puts a positioned cache back at an address it left.
+void returnTo(EmitCache* cache, ADDR24 address)
+{
+    if (cache->initialised() && addr24Value(cache->current()) != addr24Value(address))
+        cache->setAddress(address);
+}
+
+}  // namespace
+
+std::vector<JumpFixupScope> gJumpFixupScopes;
+
+ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry)
+{
+    emitByte(opcode);
+    const ADDR24 operand = codeAddress();
+    emitAddress(target);
+    if (onMakerCpu() && (opcode == kLongCall || opcode == kLongJump))
+        emitByte(target.page);
+    // Under "No Bouncers" a call whose target is still open may turn into
+    // an lcall when it is patched: keep room for the page byte.
+    if (gNoBouncers && opcode == kCall && isUnresolved(target) && !(entry && entry->placement == 0))
+        emitByte(0x00);
+    endInstruction();
+    return operand;
+}
+
+JumpFixup emitJump(ADDR24 target, uint8_t opcode)
+{
+    if (!isFar(target, opcode))
+        return {opcode, addr24Value(emitNear(target, opcode))};
+    if (opcode == kLongJump)
+        return {kLongJump, addr24Value(emitAddressedInstruction(target, kLongJump))};
+    if (inWindow(codeAddress())) {
+        // The xmem code jumps to an ljp in root code.
+        setEmitAddress(gCacheSelection.rootCode->current());
+        const ADDR24 longJump = emitAddressedInstruction(target, kLongJump);
+        setEmitAddress(gCacheSelection.xmemCode->current());
+        emitNear(addr24Add(longJump, -1), opcode);
+        return {kLongJump, addr24Value(longJump)};
+    }
+    // Root code takes the ljp in place; a condition skips over it when it
+    // does not hold.
+    if (isConditionalJp(opcode))
+        emitNear(addr24Add(codeAddress(), kJpSize + kLongJumpSize),
+                 static_cast<uint8_t>(opcode ^ kInvertCondition));
+    return {kLongJump, addr24Value(emitAddressedInstruction(target, kLongJump))};
+}
+
+ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry)
+{
+    if (!onMakerCpu())
+        return emitAddressedInstruction(target, opcode, entry);
+    // Measured code must not come out shorter than the final code.
+    if (gMeasureOnly)
+        opcode = kLongCall;
+    if (target.offset == 0)
+        return emitAddressedInstruction(target, opcode, entry);
+    if (inWindow(target)) {
+        if (gSourceMode != 0 || gNoBouncers)
+            opcode = kLongCall;
+    } else if (gSourceMode != 0) {
+        const ADDR24 function = resolveRootStub(target);
+        if (inWindow(function)) {
+            if (gNoBouncers)
+                return emitCall(function, opcode, entry);
+            // The lcall pushes one byte more than a call: the function
+            // returns through its stub's frame.
+            emitStackAdjust(kMinusTwo);
+            const ADDR24 operand = emitCall(function, opcode, entry);
+            emitStackAdjust(kPlusTwo);
+            return operand;
+        }
+    } else if (opcode == kLongCall) {
+        target = resolveRootStub(target);
+    }
+    return emitAddressedInstruction(target, opcode, entry);
+}
+
+void patchJumpFixup(const JumpFixup& fixup, ADDR24 target)
+{
+    const ADDR24 operand = toAddr24(fixup.operand);
+    if (!inWindow(target)) {
+        emitWordAt(operand, target.offset);
+        return;
+    }
+    EmitCache* const rootCode = gCacheSelection.rootCode;
+    EmitCache* const xmemCode = gCacheSelection.xmemCode;
+    EmitCache* const current = gCurrentCodeCache;
+    const bool siteInRoot = !inWindow(operand);
+
+    // The opcode byte; an operand at the window base belongs to an opcode at
+    // the end of the previous page's window.
+    ADDR24 opcodeAt = operand;
+    opcodeAt.offset = static_cast<uint16_t>(opcodeAt.offset - 1);
+    if (opcodeAt.offset == gXmemWindowBase - 1) {
+        opcodeAt.page = static_cast<uint8_t>(opcodeAt.page - 1);
+        opcodeAt.offset = static_cast<uint16_t>(opcodeAt.offset + kXmemPageSize);
+    }
+
+    const ADDR24 rootAt = rootCode->current();
+    const ADDR24 xmemAt = xmemCode->current();
+    const ADDR24 boundary = gLastCodeAddress;
+    // Read before the owning cache is moved onto the site: from there on the
+    // byte would lie past its current address.
+    uint8_t opcode = fixup.opcode;
+    if (opcode == 0)
+        opcode = (siteInRoot ? rootCode : xmemCode)->readByteAt(opcodeAt);
+    setEmitAddress(opcodeAt);
+
+    const bool isCall = opcode == kCall || (onMakerCpu() && opcode == kLongCall);
+    if (gNoBouncers && onMakerCpu() && opcode == kCall)
+        opcode = kLongCall;
+
+    // A root site cannot hold an ljp in place of a jp: it jumps to a stub at
+    // the end of root code instead.
+    const bool diverted = siteInRoot && !isCall && opcode != kLongJump;
+    ADDR24 back = gNullAddress;
+    if (diverted) {
+        emitNear(rootAt, kJp);
+        back = codeAddress();
+        setEmitAddress(rootAt);
+    }
+    if (isCall)
+        emitCall(target, opcode);
+    else
+        emitJump(target, opcode);
+    if (diverted && opcode != kJp && !gNoBouncers)
+        emitNear(back, kJp);
+
+    // Root code goes on after the stub, or where it stood when the site was
+    // patched in place; xmem code where it stood.
+    const ADDR24 rootResume = siteInRoot && !diverted ? rootAt : rootCode->current();
+    returnTo(rootCode, rootResume);
+    returnTo(xmemCode, xmemAt);
+    gCurrentCodeCache = current;
+    gLastCodeAddress = boundary;
+}
+
+void pushJumpFixupScope()
+{
+    gJumpFixupScopes.emplace_back();
+}
+
+void popJumpFixupScope()
+{
+    if (!gJumpFixupScopes.empty())
+        gJumpFixupScopes.pop_back();
+}
+
+void fileJumpFixup(uint16_t key, const JumpFixup& fixup)
+{
+    if (gJumpFixupScopes.empty())
+        pushJumpFixupScope();
+    gJumpFixupScopes.back().emplace(key, fixup);
+}
+
+void resolveJumpFixups(uint16_t key)
+{
+    if (gJumpFixupScopes.empty())
+        return;
+    JumpFixupScope& innermost = gJumpFixupScopes.back();
+    const ADDR24 target = codeAddress();
+    const auto range = innermost.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        patchJumpFixup(it->second, target);
+    innermost.erase(range.first, range.second);
+}
+
+void clearJumpFixupScopes()
+{
+    gJumpFixupScopes.clear();
+}
