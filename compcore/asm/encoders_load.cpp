@@ -70,7 +70,7 @@ void loadIntoMemory(Assemble& instruction)
     case AsmOperandKind::kIndirect:
         if (destination.reg == kRegBc || destination.reg == kRegDe) {
             if (source != kRegA)
-                return refuseInstruction(kMsgRegisterNotValid, sourceColumn);
+                return refuseInstruction(source < 0 ? kMsgOperandForm : kMsgRegisterNotValid, sourceColumn);
             instruction.put(destination.reg == kRegBc ? kLdBcFromA : kLdDeFromA);
             return;
         }
