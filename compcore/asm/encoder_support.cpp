@@ -90,6 +90,18 @@ bool commaFollows()
     return characterAfterToken() == ',';
 }
 
+AsmLookahead::AsmLookahead() : start_(gAsmLexer), diagnostics_(gDiagnosticsEnabled)
+{
+    gDiagnosticsEnabled = 0;
+}
+
+AsmLookahead::~AsmLookahead()
+{
+    gDiagnosticsEnabled = diagnostics_;
+    if (!kept_)
+        gAsmLexer = std::move(start_);
+}
+
 MarkedRegister parseMarkedRegister(Assemble& instruction, bool altdAllowed)
 {
     MarkedRegister result;

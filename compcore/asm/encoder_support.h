@@ -36,6 +36,23 @@ bool apostropheFollows();
 // Whether a ',' follows the current token (nothing is read).
 bool commaFollows();
 
+// Reads ahead of the current token without messages (they come when the
+// tokens are read for real); the lexer goes back to where it was unless
+// keep() was called.
+class AsmLookahead {
+public:
+    AsmLookahead();
+    ~AsmLookahead();
+    AsmLookahead(const AsmLookahead&) = delete;
+    AsmLookahead& operator=(const AsmLookahead&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    AsmLexerState start_;
+    uint8_t diagnostics_;
+    bool kept_ = false;
+};
+
 // A register with the apostrophe it was written with. The maker's CPU turns
 // the apostrophe into an ALTD byte; forms whose own opcode names the
 // alternate register take it out again with dropAlternateMark.

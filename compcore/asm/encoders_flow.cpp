@@ -91,7 +91,7 @@ struct OperandShape {
 OperandShape scanOperand()
 {
     OperandShape shape;
-    const AsmLexerState start = gAsmLexer;
+    AsmLookahead ahead;
     int depth = 0;
     while (gAsmLexer.kind != kAsmEndOfLine && gAsmLexer.kind != '$') {
         if (gAsmLexer.kind == kAsmIdentifier)
@@ -104,7 +104,6 @@ OperandShape scanOperand()
             shape.hasComma = true;
         nextAsmToken();
     }
-    gAsmLexer = start;
     return shape;
 }
 
@@ -154,19 +153,25 @@ void encodeJp(Assemble& instruction)
     const bool longJump = instruction.token == kTokLjp;
     if (!longJump && gAsmLexer.kind == '(') {
         // jp (hl), (ix), (iy); any other parenthesis opens the target expression.
-        const AsmLexerState start = gAsmLexer;
-        nextAsmToken();
-        const int reg = peekRegisterCode();
-        if (reg == kRegHl || reg == kRegIx || reg == kRegIy) {
+        int reg = -1;
+        {
+            AsmLookahead ahead;
             nextAsmToken();
-            if (gAsmLexer.kind == ')') {
+            const int candidate = peekRegisterCode();
+            if (candidate == kRegHl || candidate == kRegIx || candidate == kRegIy) {
                 nextAsmToken();
-                putIndexPrefix(instruction, reg);
-                instruction.put(kJpHl);
-                return;
+                if (gAsmLexer.kind == ')') {
+                    reg = candidate;
+                    ahead.keep();
+                }
             }
         }
-        gAsmLexer = start;
+        if (reg >= 0) {
+            nextAsmToken();
+            putIndexPrefix(instruction, reg);
+            instruction.put(kJpHl);
+            return;
+        }
     }
     uint8_t opcode = longJump ? kLjp : kJp;
     if (!longJump && conditionLeads()) {

@@ -160,8 +160,8 @@ protected:
     }
     void TearDown() override
     {
-        selectTargetCpu(kMakerCpu);
         selectTargetCpu(kZ180Cpu);
+        gXmemWindowBase = 0;
         gBoardCpuId = 0;
         gDataWaitsUsed = 0;
         gIoPrefixDepth = 0;
@@ -399,6 +399,11 @@ TEST_F(EncodersTest, ALongCallWithAPlainNumberNeedsRootOrXmem)
                       "Must specify destination as logical or physical address using root or xmem keyword."))
         << listed()[0].text;
     EXPECT_EQ(listed()[0].column, 7);
+
+    // Looking the operand over first does not report its tokens twice.
+    EXPECT_EQ(encode(kMakerLine, "lcall root 0x10L").code, "CF 10 00 00");
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_TRUE(shows(listed()[0], numbered(807))) << listed()[0].text;
 }
 
 TEST_F(EncodersTest, AWordThatIsNoConditionIsLeftToTheLine)
