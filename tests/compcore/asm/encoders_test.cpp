@@ -6,6 +6,7 @@
 #include "compcore/asm/asm_prefix_state.h"
 #include "compcore/asm/asm_standins.h"
 #include "compcore/asm/asm_tables.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -141,6 +142,9 @@ class EncodersTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Calls by name record their label references under interned names.
+        if (!gStringTable)
+            initQnStrings();
         clearErrorList();
         gDiagnosticsEnabled = 1;
         gShowSeriousWarnings = 1;
