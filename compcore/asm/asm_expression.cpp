@@ -229,13 +229,17 @@ bool Evaluator::run()
     return true;
 }
 
+bool gLastExpressionUndefined = false;
+
 }  // namespace
 
 uint32_t evaluateAsmExpression(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte,
                                bool longCall, uint8_t page)
 {
     Evaluator evaluator;
-    if (!evaluator.run())
+    const bool complete = evaluator.run();
+    gLastExpressionUndefined = evaluator.hasUndefinedLabel();
+    if (!complete)
         return 0;
     const uint32_t value = evaluator.value();
     // The reference carries the value computed with the label as 0.
@@ -255,4 +259,9 @@ uint32_t evaluateAsmConstant()
     // A constant is never patched: an undefined name in it is recorded without a write.
     const uint32_t origin = static_cast<uint32_t>(currentAsmOriginPage()) << 16;
     return evaluateAsmExpression(origin, kFixupWritesNothing, 0, false, 0);
+}
+
+bool asmExpressionHadUndefinedLabel()
+{
+    return gLastExpressionUndefined;
 }

@@ -41,8 +41,7 @@ int readAsmCharacterEscape(const char*& cursor)
 }
 
 // --- The line assembler's own services, until it is built: no macro is
-// numeric, the HL guard never fires, and no encoder exists.
-#include "compcore/asm/asm_encoders.h"
+// numeric and the HL guard never fires.
 #include "compcore/asm/asm_lexer.h"
 #include "compcore/asm/line_assembler.h"
 
@@ -59,11 +58,6 @@ bool numericMacroValue(const char*, int16_t&)
 bool hlGuardCheck(uint8_t)
 {
     return false;
-}
-
-void encodeInstruction(Assemble&)
-{
-    reportAsmError(774);
 }
 
 void recordAsmSpan() {}
