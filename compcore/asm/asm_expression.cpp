@@ -360,6 +360,8 @@ bool Evaluator::run()
     return true;
 }
 
+bool gLastExpressionUndefined = false;
+
 }  // namespace
 
 namespace {
@@ -367,7 +369,9 @@ namespace {
 uint32_t evaluateFor(const Target& target)
 {
     Evaluator evaluator(target);
-    if (!evaluator.run())
+    const bool complete = evaluator.run();
+    gLastExpressionUndefined = evaluator.hasUndefinedLabel();
+    if (!complete)
         return 0;
     uint32_t value = evaluator.value();
     // The reference carries the value computed with the label as 0.
@@ -397,4 +401,9 @@ uint32_t evaluateAsmConstant()
     // A constant is never patched: an undefined name in it is recorded without a write.
     const uint32_t origin = static_cast<uint32_t>(currentAsmOriginPage()) << 16;
     return evaluateAsmExpression(origin, kFixupWritesNothing, 0, false, 0);
+}
+
+bool asmExpressionHadUndefinedLabel()
+{
+    return gLastExpressionUndefined;
 }

@@ -17,3 +17,8 @@ uint32_t evaluateAsmExpression(uint32_t patchAddress, uint16_t fixupFlags, uint8
 uint32_t evaluateAsmExpression16(uint32_t patchAddress, uint16_t fixupFlags, uint8_t extraByte);
 // A constant (displacements): at the current origin's page, offset 0.
 uint32_t evaluateAsmConstant();
+
+// Whether the last expression evaluated held a label that is not defined yet
+// (its value then counts the label as 0): a relative jump to it waits for
+// the label's fixup.
+bool asmExpressionHadUndefinedLabel();

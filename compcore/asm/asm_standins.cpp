@@ -94,15 +94,6 @@ bool asmWatchScopeOnly()
 
 void forgetBooleanResult() {}
 
-// --- Encoders (built on their own branch): no instruction exists.
-#include "compcore/asm/asm_encoders.h"
-#include "compcore/asm/asm_lexer.h"
-
-void encodeInstruction(Assemble&)
-{
-    reportAsmError(774);
-}
-
 // --- Map file (later wave): the calls are recorded for tests.
 #include "compcore/asm/map_records.h"
 
