@@ -8,6 +8,7 @@
 //   wine build/bin/asmlines.exe --cpu kx5 --org 0x4000 lines.asm
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/label_fixups.h"
@@ -201,6 +202,7 @@ void setUpCompiler(const Options& options)
     setModalBoxFunction(answerOk);
     gResourceModuleHandle = LoadLibraryA((programDirectory() + "ENGLISH.DLL").c_str());
     buildCharClassTable();
+    initQnStrings();
     initPreprocessorStatics();
     gLimitSym = kSymbolLimit;
     gCompileWithBios = 1;
@@ -210,6 +212,7 @@ void setUpCompiler(const Options& options)
     gXmemWindowBase = 0xE000;
     selectTargetCpu(options.cpu);
     initCompilerTables();
+    gFixupsEnabled = 1;
     clearErrorList();
     selectEmitCacheSet(0);
     const ADDR24 origin = toAddr24(options.origin);
