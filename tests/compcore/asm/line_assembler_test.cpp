@@ -10,6 +10,7 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tag_tables.h"
 #include "compcore/codegen/emission.h"
+#include "compcore/codegen/label_fixups.h"
 
 namespace {
 
@@ -220,6 +221,63 @@ TEST_F(LineAssemblerTest, NumericMacrosAndSymbolValues)
     assemble({"entry:: db 0"});
     EXPECT_EQ(show(symbolValue("entry")), "00:4000");
     EXPECT_EQ(show(symbolValue("nosuch")), "00:0000");
+}
+
+}  // namespace
+
+namespace {
+
+class EncodedLineTest : public AsmTest {};
+
+TEST_F(EncodedLineTest, PrefixErrorsCarryTheirNumberAndColumn)
+{
+    const struct {
+        const char* line;
+        unsigned number;
+        int column;
+    } rows[] = {
+        {"ioi nop", 542, 8}, {"ioi ioe ld a, (hl)", 540, 9}, {"halt", 759, 1}, {"ld sp', hl", 761, 6},
+    };
+    for (const auto& row : rows) {
+        SetUp();
+        assemble({row.line});
+        const std::vector<Listed> entries = listed();
+        ASSERT_FALSE(entries.empty()) << row.line;
+        EXPECT_EQ(messageOf(entries[0]), text(row.number)) << row.line;
+        TearDown();
+    }
+}
+
+TEST_F(EncodedLineTest, AnIoPrefixedAccessPutsANopBeforeTheNextHlAccessOnEarlyCpus)
+{
+    const struct {
+        uint16_t cpu;
+        Bytes bytes;
+    } rows[] = {
+        {0x0002, {0xD3, 0x7E, 0x00, 0x7E}},
+        {0x0003, {0xD3, 0x7E, 0x7E}},
+        {0x0100, {0xD3, 0x7E, 0x7E}},
+    };
+    for (const auto& row : rows) {
+        SetUp();
+        gBoardCpuId = row.cpu;
+        EXPECT_EQ(assemble({"ioi ld a, (hl)", "ld a, (hl)"}), row.bytes) << row.cpu;
+        gBoardCpuId = 0;
+        TearDown();
+    }
+}
+
+TEST_F(EncodedLineTest, DebugNopsAlignmentAndForwardLabels)
+{
+    EXPECT_EQ(assemble({"nop"}, true), (Bytes{0xEF, 0x00}));
+    assembleGeneratedLines(true);
+    rootCode().setAddress(at(0, 0x4001));
+    EXPECT_EQ(assemble({"align 4", "db 1"}), (Bytes{0x00, 0x00, 0x00, 0x01}));
+    const ADDR24 start = rootCode().current();
+    assemble({"dw later", "l: jr l", "later:: db 2"});
+    reportUndefinedLabels(1);
+    EXPECT_EQ(bytesFrom(rootCode(), start), (Bytes{0x09, 0x40, 0x18, 0xFE, 0x02}));
+    EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace
