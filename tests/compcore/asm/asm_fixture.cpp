@@ -6,6 +6,7 @@
 #include "compcore/asm/line_assembler.h"
 #include "compcore/asm/asm_tables.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/tables/compile_tables.h"
@@ -69,6 +70,7 @@ void AsmTest::SetUp()
     EmitTest::SetUp();
     gFixtureHook = gGeneratedLineHook;
     selectAssemblerTables();
+    gFixupsEnabled = 1;
     gMapCurrentFunction.clear();
     gInputPositionCapture = captureBlockPosition;
     directives({"#rcodorg main 0 0x4000 0x1000 apply"});

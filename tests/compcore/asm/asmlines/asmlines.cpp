@@ -268,6 +268,10 @@ int main(int argc, char** argv)
         results.push_back(result);
         clearCurrentLine();
     }
+    // The lines form one local label scope: its end moves the uses of labels
+    // defined as global ones ("x::") to them, which patches them.
+    clearErrorList();
+    reportUndefinedLabels(1);
     clearErrorList();
     setLineStart(gCurrentLineArea);
 
