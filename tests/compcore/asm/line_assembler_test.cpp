@@ -6,6 +6,7 @@
 #include "compcore/asm/asm_standins.h"
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/qn_string.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tag_tables.h"
@@ -278,6 +279,26 @@ TEST_F(EncodedLineTest, DebugNopsAlignmentAndForwardLabels)
     reportUndefinedLabels(1);
     EXPECT_EQ(bytesFrom(rootCode(), start), (Bytes{0x09, 0x40, 0x18, 0xFE, 0x02}));
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(EncodedLineTest, ForwardJumpsArePatchedWhenTheirLabelIsDefined)
+{
+    const ADDR24 start = rootCode().current();
+    assemble({"jr fwd", "jp fwd", "call fwd", "fwd: nop"});
+    reportUndefinedLabels(1);
+    EXPECT_EQ(bytesFrom(rootCode(), start), (Bytes{0x18, 0x06, 0xC3, 0x08, 0x40, 0xCD, 0x08, 0x40, 0x00}));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(EncodedLineTest, AZ180RetTakesNoMakerConditionAndTheRestIsRefused)
+{
+    selectTargetCpu(1);
+    EXPECT_EQ(assemble({"ret nv"}), (Bytes{0xC9}));
+    const std::vector<Listed> entries = listed();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(messageOf(entries[0]), text(774));
+    EXPECT_EQ(messageOf(entries[1]), text(408));
+    selectTargetCpu(0);
 }
 
 }  // namespace

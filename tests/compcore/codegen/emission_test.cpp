@@ -24,7 +24,7 @@ protected:
 
 TEST_F(EmissionTest, PatchWritesGoToTheCacheThatOwnsTheAddress)
 {
-    enum Owner { kRoot, kWatch, kXmem, kNodebug, kDebug };
+    enum Owner { kRoot, kWatch, kXmem, kNodebug, kDebug, kConstants };
     struct Case {
         uint8_t separateInstData;
         uint16_t tempCompileMode;
@@ -38,6 +38,8 @@ TEST_F(EmissionTest, PatchWritesGoToTheCacheThatOwnsTheAddress)
         {0, 1, 0, at(0, 0x3000), kRoot},
         {0, 0, 1, at(0, 0x3000), kWatch},
         {0, 0, 0, at(0, 0x3000), kRoot},
+        {0, 0, 1, at(0, 0x20FF), kConstants},   // the constants region wins over the watch scope
+        {0, 0, 0, at(0, 0x2100), kRoot},        // just past it
         {1, 1, 0, at(0x20, 0xE800), kWatch},
         {0, 0, 1, at(0x20, 0xE800), kXmem},
         {0, 0, 0, at(0x40, 0xE800), kNodebug},
@@ -48,9 +50,9 @@ TEST_F(EmissionTest, PatchWritesGoToTheCacheThatOwnsTheAddress)
         SetUp();
         run({"#rcodorg rc 0 0x1000 0x1000 apply", "#wcodorg w 0 0x8000 0x100 apply",
              "#xcodorg x 0x20 0xE000 0x1000 apply", "#xcodorg n 0x40 0xE000 0x2000 nodebug apply",
-             "#xcodorg d 0x41 0xE000 0x1000 debug apply"});
+             "#xcodorg d 0x41 0xE000 0x1000 debug apply", "#rconorg c 0 0x2000 0x100 apply"});
         EmitCache* const caches[] = {&rootCode(), gCacheSelection.watchCode, &xmemCode(), nodebugXmemCache,
-                                     debugXmemCache};
+                                     debugXmemCache, gCacheSelection.rootConstants};
         // Every cache holds a byte; the chosen one is flushed first.
         for (EmitCache* cache : caches)
             cache->putByte(0x11);
@@ -59,7 +61,7 @@ TEST_F(EmissionTest, PatchWritesGoToTheCacheThatOwnsTheAddress)
         gWatchScopeOnly = c.watchScopeOnly;
         emitWordAt(c.address, 0xBEEF);
         const std::string name = show(c.address) + " owner " + std::to_string(c.owner);
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i)
             EXPECT_EQ(caches[i]->count(), i == c.owner ? 0 : 1) << name << " cache " << i;
         uint8_t bytes[2] = {};
         readWrittenShadow(c.address, 2, bytes);
