@@ -149,6 +149,7 @@ void releaseCompileTables()
     setLineStart(emptyLine);
     freeCompileTable(gFirstLineArea);
     gFirstLineArea = nullptr;
+    freeFixupTables();
     gTablesAllocated = false;
 }
 

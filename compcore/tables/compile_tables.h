@@ -25,8 +25,8 @@ extern char gGeneratedLabelPrefix[33];
 // Allocates the tables on the first call (sized from the limits), then resets
 // the compiler's state for a compile set-up.
 void initCompilerTables();
-// Frees every compile table (at program end); the next initCompilerTables
-// allocates them again from the limits then in force.
+// Frees every compile table and the label tables (at program end); the next
+// initCompilerTables allocates them again from the limits then in force.
 void releaseCompileTables();
 // Resets what one compile pass leaves behind.
 void resetCompileState();
