@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMakerCpu = 0;   // selectTargetCpu's argument
-constexpr int kZ180Cpu = 1;
 // Early revisions warn about indexed CB instructions; the round trip wants
 // no messages at all.
 constexpr uint16_t kRevisionWithoutCbWarning = 0x0003;

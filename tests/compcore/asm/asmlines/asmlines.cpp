@@ -10,6 +10,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
+#include "tests/compcore/asm/tool_options.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
@@ -51,46 +52,6 @@ constexpr unsigned kMessageNumbers[] = {
     772,  773,  774,  775,  776,  777,  784,  785,  786,  787,  2023, 2047, 2052, 3032, 3033, 3034,
     3035, 3040,
 };
-
-int usage()
-{
-    std::fprintf(stderr, "usage: asmlines --cpu kx5|z180 [--org ADDRESS] FILE\n"
-                         "  ADDRESS is 16-bit, or page and offset as 0xPPOOOO\n");
-    return 2;
-}
-
-struct Options {
-    int cpu = -1;
-    uint32_t origin = 0;
-    const char* file = nullptr;
-};
-
-bool parseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--cpu" && i + 1 < argc) {
-            const std::string cpu = argv[++i];
-            if (cpu == "kx5")
-                options.cpu = kMakerCpu;
-            else if (cpu == "z180")
-                options.cpu = kZ180Cpu;
-            else
-                return false;
-        } else if (arg == "--org" && i + 1 < argc) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(argv[++i], &end, 0);
-            if (*end != '\0' || value > 0xFFFFFFul)
-                return false;
-            options.origin = static_cast<uint32_t>(value);
-        } else if (options.file == nullptr && arg.compare(0, 2, "--") != 0) {
-            options.file = argv[i];
-        } else {
-            return false;
-        }
-    }
-    return options.cpu >= 0 && options.file != nullptr;
-}
 
 std::string programDirectory()
 {
@@ -197,7 +158,7 @@ void defineOrigins(ADDR24 origin, bool inXmem)
     gPhysicalLineSupplier = nullptr;
 }
 
-void setUpCompiler(const Options& options)
+void setUpCompiler(const ToolOptions& options)
 {
     setModalBoxFunction(answerOk);
     gResourceModuleHandle = LoadLibraryA((programDirectory() + "ENGLISH.DLL").c_str());
@@ -226,9 +187,9 @@ void setUpCompiler(const Options& options)
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!parseOptions(argc, argv, options))
-        return usage();
+    ToolOptions options;
+    if (!parseToolOptions(argc, argv, options))
+        return toolUsage("asmlines");
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "asmlines: cannot read %s\n", options.file);

@@ -6,6 +6,7 @@
 //   wine build/bin/disasmbytes.exe --cpu kx5 --org 0x4000 code.bin
 #include "compcore/asm/disassembler.h"
 #include "compcore/base/target_cpu.h"
+#include "tests/compcore/asm/tool_options.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -24,53 +25,6 @@ namespace {
 constexpr int kTextWidth = 23;
 // The window shows four code bytes; shorter instructions are padded.
 constexpr size_t kShownBytes = 4;
-
-int usage()
-{
-    std::fprintf(stderr, "usage: disasmbytes --cpu kx5|z180 [--org ADDRESS] FILE\n"
-                         "  ADDRESS is 16-bit, or page and offset as 0xPPOOOO\n");
-    return 2;
-}
-
-struct Options {
-    int cpu = -1;
-    uint32_t origin = 0;
-    const char* file = nullptr;
-};
-
-bool parseOrigin(const char* text, uint32_t& origin)
-{
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 0);
-    if (end == text || *end != '\0' || value > 0xFFFFFFul)
-        return false;
-    origin = static_cast<uint32_t>(value);
-    return true;
-}
-
-bool parseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--cpu" && i + 1 < argc) {
-            const std::string cpu = argv[++i];
-            if (cpu == "kx5")
-                options.cpu = kMakerCpu;
-            else if (cpu == "z180")
-                options.cpu = kZ180Cpu;
-            else
-                return false;
-        } else if (arg == "--org" && i + 1 < argc) {
-            if (!parseOrigin(argv[++i], options.origin))
-                return false;
-        } else if (options.file == nullptr && arg.compare(0, 2, "--") != 0) {
-            options.file = argv[i];
-        } else {
-            return false;
-        }
-    }
-    return options.cpu >= 0 && options.file != nullptr;
-}
 
 std::string addressText(ADDR24 address)
 {
@@ -99,9 +53,9 @@ std::string bytesText(const uint8_t* bytes, size_t count)
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!parseOptions(argc, argv, options))
-        return usage();
+    ToolOptions options;
+    if (!parseToolOptions(argc, argv, options))
+        return toolUsage("disasmbytes");
 
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {

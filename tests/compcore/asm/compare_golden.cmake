@@ -1,4 +1,4 @@
-# Runs disasmbytes on one input and compares its output with the golden file.
+# Runs a test tool on one input and compares its output with the golden file.
 execute_process(
     COMMAND ${EMULATOR} ${TOOL} --cpu ${CPU} --org ${ORIGIN} ${INPUT}
     WORKING_DIRECTORY ${WORKDIR}
@@ -6,7 +6,8 @@ execute_process(
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "disasmbytes exited with ${status}: ${errors}")
+    get_filename_component(name ${TOOL} NAME_WE)
+    message(FATAL_ERROR "${name} exited with ${status}: ${errors}")
 endif()
 file(WRITE ${ACTUAL} "${actual}")
 file(READ ${GOLDEN} expected)
