@@ -7,12 +7,16 @@
 namespace {
 
 constexpr uint8_t kEdPrefix = 0xED;
-constexpr uint8_t kInAPort = 0xDB;         // in a, (n)
-constexpr uint8_t kInRegisterC = 0x40;     // after ED, + r*8
-constexpr uint8_t kIn0Register = 0x00;     // after ED, + r*8, then n
-constexpr uint8_t kOutPortA = 0xD3;        // out (n), a
-constexpr uint8_t kOutCRegister = 0x41;    // after ED, + r*8
-constexpr uint8_t kOut0Register = 0x01;    // after ED, + r*8, then n
+
+// The bytes of one direction: through (c) and by in0/out0 (after ED, + r*8),
+// and the one-byte form with a and a port number.
+struct PortForms {
+    uint8_t viaC;
+    uint8_t zeroBase;
+    uint8_t withA;
+};
+constexpr PortForms kInForms = {0x40, 0x00, 0xDB};    // in r,(c); in0 r,(n); in a,(n)
+constexpr PortForms kOutForms = {0x41, 0x01, 0xD3};   // out (c),r; out0 (n),r; out (n),a
 
 // The port operand at '(': (c) or a port number.
 bool readPort(AsmOperand& port)
@@ -21,6 +25,32 @@ bool readPort(AsmOperand& port)
         return expectOpenParenthesis();
     port = parsePortOperand();
     return port.kind != AsmOperandKind::kInvalid;
+}
+
+// Puts the instruction once its register and port are read; in0/out0
+// take no (c), the plain forms with a number take only a.
+void putPortInstruction(Assemble& instruction, const PortForms& forms, bool zero, const AsmOperand& port,
+                        int reg, int regColumn, int portColumn)
+{
+    const int field = byteRegisterField(reg);
+    if (field < 0)
+        return refuseInstruction(kMsgRegisterNotValid, regColumn);
+    if (port.kind == AsmOperandKind::kPortC) {
+        if (zero)
+            return refuseInstruction(kMsgNumberExpected, portColumn);
+        instruction.put(kEdPrefix);
+        instruction.put(static_cast<uint8_t>(forms.viaC + field * 8));
+        return;
+    }
+    if (zero) {
+        instruction.put(kEdPrefix);
+        instruction.put(static_cast<uint8_t>(forms.zeroBase + field * 8));
+    } else {
+        if (reg != kRegA)
+            return refuseInstruction(kMsgRegisterNotValid, regColumn);
+        instruction.put(forms.withA);
+    }
+    putSavedByteOperand(instruction, port, true);
 }
 
 }  // namespace
@@ -32,8 +62,7 @@ void encodeIn(Assemble& instruction)
     const int reg = parseRegisterOrFail(instruction, false);
     if (reg < 0)
         return skipInstruction();
-    const int field = byteRegisterField(reg);
-    if (field < 0)
+    if (byteRegisterField(reg) < 0)
         return refuseInstruction(kMsgRegisterNotValid, regColumn);
     if (!expectComma())
         return skipInstruction();
@@ -41,22 +70,7 @@ void encodeIn(Assemble& instruction)
     AsmOperand port;
     if (!readPort(port))
         return skipInstruction();
-    if (port.kind == AsmOperandKind::kPortC) {
-        if (zero)
-            return refuseInstruction(kMsgNumberExpected, portColumn);
-        instruction.put(kEdPrefix);
-        instruction.put(static_cast<uint8_t>(kInRegisterC + field * 8));
-        return;
-    }
-    if (zero) {
-        instruction.put(kEdPrefix);
-        instruction.put(static_cast<uint8_t>(kIn0Register + field * 8));
-    } else {
-        if (reg != kRegA)
-            return refuseInstruction(kMsgRegisterNotValid, regColumn);
-        instruction.put(kInAPort);
-    }
-    putSavedByteOperand(instruction, port, true);
+    putPortInstruction(instruction, kInForms, zero, port, reg, regColumn, portColumn);
 }
 
 void encodeOut(Assemble& instruction)
@@ -72,23 +86,5 @@ void encodeOut(Assemble& instruction)
     const int reg = parseRegisterOrFail(instruction, false);
     if (reg < 0)
         return skipInstruction();
-    const int field = byteRegisterField(reg);
-    if (field < 0)
-        return refuseInstruction(kMsgRegisterNotValid, regColumn);
-    if (port.kind == AsmOperandKind::kPortC) {
-        if (zero)
-            return refuseInstruction(kMsgNumberExpected, portColumn);
-        instruction.put(kEdPrefix);
-        instruction.put(static_cast<uint8_t>(kOutCRegister + field * 8));
-        return;
-    }
-    if (zero) {
-        instruction.put(kEdPrefix);
-        instruction.put(static_cast<uint8_t>(kOut0Register + field * 8));
-    } else {
-        if (reg != kRegA)
-            return refuseInstruction(kMsgRegisterNotValid, regColumn);
-        instruction.put(kOutPortA);
-    }
-    putSavedByteOperand(instruction, port, true);
+    putPortInstruction(instruction, kOutForms, zero, port, reg, regColumn, portColumn);
 }
