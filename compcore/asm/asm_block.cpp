@@ -3,6 +3,7 @@
 #include "compcore/asm/asm_frontend.h"
 #include "compcore/asm/input_rewind.h"
 #include "compcore/asm/line_assembler.h"
+#include "compcore/base/holding.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
@@ -36,22 +37,6 @@ uint32_t physical20(ADDR24 address)
 {
     return (static_cast<uint32_t>(address.page) * 0x1000u + address.offset) & 0xFFFFFu;
 }
-
-// Holds a global at a value for the lifetime of the object and puts the
-// previous value back on every path.
-template <typename T>
-class Holding {
-public:
-    Holding(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~Holding() { target_ = saved_; }
-    Holding(const Holding&) = delete;
-    Holding& operator=(const Holding&) = delete;
-    const T& saved() const { return saved_; }
-
-private:
-    T& target_;
-    T saved_;
-};
 
 // Puts the current code cache back when the block is left by an exception
 // (a directive inside the block may choose another one on the normal path).

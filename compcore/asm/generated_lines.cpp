@@ -1,6 +1,7 @@
 #include "compcore/asm/generated_lines.h"
 
 #include "compcore/asm/asm_block.h"
+#include "compcore/base/holding.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
@@ -24,19 +25,6 @@ constexpr int kNextInstructionRoom = 32;
 
 // Set while one generated line is assembled.
 uint8_t gGeneratedLineActive = 0;
-
-template <typename T>
-class Holding {
-public:
-    Holding(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~Holding() { target_ = saved_; }
-    Holding(const Holding&) = delete;
-    Holding& operator=(const Holding&) = delete;
-
-private:
-    T& target_;
-    T saved_;
-};
 
 }  // namespace
 
