@@ -23,8 +23,5 @@ int32_t asmReturnValueOffset();
 int32_t asmDeclaratorSize(const symbol* entry);
 // The front end tolerates a redefinition of the label being defined.
 bool asmTolerateRedefinition();
-// The watch function is being compiled: its lines come from memory and are
-// never read twice.
-bool asmWatchScopeOnly();
 // Forgets that the primary register holds a boolean result.
 void forgetBooleanResult();

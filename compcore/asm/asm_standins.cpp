@@ -25,8 +25,7 @@ int readAsmCharacterEscape(const char*& cursor)
 // --- C front end (later wave): sizeof is never constant (the operand, a word
 // or a parenthesised group, is skipped), "c" lines are recorded for tests,
 // the frame offsets and declarator sizes are 0, no redefinition is
-// tolerated, the watch function is never compiled and no boolean result is
-// held.
+// tolerated and no boolean result is held.
 #include "compcore/asm/asm_frontend.h"
 #include "compcore/asm/asm_standins.h"
 
@@ -83,11 +82,6 @@ int32_t asmDeclaratorSize(const symbol*)
 }
 
 bool asmTolerateRedefinition()
-{
-    return false;
-}
-
-bool asmWatchScopeOnly()
 {
     return false;
 }

@@ -1,6 +1,6 @@
 #include "compcore/asm/input_rewind.h"
 
-#include "compcore/asm/asm_frontend.h"
+#include "compcore/codegen/codegen_standins.h"
 
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/conditionals.h"
@@ -25,7 +25,8 @@ InThread* currentLineSource()
 InputRewind captureSupplierPosition()
 {
     // A watch compile reads its lines from memory; they are not read twice.
-    const bool rewindable = !asmWatchScopeOnly();
+    // The watch function's lines come from memory and are never read twice.
+    const bool rewindable = gWatchScopeOnly == 0;
     InThread* const source = rewindable ? currentLineSource() : nullptr;
     FILE* const stream = !rewindable                      ? nullptr
                          : gInputState == kInputProgram ? gProgramStream
