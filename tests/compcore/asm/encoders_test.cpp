@@ -1,63 +1,25 @@
 // The instruction encoders: bytes of every family on both CPUs, the forms
 // each CPU refuses, the jumps and calls that go straight into the code
 // cache, and the warnings and prefix permissions the encoders set.
+#include "tests/compcore/asm/asm_fixture.h"
+
 #include "compcore/asm/asm_encoders.h"
 #include "compcore/asm/asm_lexer.h"
 #include "compcore/asm/asm_prefix_state.h"
 #include "compcore/asm/asm_standins.h"
 #include "compcore/asm/asm_tables.h"
-#include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
-#include "compcore/codegen/emit_cache_instances.h"
-#include "compcore/codegen/emit_state.h"
-#include "compcore/codegen/origins.h"
-#include "compcore/diag/cc_er.h"
-#include "compcore/input/compile_switches.h"
-#include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/directives.h"
-#include "compcore/input/logical_lines.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Strings = std::vector<std::string>;
-
-struct Listed {
-    std::string text;
-    int column;
-};
-
-std::vector<Listed> listed()
-{
-    std::vector<Listed> messages;
-    for (const sError* entry = gErrorState.head; entry; entry = entry->next)
-        messages.push_back({entry->text, entry->column});
-    return messages;
-}
-
-// A numbered text formatted with the arguments, as the message list shows it.
-std::string numbered(unsigned number, ...)
-{
-    char format[kDiagnosticTextSize];
-    loadResourceStringInto(number, format, sizeof format);
-    char text[kDiagnosticTextSize];
-    va_list arguments;
-    va_start(arguments, number);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    char message[kDiagnosticTextSize];
-    splitMessageText(text, message, nullptr);
-    return message;
-}
+// Where every instruction of these tests starts.
+constexpr uint16_t kCodeStart = 0x4000;
 
 // Whether a listed text ends with the expected message (the list puts the
 // file and kind in front).
@@ -65,51 +27,6 @@ bool shows(const Listed& entry, const std::string& message)
 {
     return entry.text.size() >= message.size() &&
            entry.text.compare(entry.text.size() - message.size(), message.size(), message) == 0;
-}
-
-ADDR24 at(uint8_t page, uint16_t offset)
-{
-    return makeAddr24(page, offset);
-}
-
-EmitCache& rootCode()
-{
-    return *gEmitCacheTable[kRootCodeCache];
-}
-
-void resetCache(EmitCache* cache)
-{
-    if (!cache)
-        return;
-    const EmitCache fresh(cache->direction(), cache->capacity(), cache->overflowMessage(), cache->regionKind());
-    *cache = fresh;
-}
-
-// Fresh caches and origins, with root code bound to a region at 00:4000.
-void resetCodeCaches()
-{
-    gOriginContainer.clear();
-    for (EmitCache* cache : gEmitCacheTable)
-        resetCache(cache);
-    gCacheSelection = CacheSelection{};
-    resetEmitCompileState();
-    gLastCodeAddress = gNullAddress;
-    gCurrentOriginIndex = -1;
-}
-
-void bindRootCode()
-{
-    selectEmitCacheSet(0);
-    const int32_t index = gOriginContainer.append();
-    OriginDirective& region = gOriginContainer[static_cast<uint32_t>(index)];
-    region.name = "rc";
-    region.kind = kRootCodeOrigin;
-    region.start = at(0, 0x4000);
-    region.current = region.start;
-    region.size = 0x1000;
-    region.cache = &rootCode();
-    selectOrigin(index);
-    gCurrentCodeCache = &rootCode();
 }
 
 enum Cpu { kZ180Line, kMakerLine };
@@ -138,40 +55,19 @@ struct BytesRow {
     const char* bytes;
 };
 
-class EncodersTest : public testing::Test {
+class EncodersTest : public AsmTest {
 protected:
     void SetUp() override
     {
-        // Calls by name record their label references under interned names.
-        if (!gStringTable)
-            initQnStrings();
-        clearErrorList();
-        gDiagnosticsEnabled = 1;
-        gShowSeriousWarnings = 1;
-        gShowTrivialWarnings = 1;
-        gMaxSeriousWarnings = 100;
-        gMaxTrivialWarnings = 100;
-        gXmemWindowBase = 0xE000;
-        resetCodeCaches();
-        bindRootCode();
-        gSourceMode = 0;   // an assembly block
+        AsmTest::SetUp();
         gBoardCpuId = 3;
-        gDataWaitsUsed = 0;
-        gInGeneratedLine = 0;
-        gAltdDepth = 0;
-        gIoPrefixDepth = 0;
         mapRecords().clear();
     }
     void TearDown() override
     {
         selectTargetCpu(kZ180Cpu);
-        gXmemWindowBase = 0;
         gBoardCpuId = 0;
-        gDataWaitsUsed = 0;
-        gIoPrefixDepth = 0;
-        resetCodeCaches();
-        gSourceMode = 1;
-        clearErrorList();
+        AsmTest::TearDown();
     }
 
     // Does what the line assembler does for one plain instruction: reads the
@@ -180,8 +76,7 @@ protected:
     static Encoded encode(Cpu cpu, const char* line, const ADDR24* at = nullptr)
     {
         selectTargetCpu(cpu == kMakerLine ? kMakerCpu : kZ180Cpu);
-        resetCodeCaches();
-        bindRootCode();
+        rootCode().setAddress(::at(0, kCodeStart));
         clearErrorList();
         startAsmLine(line);
         nextAsmToken();
