@@ -99,15 +99,11 @@ bool searchesGlobal(uint32_t flags)
     return (flags & kFixupGlobal) || !(flags & kFixupLocal);
 }
 
-std::string numberedText(unsigned number, ...)
+template <typename... Arguments>
+std::string numberedText(unsigned number, Arguments... arguments)
 {
-    char format[kDiagnosticTextSize];
-    loadResourceStringInto(number, format, sizeof format);
     char text[kDiagnosticTextSize];
-    va_list arguments;
-    va_start(arguments, number);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
+    formatNumberedText(text, sizeof text, number, arguments...);
     return text;
 }
 
@@ -149,15 +145,6 @@ void reportSeriousWarningIn(const char* file, int line, const std::string& text)
         return;
     MessageFileSwitch inFile(file);
     reportWarning(1, line, 1, "%s", text.c_str());
-}
-
-const char* withoutFolder(const char* path)
-{
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    return name;
 }
 
 // A program label that a library module also defines hides that module's

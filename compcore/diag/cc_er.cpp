@@ -53,15 +53,6 @@ void copyName(char* target, const char* name)
     std::snprintf(target, kFileNameLimit + 1, "%s", name);
 }
 
-// The file name without its folder: name and extension.
-const char* withoutFolder(const char* path)
-{
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    return name;
-}
 
 bool sameName(const char* a, const char* b)
 {
@@ -130,6 +121,15 @@ void emptyErrorList()
 }
 
 } // namespace
+
+const char* withoutFolder(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    return name;
+}
 
 ErrorState gErrorState = {nullptr, 0, 0, 0, 0, 0, gCurrentFileName, 0};
 uint16_t gErrorCount = 0;

@@ -96,6 +96,8 @@ void clearFileList();
 
 // The current file name of the messages.
 const char* getErrorFileName();
+// The file name of a path without its folder: name and extension.
+const char* withoutFolder(const char* path);
 
 // Formats a line; shows it in a message box when asBox's low byte is non-zero,
 // otherwise hands it to the busy box.
