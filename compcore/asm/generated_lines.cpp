@@ -32,8 +32,12 @@ GeneratedLineHook gGeneratedLineHook = nullptr;
 
 int emitAsmLine(const char* format, ...)
 {
-    if (gGeneratedLineActive)
+    // After a fatal error has ended the compile the reports come back
+    // without throwing; the line is then not assembled at all.
+    if (gGeneratedLineActive) {
         reportFatalAtCursor("%s", loadResourceString(kLineWhileAssembling));
+        return 0;
+    }
     Holding<uint8_t> active(gGeneratedLineActive, 1);
 
     char line[kLineSize];
@@ -41,8 +45,10 @@ int emitAsmLine(const char* format, ...)
     va_start(arguments, format);
     const int length = std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
-    if (length < 0 || length >= kLineSize)
+    if (length < 0 || length >= kLineSize) {
         reportFatalAtCursor("%s", loadResourceString(kLineTooLong));
+        return 0;
+    }
     if (gGeneratedLineHook && gGeneratedLineHook(line))
         return 0;
 

@@ -186,6 +186,10 @@ TEST_F(GeneratedLineTest, TooLongOrNestedLinesAreFatalAndTheNextLineWorks)
     char* const cursor = gSourceCursor;
     EXPECT_THROW(emitAsmLine("db %s", std::string(1021, '1').c_str()), xCCErrOvflo);
     EXPECT_EQ(messages(), Strings{text(666)});
+    // Once a fatal error has ended the compile the report no longer throws:
+    // the cut line still assembles nothing.
+    EXPECT_NO_THROW(emitAsmLine("db %s", std::string(1021, '1').c_str()));
+    EXPECT_EQ(bytesFrom(rootCode(), at(0, 0x4000)), Bytes{});
 
     clearErrorList();
     gSuppressErrors = 0;
