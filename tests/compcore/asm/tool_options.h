@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 struct ToolOptions {
@@ -56,4 +57,13 @@ inline int toolUsage(const char* tool)
     std::fprintf(stderr, "usage: %s --cpu kx5|z180 [--org ADDRESS] FILE\n"
                          "  ADDRESS is 16-bit, or page and offset as 0xPPOOOO\n", tool);
     return 2;
+}
+
+// Opens the input file in binary mode; says on stderr why when it cannot.
+inline bool openToolInput(const char* tool, const char* file, std::ifstream& in)
+{
+    in.open(file, std::ios::binary);
+    if (!in)
+        std::fprintf(stderr, "%s: cannot read %s\n", tool, file);
+    return static_cast<bool>(in);
 }

@@ -190,11 +190,9 @@ int main(int argc, char** argv)
     ToolOptions options;
     if (!parseToolOptions(argc, argv, options))
         return toolUsage("asmlines");
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "asmlines: cannot read %s\n", options.file);
+    std::ifstream in;
+    if (!openToolInput("asmlines", options.file, in))
         return 1;
-    }
     std::vector<std::string> source;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')

@@ -57,11 +57,9 @@ int main(int argc, char** argv)
     if (!parseToolOptions(argc, argv, options))
         return toolUsage("disasmbytes");
 
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "disasmbytes: cannot read %s\n", options.file);
+    std::ifstream in;
+    if (!openToolInput("disasmbytes", options.file, in))
         return 1;
-    }
     const std::vector<uint8_t> code((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
 
