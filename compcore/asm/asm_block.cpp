@@ -16,7 +16,7 @@
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <exception>
 #include <string>

@@ -6,7 +6,7 @@
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -21,7 +21,7 @@
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tables_standins.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
 // The x exception family: texts, boxes and the construction trail.
 #include "compcore/base/exceptions.h"
 
-#include "gui/services/millisecond_clock.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/millisecond_clock.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

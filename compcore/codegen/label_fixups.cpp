@@ -18,7 +18,7 @@
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/tables/cc_stab.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 #include "platform/heap/mem_pool.h"
 
 #include <windows.h>

@@ -13,7 +13,7 @@
 #include "compcore/input/macro_expansion.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 const char* const originKindNames[kOriginKindCount] = {
     "unknown", "#rcodorg", "#xcodorg", "#wcodorg", "#rvarorg", "#xvarorg", "#wvarorg", "#rconorg",

@@ -5,10 +5,10 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/diag/diag_standins.h"
 #include "compcore/input/predefined_macros.h"
-#include "gui/services/busy_lines.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

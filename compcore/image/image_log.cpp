@@ -8,8 +8,8 @@
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/limits_file.h"
-#include "gui/services/busy_lines.h"
-#include "gui/services/modal_box.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/modal_box.h"
 
 #include <algorithm>
 

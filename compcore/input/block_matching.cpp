@@ -4,7 +4,7 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 std::vector<MatchBlockInfo> gBlockStack;
 

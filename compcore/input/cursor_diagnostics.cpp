@@ -5,7 +5,7 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include "compcore/input/macro_table.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstdio>
 #include <cstring>

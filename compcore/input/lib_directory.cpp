@@ -10,7 +10,7 @@
 #include "compcore/input/lib_scan.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/project_standins.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

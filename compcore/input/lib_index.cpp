@@ -7,7 +7,7 @@
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/project/project_standins.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

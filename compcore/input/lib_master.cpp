@@ -5,7 +5,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/diag/cc_er.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

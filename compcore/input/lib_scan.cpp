@@ -7,7 +7,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/input/lib_master.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/predefined_macros.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/preprocessor_statics.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include "compcore/input/macro_expansion.h"
 #include "compcore/input/origin_rows.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstring>
 

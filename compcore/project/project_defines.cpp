@@ -7,8 +7,8 @@
 #include "compcore/input/macro_table.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include "compcore/project/project_standins.h"
 #include "compcore/tables/compiler_options.h"
 #include "compcore/project/target_options_store.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

@@ -6,8 +6,8 @@
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_settings.h"
 #include "compcore/project/project_standins.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

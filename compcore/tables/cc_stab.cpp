@@ -9,7 +9,7 @@
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/table_alloc.h"
 #include "compcore/tables/tables_standins.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

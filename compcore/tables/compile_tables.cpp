@@ -18,8 +18,8 @@
 #include "compcore/tables/tables_standins.h"
 #include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

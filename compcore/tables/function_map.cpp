@@ -7,7 +7,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tables_standins.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 #include "platform/heap/mem_pool.h"
 
 #include <windows.h>

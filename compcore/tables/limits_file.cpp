@@ -3,8 +3,8 @@
 
 #include "compcore/base/memory_map.h"
 #include "compcore/tables/compiler_options.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 

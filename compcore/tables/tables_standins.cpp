@@ -4,7 +4,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/cursor_diagnostics.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 uint16_t gFunctionPrototypeTableSize = 8192;
 

@@ -1,8 +1,8 @@
 // The language resource library rule of start-up.
 #include "gui/app/language_library.h"
 
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 #include "compcore/base/version.h"
 #include "gui/app/language_library.h"
 #include "gui/app/mem_err_handler.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Formats numbered texts: the format is our own resource text, never user text.
 #include "gui/common/numbered_text.h"
 
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstdarg>
 #include <cstdio>

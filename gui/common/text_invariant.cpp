@@ -1,7 +1,7 @@
 // The stop on a broken invariant of the text buffers.
 #include "gui/common/text_invariant.h"
 
-#include "gui/services/modal_box.h"
+#include "platform/services/modal_box.h"
 
 #include <windows.h>
 

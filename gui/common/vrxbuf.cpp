@@ -5,8 +5,8 @@
 #include "gui/common/numbered_text.h"
 #include "gui/common/text_invariant.h"
 #include "gui/common/text_store_seam.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "gui/common/buffer_notice.h"
 #include "gui/common/text_invariant.h"
 #include "gui/common/text_store_seam.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Test support: the modal box recorder and the test program's folder.
 #include "tests/support/box_recorder.h"
 
-#include "gui/services/modal_box.h"
+#include "platform/services/modal_box.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The main routine of every test program: loads ENGLISH.DLL from beside the
 // program so that numbered texts are available, and records modal boxes so
 // that no test can wait for a user.
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 #include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/char_class.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/char_class.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <gtest/gtest.h>
 

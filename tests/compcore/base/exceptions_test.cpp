@@ -1,8 +1,8 @@
 // The x exception family: composed texts, boxes and the construction trail.
 #include "compcore/base/exceptions.h"
 
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/diag/diag_standins.h"
-#include "gui/services/busy_lines.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>

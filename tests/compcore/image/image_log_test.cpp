@@ -7,8 +7,8 @@
 #include "compcore/image/image_standins.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/tables/limits_file.h"
-#include "gui/services/busy_lines.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 

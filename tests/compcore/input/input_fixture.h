@@ -14,8 +14,8 @@
 #include "compcore/input/macro_table.h"
 #include "compcore/input/preprocessor_statics.h"
 #include "compcore/input/source_cursor.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/services/busy_lines.h"
+#include "platform/services/busy_lines.h"
 #include "tests/fixtures/tools/encipher_core.h"
 
 #include <windows.h>

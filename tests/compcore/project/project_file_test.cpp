@@ -10,7 +10,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/usb_serial_options.h"
 #include "compcore/project/vr_project.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/shell_settings.h"
 #include "tests/compcore/project/project_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "tests/compcore/project/project_fixture.h"
 
 #include "compcore/project/project_paths.h"
-#include "gui/services/busy_lines.h"
-#include "gui/services/modal_box.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/modal_box.h"
 
 #include <cstring>
 

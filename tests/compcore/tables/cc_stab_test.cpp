@@ -10,8 +10,8 @@
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
 #include "compcore/tables/tables_standins.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The start-up rule that finds the language resource library.
 #include "gui/app/language_library.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 

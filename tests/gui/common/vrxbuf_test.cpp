@@ -3,7 +3,7 @@
 #include "gui/common/vrxbuf.h"
 
 #include "compcore/base/exceptions.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 #include "tests/gui/common/text_test_support.h"
 #include "tests/support/box_recorder.h"
 

@@ -4,7 +4,7 @@
 
 #include "compcore/base/exceptions.h"
 #include "gui/common/buffer_notice.h"
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 #include "tests/gui/common/text_editing.h"
 #include "tests/gui/common/text_test_support.h"
 #include "tests/support/box_recorder.h"

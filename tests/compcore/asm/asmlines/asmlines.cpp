@@ -23,9 +23,9 @@
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
-#include "gui/services/modal_box.h"
-#include "gui/services/resource_strings.h"
-#include "gui/services/shell_settings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,5 +1,5 @@
 // Defaults of the shell settings read by the compiler and the link.
-#include "gui/services/shell_settings.h"
+#include "platform/services/shell_settings.h"
 
 uint8_t gDebugFlag = 0;
 uint16_t gMaxErrors = 10;

@@ -1,5 +1,5 @@
 // Modal message boxes through one replaceable function.
-#include "gui/services/modal_box.h"
+#include "platform/services/modal_box.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The busy box's line sink.
-#include "gui/services/busy_lines.h"
+#include "platform/services/busy_lines.h"
 
 namespace {
 void dropLine(const char*) {}

@@ -1,5 +1,5 @@
 // The millisecond clock and the delay timer.
-#include "gui/services/millisecond_clock.h"
+#include "platform/services/millisecond_clock.h"
 
 #include <windows.h>
 

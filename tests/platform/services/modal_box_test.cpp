@@ -1,6 +1,6 @@
 // Every modal box goes through the one replaceable function.
-#include "gui/services/busy_lines.h"
-#include "gui/services/modal_box.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/modal_box.h"
 #include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>

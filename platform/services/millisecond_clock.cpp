@@ -1,5 +1,5 @@
 // The millisecond clock over QueryPerformanceCounter / GetTickCount.
-#include "gui/services/millisecond_clock.h"
+#include "platform/services/millisecond_clock.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Numbered texts from ENGLISH.DLL.
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <gtest/gtest.h>
 

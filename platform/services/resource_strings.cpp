@@ -1,5 +1,5 @@
 // Numbered texts read from the language resource library.
-#include "gui/services/resource_strings.h"
+#include "platform/services/resource_strings.h"
 
 #include <cstring>
 
