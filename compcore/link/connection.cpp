@@ -200,14 +200,20 @@ const RequestSlot& TConnection::slot(int type, int subtype) const
     return slots_[type & 1][subtype & kSubtypeMask];
 }
 
+TCOptionsType boundedLinkOptions(const TCOptionsType& options)
+{
+    TCOptionsType bounded = options;
+    bounded.serialRetryCount = boundedRetries(options.serialRetryCount);
+    bounded.ethernetRetryCount = boundedRetries(options.ethernetRetryCount);
+    bounded.serialResponseTimeout = boundedTimeout(options.serialResponseTimeout, kDefaultSerialResponseTimeoutMs);
+    bounded.ethernetResponseTimeout =
+        boundedTimeout(options.ethernetResponseTimeout, kDefaultEthernetResponseTimeoutMs);
+    return bounded;
+}
+
 void TConnection::setOptions(const TCOptionsType& options)
 {
-    options_ = options;
-    options_.serialRetryCount = boundedRetries(options_.serialRetryCount);
-    options_.ethernetRetryCount = boundedRetries(options_.ethernetRetryCount);
-    options_.serialResponseTimeout = boundedTimeout(options_.serialResponseTimeout, kDefaultSerialResponseTimeoutMs);
-    options_.ethernetResponseTimeout =
-        boundedTimeout(options_.ethernetResponseTimeout, kDefaultEthernetResponseTimeoutMs);
+    options_ = boundedLinkOptions(options);
 }
 
 void TConnection::registerSlot(int type, int subtype, LinkHandler handler, std::uintptr_t userData, bool wait,

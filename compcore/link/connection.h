@@ -237,3 +237,5 @@ inline std::int32_t boundedTimeout(std::int32_t ms, std::int32_t fallback)
 {
     return ms < 0 ? fallback : ms;
 }
+// The options with both media's retry counts and time-outs bounded so.
+TCOptionsType boundedLinkOptions(const TCOptionsType& options);

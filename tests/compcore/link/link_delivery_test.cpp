@@ -221,6 +221,23 @@ TEST_F(LinkTest, HandlerKeepsItsOwnDataAfterReleasingTheReader)
     EXPECT_EQ(seen, Bytes(4, 0xAA));
 }
 
+TEST_F(LinkTest, HandlerReadsTheNegativeBitOfItsOwnDelivery)
+{
+    static std::vector<bool> negatives;
+    negatives.clear();
+    ASSERT_EQ(openBoard(), 0);
+    linkRegisterSlot(kLinkDbg, 30,
+                     [](const std::uint8_t*, std::uint16_t, std::uintptr_t) {
+                         negatives.push_back(linkGetSlot(kLinkDbg, 30).negative.load());
+                     },
+                     0, false, false);
+    ASSERT_EQ(board.command("send 1 158 -"), "ok");   // DBG 30 | 0x80
+    ASSERT_EQ(board.command("send 1 94 -"), "ok");    // DBG 30 | 0x40
+    ASSERT_EQ(board.command("send 1 30 -"), "ok");
+    ASSERT_TRUE(pumpUntil([] { return negatives.size() == 3; }));
+    EXPECT_EQ(negatives, (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(LinkTest, NegativeRetryCountsAndTimeoutsAreBounded)
 {
     TCOptionsType options = boardOptions(-1, -1);
@@ -231,6 +248,12 @@ TEST_F(LinkTest, NegativeRetryCountsAndTimeoutsAreBounded)
     linkGetTimeout(timeout);
     EXPECT_EQ(retries, 0);
     EXPECT_EQ(timeout, 8000) << "the factory time-out";
+    TCOptionsType recorded;
+    linkGetOptions(recorded);
+    EXPECT_EQ(recorded.ethernetRetryCount, 0);
+    EXPECT_EQ(recorded.ethernetResponseTimeout, 8000);
+    ASSERT_EQ(linkOpen(owner, options, 1, secretDigestProvider), 0);
+    EXPECT_EQ(board.stats().accepted, 1) << "the same options keep the link";
     linkSetRetries(-1);
     linkSetTimeout(-5);
     linkGetRetries(retries);
