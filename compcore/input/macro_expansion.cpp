@@ -50,6 +50,7 @@ struct LineState {
     ExpandableBuffer<char>* input = nullptr;   // the buffer being read
     MapPair inputMaps;                         // positions of its text characters
     uint16_t synced = 0;                       // input characters already in the output maps
+    bool argumentLiteralReported = false;      // an argument's literal ended with its line
 };
 LineState gLine;
 
@@ -231,7 +232,6 @@ bool startsWithAsmWord(const char* text)
     return std::strncmp(text, "asm", 3) == 0 && !isIdentifierChar(text[3]);
 }
 
-
 // The state of one expansion loop: its input, which it may replace with a
 // replacement followed by the rest, and its output.
 struct ExpansionScan {
@@ -408,7 +408,7 @@ void scanText(ExpansionScan& scan)
             const SourcePosition quote = positionOfLastRead(input);
             if (!skipLiteral(input, c)) {
                 if (gSourceMode != 0 && !scan.asmLine)
-                    reportNumberedAt(quote, kUnclosedLiteralText, c);
+                    reportUnclosedLiteral(quote, c, false);
                 return;
             }
             continue;
@@ -610,6 +610,17 @@ void reportNumberedAt(const SourcePosition& at, unsigned number, int argument)
     char text[kDiagnosticTextSize];
     formatNumberedText(text, sizeof text, number, argument);
     reportErrorAt(at.line, at.column, "%s", text);
+}
+
+void reportUnclosedLiteral(const SourcePosition& at, char quote, bool inArgument)
+{
+    // The replacement that holds an argument's unclosed literal is rescanned
+    // and meets it again: one fault, one message.
+    if (!inArgument && gLine.argumentLiteralReported)
+        return;
+    if (inArgument)
+        gLine.argumentLiteralReported = true;
+    reportNumberedAt(at, kUnclosedLiteralText, quote);
 }
 
 void mapsBeforeRefill(ExpandableBuffer<char>& buffer)

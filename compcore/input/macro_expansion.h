@@ -47,6 +47,9 @@ SourcePosition invocationPosition();
 SourcePosition positionOfLastRead(const ExpandableBuffer<char>& reader);
 // An error with a numbered text (one int argument) at the position.
 void reportNumberedAt(const SourcePosition& at, unsigned number, int argument);
+// 492 for a literal left open at the position (its quote); inArgument: the
+// literal is in an invocation's argument and ended with its line.
+void reportUnclosedLiteral(const SourcePosition& at, char quote, bool inArgument);
 // Depth 0, the first working map pair, and every slot emptied with its
 // macro's active count back to 0.
 void resetMacroNesting();

@@ -17,7 +17,6 @@ namespace {
 constexpr unsigned kTooManyArgumentsText = 535;
 constexpr unsigned kArgumentCountText = 536;
 constexpr unsigned kNoFreeSlotText = 539;
-constexpr unsigned kUnclosedLiteralText = 492;
 // At most this many arguments are collected.
 constexpr int kMaxArguments = kMaxMacroParameters;
 // Digits of a parameter marker's index at most.
@@ -220,7 +219,7 @@ bool copyLiteral(ExpandableBuffer<char>& reader, char quote, ExpandableBuffer<ch
     if (!lineMayEnd)
         return false;
     if (gSourceMode != 0)
-        reportNumberedAt(opening, kUnclosedLiteralText, quote);
+        reportUnclosedLiteral(opening, quote, true);
     return true;
 }
 

@@ -183,6 +183,7 @@ TEST_F(MacroExpansionTest, ArgumentListsLeftOpenOrLiteralsLeftOpenInThemAreRepor
         // A literal ends with its line; the arguments go on in the next ones.
         {{f2, "F(\"abc, 1)", "a;", "b;", "c;"}, {}, {{492, 2, 3}, {536, 2, 1}}},
         {{f2, "F(\"x,", "y\", 2)"}, {}, {{492, 2, 3}, {492, 3, 2}, {536, 2, 1}}},
+        {{f2, "F(\"x,", "y, 2) z"}, {"[\"x, y|2] z"}, {{492, 2, 3}}},
         {{"#define F(x) [x]", "F(don't)", "x = 1;", "y = ')';"}, {}, {{492, 2, 6}, {536, 2, 1}}},
     };
     for (const Case& c : cases) {
