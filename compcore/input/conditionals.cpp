@@ -1,5 +1,6 @@
 #include "compcore/input/conditionals.h"
 
+#include "compcore/diag/cc_er.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr unsigned kNoOpenGroupText = 430;
 constexpr unsigned kMissingNameText = 573;
+constexpr unsigned kNotConstantText = 427;
 
 bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 {
@@ -22,12 +24,23 @@ bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 }
 
 // The condition of "#if" and "#elif": the rest of the line, expanded,
-// evaluated as a constant; only the low 16 bits count.
+// evaluated as a constant; only the low 16 bits count. Text left after the
+// expression (as in "#if 1 2") makes the whole condition no constant; the
+// evaluator's own error already says so when it stopped early.
 uint8_t evaluateCondition()
 {
     ConfinedLine confined;
     expandMacros(gLineBuffer);
-    return evalConstantExpression() != 0 ? 1 : 0;
+    const uint16_t errorsBefore = gErrorCount;
+    const uint16_t value = evalConstantExpression();
+    if (gErrorCount != errorsBefore)
+        return 0;
+    skipLineBlanks(&gSourceCursor);
+    if (*gSourceCursor != 0) {
+        reportErrorAtCursor("%s", loadResourceString(kNotConstantText));
+        return 0;
+    }
+    return value != 0 ? 1 : 0;
 }
 
 // "#ifdef" (wantDefined true) and "#ifndef" (false).

@@ -44,21 +44,36 @@ void reportWarningV(int severity, uint16_t shown, const char* format, va_list ar
     reportWarning(severity, currentSourceLine(), currentSourceColumn(), "%s", gDiagnosticText);
 }
 
+void reportErrorAtV(int line, int column, const char* format, va_list arguments)
+{
+    if (!gDiagnosticsEnabled)
+        return;
+    gErrorSeen = 1;
+    formatText(format, arguments);
+    if (gTempCompileMode)
+        throwWatch(__LINE__);
+    if (reportError(line, column, "%s", gDiagnosticText))
+        throw xCCErrOvflo(kSourceName, __LINE__);
+}
+
 }  // namespace
 
 void reportErrorAtCursor(const char* format, ...)
 {
     if (!gDiagnosticsEnabled)
         return;
-    gErrorSeen = 1;
     va_list arguments;
     va_start(arguments, format);
-    formatText(format, arguments);
+    reportErrorAtV(currentSourceLine(), currentSourceColumn(), format, arguments);
     va_end(arguments);
-    if (gTempCompileMode)
-        throwWatch(__LINE__);
-    if (reportError(currentSourceLine(), currentSourceColumn(), "%s", gDiagnosticText))
-        throw xCCErrOvflo(kSourceName, __LINE__);
+}
+
+void reportErrorAt(int line, int column, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    reportErrorAtV(line, column, format, arguments);
+    va_end(arguments);
 }
 
 void reportSeriousWarning(const char* format, ...)

@@ -11,6 +11,8 @@ constexpr int kDiagnosticTextSize = 1024;
 // An error at the cursor (nothing while gDiagnosticsEnabled is 0); throws
 // xCCErrOvflo when the message list refuses it, xWatch in a temporary compile.
 void reportErrorAtCursor(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+// The same error at a given source position (a token the cursor has left).
+void reportErrorAt(int line, int column, const char* format, ...) __attribute__((format(gnu_printf, 3, 4)));
 // Warnings of severity 1 and 0 at the cursor, each shown only when its switch is set.
 void reportSeriousWarning(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 void reportTrivialWarning(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));

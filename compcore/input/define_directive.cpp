@@ -192,8 +192,10 @@ void parseDefineDirective()
         if (!readParameters(parameters, count))
             return;
     }
+    // After a parameter list the body may start at once, as in
+    // "#define NEG(x)-(x)"; only a name must be followed by a blank.
     const char next = *gSourceCursor;
-    if (next != 0 && !hasCharClass(next, kBlankOrLineEnd)) {
+    if (!functionLike && next != 0 && !hasCharClass(next, kBlankOrLineEnd)) {
         reportNumbered(kBadCharAfterNameText, next);
         return;
     }

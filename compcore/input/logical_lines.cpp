@@ -59,6 +59,7 @@ private:
     void appendWithTrail(const PositionedChar& c);
     bool startsLiteral(char quote) const;
     bool copyLiteral(char quote);
+    void appendCommentBlank(uint16_t line, uint16_t column);
     void skipBlockComment();
     void skipRestOfPhysicalLine();
     bool isAsmStatementLine() const;
@@ -157,6 +158,14 @@ bool LineBuilder::copyLiteral(char quote)
     }
 }
 
+// A comment stands for one blank, except before anything else of the line:
+// leading blanks vanish, so a directive after a comment still starts with '#'.
+void LineBuilder::appendCommentBlank(uint16_t line, uint16_t column)
+{
+    if (gLineBuffer->end > 0)
+        append(' ', line, column);
+}
+
 void LineBuilder::skipBlockComment()
 {
     for (;;) {
@@ -207,10 +216,10 @@ void LineBuilder::run()
             const PositionedChar next = read();
             if (next.character == '*') {
                 trackBlock(kCommentOpen, next.line, next.column);
-                append(' ', next.line, next.column);
+                appendCommentBlank(next.line, next.column);
                 skipBlockComment();
             } else if (next.character == '/') {
-                append(' ', c.line, c.column);
+                appendCommentBlank(c.line, c.column);
                 skipRestOfPhysicalLine();
                 return;
             } else if (next.character == 0) {
@@ -282,21 +291,29 @@ uint16_t& currentLineCounter()
     return gSourceLineCounters[gSourceIndex < kSourceLineCounterCount ? gSourceIndex : 0];
 }
 
+bool physicalInputRemains()
+{
+    if (gPhysical.line)
+        return true;
+    const char* line = gPhysicalLineSupplier ? gPhysicalLineSupplier() : nullptr;
+    if (!line) {
+        gEndOfInput = 1;
+        return false;
+    }
+    gPhysical.line = line;
+    gPhysical.working = trimmedCopy(line);
+    gPhysical.index = 0;
+    uint16_t& counter = currentLineCounter();
+    ++counter;
+    setPositionMacros(1, counter, 0);
+    return true;
+}
+
 void nextPhysicalChar(PositionedChar& out)
 {
-    if (!gPhysical.line) {
-        const char* line = gPhysicalLineSupplier ? gPhysicalLineSupplier() : nullptr;
-        if (!line) {
-            gEndOfInput = 1;
-            out = {0, gPhysical.lastLine, gPhysical.lastColumn};
-            return;
-        }
-        gPhysical.line = line;
-        gPhysical.working = trimmedCopy(line);
-        gPhysical.index = 0;
-        uint16_t& counter = currentLineCounter();
-        ++counter;
-        setPositionMacros(1, counter, 0);
+    if (!physicalInputRemains()) {
+        out = {0, gPhysical.lastLine, gPhysical.lastColumn};
+        return;
     }
     const char c = gPhysical.working[gPhysical.index];
     const size_t column = gPhysical.index + 1;

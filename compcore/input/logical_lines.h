@@ -42,6 +42,9 @@ uint16_t& currentLineCounter();
 
 // The next character of the physical input.
 void nextPhysicalChar(PositionedChar& out);
+// True when another physical line can be read (it is fetched now); sets
+// gEndOfInput when the supplier has none.
+bool physicalInputRemains();
 // Builds the next logical line in gLineBuffer and its raw maps, and points
 // gLineMap and gColumnMap at those maps.
 void buildLogicalLine();

@@ -39,12 +39,18 @@ struct MapPair {
 MapPair gWorkingMaps[2];
 int gNextWorkingPair = 0;
 
+// The name of the outermost invocation being expanded: the messages of an
+// expansion point at it, whatever further lines its arguments read.
+SourcePosition gInvocation;
+bool gInvocationKnown = false;
+
 // The position state of the logical line being expanded (depth 1).
 struct LineState {
     bool active = false;
     ExpandableBuffer<char>* input = nullptr;   // the buffer being read
     MapPair inputMaps;                         // positions of its text characters
     uint16_t synced = 0;                       // input characters already in the output maps
+    bool argumentLiteralReported = false;      // an argument's literal ended with its line
 };
 LineState gLine;
 
@@ -164,6 +170,11 @@ char readIdentifierInto(ExpandableBuffer<char>& reader, char first)
                 scratch.appendElement(trail);
                 last = trail;
             }
+        // An identifier never runs through an expansion mark: the text on
+        // the other side belongs to another expansion or to the line.
+        if (!reader.pushedBack && reader.position + kMarkLength <= reader.end &&
+            expansionMarkAt(reader.data + reader.position))
+            return last;
         c = readChar(reader);
         if (!isIdentifierChar(c))
             break;
@@ -221,13 +232,6 @@ bool startsWithAsmWord(const char* text)
     return std::strncmp(text, "asm", 3) == 0 && !isIdentifierChar(text[3]);
 }
 
-// The source position of a macro name (taken before its arguments may read
-// further lines).
-struct SourcePosition {
-    uint16_t line = 1;
-    uint16_t column = 1;
-};
-
 // The state of one expansion loop: its input, which it may replace with a
 // replacement followed by the rest, and its output.
 struct ExpansionScan {
@@ -239,11 +243,47 @@ struct ExpansionScan {
     int stringLiterals = 0;
 };
 
+// The first character of the input not read yet (a pushed-back one first).
+char nextUnreadChar(const ExpandableBuffer<char>& input)
+{
+    if (input.pushedBack)
+        return static_cast<char>(input.currentChar);
+    return firstTextChar(input, input.position);
+}
+
+void insertBlankAt(ExpandableBuffer<char>& buffer, uint16_t index)
+{
+    buffer.appendElement(' ');
+    std::memmove(buffer.data + index + 1, buffer.data + index, static_cast<size_t>(buffer.end - 1 - index));
+    buffer.data[index] = ' ';
+}
+
+// Keeps the replacement from joining the text on either side into one token
+// ("-ERR" with ERR as -1 must stay "- -1"): a blank goes between them. A name
+// glued to the number before it (a suffix such as the E5 of 1E5) is replaced
+// in place.
+void separateFromNeighbours(const ExpansionScan& scan, ExpandableBuffer<char>& replacement,
+                            const ExpandableBuffer<char>& rest, bool gluedName)
+{
+    const char before = lastTextChar(*scan.output, scan.output->end);
+    const char first = firstTextChar(replacement, 0);
+    const char after = nextUnreadChar(rest);
+    if (first) {
+        if (wouldJoinTokens(lastTextChar(replacement, replacement.end), after))
+            replacement.appendElement(' ');
+        if (!gluedName && wouldJoinTokens(before, first))
+            insertBlankAt(replacement, 0);
+    } else if (wouldJoinTokens(before, after)) {
+        replacement.appendElement(' ');
+    }
+}
+
 // Continues reading at the replacement with the rest of the input behind it.
-void rescan(ExpansionScan& scan, PooledText& replacement, const SourcePosition& name)
+void rescan(ExpansionScan& scan, PooledText& replacement, const SourcePosition& name, bool gluedName)
 {
     ExpandableBuffer<char>& next = *replacement.get();
     ExpandableBuffer<char>& input = *scan.input;
+    separateFromNeighbours(scan, next, input, gluedName);
     next.position = 0;
     if (scan.depthOne) {
         int pair = gNextWorkingPair;
@@ -279,9 +319,15 @@ void rescan(ExpansionScan& scan, PooledText& replacement, const SourcePosition& 
 // stop when the line ends after the name (the search for '(' read the next
 // line, which stays for the next logical line).
 bool expandIdentifier(ExpansionScan& scan, macroinfo* macro, uint16_t before, const SourcePosition& name,
-                      bool& stop)
+                      bool gluedName, bool& stop)
 {
     ExpandableBuffer<char>& input = *scan.input;
+    Restore<SourcePosition> invocation(gInvocation);
+    Restore<bool> invocationKnown(gInvocationKnown);
+    if (scan.depthOne) {
+        gInvocation = name;
+        gInvocationKnown = true;
+    }
     if (macro->functionLike) {
         input.refilled = 0;
         char c;
@@ -314,7 +360,7 @@ bool expandIdentifier(ExpansionScan& scan, macroinfo* macro, uint16_t before, co
         truncateMap(*gExpandedLineMap, scan.output->end);
         truncateMap(*gExpandedColumnMap, scan.output->end);
     }
-    rescan(scan, replacement, name);
+    rescan(scan, replacement, name, gluedName);
     return true;
 }
 
@@ -341,6 +387,7 @@ void scanText(ExpansionScan& scan)
                 position.line = mapEntry(gLine.inputMaps.lines, nameIndex);
                 position.column = mapEntry(gLine.inputMaps.columns, nameIndex);
             }
+            const bool gluedName = isIdentifierChar(previous);
             previous = readIdentifierInto(input, c);
             char name[kIdentifierBufferSize];
             nameFromScratch(name);
@@ -348,7 +395,7 @@ void scanText(ExpansionScan& scan)
             if (!macro || macro->activeCount > 0)
                 continue;
             bool stop = false;
-            if (expandIdentifier(scan, macro, before, position, stop))
+            if (expandIdentifier(scan, macro, before, position, gluedName, stop))
                 previous = ' ';
             if (stop)
                 return;
@@ -358,12 +405,10 @@ void scanText(ExpansionScan& scan)
             if (c == '"')
                 ++scan.stringLiterals;
             previous = c;
+            const SourcePosition quote = positionOfLastRead(input);
             if (!skipLiteral(input, c)) {
-                if (gSourceMode != 0 && !scan.asmLine) {
-                    char text[kDiagnosticTextSize];
-                    formatNumberedText(text, sizeof text, kUnclosedLiteralText, c);
-                    reportErrorAtCursor("%s", text);
-                }
+                if (gSourceMode != 0 && !scan.asmLine)
+                    reportUnclosedLiteral(quote, c, false);
                 return;
             }
             continue;
@@ -396,9 +441,31 @@ void joinAdjacentLiterals()
             copy(static_cast<uint16_t>(i + k));
         i = static_cast<uint16_t>(i + size);
     };
+    // The closing quote of the character literal that starts at i, or 0
+    // when the text has none (as after the register name af' in assembly).
+    auto characterLiteralEnd = [&](uint16_t i) -> uint16_t {
+        for (uint16_t j = static_cast<uint16_t>(i + 1); j < n; j = static_cast<uint16_t>(j + charLengthAt(s + j))) {
+            if (s[j] == '\\' && j + 1 < n)
+                ++j;
+            else if (s[j] == '\'')
+                return j;
+        }
+        return 0;
+    };
     uint16_t i = 0;
     while (i < n) {
-        if (s[i] != '"' || (i > 0 && s[i - 1] == '\\')) {
+        const bool escaped = i > 0 && s[i - 1] == '\\';
+        if (s[i] == '\'' && !escaped) {
+            // A character literal is copied whole: a double quote in it
+            // starts no string.
+            const uint16_t close = characterLiteralEnd(i);
+            if (close) {
+                while (i <= close)
+                    copyChar(i);
+                continue;
+            }
+        }
+        if (s[i] != '"' || escaped) {
             copyChar(i);
             continue;
         }
@@ -516,6 +583,46 @@ void expandLine(ExpandableBuffer<char>* text)
 
 }  // namespace
 
+SourcePosition invocationPosition()
+{
+    if (gInvocationKnown)
+        return gInvocation;
+    SourcePosition cursor;
+    cursor.line = currentSourceLine();
+    cursor.column = currentSourceColumn();
+    return cursor;
+}
+
+SourcePosition positionOfLastRead(const ExpandableBuffer<char>& reader)
+{
+    if (!gLine.active || &reader != gLine.input)
+        return invocationPosition();
+    const uint16_t read = charsRead(reader);
+    const uint32_t index = read > 0 ? read - 1u : 0u;
+    SourcePosition at;
+    at.line = mapEntry(gLine.inputMaps.lines, index);
+    at.column = mapEntry(gLine.inputMaps.columns, index);
+    return at;
+}
+
+void reportNumberedAt(const SourcePosition& at, unsigned number, int argument)
+{
+    char text[kDiagnosticTextSize];
+    formatNumberedText(text, sizeof text, number, argument);
+    reportErrorAt(at.line, at.column, "%s", text);
+}
+
+void reportUnclosedLiteral(const SourcePosition& at, char quote, bool inArgument)
+{
+    // The replacement that holds an argument's unclosed literal is rescanned
+    // and meets it again: one fault, one message.
+    if (!inArgument && gLine.argumentLiteralReported)
+        return;
+    if (inArgument)
+        gLine.argumentLiteralReported = true;
+    reportNumberedAt(at, kUnclosedLiteralText, quote);
+}
+
 void mapsBeforeRefill(ExpandableBuffer<char>& buffer)
 {
     if (gLine.active && &buffer == gLine.input)
@@ -550,6 +657,7 @@ void expandMacros(ExpandableBuffer<char>* text)
 void resetMacroNesting()
 {
     gMacroDepth = 0;
+    gInvocationKnown = false;
     gNextWorkingPair = 0;
     resetActiveSlots();
 }

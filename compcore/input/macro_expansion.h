@@ -34,6 +34,22 @@ void expandMacros(ExpandableBuffer<char>* text);
 // replacement, between its entry and exit marks, into the buffer. An
 // invalid invocation (536, 539) leaves the replacement empty. Always true.
 bool expandInvocation(ExpandableBuffer<char>& reader, macroinfo* macro, ExpandableBuffer<char>& replacement);
+// A source line and column (from 1).
+struct SourcePosition {
+    uint16_t line = 1;
+    uint16_t column = 1;
+};
+// The macro name of the invocation being expanded (the outermost one of the
+// logical line); the cursor's position outside an expansion.
+SourcePosition invocationPosition();
+// The character the reader read last when it is text of the logical line
+// being expanded, else invocationPosition.
+SourcePosition positionOfLastRead(const ExpandableBuffer<char>& reader);
+// An error with a numbered text (one int argument) at the position.
+void reportNumberedAt(const SourcePosition& at, unsigned number, int argument);
+// 492 for a literal left open at the position (its quote); inArgument: the
+// literal is in an invocation's argument and ended with its line.
+void reportUnclosedLiteral(const SourcePosition& at, char quote, bool inArgument);
 // Depth 0, the first working map pair, and every slot emptied with its
 // macro's active count back to 0.
 void resetMacroNesting();

@@ -5,6 +5,7 @@
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/expansion_holders.h"
+#include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_reader.h"
 #include "compcore/input/macro_table.h"
 #include "compcore/input/source_cursor.h"
@@ -23,11 +24,10 @@ constexpr int kMarkerDigits = 5;
 
 constexpr char kEscape = 27;
 
+// The messages of an invocation point at its macro name.
 void reportNumbered(unsigned number, int argument = 0)
 {
-    char text[kDiagnosticTextSize];
-    formatNumberedText(text, sizeof text, number, argument);
-    reportErrorAtCursor("%s", text);
+    reportNumberedAt(invocationPosition(), number, argument);
 }
 
 bool isDigitChar(char c)
@@ -61,12 +61,23 @@ size_t charSize(const char* text)
     return static_cast<size_t>(charLengthAt(text));
 }
 
+// One character of the argument inside the string that stringising makes:
+// a double quote and a backslash get a backslash before them.
+void appendEscaped(const char* at, size_t size, ExpandableBuffer<char>& out)
+{
+    if (*at == '"' || *at == '\\')
+        out.appendElement('\\');
+    out.appendElements(at, static_cast<uint32_t>(size));
+}
+
 // '#' with a parameter: the raw argument as a string literal (marks dropped).
+// Every double quote is escaped; inside a literal of the argument a backslash
+// and the character after it are escaped as a pair, so an escaped quote never
+// ends the literal and "\n" stays two characters.
 void stringise(const ExpandableBuffer<char>& argument, ExpandableBuffer<char>& out)
 {
     out.appendElement('"');
-    bool inString = false;
-    bool inChar = false;
+    char literal = 0;   // the quote of the literal being copied, or 0
     for (uint16_t i = 0; i < argument.end;) {
         const char* at = argument.data + i;
         if (i + kMarkLength <= argument.end && expansionMarkAt(at)) {
@@ -74,24 +85,25 @@ void stringise(const ExpandableBuffer<char>& argument, ExpandableBuffer<char>& o
             continue;
         }
         const char c = *at;
-        if (c == '"') {
-            out.appendElement('\\');
-            out.appendElement('"');
-            inString = !inString;
-        } else if (c == '\'') {
-            out.appendElement(c);
-            inChar = !inChar;
-        } else if (c == '\\') {
-            out.appendElement(c);
-            if (inString || inChar)
-                out.appendElement(c);
+        size_t size = charSize(at);
+        if (literal && c == '\\' && i + 1 < argument.end) {
+            appendEscaped(at, 1, out);
+            const size_t next = charSize(at + 1);
+            appendEscaped(at + 1, next, out);
+            size = 1 + next;
         } else {
-            const size_t size = charSize(at);
-            out.appendElements(at, static_cast<uint32_t>(size));
-            i = static_cast<uint16_t>(i + size);
-            continue;
+            if (c == '"' || c == '\'') {
+                if (!literal)
+                    literal = c;
+                else if (c == literal)
+                    literal = 0;
+            }
+            if (c == '\\' && !literal)
+                out.appendElement(c);   // a backslash outside literals stays as it is
+            else
+                appendEscaped(at, size, out);
         }
-        ++i;
+        i = static_cast<uint16_t>(i + size);
     }
     out.appendElement('"');
 }
@@ -108,6 +120,8 @@ void appendExpandedArgument(ExpandableBuffer<char>& argument, ExpandableBuffer<c
         gMacroOutput = out;
         expandMacros(&argument);
     }
+    if (wouldJoinTokens(lastTextChar(replacement, replacement.end), firstTextChar(*out, 0)))
+        replacement.appendElement(' ');
     replacement.appendElements(out->data, out->end);
 }
 
@@ -169,32 +183,44 @@ void finishArgument(ExpandableBuffer<char>& argument)
 }
 
 // Copies a literal whole into the argument (marks inside it are dropped).
-// Answers 0 when the text ended inside it.
-char copyLiteral(ExpandableBuffer<char>& reader, char quote, ExpandableBuffer<char>& argument)
+// A literal never runs on into the next line: one still open at the end of
+// its line ends there with 492 at its quote, and the arguments go on in the
+// next line. Answers false when the text ended inside the literal and no
+// further line may follow.
+bool copyLiteral(ExpandableBuffer<char>& reader, char quote, ExpandableBuffer<char>& argument)
 {
-    Restore<uint8_t> echo(reader.echoMarks);
-    reader.echoMarks = 0;
-    argument.appendElement(quote);
-    for (;;) {
-        const char c = readChar(reader);
-        if (!c)
-            return 0;
-        argument.appendElement(c);
-        if (c == '\\') {
-            const char next = readChar(reader);
-            if (!next)
-                return 0;
-            argument.appendElement(next);
-            if (isLeadByte(next))
+    const bool lineMayEnd = reader.refillAllowed != 0;
+    const SourcePosition opening = positionOfLastRead(reader);
+    {
+        Restore<uint8_t> echo(reader.echoMarks);
+        Restore<uint8_t> refill(reader.refillAllowed);
+        reader.echoMarks = 0;
+        reader.refillAllowed = 0;
+        argument.appendElement(quote);
+        for (;;) {
+            const char c = readChar(reader);
+            if (!c)
+                break;   // the text ended inside the literal
+            argument.appendElement(c);
+            if (c == quote)
+                return true;
+            char last = c;
+            if (c == '\\') {   // the escaped character never ends the literal
+                last = readChar(reader);
+                if (!last)
+                    break;
+                argument.appendElement(last);
+            }
+            if (isLeadByte(last))
                 if (const char trail = readTrailByte(reader))
                     argument.appendElement(trail);
-        } else if (isLeadByte(c)) {
-            if (const char trail = readTrailByte(reader))
-                argument.appendElement(trail);
-        } else if (c == quote) {
-            return c;
         }
     }
+    if (!lineMayEnd)
+        return false;
+    if (gSourceMode != 0)
+        reportUnclosedLiteral(opening, quote, true);
+    return true;
 }
 
 // Skips to the closing parenthesis of the invocation (or the end of the text).
@@ -211,8 +237,9 @@ void skipRestOfInvocation(ExpandableBuffer<char>& reader, int depth)
     }
 }
 
-// Collects the arguments after the opening parenthesis.
-void collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, bool depthOne)
+// Collects the arguments after the opening parenthesis. False when the text
+// ended before the closing parenthesis.
+bool collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, bool depthOne)
 {
     CollectingReader collecting(reader, depthOne);
     ExpandableBuffer<char>* argument = arguments.add();
@@ -223,7 +250,7 @@ void collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, b
     for (;;) {
         if (c == 0) {
             finishArgument(*argument);
-            return;
+            return false;
         }
         if (c == '(') {
             ++depth;
@@ -231,7 +258,7 @@ void collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, b
         } else if (c == ')') {
             if (--depth == 0) {
                 finishArgument(*argument);
-                return;
+                return true;
             }
             argument->appendElement(c);
         } else if (c == ',' && depth == 1) {
@@ -240,7 +267,7 @@ void collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, b
                 collecting.collectInto(nullptr);
                 reportNumbered(kTooManyArgumentsText);
                 skipRestOfInvocation(reader, depth);
-                return;
+                return true;
             }
             argument = arguments.add();
             collecting.collectInto(argument);
@@ -250,7 +277,7 @@ void collectArguments(ExpandableBuffer<char>& reader, ArgumentList& arguments, b
         } else if ((c == '"' || c == '\'') && previous != '\\') {
             if (!copyLiteral(reader, c, *argument)) {
                 finishArgument(*argument);
-                return;
+                return false;
             }
         } else if (isBlankChar(c)) {
             argument->appendElement(' ');
@@ -297,6 +324,9 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
     const uint16_t parameters = macro.parameterCount;
     size_t p = 0;
     bool afterPaste = false;
+    // An expanded argument was just substituted: the body text after it must
+    // not join with it (or, for an empty argument, with the text before it).
+    bool afterArgument = false;
     while (body[p]) {
         const size_t start = p;
         size_t q = p;
@@ -312,10 +342,11 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
             const bool pasteFollows = body[r] == '#' && body[r + 1] == '#';
             out.appendElements(body + start, static_cast<uint32_t>(q - start));
             ExpandableBuffer<char>& argument = arguments[static_cast<int>(index)];
-            if (pasteFollows || afterPaste)
-                out.appendElements(argument.data, argument.end);
-            else
+            afterArgument = !(pasteFollows || afterPaste);
+            if (afterArgument)
                 appendExpandedArgument(argument, out);
+            else
+                out.appendElements(argument.data, argument.end);
             if (pasteFollows) {
                 r += 2;
                 while (isBlankAt(body, r))
@@ -338,6 +369,7 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
                 stringise(arguments[static_cast<int>(index)], out);
                 p = r + length;
                 afterPaste = false;
+                afterArgument = false;
                 continue;
             }
         }
@@ -346,8 +378,12 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
             while (isBlankAt(body, p))
                 ++p;
             afterPaste = true;
+            afterArgument = false;
             continue;
         }
+        if (afterArgument && wouldJoinTokens(lastTextChar(out, out.end), body[start]))
+            out.appendElement(' ');
+        afterArgument = false;
         const size_t size = charSize(body + start);
         out.appendElements(body + start, static_cast<uint32_t>(size));
         p = start + size;
@@ -363,9 +399,10 @@ bool expandInvocation(ExpandableBuffer<char>& reader, macroinfo* macro, Expandab
     if (macro->functionLike) {
         // A logical line's invocation may continue on the next lines, unless
         // the line is confined (a condition or a directive constant).
-        collectArguments(reader, arguments, gMacroDepth == 1 && !gLineConfined);
-        const bool valid = arguments.count() == macro->parameterCount ||
-                           (macro->parameterCount == 0 && arguments.count() == 1 && arguments[0].end == 0);
+        // An argument list still open where the text ends is no invocation.
+        const bool closed = collectArguments(reader, arguments, gMacroDepth == 1 && !gLineConfined);
+        const bool valid = closed && (arguments.count() == macro->parameterCount ||
+                                      (macro->parameterCount == 0 && arguments.count() == 1 && arguments[0].end == 0));
         if (!valid) {
             reportNumbered(kArgumentCountText);
             return true;

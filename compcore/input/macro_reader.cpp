@@ -5,6 +5,8 @@
 #include "compcore/input/macro_table.h"
 #include "compcore/input/source_cursor.h"
 
+#include <cstring>
+
 macroinfo* gActiveMacros[kActiveMacroSlots] = {};
 int16_t gHighestActiveSlot = 0;
 
@@ -66,7 +68,50 @@ void dropTail(ExpandableBuffer<char>& buffer, uint16_t n)
     buffer.data[buffer.end] = 0;
 }
 
+// The characters that continue an operator started by the first one.
+struct OperatorJoin {
+    char first;
+    const char* continuations;
+};
+constexpr OperatorJoin kOperatorJoins[] = {
+    {'+', "+="}, {'-', "-=>"}, {'*', "="}, {'/', "=/*"}, {'%', "="}, {'&', "&="},
+    {'|', "|="}, {'^', "="},   {'<', "<="}, {'>', ">="}, {'=', "="},  {'!', "="},
+    {'#', "#"},  {'.', "."},
+};
+
 }  // namespace
+
+char firstTextChar(const ExpandableBuffer<char>& buffer, uint16_t from)
+{
+    uint16_t i = from;
+    while (i + kMarkLength <= buffer.end && expansionMarkAt(buffer.data + i))
+        i = static_cast<uint16_t>(i + kMarkLength);
+    return i < buffer.end ? buffer.data[i] : 0;
+}
+
+char lastTextChar(const ExpandableBuffer<char>& buffer, uint16_t before)
+{
+    uint16_t i = before < buffer.end ? before : buffer.end;
+    while (i >= kMarkLength && expansionMarkAt(buffer.data + i - kMarkLength))
+        i = static_cast<uint16_t>(i - kMarkLength);
+    return i > 0 ? buffer.data[i - 1] : 0;
+}
+
+bool wouldJoinTokens(char left, char right)
+{
+    if (!left || !right)
+        return false;
+    if (isIdentifierChar(left) && isIdentifierChar(right))
+        return true;
+    const bool leftDigit = hasCharClass(left, kClassDigit);
+    const bool rightDigit = hasCharClass(right, kClassDigit);
+    if ((left == '.' && rightDigit) || (leftDigit && right == '.'))
+        return true;
+    for (const OperatorJoin& join : kOperatorJoins)
+        if (join.first == left)
+            return std::strchr(join.continuations, right) != nullptr;
+    return false;
+}
 
 int8_t expansionMarkAt(const char* text)
 {
@@ -203,6 +248,10 @@ char readNonBlank(ExpandableBuffer<char>& buffer, bool skip)
 
 void refill(ExpandableBuffer<char>& buffer)
 {
+    // At the end of the input the line being read stays as it is, maps
+    // included: its text and positions are still needed for what follows.
+    if (!gLineBuffer->lineAlreadyBuilt && !physicalInputRemains())
+        return;
     mapsBeforeRefill(buffer);
     buildLogicalLine();
     if (&buffer != gLineBuffer) {

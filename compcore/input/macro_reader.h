@@ -60,6 +60,15 @@ void trimTrailingBlanks(ExpandableBuffer<char>& buffer);
 // nothing is consumed.
 int countRemaining(const ExpandableBuffer<char>& buffer);
 
+// The first text character at or after the index (marks passed over), and
+// the last text character before the index; 0 when there is none.
+char firstTextChar(const ExpandableBuffer<char>& buffer, uint16_t from);
+char lastTextChar(const ExpandableBuffer<char>& buffer, uint16_t before);
+// True when the two characters, written side by side, would be read as one
+// token (an identifier or number, or an operator such as "--" or "||"): a
+// replacement that meets its neighbour this way is kept apart by a blank.
+bool wouldJoinTokens(char left, char right);
+
 // The expansion keeps its position maps in step with the lines a refill
 // reads (defined by the expander).
 void mapsBeforeRefill(ExpandableBuffer<char>& buffer);

@@ -28,6 +28,12 @@ TEST_F(ConditionalsTest, LinesThatPass)
         {{"#if 1", "#if 0", "A", "#else", "B", "#endif", "#else", "C", "#endif"}, {"B"}, {}},
         {{"#if 0", "#ifdef", "#else", "#elif X", "#endif", "#endif", "Z"}, {"Z"}, {}},
         {{"#if X", "A", "#endif"}, {}, {427}},
+        // Text left after the expression makes the condition false.
+        {{"#if 1 2", "A", "#endif", "B"}, {"B"}, {427}},
+        {{"#if 0", "#elif 1 2", "A", "#else", "B", "#endif"}, {"B"}, {427}},
+        {{"#if (1) x", "A", "#endif"}, {}, {427}},
+        // An invocation left open is no invocation.
+        {{"#define F(x) 1", "#if F(1", "A", "#endif", "B"}, {"B"}, {536, 427}},
         {{"#if 1", "A"}, {"A"}, {}},   // an open group at the end is not reported here
         {{"#iffy", "#ifdefX", "#endif"}, {"#iffy", "#ifdefX"}, {430}},
     };

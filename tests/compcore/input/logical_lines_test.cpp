@@ -34,6 +34,10 @@ TEST_F(LogicalLinesTest, TextOfLogicalLines)
         {1, {"a;// note ( \"x"}, {"a; "}},
         {1, {"a/* x", "y */b"}, {"a b"}},
         {1, {"a/* x */ /**/b"}, {"a  b"}},   // one blank per comment, even after a blank
+        // Nothing stands for a comment before the first character of a line.
+        {1, {"/* c */ #define A 1"}, {"#define A 1"}},
+        {1, {"/* a", "b */  x"}, {"x"}},
+        {1, {"// only a comment"}, {""}},
         {1, {"#define X 1 \\", "+2"}, {"#define X 1 +2"}},
         {1, {"ab\\", "cd"}, {"abcd"}},
         {1, {"x = \"a  /* b */ ; 'c\"  y"}, {"x = \"a  /* b */ ; 'c\" y"}},
@@ -133,15 +137,15 @@ TEST_F(LogicalLinesTest, LeadBytesBringTheirTrailBytesButNeverTheLineEnd)
     EXPECT_EQ(build(), "t = \x82");
     EXPECT_EQ(build(), "u = \"\x82");
     EXPECT_EQ(build(), "v");
-    EXPECT_EQ(build(), " w");
+    EXPECT_EQ(build(), "w");
     EXPECT_TRUE(gBlockStack.empty());
 }
 
 TEST_F(LogicalLinesTest, AVeryLongPhysicalLineEndsAndKeepsTheLargestColumn)
 {
     setLines({"/*" + std::string(70000, 'x') + "*/b", "next"});
-    EXPECT_EQ(build(), " b");
-    EXPECT_EQ(positionAt(1), Position(1, 0xFFFF));
+    EXPECT_EQ(build(), "b");
+    EXPECT_EQ(positionAt(0), Position(1, 0xFFFF));
     EXPECT_EQ(build(), "next");
 }
 

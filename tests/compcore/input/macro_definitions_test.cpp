@@ -57,6 +57,11 @@ TEST_F(MacroDefinitionTest, DefineLinesGiveTheirBodiesCountsAndFlags)
         {"#define F(s) \"s\" 's' s", "\"s\" 's' \x1b" "0\x1b", 1, 1},
         {"#define F(F) 0x1F F", "0x1F \x1b" "0\x1b", 1, 1},
         {"#define F(a,b) ab a_b b##a #a", "ab a_b \x1b" "1\x1b##\x1b" "0\x1b #\x1b" "0\x1b", 2, 1},
+        // After a parameter list the body may follow at once.
+        {"#define F(a,b)((a)>(b)?(a):(b))",
+         "((\x1b" "0\x1b)>(\x1b" "1\x1b)?(\x1b" "0\x1b):(\x1b" "1\x1b))", 2, 1},
+        {"#define F(x)-(x)", "-(\x1b" "0\x1b)", 1, 1},
+        {"#define F()+1", "+1", 0, 1},
         {"#define F   spaced body   ", "spaced body", 0, 0},
         {"#define F", "", 0, 0},
     };

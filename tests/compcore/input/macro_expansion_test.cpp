@@ -7,6 +7,7 @@
 #include "compcore/input/directives.h"
 #include "compcore/input/macro_reader.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -94,6 +95,115 @@ TEST_F(MacroExpansionTest, InvocationsAreReplacedAndRescanned)
         EXPECT_TRUE(noSlotInUse()) << c.line;
     }
     EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(MacroExpansionTest, CIdiomsExpandAsCProgrammersExpect)
+{
+    struct Case {
+        std::vector<std::string> defines;
+        std::string line;
+        std::string expanded;
+    };
+    const std::vector<std::string> id = {"#define ID(x) x"};
+    const std::vector<std::string> str = {"#define s(x) #x"};
+    const Case cases[] = {
+        // A body right after the parameter list.
+        {{"#define MAX(a,b)((a)>(b)?(a):(b))"}, "MAX(1,2)", "((1)>(2)?(1):(2))"},
+        {{"#define NEG(x)-(x)"}, "NEG(3)", "-(3)"},
+        {{"#define FUNC_LIKE(a)( a )"}, "FUNC_LIKE(1)", "( 1 )"},
+        // A directive after a comment.
+        {{"/* c */ #define A 1"}, "A", "1"},
+        // A replacement never joins the text beside it into one token.
+        {id, "ID(a)ID(b)", "a b"},
+        {{"#define f(x) x"}, "f(0)x1", "0 x1"},
+        {{"#define ONE() 1"}, "ONE()ONE()", "1 1"},
+        {{"#define ERR -1"}, "-ERR", "- -1"},
+        {{"#define E"}, "-E-", "- -"},
+        {{"#define N(x) -x"}, "N(-1)", "- -1"},
+        {{"#define F(a,b,c) [a|b|c]"}, "F(,,)", "[| |]"},
+        {{"#define ID(x) x", "#define P +"}, "ID(+)P", "+ +"},
+        {id, "ID(a)(b) ID(x)+y", "a(b) x+y"},
+        // Joining string literals passes character literals over whole.
+        {{}, R"(p = c == '"' ? "" : "x";)", R"(p = c == '"' ? "" : "x";)"},
+        {{}, R"(f('"', " ", "x"))", R"(f('"', " ", "x"))"},
+        {{}, R"('"' "a" "b")", R"('"' "ab")"},
+        // Stringising escapes the quotes and backslashes of literals pairwise.
+        {str, R"(s("a\"b\n"))", R"("\"a\\\"b\\n\"")"},
+        {str, R"(s(printf("say \"hi\"\n");))", R"("printf(\"say \\\"hi\\\"\\n\");")"},
+        {str, R"(s(p == "it's" || c == '\n'))", R"("p == \"it's\" || c == '\\n'")"},
+        {str, R"(s('"'))", R"("'\"'")"},
+        {str, R"(s(a\b "\\"))", R"("a\b \"\\\\\"")"},
+    };
+    for (const Case& c : cases) {
+        gMacroTable.clear();
+        EXPECT_EQ(expand(c.defines, c.line), c.expanded) << c.line;
+        EXPECT_TRUE(noSlotInUse()) << c.line;
+    }
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(MacroExpansionTest, TheBlankBetweenAReplacementAndItsNeighbourHasTheNamesPosition)
+{
+    setLines({"#define ERR -1", "x = -ERR;"});
+    ASSERT_EQ(nextLine(), "x = - -1;");
+    EXPECT_EQ(positionAt(4), std::make_pair(2, 5));   // the minus of the line
+    EXPECT_EQ(positionAt(5), std::make_pair(2, 6));   // the blank: ERR's position
+    EXPECT_EQ(positionAt(6), std::make_pair(2, 6));
+    EXPECT_EQ(positionAt(8), std::make_pair(2, 9));
+}
+
+TEST_F(MacroExpansionTest, ExpansionMessagesPointAtTheNameOrTheQuote)
+{
+    setLines({"#define F() 1", "#define G(a,b) a", "   x F(1) y", "   b = \"abc", "  G(1,", "  2,3) z"});
+    readAll();
+    const std::vector<Listed> entries = listed();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(messageOf(entries[0]), text(536));
+    EXPECT_EQ(std::make_pair(entries[0].line, entries[0].column), std::make_pair(3, 6));
+    EXPECT_EQ(messageOf(entries[1]), formatted(492, '"'));
+    EXPECT_EQ(std::make_pair(entries[1].line, entries[1].column), std::make_pair(4, 8));
+    EXPECT_EQ(messageOf(entries[2]), text(536));
+    EXPECT_EQ(std::make_pair(entries[2].line, entries[2].column), std::make_pair(5, 3));
+}
+
+TEST_F(MacroExpansionTest, ArgumentListsLeftOpenOrLiteralsLeftOpenInThemAreReported)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> passed;
+        // Each message as number, line, column.
+        std::vector<std::array<int, 3>> messages;
+    };
+    const std::string f = "#define f(x) [x]";
+    const std::string f2 = "#define F(a,b) [a|b]";
+    const Case cases[] = {
+        {{f, "keep me f(1"}, {"keep me "}, {{536, 2, 9}}},
+        {{f, "y f(1,"}, {"y "}, {{536, 2, 3}}},
+        {{f, "y f(1,", ""}, {"y "}, {{536, 2, 3}}},
+        // A literal ends with its line; the arguments go on in the next ones.
+        {{f2, "F(\"abc, 1)", "a;", "b;", "c;"}, {}, {{492, 2, 3}, {536, 2, 1}}},
+        {{f2, "F(\"x,", "y\", 2)"}, {}, {{492, 2, 3}, {492, 3, 2}, {536, 2, 1}}},
+        {{f2, "F(\"x,", "y, 2) z"}, {"[\"x, y|2] z"}, {{492, 2, 3}}},
+        {{"#define F(x) [x]", "F(don't)", "x = 1;", "y = ')';"}, {}, {{492, 2, 6}, {536, 2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setLines(c.lines);
+        EXPECT_EQ(readAll(), c.passed) << c.lines[1];
+        std::vector<std::array<int, 3>> seen;
+        for (const Listed& entry : listed()) {
+            const std::string message = messageOf(entry);
+            int number = 0;
+            if (message == text(536))
+                number = 536;
+            else if (message == formatted(492, '"') || message == formatted(492, '\''))
+                number = 492;
+            seen.push_back({number, entry.line, entry.column});
+        }
+        EXPECT_EQ(seen, c.messages) << c.lines[1];
+        EXPECT_TRUE(noSlotInUse()) << c.lines[1];
+        TearDown();
+    }
 }
 
 TEST_F(MacroExpansionTest, WrongInvocationsVanishWithTheirError)

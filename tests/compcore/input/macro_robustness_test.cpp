@@ -92,17 +92,18 @@ TEST_F(MacroRobustnessTest, ALoneLeadByteNeverTakesTheEndOfTheText)
 {
     ShiftJisClasses shiftJis;
     // Each text ends in a lead byte without its trail byte.
-    setLines({"#define S(x) #x", "#define F(x) x", "x \x81", "\"a\" \"b\x81"});
+    setLines({"#define S(x) #x", "#define F(x) x", "#define L \x81", "x \x81", "\"a\" \"b\x81", "F(L)"});
     EXPECT_EQ(nextLine(), "x \x81");
     EXPECT_EQ(nextLine(), "\"ab\x81");   // the joining stops at the unclosed literal
     // An argument ending in a lone lead byte: its exit mark is no trail byte.
+    EXPECT_EQ(nextLine(), "\x81");
+    // An argument list left open after one is no invocation.
     setLines({"F(y \x81"});
-    EXPECT_EQ(nextLine(), "y \x81");
+    EXPECT_EQ(nextLine(), "");
     setLines({"S(\x81"});
-    EXPECT_EQ(nextLine(), "\"\x81\"");
+    EXPECT_EQ(nextLine(), "");
     EXPECT_TRUE(nestingAtRest());
-    const std::string unclosed = formatted(492, '"');
-    EXPECT_EQ(messages(), (std::vector<std::string>{unclosed, unclosed}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{formatted(492, '"'), text(536), text(536)}));
 }
 
 }  // namespace
