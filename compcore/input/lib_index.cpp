@@ -8,6 +8,7 @@
 #include "compcore/input/lib_master.h"
 #include "compcore/project/project_standins.h"
 #include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 
