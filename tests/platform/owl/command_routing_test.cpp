@@ -115,6 +115,7 @@ protected:
         view = new View(nullptr);
         child->SetClientWindow(view);
         ASSERT_TRUE(child->Create());
+        SetForegroundWindow(*frame);
         view->SetFocus();
         app.PumpWaitingMessages();
     }
