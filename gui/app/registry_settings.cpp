@@ -314,11 +314,28 @@ struct History {
     const char* textName;
     cComboList* list;
 };
+// Far more than fifteen entries of any sensible length.
+constexpr DWORD kHistoryTextCap = 64 * 1024;
+
 const History kFind{"Number of Find Strings", "Find Strings", &gFindHistory};
 const History kReplace{"Number of Replace Strings", "Replace Strings", &gReplaceHistory};
 const History kDump{"Number of Dump Strings", "Dump Strings", &gDumpHistory};
 const History kFile{"Number of File Strings", "File Strings", &gFileHistory};
 const History kDasm{"Number of Dasm Strings", "Dasm Strings", &gDasmHistory};
+
+// A text value of any length up to the cap ("" when missing).
+std::string readLongText(HKEY key, const char* name, DWORD cap)
+{
+    DWORD type = 0;
+    DWORD length = 0;
+    if (!key || RegQueryValueExA(key, name, nullptr, &type, nullptr, &length) != ERROR_SUCCESS || type != REG_SZ ||
+        length == 0 || length > cap)
+        return std::string();
+    std::vector<char> text(length + 1, '\0');
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &length) != ERROR_SUCCESS)
+        return std::string();
+    return std::string(text.data());
+}
 
 int screenPixelsPerInch()
 {
@@ -735,11 +752,12 @@ void loadHistories()
 {
     SectionKey key(kEnvironmentSection);
     for (const History* history : {&kFind, &kReplace, &kDump, &kFile, &kDasm}) {
+        // The count is clamped to the list's capacity and every piece is cut
+        // to a node's length, whatever the registry holds.
         int32_t count = std::clamp<int32_t>(readSettingNumber(key, history->countName, 0), 0,
                                             cComboList::kDefaultCapacity);
-        std::vector<char> text(static_cast<size_t>(count) * 80 + 1);
-        readSettingText(key, history->textName, text.data(), static_cast<uint32_t>(text.size()), "");
-        history->list->split(text.data(), count);
+        if (count > 0)
+            history->list->split(readLongText(key, history->textName, kHistoryTextCap), count);
     }
 }
 

@@ -130,8 +130,14 @@ TEST(ProgramStart, CreatesTheProjectsAndCaptionsTheFrameWithTheDistributionText)
     ASSERT_TRUE(run.started);
     HWND frame = run.waitForFrame();
     ASSERT_NE(frame, nullptr) << "no main frame appeared";
+    // The caption changes once the projects are ready.
     char title[128] = {};
-    GetWindowTextA(frame, title, sizeof title);
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        GetWindowTextA(frame, title, sizeof title);
+        if (std::string(title).rfind("Vireon Dist.", 0) == 0)
+            break;
+        Sleep(50);
+    }
     EXPECT_EQ(std::string(title), "Vireon Dist. 7.33P3" + settings);
     EXPECT_TRUE(run.boxTexts.empty());
     EXPECT_NE(GetFileAttributesA(install.file("factory.vrp").c_str()), INVALID_FILE_ATTRIBUTES);
