@@ -28,3 +28,8 @@ void showTipOfTheDay()
 {
     ++gAppStandinCalls.showTipOfTheDay;
 }
+
+void tcCloseConnection()
+{
+    ++gAppStandinCalls.tcCloseConnection;
+}

@@ -10,6 +10,9 @@
 void setupCompiler(uint8_t checkFlag);
 int resetCompilerTables();
 
+// ---- Target requests (the tc layer): closes the target link at exit.
+void tcCloseConnection();
+
 // ---- Main frame, status bar, command handler, busy box, main window and
 // ---- MDI child frames: the recent files at the end of the File menu.
 void rebuildRecentFilesMenu();
@@ -26,5 +29,6 @@ struct AppStandinCalls {
     int rebuildRecentFilesMenu;
     int openFileInEditor;
     int showTipOfTheDay;
+    int tcCloseConnection;
 };
 extern AppStandinCalls gAppStandinCalls;

@@ -157,6 +157,11 @@ void vrxApp::InitMainWindow()
 
 int vrxApp::TermInstance(int status)
 {
+    try {
+        tcCloseConnection();
+    } catch (const xErr&) {
+        releaseGlobals();
+    }
     status = TApplication::TermInstance(status);
     unlockOwnExecutable(gOwnExecutableHandle);
     return status;

@@ -4,6 +4,7 @@
 #include "platform/owl/controls.h"
 #include "platform/owl/dialog.h"
 #include "platform/owl/pending_exception.h"
+#include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,25 @@ TEST_F(DialogTest, MissingTemplateAnswersMinusOne)
 {
     TDialog dialog(nullptr, "NO_SUCH_DIALOG");
     EXPECT_EQ(dialog.Execute(), -1);
+}
+
+TEST(WindowSeams, MessageBoxesAreRecordedWithScriptedAnswersAndBeepsAreCounted)
+{
+    BoxRecorder boxes;
+    boxes.answerNext(IDNO);
+    TWindow window(nullptr, "owner");
+    EXPECT_EQ(window.MessageBox("Save changes?", "Editor", MB_YESNO), IDNO);
+    EXPECT_EQ(window.MessageBox("Done.", "Editor"), IDOK);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Save changes?");
+    EXPECT_EQ(boxes.boxes()[0].style, static_cast<UINT>(MB_YESNO));
+
+    static int beeps = 0;
+    BeepFunction previous = setBeepFunction([](uint32_t) { ++beeps; });
+    layerBeep();
+    layerBeep(MB_ICONHAND);
+    setBeepFunction(previous);
+    EXPECT_EQ(beeps, 2);
 }
 
 } // namespace
