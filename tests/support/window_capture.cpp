@@ -7,9 +7,12 @@ WindowCapture::WindowCapture(HWND window, bool wholeWindow)
 {
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    // The whole window is taken from the screen, as a person sees it.
     RECT area{};
+    POINT origin{0, 0};
     if (wholeWindow) {
         GetWindowRect(window, &area);
+        origin = POINT{area.left, area.top};
         OffsetRect(&area, -area.left, -area.top);
     } else {
         GetClientRect(window, &area);
@@ -18,7 +21,8 @@ WindowCapture::WindowCapture(HWND window, bool wholeWindow)
     height_ = area.bottom;
     if (width_ <= 0 || height_ <= 0)
         return;
-    HDC source = wholeWindow ? GetWindowDC(window) : GetDC(window);
+    HWND sourceWindow = wholeWindow ? nullptr : window;
+    HDC source = GetDC(sourceWindow);
     HDC memory = CreateCompatibleDC(source);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -30,14 +34,14 @@ WindowCapture::WindowCapture(HWND window, bool wholeWindow)
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+    BitBlt(memory, 0, 0, width_, height_, source, origin.x, origin.y, SRCCOPY);
     GdiFlush();
     const auto* data = static_cast<const uint32_t*>(bits);
     pixels_.assign(data, data + static_cast<size_t>(width_) * static_cast<size_t>(height_));
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(window, source);
+    ReleaseDC(sourceWindow, source);
 }
 
 COLORREF WindowCapture::pixel(int x, int y) const
