@@ -734,14 +734,21 @@ void MoveObject::storeValue()
     if (gErrorSeen || op.typeOnly)
         return;
     const int32_t savedType = op.type;
-    if (firstLevel(op.modifier) == kLevelPointer)
+    const bool pointer = firstLevel(op.modifier) == kLevelPointer;
+    if (pointer)
         op.type = kTypeVoid;
     if (op.charInA)
         registers.setFixed(kRegisterA);
     else
         registers.setPrimaryForType(op.type, kRegisterHL);
     storeRegisters();
-    op.type = savedType;
+    if (pointer && savedType != kTypeVoid) {
+        // The stored address becomes the pointer value again; its pointer
+        // level stays, so the conversion only has the type to restore.
+        convertOperand(op, savedType, 1, 0);
+    } else {
+        op.type = savedType;
+    }
     op.location = kLocPrimary;
     op.isLvalue = 0;
     recordBoundary();

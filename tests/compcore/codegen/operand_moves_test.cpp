@@ -257,6 +257,55 @@ TEST_F(StoreTest, HlIntoAStaticInt)
     }
 }
 
+TEST_F(StoreTest, PlainStoresByTemplate)
+{
+    gFunctionFlags[1] = kFunctionUseIxBit;
+    struct Row {
+        const char* what;
+        bool maker;
+        object target;
+        bool charInA;
+        Bytes expected;
+    };
+    object longThroughHl = lvalueInHl(kTypeLong);
+    object ioLong = lvalueInHl(kTypeLong);
+    ioLong.externalIo = 1;
+    object spLocal = frameLocal(kTypeInt, 4);
+    const Row rows[] = {
+        {"char from A", false, staticVariable("c1", kTypeChar), true, bytes({0x32, 0x34, 0x92})},
+        {"char from L", false, staticVariable("c2", kTypeChar), false, bytes({0x7D, 0x32, 0x34, 0x92})},
+        {"long through HL", false, longThroughHl, false, bytes({0xCD, 0x00, 0x00})},
+        {"long through HL in I/O space", false, ioLong, false,
+         bytes({0xDB, 0x73, 0x23, 0xDB, 0x72, 0x23, 0xDB, 0x71, 0x23, 0xDB, 0x70})},
+        {"int at (ix+4), Z180", false, spLocal, false, bytes({0xDD, 0x75, 0x04, 0xDD, 0x74, 0x05})},
+        {"int at (ix+4), maker", true, spLocal, false, bytes({0xF4, 0x04})},
+    };
+    for (const Row& row : rows) {
+        useCpu(row.maker);
+        mark();
+        object target = row.target;
+        target.charInA = row.charInA;
+        store(target);
+        EXPECT_EQ(code(), row.expected) << row.what;
+    }
+    gFunctionFlags[1] = 0;
+    useCpu(true);
+    mark();
+    object sp = frameLocal(kTypeInt, 4);
+    store(sp);
+    EXPECT_EQ(code(), bytes({0xD4, 0x04}));
+
+    useCpu(false);
+    mark();
+    object pointer = MakeObject(define("cp", kTypeChar, kLevelPointer));
+    place(pointer.symbol, 0x9234);
+    store(pointer);
+    EXPECT_EQ(code(), bytes({0x22, 0x34, 0x92}));
+    EXPECT_EQ(pointer.type, kTypeChar);
+    EXPECT_EQ(firstLevel(pointer.modifier), kLevelPointer);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 TEST_F(StoreTest, SharedAndProtectedLongsGoThroughTheirRoutines)
 {
     struct Row {
@@ -450,6 +499,22 @@ TEST_F(PendingPushTest, CancelSetAndPush)
     pushOperand(other);
     EXPECT_EQ(lines(), Strings{"push hl"});
     EXPECT_EQ(messages(), Strings{text(603)});
+}
+
+TEST_F(PendingPushTest, AConstantIntoHlPushesThePendingOperandFirst)
+{
+    object pending = inRegister(kTypeInt);
+    setPendingPush(pending, 0);
+    object unused = MakeObject(0);
+    MoveObject(unused).loadConstant(kRegisterDE, 0x1234);
+    EXPECT_EQ(code(), bytes({0x11, 0x34, 0x12}));
+    gResultIsBoolean[0] = gResultIsBoolean[1] = 1;
+    mark();
+    MoveObject(unused).loadConstant(kRegisterHL, 0x1234);
+    EXPECT_EQ(lines(), Strings{"push hl"});
+    EXPECT_EQ(code(), bytes({0xE5, 0x21, 0x34, 0x12}));
+    EXPECT_EQ(gResultIsBoolean[0], 0);
+    EXPECT_EQ(gResultIsBoolean[1], 0);
 }
 
 TEST_F(PendingPushTest, ShortsToSharedMemoryThroughHlWaitOnTheStack)
