@@ -142,4 +142,52 @@ TEST_F(MoveRunTest, ALongPushedAndPoppedComesBackWhole)
     }
 }
 
+TEST_F(MoveRunTest, WordStoresThroughIxAndSpReachTheLocal)
+{
+    struct Row {
+        const char* what;
+        bool maker;
+        bool useIx;
+        bool constant;
+    };
+    const Row rows[] = {
+        {"HL to (ix+4), Z180", false, true, false},
+        {"HL to (ix+4), maker", true, true, false},
+        {"HL to (sp+4), maker", true, false, false},
+        {"constant to (ix+4), Z180", false, true, true},
+        {"constant to (ix+4), maker", true, true, true},
+    };
+    for (const Row& row : rows) {
+        useCpu(row.maker);
+        gFunctionFlags[1] = row.useIx ? kFunctionUseIxBit : 0;
+        mark();
+        object local = frameLocal(kTypeInt, 4);
+        if (row.constant) {
+            object value = MakeObject(0x1234);
+            MoveObject(local).storeOperandValue(value);
+        } else {
+            MoveObject(local).storeValue();
+        }
+        const uint16_t hl = row.constant ? 0xAAAA : 0x1234;
+        const sim::Simulator s = runEmitted(row.maker, [hl](sim::Simulator& s) {
+            s.regs().ix = sim::kStackTop;
+            s.regs().main.setHl(hl);
+        });
+        EXPECT_EQ(s.peek16(sim::kStackTop + 4), 0x1234) << row.what;
+        EXPECT_EQ(s.regs().sp, sim::kStackTop) << row.what;
+    }
+}
+
+TEST_F(MoveRunTest, TheZeroLoadShortcutLeavesZeroInHl)
+{
+    useCpu(true);
+    gZeroLoadShortcut = 1;
+    object zero = MakeObject(0);
+    MoveObject(zero).moveTo(kRegisterNone, false, false);
+    for (uint16_t before : {0x5555, 0x0000, 0x0100}) {
+        const sim::Simulator s = runEmitted(true, [before](sim::Simulator& s) { s.regs().main.setHl(before); });
+        EXPECT_EQ(s.regs().hl(), 0) << before;
+    }
+}
+
 }  // namespace
