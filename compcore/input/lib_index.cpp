@@ -6,6 +6,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/input/lib_master.h"
+#include "compcore/input/lib_scan.h"
 #include "compcore/project/project_standins.h"
 #include "platform/services/resource_strings.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr unsigned kCannotOpenText = 510;
 constexpr unsigned kDamagedIndexText = 146;
-constexpr int kNameLimit = 32;
 
 // Reads little-endian fields from a byte image and notes any read past its end.
 class IndexImage {
@@ -46,7 +46,7 @@ public:
         return true;
     }
     // A text of L bytes (1 to limit + 1) whose only zero is its last byte.
-    bool text(std::string& value, int limit)
+    bool text(std::string& value, size_t limit)
     {
         uint16_t length = 0;
         if (!u16(length) || length < 1 || length > limit + 1 || !has(length))
@@ -99,7 +99,7 @@ bool parseIndex(IndexImage& image, uint32_t librarySize, IndexContents& out)
             return false;
         for (uint16_t n = 0; n < names; ++n) {
             std::string name;
-            if (!image.text(name, kNameLimit) || name.empty())
+            if (!image.text(name, kIndexNameLimit))
                 return false;
             module.names.push_back(std::move(name));
         }

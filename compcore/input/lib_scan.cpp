@@ -27,8 +27,6 @@ constexpr const char kBeginHeaderMarker[] = "/*** beginheader";
 constexpr const char kEndHeaderMarker[] = "/*** endheader";
 
 constexpr int kScanLineSize = 512;
-constexpr size_t kModuleNameLimit = 32;
-constexpr size_t kDescriptionNameLimit = 49;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 LinkState gLinkState;
 
@@ -36,6 +37,62 @@ void callHook(TraceHook hook)
 }
 
 constexpr UINT_PTR kWaitTimerBase = 1000;
+
+// The pending link event's word: subtype, type and kind in bytes 0-2, the
+// pending bit, and the event's serial number in the high half.
+constexpr std::uint64_t kEventPending = std::uint64_t{1} << 24;
+
+std::uint64_t eventWord(std::int32_t kind, std::int32_t type, std::int32_t subtype, std::uint32_t serial)
+{
+    return (static_cast<std::uint64_t>(subtype) & 0xFF) | (static_cast<std::uint64_t>(type) & 0xFF) << 8 |
+           (static_cast<std::uint64_t>(kind) & 0xFF) << 16 | kEventPending | static_cast<std::uint64_t>(serial) << 32;
+}
+
+std::uint32_t eventSerialOf(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>(word >> 32);
+}
+
+// Hands one frame of the slot to the GUI thread's side: the claim of the
+// waiting request (if any) takes it, a reply is copied, a handler runs on a
+// copy of its own. Runs inside the reader's SendMessage.
+void deliver(RequestSlot& slot, bool callback)
+{
+    const bool negative = slot.negative.load();
+    const std::uint32_t eventSerial = slot.eventSerial.load();
+    const std::uint16_t length = slot.length;
+    // One delivery per claim: a second copy of the answer finds none.
+    ReplyClaim* const claim = slot.claim;
+    slot.claim = nullptr;
+    if (claim) {
+        claim->negative = negative;
+        claim->eventSerial = eventSerial;
+        slot.replyLength = length;
+    }
+    if (callback) {
+        // The handler gets data of its own: once it releases the reader
+        // (ReplyMessage), the receive buffer takes the next frame.
+        const std::vector<std::uint8_t> copy(slot.data, slot.data + (slot.data ? length : 0));
+        static const std::uint8_t kNoData = 0;
+        try {
+            if (slot.handler) {
+                slot.handler(copy.empty() ? &kNoData : copy.data(), length, slot.userData);
+            }
+        } catch (...) {
+            // A failing handler must not end the reader: the message
+            // counts as delivered.
+        }
+    } else {
+        std::uint8_t* const buffer = claim ? claim->buffer : slot.replyBuffer;
+        const std::size_t capacity = claim ? claim->capacity : slot.replyCapacity;
+        if (buffer && slot.data) {
+            std::memcpy(buffer, slot.data, std::min<std::size_t>(length, capacity));
+        }
+    }
+    if (claim) {
+        claim->delivered = true;
+    }
+}
 } // namespace
 
 RequestSlot& RequestSlot::operator=(const RequestSlot& other)
@@ -46,8 +103,13 @@ RequestSlot& RequestSlot::operator=(const RequestSlot& other)
     replyCapacity = other.replyCapacity;
     data = other.data;
     length = other.length;
+    negative.store(other.negative.load());
+    eventSerial.store(other.eventSerial.load());
     arrived.store(other.arrived.load());
-    taken.store(other.taken.load());
+    deliveriesSent.store(other.deliveriesSent.load());
+    deliveriesTaken.store(other.deliveriesTaken.load());
+    claim = other.claim;
+    replyLength = other.replyLength;
     reply = other.reply;
     registered = other.registered;
     wait = other.wait;
@@ -63,31 +125,24 @@ LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_LINKCALLBACK:
     case WM_LINKREPLY: {
-        TConnection* connection = gLinkState.connection;
         auto* slot = reinterpret_cast<RequestSlot*>(lParam);
-        if (slot) {
-            slot->taken.store(true);
+        if (!slot) {
+            return 0;
         }
-        if (!connection || !slot) {
+        // The reader waits for this message: the slot's delivery fields are
+        // this frame's, and from here on the delivery counts as taken.
+        slot->deliveriesTaken.store(slot->deliveriesSent.load());
+        TConnection* connection = gLinkState.connection;
+        // A closing link delivers nothing, so no wait can take the frame for
+        // its answer: the wait ends as closed.
+        if (!connection || connection->isClosing()) {
             return 0;
         }
         const std::uint32_t serial = gLinkState.connectionSerial;
-        if (!connection->isClosing()) {
-            if (message == WM_LINKCALLBACK) {
-                try {
-                    if (slot->handler) {
-                        slot->handler(slot->data, slot->length, slot->userData);
-                    }
-                } catch (...) {
-                    // A failing handler must not end the reader: the message
-                    // counts as delivered.
-                }
-            } else if (slot->replyBuffer && slot->data) {
-                std::memcpy(slot->replyBuffer, slot->data, std::min<std::size_t>(slot->length, slot->replyCapacity));
-            }
-        }
+        deliver(*slot, message == WM_LINKCALLBACK);
         // The handler may have closed and replaced the connection.
-        if (gLinkState.connection == connection && gLinkState.connectionSerial == serial) {
+        if (gLinkState.connection == connection && gLinkState.connectionSerial == serial &&
+            !connection->isClosing()) {
             slot->arrived.store(true);
         }
         return 0;
@@ -145,9 +200,20 @@ const RequestSlot& TConnection::slot(int type, int subtype) const
     return slots_[type & 1][subtype & kSubtypeMask];
 }
 
+TCOptionsType boundedLinkOptions(const TCOptionsType& options)
+{
+    TCOptionsType bounded = options;
+    bounded.serialRetryCount = boundedRetries(options.serialRetryCount);
+    bounded.ethernetRetryCount = boundedRetries(options.ethernetRetryCount);
+    bounded.serialResponseTimeout = boundedTimeout(options.serialResponseTimeout, kDefaultSerialResponseTimeoutMs);
+    bounded.ethernetResponseTimeout =
+        boundedTimeout(options.ethernetResponseTimeout, kDefaultEthernetResponseTimeoutMs);
+    return bounded;
+}
+
 void TConnection::setOptions(const TCOptionsType& options)
 {
-    options_ = options;
+    options_ = boundedLinkOptions(options);
 }
 
 void TConnection::registerSlot(int type, int subtype, LinkHandler handler, std::uintptr_t userData, bool wait,
@@ -183,34 +249,40 @@ bool TConnection::isArrived(int type, int subtype) const
 
 void TConnection::getLinkEvent(LinkEvent& out)
 {
-    if (!eventPending_.load(std::memory_order_acquire)) {
-        out.pending = false;
-        return;
-    }
-    out.kind = eventKind_.load();
-    out.type = eventType_.load();
-    out.subtype = eventSubtype_.load();
+    std::uint64_t word = event_.load();
+    do {
+        if ((word & kEventPending) == 0) {
+            out.pending = false;
+            return;
+        }
+    } while (!event_.compare_exchange_weak(word, word & ~kEventPending));
+    out.kind = static_cast<std::int32_t>(word >> 16 & 0xFF);
+    out.type = static_cast<std::int32_t>(word >> 8 & 0xFF);
+    out.subtype = static_cast<std::int32_t>(word & 0xFF);
     out.pending = true;
-    eventPending_.store(false);
 }
 
 void TConnection::setLinkEvent(std::int32_t kind, std::int32_t type, std::int32_t subtype)
 {
-    eventKind_.store(kind);
-    eventType_.store(type);
-    eventSubtype_.store(subtype);
-    eventPending_.store(true, std::memory_order_release);
+    recordLinkEvent(kind, type, subtype);
 }
 
-std::int32_t TConnection::takeLinkEventFor(int type, int subtype)
+std::uint32_t TConnection::recordLinkEvent(std::int32_t kind, std::int32_t type, std::int32_t subtype)
 {
-    if (!eventPending_.load(std::memory_order_acquire) || eventType_.load() != type ||
-        (eventSubtype_.load() & kSubtypeMask) != (subtype & kSubtypeMask)) {
-        return -1;
+    std::uint32_t serial = lastEventSerial_.fetch_add(1) + 1;
+    if (serial == 0) {
+        serial = lastEventSerial_.fetch_add(1) + 1;
     }
-    LinkEvent event;
-    getLinkEvent(event);
-    return event.pending ? event.kind : -1;
+    event_.store(eventWord(kind, type, subtype, serial));
+    return serial;
+}
+
+void TConnection::consumeLinkEvent(std::uint32_t serial)
+{
+    std::uint64_t word = event_.load();
+    while ((word & kEventPending) != 0 && eventSerialOf(word) == serial &&
+           !event_.compare_exchange_weak(word, word & ~kEventPending)) {
+    }
 }
 
 void TConnection::abort()
@@ -264,26 +336,41 @@ void TConnection::request(int type, int subtype, std::uint8_t* data, std::size_t
         sendFrame(type, subtype, data, length);
         return;
     }
-    // Only a waiting request lends its buffer to the reply, and only while it
-    // waits (a nested wait on the same slot gives the outer one its buffer
-    // back); a late reply then writes nowhere.
-    std::uint8_t* const savedBuffer = s.replyBuffer;
-    const std::size_t savedCapacity = s.replyCapacity;
-    if (s.reply) {
-        s.replyBuffer = data;
-        s.replyCapacity = replyCapacity == kReplyCapacityFromLength ? length : replyCapacity;
-    }
-    ScopeExit restore([&] {
-        s.replyBuffer = savedBuffer;
-        s.replyCapacity = savedCapacity;
-    });
+    // The request's own buffer takes the reply, through the claim of the
+    // wait it starts (never through the slot, where a late answer could
+    // find it).
+    requestClaimPending_ = true;
+    requestClaimBuffer_ = s.reply ? data : nullptr;
+    requestClaimCapacity_ = s.reply ? (replyCapacity == kReplyCapacityFromLength ? length : replyCapacity) : 0;
+    ScopeExit forget([&] { requestClaimPending_ = false; });
     sendAndWait(type, subtype, data, length, false);
+}
+
+void TConnection::handOverHeldDeliveries(RequestSlot& s)
+{
+    while (s.deliveriesSent.load() != s.deliveriesTaken.load() && readerRunning() && !closing_.load()) {
+        // Handles the messages the reader sends, leaving posted ones queued.
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (s.deliveriesSent.load() != s.deliveriesTaken.load()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+        }
+    }
 }
 
 void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, std::size_t length, bool noSend)
 {
     RequestSlot& s = slot(type, subtype);
-    std::int32_t retriesLeft = getRetries();
+    ReplyClaim claim;
+    if (requestClaimPending_) {
+        requestClaimPending_ = false;
+        claim.buffer = requestClaimBuffer_;
+        claim.capacity = requestClaimCapacity_;
+    } else if (s.reply) {
+        claim.buffer = s.replyBuffer;
+        claim.capacity = s.replyCapacity;
+    }
+    std::int32_t retriesLeft = boundedRetries(getRetries());
     gLinkState.closingGlobal.store(kNotClosing);
     const HWND owner = gLinkState.owner;
     const UINT_PTR timerId = kWaitTimerBase + static_cast<UINT_PTR>(++gLinkState.waitDepth);
@@ -294,27 +381,40 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
         }
         --gLinkState.waitDepth;
     });
+    // An answer to this request can only follow it: what the reader already
+    // holds for the slot (a late answer to an earlier request, or a second
+    // copy) is delivered before this wait claims the slot. A message that is
+    // waited for without a send may be here already and is left for the wait.
+    if (!noSend) {
+        handOverHeldDeliveries(s);
+    }
+    ReplyClaim* const outerClaim = s.claim;
+    s.claim = &claim;
+    ScopeExit release([&] { s.claim = outerClaim; });
     s.arrived.store(false);
 
     if (!noSend) {
         sendFrame(type, subtype, data, length);
     }
     timerRunning = SetTimer(owner, timerId, 1, nullptr) != 0;
-    std::uint32_t deadline = deadlineAfter(static_cast<std::uint32_t>(getTimeout()));
+    const auto tryTime = [this] { return static_cast<std::uint32_t>(std::max<std::int32_t>(getTimeout(), 0)); };
+    std::uint32_t deadline = deadlineAfter(tryTime());
 
     enum class End { arrived, timedOut, aborted, closing, readerEnded } end = End::arrived;
     bool readerGone = false;
     for (;;) {
-        if (s.arrived.load()) {
-            end = End::arrived;
-            break;
-        }
+        // A close or an abort decides before an answer: a close delivers
+        // nothing, so a wait it ends has no answer to show.
         if (abortRequested_.load()) {
             end = End::aborted;
             break;
         }
         if (gLinkState.closingGlobal.load() != kNotClosing) {
             end = End::closing;
+            break;
+        }
+        if (claim.delivered) {
+            end = End::arrived;
             break;
         }
         if (readerGone) {
@@ -340,7 +440,7 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
         }
         if (message.message == WM_TIMER && message.hwnd == owner && message.wParam == timerId) {
             // An arrived answer finishes the wait whatever the clock says.
-            if (s.arrived.load()) {
+            if (claim.delivered) {
                 continue;
             }
             // Once the reader has ended no answer can come: the wait fails
@@ -354,7 +454,7 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
             if (!deadlineExpired(deadline)) {
                 continue;
             }
-            if (retriesLeft == 0) {
+            if (retriesLeft <= 0) {
                 end = End::timedOut;
                 break;
             }
@@ -369,7 +469,7 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
                 }
                 sendFrame(type, subtype, data, length);
             }
-            deadline = deadlineAfter(static_cast<std::uint32_t>(getTimeout()));
+            deadline = deadlineAfter(tryTime());
             continue;
         }
         TranslateMessage(&message);
@@ -391,12 +491,10 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
     case End::arrived:
         break;
     }
-    if (abortRequested_.load()) {
-        throw xConnectionErr(kLinkAborted);
-    }
-    // Only an event of this request's own message decides its outcome; any
-    // other stays pending for its owner.
-    if (takeLinkEventFor(type, subtype) == kEventNegativeReply) {
+    // The answer's own negative bit decides; its event, which stays pending
+    // for polling otherwise, is consumed unless a later one replaced it.
+    if (claim.negative) {
+        consumeLinkEvent(claim.eventSerial);
         throw xConnectionErr(kLinkNegativeReply);
     }
 }
@@ -541,22 +639,23 @@ void TConnection::dispatchFrame(bool good)
     RequestSlot* target = type <= kLinkDbg ? &slot(type, subtype) : nullptr;
     const bool negative = (subtype & kNakBit) != 0;
     if (target && target->registered && (target->reply || target->handler)) {
-        if (negative) {
-            setLinkEvent(kEventNegativeReply, type, subtype);
-        }
+        const std::uint32_t eventSerial = negative ? recordLinkEvent(kEventNegativeReply, type, subtype) : 0;
         target->data = receiver_.data();
         target->length = receiver_.length();
+        target->negative.store(negative);
+        target->eventSerial.store(eventSerial);
         exitIfClosing();
-        target->taken.store(false);
+        const std::uint32_t delivery = target->deliveriesSent.load() + 1;
+        target->deliveriesSent.store(delivery);
         SendMessageA(gLinkState.owner, target->reply ? WM_LINKREPLY : WM_LINKCALLBACK, 0,
                      reinterpret_cast<LPARAM>(target));
-        // The window procedure marks the slot itself once the copy or the
-        // handler is done. Marking it here as well would race with the GUI
+        // The window procedure counts the delivery as taken and marks the
+        // slot itself. Marking it here as well would race with the GUI
         // thread: by the time SendMessage has returned, the wait may have
-        // ended and the next request on this slot begun, which would then
-        // take this mark for its own answer. So the reader marks it only
-        // when the message never reached the window procedure.
-        if (!target->taken.load()) {
+        // ended and the next request on this slot begun. So the reader
+        // settles only a message that never reached the window procedure.
+        if (target->deliveriesTaken.load() != delivery) {
+            target->deliveriesTaken.store(delivery);
             target->arrived.store(true);
         }
         return;

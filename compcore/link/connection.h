@@ -25,18 +25,40 @@ constexpr int kLinkDbg = 1;   // debug-kernel message set
 // Called on the GUI thread with an unsolicited message's data.
 using LinkHandler = void (*)(const std::uint8_t* data, std::uint16_t length, std::uintptr_t userData);
 
+// A waiting request's claim on the next message delivered to its slot: the
+// first delivery fills it and detaches it, so a late answer or a second copy
+// can never end another wait or overwrite its buffer. GUI thread only.
+struct ReplyClaim {
+    std::uint8_t* buffer = nullptr;   // where a reply is copied (none: nowhere)
+    std::size_t capacity = 0;
+    bool delivered = false;
+    bool negative = false;            // the delivery had the negative bit
+    std::uint32_t eventSerial = 0;    // the link event that delivery recorded
+};
+
 // How one (type, subtype) is sent and where its answer goes.
 struct RequestSlot {
     LinkHandler handler = nullptr;
     std::uintptr_t userData = 0;
-    std::uint8_t* replyBuffer = nullptr;   // set only while a request waits
+    // A standing reply buffer (setReplyBuffer); a waiting request brings its
+    // own buffer in its claim instead.
+    std::uint8_t* replyBuffer = nullptr;
     std::size_t replyCapacity = 0;
     const std::uint8_t* data = nullptr;    // the last message's data (receive buffer)
     std::uint16_t length = 0;
+    // The delivery being handed over: its negative bit and the serial number
+    // of the link event it recorded (0: none). Set by the reader before it
+    // sends the message; a handler reads them before it releases the reader.
+    std::atomic<bool> negative{false};
+    std::atomic<std::uint32_t> eventSerial{0};
     std::atomic<bool> arrived{false};
-    // Set by the window procedure when it takes a frame of this slot: the
-    // reader then leaves `arrived` to it.
-    std::atomic<bool> taken{false};
+    // Deliveries the reader has started for this slot, and those the window
+    // procedure has taken (or that could not reach it): while they differ,
+    // the reader holds a message of this slot that is not yet delivered.
+    std::atomic<std::uint32_t> deliveriesSent{0};
+    std::atomic<std::uint32_t> deliveriesTaken{0};
+    ReplyClaim* claim = nullptr;           // the wait the next delivery ends
+    std::uint16_t replyLength = 0;         // data length of the answer the last claim took
     bool reply = false;
     bool registered = false;
     bool wait = false;
@@ -138,8 +160,13 @@ public:
     RequestSlot getSlot(int type, int subtype) const;
     void setArrived(int type, int subtype, bool value);
     bool isArrived(int type, int subtype) const;
+    // The pending event for polling: read and cleared as one word.
     void getLinkEvent(LinkEvent& out);
+    // Kind, type and subtype are kept as bytes (the values a frame carries).
     void setLinkEvent(std::int32_t kind, std::int32_t type, std::int32_t subtype);
+    // The data length of the answer that ended the last wait on this slot
+    // (what was received; the copy is bounded by the requester's buffer).
+    std::uint16_t replyLength(int type, int subtype) const { return slot(type, subtype).replyLength; }
     void clearAbort() { abortRequested_.store(false); }
     bool abortRequested() const { return abortRequested_.load(); }
     bool isClosing() const { return closing_.load(); }
@@ -176,16 +203,39 @@ private:
     void runLinkReader();
     void dispatchFrame(bool good);
     void exitIfClosing();
-    // Consumes the pending event when it belongs to (type, subtype); returns
-    // its kind, or -1.
-    std::int32_t takeLinkEventFor(int type, int subtype);
+    // Records the event and returns its serial number (never 0).
+    std::uint32_t recordLinkEvent(std::int32_t kind, std::int32_t type, std::int32_t subtype);
+    // Clears the pending event if it is still the one with this serial number.
+    void consumeLinkEvent(std::uint32_t serial);
+    // Delivers, to no wait, what the reader already holds for this slot.
+    void handOverHeldDeliveries(RequestSlot& s);
 
     RequestSlot slots_[2][64];
     std::uint8_t sendImage_[kFrameImageSize] = {};
     FrameReceiver receiver_;
     std::atomic<std::int32_t> readerExitCode_{0};
-    std::atomic<std::int32_t> eventKind_{0};
-    std::atomic<std::int32_t> eventType_{0};
-    std::atomic<std::int32_t> eventSubtype_{0};
-    std::atomic<bool> eventPending_{false};
+    // The pending event in one word (subtype, type, kind, pending bit, serial
+    // number), so that a reader never sees half of one event and half of
+    // another.
+    std::atomic<std::uint64_t> event_{0};
+    std::atomic<std::uint32_t> lastEventSerial_{0};
+    // The buffer `request` hands to the wait it starts.
+    bool requestClaimPending_ = false;
+    std::uint8_t* requestClaimBuffer_ = nullptr;
+    std::size_t requestClaimCapacity_ = 0;
 };
+
+// Time-outs that replace a negative one from the options.
+constexpr std::int32_t kDefaultSerialResponseTimeoutMs = 200;
+constexpr std::int32_t kDefaultEthernetResponseTimeoutMs = 8000;
+// A retry count below 0 means no re-send; a time-out below 0 the default.
+inline std::int32_t boundedRetries(std::int32_t retries)
+{
+    return retries < 0 ? 0 : retries;
+}
+inline std::int32_t boundedTimeout(std::int32_t ms, std::int32_t fallback)
+{
+    return ms < 0 ? fallback : ms;
+}
+// The options with both media's retry counts and time-outs bounded so.
+TCOptionsType boundedLinkOptions(const TCOptionsType& options);

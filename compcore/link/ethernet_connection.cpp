@@ -196,12 +196,13 @@ std::size_t TEthernetConnection::readBlock()
 void TEthernetConnection::close()
 {
     gLinkState.closingGlobal.store(kClosingByClose);
-    // Closing inside the reader's own SendMessage: release the reader first,
-    // or it could never see the close.
+    // Closing inside the reader's own SendMessage: release the reader, or it
+    // could never see the close; but mark the close first, so that the
+    // released reader stops instead of delivering one more frame.
+    closing_.store(true);
     if (InSendMessage()) {
         ReplyMessage(0);
     }
-    closing_.store(true);
     if (socket_ != INVALID_SOCKET) {
         shutdown(socket_, SD_BOTH);
         closeSocket();

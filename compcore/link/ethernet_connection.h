@@ -38,10 +38,13 @@ public:
     std::size_t rawRead(std::uint8_t* buffer, std::size_t count) override;
     bool isOpen() const override { return socket_ != INVALID_SOCKET; }
     void close() override;
-    void setRetries(std::int32_t retries) override { options_.ethernetRetryCount = retries; }
+    void setRetries(std::int32_t retries) override { options_.ethernetRetryCount = boundedRetries(retries); }
     std::int32_t getRetries() const override { return options_.ethernetRetryCount; }
     std::int32_t getTimeout() const override { return options_.ethernetResponseTimeout; }
-    void setTimeout(std::int32_t ms) override { options_.ethernetResponseTimeout = ms; }
+    void setTimeout(std::int32_t ms) override
+    {
+        options_.ethernetResponseTimeout = boundedTimeout(ms, kDefaultEthernetResponseTimeoutMs);
+    }
     std::size_t writeBytes(const std::uint8_t* image, std::size_t count) override;
     void waitForData() override;
     std::size_t readBlock() override;

@@ -65,9 +65,44 @@ std::size_t buildFrameImage(LinkMedium medium, std::uint8_t type, std::uint8_t s
 
 FrameReceiver::FrameReceiver(LinkMedium medium) : medium_(medium) {}
 
+namespace {
+std::uint64_t withState(std::uint64_t word, int state)
+{
+    return (word & ~std::uint64_t{0xFF}) | static_cast<std::uint64_t>(state);
+}
+} // namespace
+
 bool FrameReceiver::move(int from, int to)
 {
-    return state_.compare_exchange_strong(from, to);
+    std::uint64_t word = word_.load();
+    do {
+        if (stateOf(word) != from) {
+            return false;
+        }
+    } while (!word_.compare_exchange_weak(word, withState(word, to)));
+    return true;
+}
+
+void FrameReceiver::beginFrame()
+{
+    std::uint64_t word = word_.load();
+    do {
+        if (stateOf(word) != kRxHunt) {
+            return;
+        }
+    } while (!word_.compare_exchange_weak(
+        word, static_cast<std::uint64_t>(sequenceOf(word) + 1u) << 32 | static_cast<std::uint64_t>(kRxHeader)));
+}
+
+void FrameReceiver::setKey(int key)
+{
+    std::uint64_t word = word_.load();
+    do {
+        if (stateOf(word) != kRxHeader) {
+            return;
+        }
+    } while (!word_.compare_exchange_weak(
+        word, (word & ~(std::uint64_t{0xFFFFFF} << 8)) | static_cast<std::uint64_t>(key + 1) << 8));
 }
 
 void FrameReceiver::clearBuffers()
@@ -77,13 +112,12 @@ void FrameReceiver::clearBuffers()
     stored_ = 0;
     dataLength_ = 0;
     dumpCount_ = 0;
-    assemblingKey_.store(-1);
 }
 
 void FrameReceiver::finishFrame()
 {
     clearBuffers();
-    int current = state_.load();
+    const int current = state();
     if (current == kRxGood || current == kRxBad) {
         move(current, kRxHunt);
     }
@@ -92,13 +126,23 @@ void FrameReceiver::finishFrame()
 bool FrameReceiver::discardIfAssembling(std::uint8_t type, std::uint8_t subtype)
 {
     const int key = type << 8 | (subtype & kSubtypeMask);
+    std::uint64_t word = word_.load();
+    const std::uint32_t sequence = sequenceOf(word);
     for (;;) {
-        int current = state_.load();
-        if (current < kRxHeader || current > kRxFrameSum || assemblingKey_.load() != key) {
+        const int current = stateOf(word);
+        if (current < kRxHeader || current > kRxFrameSum || keyOf(word) != key) {
             return false;
         }
-        if (state_.compare_exchange_strong(current, kRxDiscard)) {
+        if (discardSeam_) {
+            discardSeam_();
+        }
+        // Only the frame looked at: the exchange fails when the reader has
+        // moved on, and a frame begun since is left alone.
+        if (word_.compare_exchange_strong(word, withState(word, kRxDiscard))) {
             return true;
+        }
+        if (sequenceOf(word) != sequence) {
+            return false;
         }
     }
 }
@@ -139,7 +183,7 @@ bool FrameReceiver::unescape(std::uint8_t& byte)
 
 FrameResult FrameReceiver::feed(std::uint8_t byte)
 {
-    int state = state_.load();
+    int state = this->state();
     if (state == kRxDiscard) {
         clearBuffers();
         move(kRxDiscard, kRxHunt);
@@ -162,7 +206,7 @@ FrameResult FrameReceiver::feed(std::uint8_t byte)
             return FrameResult::none;
         }
         startFrame(byte);
-        move(kRxHunt, kRxHeader);
+        beginFrame();
         return FrameResult::none;
 
     case kRxHeader:
@@ -171,7 +215,7 @@ FrameResult FrameReceiver::feed(std::uint8_t byte)
         }
         header_[stored_++] = byte;
         if (stored_ == 5) {
-            assemblingKey_.store(header_[3] << 8 | (header_[4] & kSubtypeMask));
+            setKey(header_[3] << 8 | (header_[4] & kSubtypeMask));
         }
         if (stored_ < sizeof header_) {
             return FrameResult::none;

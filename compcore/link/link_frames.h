@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 enum class LinkMedium { serial, tcp };
 
@@ -48,8 +50,10 @@ enum class FrameResult { none, good, bad };
 
 // The receive state machine of one connection, fed one byte at a time by the
 // reader thread. The GUI thread may only ask it to discard a frame being
-// assembled (state 6); every transition is a compare-exchange, so that a 6
-// stored by the GUI thread is never overwritten by the reader.
+// assembled (state 6). The state, the key of the frame being assembled and
+// that frame's sequence number live in one word, and every change of it is a
+// compare-exchange: a 6 stored by the GUI thread is never overwritten by the
+// reader, and the GUI thread can only mark the very frame it looked at.
 class FrameReceiver {
 public:
     explicit FrameReceiver(LinkMedium medium);
@@ -67,7 +71,11 @@ public:
     // received, make the machine drop it at the next byte. Returns true when
     // the state became 6.
     bool discardIfAssembling(std::uint8_t type, std::uint8_t subtype);
-    int state() const { return state_.load(); }
+    int state() const { return stateOf(word_.load()); }
+    // Test seam: runs inside discardIfAssembling between its look at the
+    // frame being assembled and its change of state, where the reader thread
+    // may run on.
+    void setDiscardSeam(std::function<void()> seam) { discardSeam_ = std::move(seam); }
 
     std::uint8_t type() const { return header_[3]; }
     std::uint8_t subtype() const { return header_[4]; }
@@ -82,13 +90,20 @@ private:
     // Undoes serial escapes; false when the byte was an escape and is not stored.
     bool unescape(std::uint8_t& byte);
     bool move(int from, int to);
+    // Hunt to header for a new frame: a new sequence number, no key yet.
+    void beginFrame();
+    // Records the key once the subtype is known (unless the frame is dropped).
+    void setKey(int key);
     void clearBuffers();
 
+    // The word: state in bits 0-7, key + 1 in bits 8-31 (0 while unknown),
+    // the frame's sequence number in bits 32-63.
+    static int stateOf(std::uint64_t word) { return static_cast<int>(word & 0xFF); }
+    static int keyOf(std::uint64_t word) { return static_cast<int>(word >> 8 & 0xFFFFFF) - 1; }
+    static std::uint32_t sequenceOf(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+
     const LinkMedium medium_;
-    std::atomic<int> state_{kRxHunt};
-    // (type << 8 | subtype & 0x3F) of the frame being assembled, -1 before its
-    // subtype is known; read by the GUI thread.
-    std::atomic<int> assemblingKey_{-1};
+    std::atomic<std::uint64_t> word_{kRxHunt};
     bool escapePending_ = false;
     std::size_t stored_ = 0;       // bytes in the current buffer
     std::size_t dataLength_ = 0;   // L of the current frame
@@ -97,4 +112,5 @@ private:
     std::uint8_t data_[kMaxReceiveData] = {};
     std::uint8_t dump_[kFrameImageSize] = {};
     std::size_t dumpCount_ = 0;
+    std::function<void()> discardSeam_;
 };

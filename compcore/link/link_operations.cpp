@@ -112,6 +112,9 @@ bool linkOptionsChanged(HWND owner, const TCOptionsType& options, int mode)
 
 int linkOpen(HWND owner, TCOptionsType options, int mode, PassPhraseProvider provider)
 {
+    // A negative retry count or time-out read from a project would make
+    // waits that never end; what is recorded and used is bounded.
+    options = boundedLinkOptions(options);
     gAbortRequested = 0;
     LinkBusy busy;
     try {

@@ -257,9 +257,12 @@ std::string definesToFileForm(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        // A lone CR or LF would end the profile line and cut the defines
+        // there; every line end is stored as the pair's byte.
+        if (text[i] == '\r' || text[i] == '\n') {
             out += '\xff';
-            ++i;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
         } else {
             out += text[i];
         }

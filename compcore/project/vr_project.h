@@ -113,6 +113,7 @@ private:
 // The current project object, owned by the IDE shell.
 extern TVRProject* gCurrentProject;
 
-// The defines text in the file: every CR LF pair as one 0xFF byte, and back.
+// The defines text in the file: every line end (CR LF, or a lone CR or LF) as
+// one 0xFF byte; back, every 0xFF byte as CR LF.
 std::string definesToFileForm(const std::string& text);
 std::string definesFromFileForm(const std::string& text);

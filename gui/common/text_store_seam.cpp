@@ -52,6 +52,11 @@ void* TextStoreSeam::allocateZeroed(MemPool pool, size_t size)
     return MemAllocPtr(pool, size, MEM_ZEROINIT);
 }
 
+bool TextStoreSeam::isLeadByte(uint8_t byte)
+{
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
 TextStoreSeam& textStoreSeam()
 {
     return *gSeam;

@@ -1,6 +1,7 @@
-// The narrow road by which the text buffers reach files and memory: page reads
-// and writes of the store, reads of a loaded source, writes of a saved file and
-// the store's allocations. Tests replace it to count or fail these calls.
+// The narrow road by which the text buffers reach files, memory and the
+// system's code page: page reads and writes of the store, reads of a loaded
+// source, writes of a saved file, the store's allocations and the lead bytes of
+// double-byte characters. Tests replace it to count or fail these calls.
 #pragma once
 
 #include "platform/heap/mem_pool.h"
@@ -25,6 +26,8 @@ public:
     virtual bool writeSaved(HANDLE file, const void* buffer, uint32_t size);
     // A zero-filled block from the pool, null when there is no memory.
     virtual void* allocateZeroed(MemPool pool, size_t size);
+    // Whether the byte begins a double-byte character in the system's code page.
+    virtual bool isLeadByte(uint8_t byte);
 };
 
 // The seam in use.

@@ -75,6 +75,13 @@ uint16_t UndoBlockPool::takeBlock(uint16_t* link)
     return blk;
 }
 
+void UndoBlockPool::moveToBackOfLine(uint16_t block)
+{
+    checkInvariant(block != FIRST && block != LAST, "blk != FIRST", kSourceFile, __LINE__);
+    unlinkFromUsage(block);
+    insertAfter(slots_[LAST].blockPrev, block);
+}
+
 void UndoBlockPool::releaseBlock(uint16_t* link)
 {
     const uint16_t blk = *link;

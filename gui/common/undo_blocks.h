@@ -38,6 +38,7 @@ public:
     static constexpr uint16_t FIRST = 0;     // head of the usage list, never handed out
     static constexpr uint16_t LAST = 33;     // its tail, never handed out
     static constexpr uint16_t kSlots = 34;
+    static constexpr uint16_t kBlocks = kSlots - 2;
 
     UndoBlockPool();
     ~UndoBlockPool();
@@ -50,6 +51,9 @@ public:
     uint16_t takeBlock(uint16_t* link);
     // Unlinks the block *link names from its chain and puts it first in line.
     void releaseBlock(uint16_t* link);
+    // Puts a block last in line, as if just taken, so that the takes that
+    // follow reach every other block before it.
+    void moveToBackOfLine(uint16_t block);
 
     uint16_t chainNext(uint16_t block) const { return slots_[block].chainNext; }
     UndoEntry* entries(uint16_t block) const { return static_cast<UndoEntry*>(slots_[block].block); }

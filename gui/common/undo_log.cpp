@@ -9,13 +9,31 @@ const char* const kSourceFile = "gui\\common\\vrxline";
 
 void UndoLog::push(uint32_t n)
 {
-    uint32_t position = head ? pos : 0;
+    if (!head)
+        pos = 0;
+    if (pos >= n) {
+        pos = static_cast<uint16_t>(pos - n);
+        return;
+    }
+    const uint32_t blocksNeeded = (n - pos + kUndoEntriesPerBlock - 1u) / kUndoEntriesPerBlock;
+    if (blocksNeeded >= UndoBlockPool::kBlocks) {
+        // Only the whole pool can hold it: this log's history goes first, so
+        // that no block is taken twice and no room is counted that is gone.
+        checkInvariant(n <= uint32_t{UndoBlockPool::kBlocks} * kUndoEntriesPerBlock, "n <= 16000", kSourceFile,
+                       __LINE__);
+        clear();
+    } else if (head) {
+        // The newest block holds this log's newest history and the first part
+        // of the room; taken back in the middle of the chain it would leave the
+        // record short of room and the older history out of step.
+        uAlloc.moveToBackOfLine(head);
+    }
+    uint32_t position = pos;
     while (position < n) {
-        const uint16_t previousHead = head;
-        const uint16_t taken = uAlloc.takeBlock(&head);
-        // Taking back the log's only block drops every entry it had: the log
-        // starts again as empty.
-        position = taken == previousHead ? kUndoEntriesPerBlock : position + kUndoEntriesPerBlock;
+        // A block cut from this log's own chain is its oldest: the entries
+        // above it keep their places.
+        uAlloc.takeBlock(&head);
+        position += kUndoEntriesPerBlock;
     }
     pos = static_cast<uint16_t>(position - n);
 }

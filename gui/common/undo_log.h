@@ -50,7 +50,9 @@ public:
     UndoLog(const UndoLog&) = delete;
     UndoLog& operator=(const UndoLog&) = delete;
 
-    // Makes room for n newer entries (taking blocks as needed).
+    // Makes room for n newer entries (at most the whole pool), taking blocks as
+    // needed. Its own newest block is never taken back; a record that needs
+    // the whole pool drops the log's history first.
     void push(uint32_t n);
     // Drops the n newest entries (releasing emptied blocks).
     void pop(uint32_t n);

@@ -108,6 +108,12 @@ void cTextBuf::reportFailure(bool& alreadyReported)
     if (alreadyReported)
         return;
     alreadyReported = true;
+    if (!failuresQuiet_)
+        showStoreFailure();
+}
+
+void cTextBuf::showStoreFailure() const
+{
     std::string text = formatNumberedText(kStoreFailedText, tempName);
     char caption[64];
     loadResourceStringInto(kErrorCaption, caption, sizeof caption);
@@ -120,10 +126,13 @@ uint32_t cTextBuf::allocate(uint32_t n)
     while (used + n >= extent) {
         int32_t page = static_cast<int32_t>(extent / kStorePageSize);
         int home = page & mask;
-        flushSlot(home);
-        pageTable[home] = {page, kPageValid};
-        // No bytes of another page may reach the file through unused room.
-        std::memset(slotAddress(home), 0, kStorePageSize);
+        // A slot whose page could not be written keeps it; the new page then
+        // stays out of the cache and reads back as zeros, which it is.
+        if (flushSlot(home)) {
+            pageTable[home] = {page, kPageValid};
+            // No bytes of another page may reach the file through unused room.
+            std::memset(slotAddress(home), 0, kStorePageSize);
+        }
         extent += kStorePageSize;
     }
     used += n;
@@ -132,19 +141,26 @@ uint32_t cTextBuf::allocate(uint32_t n)
 
 uint32_t cTextBuf::storeLine(const char* text, bool keepFull, uint16_t& allocation)
 {
+    checkInvariant(lockedOffset == -1, "lockedOffset == -1", kSourceFile, __LINE__);
     uint32_t offset = allocate(kFullRecordSize);
     char* record = lockRecord(offset);
-    checkInvariant(record != nullptr, "lockedOffset == -1", kSourceFile, __LINE__);
     uint32_t copied = 0;
     if (text) {
         while (copied < kMaxLineChars && text[copied] != '\0' && text[copied] != '\n' &&
                text[copied] != '\r') {
-            record[copied] = text[copied];
+            if (record)
+                record[copied] = text[copied];
             ++copied;
         }
     }
-    record[copied] = '\0';
-    unlockRecord(offset, nullptr, true);
+    if (record) {
+        record[copied] = '\0';
+        unlockRecord(offset, nullptr, true);
+    } else {
+        // The record keeps the zeros its unwritten room holds: the line reads
+        // back empty, and no save may pass that off as the text.
+        textLost_ = true;
+    }
     if (copied == kMaxLineChars || keepFull) {
         allocation = kFullRecordSize;
     } else {
@@ -159,8 +175,8 @@ char* cTextBuf::lockRecord(uint32_t offset)
     if (lockedOffset != -1)
         return nullptr;
     int home = static_cast<int>((offset / kStorePageSize) & mask);
-    loadPage(offset, home);
-    loadPage(offset + kStorePageSize, home + 1);
+    if (!loadPage(offset, home) || !loadPage(offset + kStorePageSize, home + 1))
+        return nullptr;
     lockedOffset = static_cast<int32_t>(offset);
     return cache + (offset & cacheAddressMask());
 }
@@ -200,7 +216,7 @@ void cTextBuf::markSlotDirty(int slot)
     pageTable[slot].flags |= kPageDirty;
 }
 
-void cTextBuf::flushSlot(int slot)
+bool cTextBuf::flushSlot(int slot)
 {
     const int32_t firstPage = pageTable[slot].page;
     int run = 0;
@@ -212,49 +228,51 @@ void cTextBuf::flushSlot(int slot)
         ++run;
     }
     if (run == 0)
-        return;
-    bool written = textStoreSeam().writePages(file_.handle(), static_cast<uint32_t>(firstPage) * kStorePageSize,
-                                              slotAddress(slot), static_cast<uint32_t>(run) * kStorePageSize);
+        return true;
+    if (!textStoreSeam().writePages(file_.handle(), static_cast<uint32_t>(firstPage) * kStorePageSize,
+                                    slotAddress(slot), static_cast<uint32_t>(run) * kStorePageSize)) {
+        // The pages stay dirty in their slots: the cache now holds the only
+        // copy of their text, and a later flush may still write it.
+        reportFailure(writeFailureShown_);
+        return false;
+    }
     for (int i = 0; i < run; ++i)
         pageTable[slot + i].flags &= static_cast<uint8_t>(~kPageDirty);
-    if (!written)
-        reportFailure(writeFailureShown_);
+    return true;
 }
 
-void cTextBuf::movePage(int32_t page, int to, int from)
+bool cTextBuf::movePage(int32_t page, int to, int from)
 {
     PageTableEntry& source = pageTable[from];
     if (!(source.flags & kPageValid) || source.page != page)
-        return;
-    if (pageTable[to].page != page)
-        flushSlot(to);
+        return true;
+    if (pageTable[to].page != page && !flushSlot(to))
+        return false;
     std::memcpy(slotAddress(to), slotAddress(from), kStorePageSize);
-    if (source.flags & kPageDirty)
-        flushSlot(from);
-    pageTable[to] = {page, kPageValid};
+    // When the moved page cannot be written, its new slot keeps it dirty.
+    const bool written = !(source.flags & kPageDirty) || flushSlot(from);
+    pageTable[to] = {page, static_cast<uint8_t>(written ? kPageValid : kPageValid | kPageDirty)};
     source.flags = 0;
+    return true;
 }
 
-void cTextBuf::loadPage(uint32_t offset, int slot)
+bool cTextBuf::loadPage(uint32_t offset, int slot)
 {
     if (offset >= extent)
-        return;
+        return true;
     const int32_t page = static_cast<int32_t>(offset / kStorePageSize);
     const int spare = mask + 1;
     auto holds = [this, page](int s) {
         return (pageTable[s].flags & kPageValid) && pageTable[s].page == page;
     };
-    if (slot == 0 && holds(spare)) {
-        movePage(page, 0, spare);
-        return;
-    }
-    if (slot == spare && holds(0)) {
-        movePage(page, spare, 0);
-        return;
-    }
+    if (slot == 0 && holds(spare))
+        return movePage(page, 0, spare);
+    if (slot == spare && holds(0))
+        return movePage(page, spare, 0);
     if (holds(slot))
-        return;
-    flushSlot(slot);
+        return true;
+    if (!flushSlot(slot))
+        return false;
     uint32_t got = 0;
     char* target = slotAddress(slot);
     if (!textStoreSeam().readPage(file_.handle(), static_cast<uint32_t>(page) * kStorePageSize, target,
@@ -265,10 +283,11 @@ void cTextBuf::loadPage(uint32_t offset, int slot)
         pageTable[slot] = {page, 0};
         ++readFailures_;
         reportFailure(readFailureShown_);
-        return;
+        return false;
     }
     // Claimed pages reach the file only once dirty, so the file may end early.
     if (got < kStorePageSize)
         std::memset(target + got, 0, kStorePageSize - got);
     pageTable[slot] = {page, kPageValid};
+    return true;
 }

@@ -70,9 +70,13 @@ public:
     // Hands out n bytes at the append offset, claiming pages as needed.
     uint32_t allocate(uint32_t n);
     // Writes a line (up to the first zero, CR or LF, at most 512 characters) as
-    // a new record; allocation is 513 or the stored length plus one.
+    // a new record; allocation is 513 or the stored length plus one. When the
+    // record's pages cannot be had, the text is not stored and the store is
+    // marked as having lost text.
     uint32_t storeLine(const char* text, bool keepFull, uint16_t& allocation);
-    // The record's characters in the cache, or null while another is locked.
+    // The record's characters in the cache; null while another is locked, or
+    // when a page of the record cannot be read or its slot cannot be written
+    // back to make room (the failure has then been reported).
     char* lockRecord(uint32_t offset);
     // Ends the lock; when dirty, first copies text (if given) over the record and
     // marks its slots dirty. Returns the record's length plus one when dirty.
@@ -81,16 +85,38 @@ public:
     uint32_t appendOffset() const { return used; }
     uint16_t storeStatus() const { return status; }
     const char* tempFileName() const { return tempName; }
-    // How many page reads have failed so far (a save compares before and after).
+    // How many page reads have failed so far.
     uint32_t pageReadFailures() const { return readFailures_; }
+    // Whether some text handed to the store may not be in it (a line version
+    // it could not store). It stays set for the life of the store. A page that
+    // could not be written is never given up, so a failed write alone loses
+    // nothing.
+    bool textMayBeDamaged() const { return textLost_; }
     uint8_t cacheSlotCount() const { return slotCount; }
     const PageTableEntry& slotEntry(int slot) const { return pageTable[slot]; }
 
 protected:
-    void flushSlot(int slot);
+    // Each answers false when a page could not be written or read; a slot
+    // whose write failed keeps its page and stays dirty.
+    bool flushSlot(int slot);
     void markSlotDirty(int slot);
-    void movePage(int32_t page, int to, int from);
-    void loadPage(uint32_t offset, int slot);
+    bool movePage(int32_t page, int to, int from);
+    bool loadPage(uint32_t offset, int slot);
+    void markTextLost() { textLost_ = true; }
+    // Box 5024 with the temporary file's name.
+    void showStoreFailure() const;
+    // For its lifetime, failures are recorded but not shown (a save shows its
+    // own box for them).
+    class QuietFailures {
+    public:
+        explicit QuietFailures(cTextBuf& store) : store_(store) { store_.failuresQuiet_ = true; }
+        ~QuietFailures() { store_.failuresQuiet_ = false; }
+        QuietFailures(const QuietFailures&) = delete;
+        QuietFailures& operator=(const QuietFailures&) = delete;
+
+    private:
+        cTextBuf& store_;
+    };
 
     uint32_t used = 0;            // append offset: bytes handed out to records
     uint32_t extent = 0;          // bytes claimed as pages, a multiple of 512
@@ -113,4 +139,6 @@ private:
     uint32_t readFailures_ = 0;
     bool readFailureShown_ = false;
     bool writeFailureShown_ = false;
+    bool failuresQuiet_ = false;
+    bool textLost_ = false;
 };

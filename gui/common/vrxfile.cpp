@@ -24,6 +24,8 @@ constexpr uint32_t kCannotOpenText = 5023;
 constexpr uint32_t kTooManyLinesText = 2081;
 constexpr uint32_t kLineTooLongCaption = 2097;
 constexpr uint32_t kLineTooLongText = 2098;
+constexpr uint32_t kWarningCaption = 5001;
+constexpr uint32_t kShortenQuestion = 5025;
 constexpr int kLoadTableRoom = 256;
 constexpr uint32_t kChunkSize = 16384;
 
@@ -55,30 +57,37 @@ private:
 };
 
 // Reads a source in pieces as the line loader wants them: up to a count of
-// characters, ending after a line feed. The end of the file is known once a
-// read finds nothing more. A failed read throws xFileOpen 5023.
+// characters, ending after a line feed. A failed read throws xFileOpen 5023.
 class SourceReader {
 public:
     SourceReader(HANDLE file, const char* name) : file_(file), name_(name), buffer_(kChunkSize) {}
 
-    bool atEnd() const { return atEnd_; }
     size_t readPiece(char* out, size_t most)
     {
         size_t count = 0;
-        while (count < most) {
-            if (next_ == filled_ && !refill()) {
-                atEnd_ = true;
-                break;
-            }
-            const char c = buffer_[next_++];
+        while (count < most && hasMore()) {
+            const char c = take();
             out[count++] = c;
             if (c == '\n')
                 break;
         }
         return count;
     }
+    // Whether the file has bytes not yet read (reads on to learn it).
+    bool hasMore() { return putBack_ >= 0 || next_ < filled_ || refill(); }
+    // Makes c the next byte read.
+    void putBack(char c) { putBack_ = static_cast<unsigned char>(c); }
 
 private:
+    char take()
+    {
+        if (putBack_ >= 0) {
+            const char c = static_cast<char>(putBack_);
+            putBack_ = -1;
+            return c;
+        }
+        return buffer_[next_++];
+    }
     bool refill()
     {
         uint32_t got = 0;
@@ -94,8 +103,28 @@ private:
     std::vector<char> buffer_;
     size_t next_ = 0;
     size_t filled_ = 0;
-    bool atEnd_ = false;
+    int putBack_ = -1;
 };
+
+// Whether the last byte of a piece begins a double-byte character whose
+// second byte is not in the piece.
+bool endsInsideCharacter(const char* piece, size_t count)
+{
+    size_t i = 0;
+    while (i < count)
+        i += textStoreSeam().isLeadByte(static_cast<uint8_t>(piece[i])) ? 2 : 1;
+    return i > count;
+}
+
+// Whether storing a piece as a line drops bytes of the file: anything behind
+// the stored characters but its own line end. A CR that ends a piece cut at
+// the length limit only ends that piece's line early (its LF, if any, makes
+// the next, empty, line).
+bool pieceDropsText(const char* piece, size_t count, size_t stored, bool cut)
+{
+    const std::string rest(piece + stored, count - stored);
+    return !(rest.empty() || rest == "\n" || rest == "\r\n" || (rest == "\r" && cut));
+}
 
 // Collects the bytes of a saved file and writes them in chunks.
 class SavedFileWriter {
@@ -198,21 +227,35 @@ void cBufFile::loadFile()
     SourceReader reader(file.get(), name);
     deleteLines(0, LinesUsed);
     char piece[kMaxLineChars + 1];
-    while (!reader.atEnd()) {
+    // An empty file is one empty line, and a final line feed is followed by one.
+    bool more = true;
+    while (more) {
         if (!insertLines(LinesUsed, 1)) {
             showModalBox(GetActiveWindow(), loadResourceString(kTooManyLinesText), nullptr, MB_OK);
+            loadDroppedText_ = true;
             break;
         }
-        const size_t count = reader.readPiece(piece, kMaxLineChars);
+        size_t count = reader.readPiece(piece, kMaxLineChars);
+        const bool endsLine = count > 0 && piece[count - 1] == '\n';
+        // A double-byte character is never cut in two: its first byte starts
+        // the next piece.
+        if (!endsLine && count == kMaxLineChars && endsInsideCharacter(piece, count) && reader.hasMore())
+            reader.putBack(piece[--count]);
         piece[count] = '\0';
-        if ((count == 0 || piece[count - 1] != '\n') && !reader.atEnd()) {
+        // Only bytes still to come make a cut piece: a last line of exactly the
+        // limit is whole.
+        more = endsLine || reader.hasMore();
+        const bool cut = !endsLine && more;
+        if (cut) {
             std::string text = formatNumberedText(kLineTooLongText, static_cast<int>(LinesUsed),
                                                   static_cast<int>(kMaxLineChars));
             char caption[128];
             loadResourceStringInto(kLineTooLongCaption, caption, sizeof caption);
             showModalBox(GetActiveWindow(), text.c_str(), caption, MB_OK | MB_ICONWARNING);
         }
-        setLine(LinesUsed - 1, piece, false);
+        const int stored = setLine(LinesUsed - 1, piece, false);
+        if (pieceDropsText(piece, count, static_cast<size_t>(stored), cut))
+            loadDroppedText_ = true;
     }
 }
 
@@ -220,15 +263,22 @@ cBufFile::cBufFile(cBufFile& other) : cBufLine(other.lineCount())
 {
     copyText(name, sizeof name, other.name);
     untitled = other.untitled;
+    loadDroppedText_ = other.loadDroppedText_;
     replaying = true;
     {
         WaitCursor wait;
         insertLines(1, other.lineCount() - 1);
         for (int line = 0; line < other.lineCount(); ++line) {
             const char* text = other.lockLine(line);
+            // A line the other cannot read is missing here too; the store
+            // failure has been shown, and this buffer refuses every save.
+            if (!text)
+                markTextLost();
             setLine(line, text ? text : "", false);
             other.unlockLine(line, false);
         }
+        if (other.textMayBeDamaged())
+            markTextLost();
     }
     watchLists.assign(other.watchLists);
     linkFront();
@@ -267,63 +317,115 @@ cBufFile* cBufFile::findOpenBuffer(char* fileName)
 
 int cBufFile::writeLinesTo(std::ostream& out)
 {
+    // The compiler must not take a text with a line missing for the buffer's.
     for (int line = 0; line < LinesUsed; ++line) {
-        const char* text = lockLine(line);
-        out << (text ? text : "") << '\n';
+        const char* text = textMayBeDamaged() ? nullptr : lockLine(line);
+        if (!text) {
+            showStoreFailure();
+            return -1;
+        }
+        out << text << '\n';
         unlockLine(line, false);
     }
     return LinesUsed;
 }
 
-double cBufFile::spaceNeeded()
+bool cBufFile::spaceNeeded(double& needed)
 {
-    double needed = 0.0;
+    needed = 0.0;
     for (int line = 0; line < LinesUsed; ++line) {
         const char* text = lockLine(line);
-        needed += static_cast<double>(text ? strnlen(text, kMaxLineChars) : 0) + 2.0;
+        if (!text)
+            return false;
+        needed += static_cast<double>(strnlen(text, kMaxLineChars)) + 2.0;
         unlockLine(line, false);
     }
-    return needed;
+    return true;
 }
 
-bool cBufFile::writeLinesToFile(const char* path)
+cBufFile::WriteResult cBufFile::writeLinesToFile(const char* path)
 {
     FileHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
-        return false;
+        return WriteResult::failed;
     SavedFileWriter writer(file.get());
-    bool written = true;
-    for (int line = 0; line < LinesUsed && written; ++line) {
-        if (line > 0)
-            written = writer.append("\r\n", 2);
+    for (int line = 0; line < LinesUsed; ++line) {
+        if (line > 0 && !writer.append("\r\n", 2))
+            return WriteResult::failed;
         const char* text = lockLine(line);
-        if (written && text)
-            written = writer.append(text, strnlen(text, kMaxLineChars));
+        if (!text)
+            return WriteResult::unreadable;
+        const bool written = writer.append(text, strnlen(text, kMaxLineChars));
         unlockLine(line, false);
+        if (!written)
+            return WriteResult::failed;
     }
-    written = written && writer.flush();
-    return file.close() && written;
+    const bool flushed = writer.flush();
+    return file.close() && flushed ? WriteResult::written : WriteResult::failed;
+}
+
+bool cBufFile::namesOwnFile(const char* target) const
+{
+    if (untitled)
+        return false;
+    char own[MAX_PATH];
+    char other[MAX_PATH];
+    const DWORD ownLength = GetFullPathNameA(name, MAX_PATH, own, nullptr);
+    const DWORD otherLength = GetFullPathNameA(target, MAX_PATH, other, nullptr);
+    if (ownLength == 0 || ownLength >= MAX_PATH || otherLength == 0 || otherLength >= MAX_PATH)
+        return _stricmp(name, target) == 0;
+    return _stricmp(own, other) == 0;
+}
+
+bool cBufFile::refuseUnsureText()
+{
+    showStoreFailure();
+    saveFailureShown_ = true;
+    return false;
 }
 
 bool cBufFile::saveTo(char* target, bool adopt)
 {
     CharUpperA(target);
-    const uint32_t readFailuresBefore = pageReadFailures();
+    saveFailureShown_ = false;
+    // A line version the store lost cannot be written as the text.
+    if (textMayBeDamaged())
+        return refuseUnsureText();
+    const bool ownFile = namesOwnFile(target);
+    if (loadDroppedText_ && ownFile) {
+        std::string question = formatNumberedText(kShortenQuestion, name);
+        char caption[128];
+        loadResourceStringInto(kWarningCaption, caption, sizeof caption);
+        if (showModalBox(GetActiveWindow(), question.c_str(), caption,
+                         MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES) {
+            saveFailureShown_ = true;
+            return false;
+        }
+    }
+
+    // One box tells of every store failure this save meets.
+    QuietFailures quiet(*this);
+    double needed = 0.0;
+    if (!spaceNeeded(needed))
+        return refuseUnsureText();
     // The target's own size is not counted as free.
-    if (!(freeSpaceFor(target) > spaceNeeded()))
+    if (!(freeSpaceFor(target) > needed))
         return false;
 
     // The target keeps every byte until a complete copy replaces it.
     char temporary[MAX_PATH];
     if (GetTempFileNameA(folderOf(target).c_str(), "VRX", 0, temporary) == 0)
         return false;
-    const bool saved = writeLinesToFile(temporary) && pageReadFailures() == readFailuresBefore &&
-                       MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!saved) {
+    const WriteResult result = writeLinesToFile(temporary);
+    if (result != WriteResult::written ||
+        !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temporary);
-        return false;
+        return result == WriteResult::unreadable ? refuseUnsureText() : false;
     }
+    // The file now holds exactly the buffer's text.
+    if (ownFile || adopt)
+        loadDroppedText_ = false;
     if (adopt) {
         copyText(name, sizeof name, target);
         untitled = false;

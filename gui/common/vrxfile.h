@@ -26,9 +26,19 @@ public:
     // Writes every line, CR LF between lines, through a temporary file in the
     // target's folder that then replaces the target; the target is untouched
     // on any failure. With adopt, the buffer takes the name and becomes clean.
-    // The name is upper-cased in place.
+    // The name is upper-cased in place. Refuses, with box 5024, while the store
+    // cannot vouch for every line; asks first (5025, default No) before a
+    // buffer whose load dropped text is saved over its own file.
     bool saveTo(char* target, bool adopt);
-    // Writes each line followed by "\n"; returns the line count.
+    // Whether the last failed saveTo has already told the user why (a box, or
+    // the question answered No); the caller then shows no box of its own.
+    bool saveFailureShown() const { return saveFailureShown_; }
+    // Whether loading dropped text of the file (more than 10,000 lines, text
+    // behind a CR or a zero byte): a save over the file would shorten it.
+    bool loadDroppedText() const { return loadDroppedText_; }
+    // Writes each line followed by "\n"; returns the line count, or -1 after
+    // box 5024 when a line cannot be read (the stream then holds the lines
+    // before it).
     int writeLinesTo(std::ostream& out);
     // The open, titled buffer of that name (upper-cased in place), or null.
     static cBufFile* findOpenBuffer(char* fileName);
@@ -44,10 +54,17 @@ protected:
     SourceWatchLists watchLists;
 
 private:
+    enum class WriteResult { written, unreadable, failed };
+
     void loadFile();
     void linkFront();
-    bool writeLinesToFile(const char* path);
-    double spaceNeeded();
+    WriteResult writeLinesToFile(const char* path);
+    bool spaceNeeded(double& needed);
+    bool namesOwnFile(const char* target) const;
+    bool refuseUnsureText();
+
+    bool loadDroppedText_ = false;
+    bool saveFailureShown_ = false;
 };
 
 // The front of the list of open buffers.

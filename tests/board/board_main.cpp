@@ -9,6 +9,7 @@
 #include "platform/md5/md5.h"
 #include "tests/board/board_codec.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <chrono>
 #include <cstdio>
@@ -31,12 +32,21 @@ constexpr int kDbg = 1;
 constexpr int kChallenge = 63;
 constexpr int kChallengeAnswer = 62;
 
+// A frame the board sends right behind an answer, in the same write.
+struct Follower {
+    int type = 0;
+    int subtype = 0;
+    Bytes data;
+};
+
 struct Rule {
     enum Kind { ack, nak, silent, close } kind = ack;
-    Bytes data;
+    std::vector<Bytes> answers{Bytes()};   // taken in turn; the last one repeats
     int delayMs = 0;
     int ignore = 0;   // copies to ignore before acting
     int seen = 0;
+    std::vector<Follower> followers;
+    Bytes answer;     // the data of the copy being answered
 };
 
 struct Board {
@@ -95,6 +105,21 @@ bool fromHex(const std::string& text, Bytes& out)
         out.push_back(static_cast<std::uint8_t>(value));
     }
     return true;
+}
+
+// "HEX,HEX,...": answers taken in turn.
+bool answersFromHex(const std::string& text, std::vector<Bytes>& out)
+{
+    out.clear();
+    std::istringstream in(text);
+    std::string one;
+    while (std::getline(in, one, ',')) {
+        out.emplace_back();
+        if (!fromHex(one, out.back())) {
+            return false;
+        }
+    }
+    return !out.empty();
 }
 
 bool sendAll(SOCKET socket, const Bytes& bytes)
@@ -162,21 +187,29 @@ bool handleFrame(SOCKET socket, const board::Frame& frame)
                 return true;
             }
             rule = stored;
+            const std::size_t turn = static_cast<std::size_t>(stored.seen - stored.ignore - 1);
+            rule.answer = stored.answers[std::min(turn, stored.answers.size() - 1)];
         }
     }
-    switch (rule.kind) {
-    case Rule::silent:
-        return true;
-    case Rule::close:
+    if (rule.kind == Rule::close) {
         return false;
-    default:
-        break;
+    }
+    if (rule.kind == Rule::silent && rule.followers.empty()) {
+        return true;
     }
     if (rule.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
     }
-    int subtype = (frame.subtype & 0x3F) | (rule.kind == Rule::nak ? 0x40 : 0x80);
-    sendAll(socket, board::encode(board::Form::tcp, frame.type, subtype, rule.data));
+    Bytes bytes;
+    if (rule.kind != Rule::silent) {
+        int subtype = (frame.subtype & 0x3F) | (rule.kind == Rule::nak ? 0x40 : 0x80);
+        bytes = board::encode(board::Form::tcp, frame.type, subtype, rule.answer);
+    }
+    for (const Follower& follower : rule.followers) {
+        Bytes more = board::encode(board::Form::tcp, follower.type, follower.subtype, follower.data);
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    sendAll(socket, bytes);
     return true;
 }
 
@@ -320,10 +353,20 @@ std::string runCommand(const std::string& line)
         static const std::map<std::string, Rule::Kind> kinds = {
             {"ack", Rule::ack}, {"nak", Rule::nak}, {"silent", Rule::silent}, {"close", Rule::close}};
         auto found = kinds.find(kind);
-        if (found == kinds.end() || !fromHex(hex, rule.data)) {
+        if (found == kinds.end() || !answersFromHex(hex, rule.answers)) {
             return "error bad rule";
         }
         rule.kind = found->second;
+        std::string then;
+        while (in >> then) {
+            Follower follower;
+            std::string followerHex;
+            if (then != "then" || !(in >> follower.type >> follower.subtype >> followerHex) ||
+                !fromHex(followerHex, follower.data)) {
+                return "error bad rule";
+            }
+            rule.followers.push_back(follower);
+        }
         std::lock_guard<std::mutex> lock(gBoard.mutex);
         gBoard.rules[ruleKey(type, subtype)] = rule;
         return "ok";

@@ -245,6 +245,30 @@ TEST_F(LibraryMasterTest, DamagedIndexFilesAreIgnoredAndTheLibraryScannedAgain)
     }
 }
 
+TEST_F(LibraryMasterTest, EveryDescriptionNameTheScanKeepsComesBackFromTheIndex)
+{
+    const std::string longName(49, 'd');
+    install().write("DESC.LIB", "/* START FUNCTION DESCRIPTION ***\r\n" + longName + "xyz\r\nText.\r\nEND ***/\r\n"
+                                "/* START FUNCTION DESCRIPTION ***\r\n  indented\r\nText.\r\nEND ***/\r\n"
+                                "/*** beginheader d_one */\r\n/*** endheader */\r\n");
+    install().write("Lib.dir", install().read("Lib.dir") + "DESC.LIB\r\n");
+    load();
+    const std::string index = install().read("DESC.HX1");
+    ASSERT_FALSE(index.empty());
+
+    progress().clear();
+    gLibDirTime = 0;   // a full load reads the index files
+    load();
+    EXPECT_EQ(progressCount(146, installed("DESC.HX1")), 0u);
+    EXPECT_EQ(progressCount(146, installed("DESC.MD1")), 0u);
+    EXPECT_EQ(install().read("DESC.HX1"), index);
+    const auto descriptions = modules(library(gDescriptionMaster, installed("DESC.LIB")));
+    ASSERT_EQ(descriptions.size(), 2u);
+    EXPECT_EQ(names(descriptions[0]), std::vector<std::string>{longName});
+    EXPECT_EQ(names(descriptions[1]), std::vector<std::string>{""});
+    EXPECT_EQ(modules(library(gModuleMaster, installed("DESC.LIB"))).size(), 1u);
+}
+
 TEST_F(LibraryMasterTest, HeaderNamesAndStructureErrors)
 {
     QLibEntry* mods = nullptr;

@@ -249,3 +249,44 @@ TEST(LinkFramesTest, ReceivedDataIsUnescaped)
     }
     EXPECT_TRUE(seen);
 }
+
+TEST(LinkFramesTest, DiscardLeavesAFrameTheReaderStartedAfterTheCheck)
+{
+    // The GUI thread looks at the frame being assembled (the answer, DBG 9);
+    // before it can mark it, the reader finishes that answer and starts the
+    // next frame, which sits in the same state. That next frame is not the
+    // one that was looked at and must arrive whole.
+    struct Case {
+        const char* name;
+        std::uint8_t nextSubtype;
+    } cases[] = {{"unsolicited message", 30}, {"second copy of the answer", 9 | kAckBit}};
+    for (const Case& c : cases) {
+        const Bytes answer = wire(LinkMedium::serial, 1, 9 | kAckBit, {1, 2, 3, 4});
+        const Bytes next = wire(LinkMedium::serial, 1, c.nextSubtype, {5, 6, 7, 8});
+        const std::size_t middle = 1 + 8 + 2;   // flag, header, two data bytes
+        auto receiver = std::make_unique<FrameReceiver>(LinkMedium::serial);
+        feedAll(*receiver, Bytes(answer.begin(), answer.begin() + middle));
+        ASSERT_EQ(receiver->state(), kRxData) << c.name;
+
+        std::vector<std::string> readerSaw;
+        bool readerRan = false;
+        receiver->setDiscardSeam([&] {
+            if (readerRan) {
+                return;
+            }
+            readerRan = true;
+            readerSaw = feedAll(*receiver, Bytes(answer.begin() + middle, answer.end()));
+            feedAll(*receiver, Bytes(next.begin(), next.begin() + middle));
+        });
+        EXPECT_FALSE(receiver->discardIfAssembling(1, 9)) << c.name;
+        receiver->setDiscardSeam(nullptr);
+        EXPECT_EQ(readerSaw, std::vector<std::string>{"good 1 137 4"}) << c.name;
+        FrameResult last = FrameResult::none;
+        for (std::size_t i = middle; i < next.size(); ++i) {
+            last = receiver->feed(next[i]);
+        }
+        ASSERT_EQ(last, FrameResult::good) << c.name;
+        EXPECT_EQ(receiver->subtype(), c.nextSubtype) << c.name;
+        EXPECT_EQ(Bytes(receiver->data(), receiver->data() + receiver->length()), (Bytes{5, 6, 7, 8})) << c.name;
+    }
+}

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,7 +110,7 @@ TEST(DefinesTest, LoadTakesThePartBeforeAnErrorOnlyWhenTheUserSaysNo)
 
 TEST(DefinesTest, FileFormJoinsLinesWithByteFF)
 {
-    EXPECT_EQ(definesToFileForm("A=1\r\nB=2\rC\nD\r\n"), "A=1\xff" "B=2\rC\nD\xff");
+    EXPECT_EQ(definesToFileForm("A=1\r\nB=2\rC\nD\r\n\n\r"), "A=1\xff" "B=2\xff" "C\xff" "D\xff\xff\xff");
     EXPECT_EQ(definesFromFileForm("A=1\xff" "B=2\xff"), "A=1\r\nB=2\r\n");
 
     ProjectFolder folder;
@@ -123,6 +125,38 @@ TEST(DefinesTest, FileFormJoinsLinesWithByteFF)
     TVRProject reloaded(path);
     ASSERT_TRUE(reloaded.load());
     EXPECT_EQ(reloaded.definesText(), "A=1\r\nB=2");
+}
+
+TEST(DefinesTest, LoneLineEndsKeepEveryDefineInTheFile)
+{
+    struct Case {
+        const char* text;
+        const char* reloaded;
+    };
+    const Case cases[] = {
+        {"A=1;B=2\nC=3;D=4", "A=1;B=2\r\nC=3;D=4"},
+        {"A=1;B=2\rC=3;D=4", "A=1;B=2\r\nC=3;D=4"},
+        {"A=1\n\rB=2\r\r\nC=3\n", "A=1\r\n\r\nB=2\r\n\r\nC=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        ProjectFolder folder;
+        std::string path = folder.file("lone.vrp");
+        {
+            TVRProject project(path);
+            project.checkDefines(c.text);
+            project.setDefinesText(c.text);
+        }
+        // The section holds the one key line.
+        std::vector<char> section(16384);
+        const DWORD length = GetPrivateProfileSectionA("DEFINES", section.data(), static_cast<DWORD>(section.size()),
+                                                       path.c_str());
+        ASSERT_GT(length, 0u);
+        EXPECT_EQ(std::strlen(section.data()) + 1, length) << section.data();
+        TVRProject reloaded(path);
+        ASSERT_TRUE(reloaded.load());
+        EXPECT_EQ(reloaded.definesText(), c.reloaded);
+    }
 }
 
 TEST(DefinesTest, LongDefinesComeBackWhole)

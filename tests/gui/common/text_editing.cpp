@@ -31,16 +31,21 @@ void TextEditing::load(const std::vector<std::string>& texts)
 void TextEditing::type(int line, int column, const std::string& characters)
 {
     for (char c : characters) {
+        // A line that cannot be read is not changed (the store has reported).
+        const char* current = buffer_.lockLine(line);
+        if (!current)
+            return;
+        std::string changed = current;
+        buffer_.unlockLine(line, false);
+        changed.insert(static_cast<size_t>(column), 1, c);
         buffer_.beginChange(line, line);
         if (buffer_.isLastLine(line)) {
             char* text = buffer_.lockLine(line);
-            std::string changed = text;
-            changed.insert(static_cast<size_t>(column), 1, c);
-            std::memcpy(text, changed.c_str(), changed.size() + 1);
-            buffer_.unlockLine(line, true);
+            if (text) {
+                std::memcpy(text, changed.c_str(), changed.size() + 1);
+                buffer_.unlockLine(line, true);
+            }
         } else {
-            std::string changed = this->line(line);
-            changed.insert(static_cast<size_t>(column), 1, c);
             buffer_.setLine(line, changed.c_str(), true);
         }
         buffer_.endChange(line);

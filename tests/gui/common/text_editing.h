@@ -23,7 +23,8 @@ public:
     // Fills the buffer with the texts and makes it clean.
     void load(const std::vector<std::string>& texts);
 
-    // Types the characters one by one at line, column.
+    // Types the characters one by one at line, column; stops at a key whose
+    // line cannot be read.
     void type(int line, int column, const std::string& characters);
     // Splits the line at the column.
     void enter(int line, int column);

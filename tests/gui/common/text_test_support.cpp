@@ -66,3 +66,10 @@ void* RecordingSeam::allocateZeroed(MemPool pool, size_t size)
         return nullptr;
     return TextStoreSeam::allocateZeroed(pool, size);
 }
+
+bool RecordingSeam::isLeadByte(uint8_t byte)
+{
+    if (highBytesLead)
+        return byte >= 0x81 && byte <= 0xFE;
+    return TextStoreSeam::isLeadByte(byte);
+}

@@ -36,6 +36,7 @@ public:
     bool readSource(HANDLE file, void* buffer, uint32_t size, uint32_t& bytesRead) override;
     bool writeSaved(HANDLE file, const void* buffer, uint32_t size) override;
     void* allocateZeroed(MemPool pool, size_t size) override;
+    bool isLeadByte(uint8_t byte) override;
 
     struct Access {
         uint32_t offset;
@@ -50,6 +51,7 @@ public:
     int savedWrites = 0;
     int failAllocationNumber = 0;   // the k-th allocation fails (0: none)
     int allocations = 0;
+    bool highBytesLead = false;     // bytes 0x81 to 0xFE begin double-byte characters
 
 private:
     TextStoreSeam* previous_;

@@ -208,36 +208,86 @@ TEST_F(TextStoreTest, ClaimedPagesNeverWrittenReadAsZerosWithoutFailure)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST_F(TextStoreTest, FailedReadsShowOneBoxAndNeverReachTheFile)
+TEST_F(TextStoreTest, FailedReadsHandOutNothingAndShowOneBox)
 {
     cTextBuf store(8);
     std::vector<uint32_t> offsets = storeFullRecords(store, 40);
     RecordingSeam seam;
     seam.failPageReads = true;
 
-    // The failed page reads as empty text, and what is written into it is
-    // never written back over the file.
-    char* text = store.lockRecord(offsets[2]);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::string(text), "");
-    store.unlockRecord(offsets[2], "stale", true);
-    EXPECT_EQ(readRecord(store, offsets[3]), "");
+    // No lock is given on a page that could not be read, so nothing can be
+    // shown from it or written into it.
+    EXPECT_EQ(store.lockRecord(offsets[2]), nullptr);
+    EXPECT_EQ(store.lockRecord(offsets[3]), nullptr);
     EXPECT_EQ(store.storeStatus(), kStoreIoFailed);
-    EXPECT_EQ(store.pageReadFailures(), 4u);
+    EXPECT_EQ(store.pageReadFailures(), 2u);
+    EXPECT_FALSE(store.textMayBeDamaged());
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_NE(boxes.boxes()[0].text.find(store.tempFileName()), std::string::npos);
     EXPECT_EQ(boxes.boxes()[0].caption, loadResourceString(5000));
 
-    storeFullRecords(store, 20);   // evicts every slot
-    for (const RecordingSeam::Access& write : seam.writes)
-        EXPECT_GT(write.offset, 3u * 512);
     seam.failPageReads = false;
-    EXPECT_EQ(readRecord(store, offsets[2]), std::string(512, 'C'));
-    EXPECT_EQ(readRecord(store, offsets[3]), std::string(512, 'D'));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(readRecord(store, offsets[i]), std::string(512, static_cast<char>('A' + i % 26))) << i;
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
-TEST_F(TextStoreTest, FailedWritesShowOneBox)
+TEST_F(TextStoreTest, ALineStoredWhereItsPageCannotBeReadMarksTheTextLost)
+{
+    cTextBuf store(8);
+    uint16_t allocation = 0;
+    const uint32_t kept = store.storeLine("kept", false, allocation);
+    const std::vector<uint32_t> full = storeFullRecords(store, 11);
+    const uint32_t shortLine = store.storeLine("short", false, allocation);
+    const uint32_t next = store.appendOffset();
+    // Reading a record of page 3 takes slot 3 from the page the next record
+    // starts in.
+    ASSERT_EQ(next / 512, shortLine / 512);
+    ASSERT_EQ((next / 512) & 7, 3u);
+    ASSERT_EQ(full[3] / 512, 3u);
+    readRecord(store, full[3]);
+
+    RecordingSeam seam;
+    seam.failPageReads = true;
+    const uint32_t lost = store.storeLine("lost", false, allocation);
+    EXPECT_EQ(lost, next);
+    EXPECT_EQ(allocation, 5);
+    EXPECT_TRUE(store.textMayBeDamaged());
+
+    seam.failPageReads = false;
+    EXPECT_EQ(readRecord(store, lost), "");
+    EXPECT_EQ(readRecord(store, kept), "kept");
+    EXPECT_EQ(readRecord(store, shortLine), "short");
+    EXPECT_TRUE(store.textMayBeDamaged());   // for the life of the store
+}
+
+TEST_F(TextStoreTest, APageThatCannotBeWrittenStaysInItsSlotUntilItCanBe)
+{
+    cTextBuf store(8);
+    std::vector<uint32_t> offsets = storeFullRecords(store, 20);
+    const PageTableEntry held = store.slotEntry(0);
+    ASSERT_EQ(held.flags, kPageValid | kPageDirty);
+    ASSERT_NE(held.page, 0);
+    RecordingSeam seam;
+    seam.failPageWrites = true;
+
+    EXPECT_EQ(store.lockRecord(offsets[0]), nullptr);   // page 0 needs slot 0
+    EXPECT_EQ(store.slotEntry(0).page, held.page);
+    EXPECT_EQ(store.slotEntry(0).flags, kPageValid | kPageDirty);
+    EXPECT_EQ(store.storeStatus(), kStoreIoFailed);
+    EXPECT_FALSE(store.textMayBeDamaged());
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+
+    seam.failPageWrites = false;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(readRecord(store, offsets[i]), std::string(512, static_cast<char>('A' + i))) << i;
+    storeFullRecords(store, 30);   // every slot written and used again
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(readRecord(store, offsets[i]), std::string(512, static_cast<char>('A' + i))) << i;
+    EXPECT_FALSE(store.textMayBeDamaged());
+}
+
+TEST_F(TextStoreTest, LinesThatCannotBeStoredForWantOfAWriteMarkTheTextLost)
 {
     cTextBuf store(8);
     RecordingSeam seam;
@@ -245,6 +295,7 @@ TEST_F(TextStoreTest, FailedWritesShowOneBox)
     storeFullRecords(store, 40);
     EXPECT_GT(seam.writes.size(), 1u);
     EXPECT_EQ(store.storeStatus(), kStoreIoFailed);
+    EXPECT_TRUE(store.textMayBeDamaged());
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_NE(boxes.boxes()[0].text.find(store.tempFileName()), std::string::npos);
 }

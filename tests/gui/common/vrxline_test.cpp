@@ -295,6 +295,56 @@ TEST_F(LineBufferTest, APoolTakenByAnotherBufferDropsOnlyTheOldestGroup)
     EXPECT_EQ(newerEdit.line(4999), "a4999");
 }
 
+// Undoes group by group down to the oldest state still held, each undo giving
+// exactly the state before its group, and redoes back up to the newest state.
+// A group whose history was taken by another buffer answers -1 and changes
+// nothing.
+void expectExactHistory(TextEditing& edit, const std::vector<std::vector<std::string>>& states)
+{
+    size_t at = states.size() - 1;
+    ASSERT_EQ(edit.lines(), states[at]);
+    while (at > 0 && edit.undo(textPosition(0, 0)) != -1) {
+        --at;
+        ASSERT_EQ(edit.lines(), states[at]) << "undo to state " << at;
+    }
+    EXPECT_EQ(edit.lines(), states[at]);
+    EXPECT_LT(at, states.size() - 1) << "the newest group is undone";
+    while (at < states.size() - 1) {
+        ASSERT_NE(edit.redo(), -1) << "redo to state " << at + 1;
+        ++at;
+        ASSERT_EQ(edit.lines(), states[at]) << "redo to state " << at;
+    }
+    EXPECT_EQ(edit.redo(), -1);
+}
+
+TEST_F(LineBufferTest, TwoLargeBuffersSharingThePoolUndoAndRedoExactly)
+{
+    // The first buffer's blocks are the least recently taken when its second
+    // group needs room, its newest block among them.
+    cBufLine first(1100);
+    TextEditing firstEdit(first);
+    firstEdit.load(numberedLines(1100, "a"));
+    std::vector<std::vector<std::string>> firstStates{firstEdit.lines()};
+    replaceGroup(first, firstEdit, 300, "A1 ");
+    firstStates.push_back(firstEdit.lines());
+
+    cBufLine second(5000);
+    TextEditing secondEdit(second);
+    secondEdit.load(numberedLines(5000, "b"));
+    std::vector<std::vector<std::string>> secondStates{secondEdit.lines()};
+    replaceGroup(second, secondEdit, 5000, "B1 ");
+    secondStates.push_back(secondEdit.lines());
+    replaceGroup(second, secondEdit, 2245, "B2 ");
+    secondStates.push_back(secondEdit.lines());
+
+    replaceGroup(first, firstEdit, 1000, "A2 ");
+    firstStates.push_back(firstEdit.lines());
+
+    expectExactHistory(firstEdit, firstStates);
+    expectExactHistory(secondEdit, secondStates);
+    expectExactHistory(firstEdit, firstStates);
+}
+
 TEST_F(LineBufferTest, OneBufferPastTheWholePoolKeepsWorking)
 {
     cBufLine big(5000);
