@@ -3,6 +3,8 @@
 // the at-sign names, and the front end's tolerance of a label redefinition.
 #pragma once
 
+#include "compcore/codegen/codegen_state.h"
+
 #include <cstdint>
 
 struct symbol;
@@ -23,5 +25,3 @@ int32_t asmReturnValueOffset();
 int32_t asmDeclaratorSize(const symbol* entry);
 // The front end tolerates a redefinition of the label being defined.
 bool asmTolerateRedefinition();
-// Forgets that the primary register holds a boolean result.
-void forgetBooleanResult();

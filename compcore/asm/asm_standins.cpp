@@ -25,7 +25,7 @@ int readAsmCharacterEscape(const char*& cursor)
 // --- C front end (later wave): sizeof is never constant (the operand, a word
 // or a parenthesised group, is skipped), "c" lines are recorded for tests,
 // the frame offsets and declarator sizes are 0, no redefinition is
-// tolerated and no boolean result is held.
+// tolerated.
 #include "compcore/asm/asm_frontend.h"
 #include "compcore/asm/asm_standins.h"
 
@@ -85,8 +85,6 @@ bool asmTolerateRedefinition()
 {
     return false;
 }
-
-void forgetBooleanResult() {}
 
 // --- Map file (later wave): the calls are recorded for tests.
 #include "compcore/asm/map_records.h"

@@ -4,6 +4,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/jump_fixups.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/codegen/pending_push.h"
 #include "compcore/tables/cc_stab.h"
 
 #include <algorithm>

@@ -15,5 +15,3 @@ ADDR24 emitCallByName(const char* name);
 uint8_t readCodeByte(ADDR24 address);
 uint16_t fixupFlagsForOpcode(uint8_t opcode);
 int operandOffsetFromFlags(uint8_t opcode, uint16_t fixupFlags);
-// Pushes the operand the code generator holds back in the primary register.
-void flushPendingPush();

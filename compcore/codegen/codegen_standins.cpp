@@ -15,9 +15,7 @@ int32_t buildStartupCode(int, int, uint16_t* secondSize)
     return 0;
 }
 
-// --- Emission interface's neighbours: the watch scope, the image files and
-// the pending push of the code generator.
-#include "compcore/codegen/code_labels.h"
+// --- Emission interface's neighbours: the watch scope and the image files.
 
 uint8_t gWatchScopeOnly = 0;
 
@@ -26,4 +24,13 @@ int fillBinImage(FILE*, uint32_t, uint32_t)
     return 0;
 }
 
-void flushPendingPush() {}
+
+// --- Function definitions and type conversions.
+#include "compcore/codegen/operand.h"
+
+std::vector<symbol*> gPendingRootStubs;
+
+void convertOperand(object& op, int32_t type, int, int)
+{
+    op.type = type;
+}

@@ -1,5 +1,5 @@
 // STAND-INS of the code generator for what later issues build: the start-up
-// code builder. Everything here
+// code builder, the root-bouncer list and the type conversions. Everything here
 // goes away once those exist.
 #pragma once
 
@@ -26,5 +26,14 @@ extern uint8_t gWatchScopeOnly;
 // Stand-in: writes nothing.
 int fillBinImage(FILE* image, uint32_t endBlock, uint32_t startBlock);
 
-// flushPendingPush (code_labels.h), the code generator's pending push:
-// stand-in, nothing is ever pending.
+// --- "Function definitions, prototype records and the statement dispatcher".
+struct symbol;
+// The xmem functions whose address is used as a value and that still need a
+// root bouncer. Stand-in: a plain stack; nothing takes them off yet.
+extern std::vector<symbol*> gPendingRootStubs;
+
+// --- "Type conversions, operator checks and constant folding".
+struct object;
+// Converts the operand to the type. Stand-in: relabels the type and emits
+// nothing.
+void convertOperand(object& op, int32_t type, int toPointer, int flags);

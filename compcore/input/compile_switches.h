@@ -24,6 +24,11 @@ constexpr uint8_t kFunctionStepBit = 0x10;
 constexpr uint8_t kFunctionDebugBit = 0x20;
 constexpr uint8_t kFunctionPointerCheckBit = 0x08;
 constexpr uint8_t kFunctionUseIxBit = 0x08;
+// Second byte of the current function's attributes: 0x10 optimise for size.
+constexpr uint8_t kFunctionSizeOptBit = 0x10;
+// The word over the second and third byte: any of these bits means an
+// indirect frame (the frame base is the word at (ix+0)).
+constexpr uint16_t kFunctionIndirectFrameMask = 0x0FC0;
 
 // The front end's default no-IX word (1 after "#nouseix", 0 after "#useix").
 extern uint16_t gDefaultNoUseIx;

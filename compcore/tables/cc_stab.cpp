@@ -3,6 +3,7 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"

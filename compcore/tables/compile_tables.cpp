@@ -2,6 +2,7 @@
 #include "compcore/tables/compile_tables.h"
 
 #include "compcore/asm/line_assembler.h"
+#include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"

@@ -14,16 +14,10 @@ void recreateScopeRecord() {}
 void openMapFile() {}
 void resetFuncblkInitList() {}
 void clearStringPairMap() {}
-void resetCodeGeneratorFlags() {}
 void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
 void allocBiosCacheTables() {}
 void resetFunctionChains() {}
-
-uint16_t symbolObjectSize(const symbol*)
-{
-    return 0;
-}
 
 void reportRedefinition(const char* name)
 {

@@ -11,8 +11,7 @@ struct symbol;
 // inline assembly". Stand-ins: nothing.
 
 
-// --- Compile driver and front end (later wave). Stand-ins: nothing, except
-// the size rule (0).
+// --- Compile driver and front end (later wave). Stand-ins: nothing.
 void allocStatementCompilerRecords();
 void allocStatementCompilerStacks();
 void resetStatementCompilerTables();
@@ -20,13 +19,9 @@ void recreateScopeRecord();
 void openMapFile();
 void resetFuncblkInitList();
 void clearStringPairMap();
-void resetCodeGeneratorFlags();
 void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
 void allocBiosCacheTables();
-// The byte size of what a pointer to the symbol designates (buildObject and
-// elementSize).
-uint16_t symbolObjectSize(const symbol* entry);
 // Reports message 491 with the name at the cursor.
 void reportRedefinition(const char* name);
 
