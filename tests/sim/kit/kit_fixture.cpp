@@ -2,6 +2,7 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
 #include "compcore/input/predefined_macros.h"
@@ -96,6 +97,14 @@ void KitTest::SetUp()
     sim_ = std::make_unique<sim::Simulator>(GetParam());
     const Bytes kit = bytesFrom(rootCode(), at(0, kKitOrigin));
     sim_->load(kKitOrigin, kit);
+    // Below the kit every alignment ends in the run-time error trap, so a
+    // stray jump stops rather than sliding into the return stop.
+    Bytes low;
+    for (uint16_t address = 0; address < kReturnStop; address += 4)
+        low.insert(low.end(), {0xED, 0xFE, 0x01, 0x00});
+    sim_->load(0, low);
+    const uint16_t vectors = entry("kit_vectors");
+    sim_->load(0, Bytes(kit.begin() + (vectors - kKitOrigin), kit.begin() + (vectors - kKitOrigin) + kVectorsSize));
     sim_->load(kReturnStop, {0xED, 0xFE, 0x00});
     regs().sp = kStackTop;
 }
@@ -133,6 +142,9 @@ void KitTest::assembleLibrary(const std::string& folder, const std::string& libr
             }
             setBlockLines(block);
             compileBlock();
+            // The block is a local scope: its uses of labels that are global
+            // (here or in a later module) move to the global scope.
+            reportUndefinedLabels(1);
         }
     }
 }

@@ -24,6 +24,8 @@ protected:
     static constexpr uint16_t kStackTop = 0xD000;
     // The return address of every routine run: an exit trap.
     static constexpr uint16_t kReturnStop = 0x3F00;
+    // The restart vectors copied to address 0, up to "jp vrst30" at 0x30.
+    static constexpr uint16_t kVectorsSize = 0x33;
     // Free RAM for the tests' own code and data.
     static constexpr uint16_t kScratch = 0x6000;
 
