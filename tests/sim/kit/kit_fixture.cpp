@@ -167,11 +167,16 @@ uint16_t KitTest::entry(const std::string& name)
 
 void KitTest::run(const std::string& name)
 {
+    runAt(entry(name), name);
+}
+
+void KitTest::runAt(uint16_t address, const std::string& what)
+{
     sim_->push16(kReturnStop);
-    regs().pc = entry(name);
+    regs().pc = address;
     const sim::SimStop stop = sim_->run(2000000);
     EXPECT_TRUE(stop.reason == sim::StopReason::Exit && stop.pc == kReturnStop)
-        << name << " stopped with " << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc;
+        << what << " stopped with " << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc;
 }
 
 void KitTest::push32(uint32_t value)

@@ -44,6 +44,8 @@ protected:
     // Pushes the return stop and runs the routine until it returns there;
     // a failure names any other stop.
     void run(const std::string& name);
+    // The same for code at an address.
+    void runAt(uint16_t address, const std::string& what);
 
     void push32(uint32_t value);
     uint32_t bcde() const;
