@@ -92,6 +92,8 @@ void KitTest::SetUp()
     for (const char* name : kAliasedNames)
         if (defined(std::string("rt_") + name))
             defineAsmLabel(name, lookupSymbol((std::string("rt_") + name).c_str(), 0, gGlobalSymbols)->address, true);
+    // premain calls the program's main, which the tests place.
+    defineAsmLabel("main", at(0, kMain), true);
     ASSERT_EQ(messages(), Strings{});
 
     sim_ = std::make_unique<sim::Simulator>(GetParam());

@@ -28,6 +28,8 @@ protected:
     static constexpr uint16_t kVectorsSize = 0x33;
     // Free RAM for the tests' own code and data.
     static constexpr uint16_t kScratch = 0x6000;
+    // Where the program's "main" (which premain calls) is placed.
+    static constexpr uint16_t kMain = 0x6800;
 
     void SetUp() override;
     void TearDown() override;
