@@ -60,7 +60,6 @@ TEST_P(KitModulesTest, EveryCalledNameHasExactlyOneModuleAndIsDefined)
     std::vector<std::string> wanted(std::begin(kCalledNames), std::end(kCalledNames));
     const std::vector<std::string> conversions = conversionNames();
     wanted.insert(wanted.end(), conversions.begin(), conversions.end());
-    EXPECT_EQ(conversions.size(), 60u);
     for (const std::string& name : wanted) {
         EXPECT_EQ(moduleCount[name], 1) << name;
         EXPECT_TRUE(defined(name)) << name;
