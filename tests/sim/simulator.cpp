@@ -202,6 +202,7 @@ SimStop Simulator::step()
     Executor executor(*this);
     const SimStop stop = executor.execute();
     ++steps_;
+    lastLength_ = executor.fetched().size();
     if (trace_) {
         const Registers& r = regs_;
         char line[160];

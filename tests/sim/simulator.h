@@ -162,6 +162,9 @@ public:
     // the address. False when it is not accepted.
     bool raiseInterrupt(uint16_t address, uint8_t priority);
     uint64_t steps() const { return steps_; }
+    // The bytes the last step fetched: its instruction's length, prefixes
+    // included (up to the undefined byte for an illegal one).
+    size_t lastInstructionLength() const { return lastLength_; }
 
 private:
     friend class Executor;
@@ -189,6 +192,7 @@ private:
     uint16_t sentinel_ = kDefaultSentinel;
     uint64_t callSteps_ = kDefaultCallSteps;
     uint64_t steps_ = 0;
+    size_t lastLength_ = 0;
 };
 
 } // namespace sim
