@@ -4,6 +4,7 @@
 #include "tests/compcore/asm/asm_fixture.h"
 
 #include "compcore/base/target_cpu.h"
+#include "compcore/input/lib_master.h"
 #include "tests/sim/bridge/sim_bridge.h"
 
 namespace {
@@ -12,6 +13,8 @@ class KitBridgeTest : public AsmTest, public ::testing::WithParamInterface<int> 
 protected:
     void TearDown() override
     {
+        // The bridge filled the library masters; later tests start without.
+        destroyLibraryMasters();
         selectTargetCpu(kMakerCpu);
         AsmTest::TearDown();
     }
