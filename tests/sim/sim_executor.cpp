@@ -595,7 +595,9 @@ bool Executor::executeMakerMain(uint8_t op)
         setFlags(static_cast<uint8_t>(f | (result & 0x8000 ? kFlagS : 0) | (result == 0 ? kFlagZ : 0)));
         return true;
     }
-    case 0xE3: { // ex de',hl
+    case 0xE3: { // ex de',hl; DD/FD E3 stays ex (sp),ix/iy
+        if (index_ != Index::None)
+            return false;
         const uint16_t hl = regs_.main.hl();
         regs_.main.setHl(regs_.alt.de());
         regs_.alt.setDe(hl);

@@ -174,6 +174,20 @@ TEST(SimulatorKx5, AlternatePairLoadsAndExchanges)
     EXPECT_EQ(s.regs().iy, 0x5555);
 }
 
+TEST(SimulatorKx5, IndexedExchangeWithTheStackKeepsItsZ180Meaning)
+{
+    Simulator s = simulatorWith(Cpu::Kx5, {0xDD, 0xE3, 0xED, 0x54});
+    s.regs().ix = 0x1234;
+    s.regs().main.setHl(0x5678);
+    s.poke16(kStackTop, 0xABCD);
+    stepCount(s, 1); // ex (sp),ix
+    EXPECT_EQ(s.regs().ix, 0xABCD);
+    EXPECT_EQ(s.peek16(kStackTop), 0x1234);
+    stepCount(s, 1); // ex (sp),hl
+    EXPECT_EQ(s.regs().hl(), 0x1234);
+    EXPECT_EQ(s.peek16(kStackTop), 0x5678);
+}
+
 TEST(SimulatorKx5, SixteenBitLogicAndRotates)
 {
     // and hl,de; or ix,de; rr hl; rl de

@@ -205,6 +205,23 @@ TEST_F(ImageLogTest, WithoutALogNothingIsMarked)
     EXPECT_EQ(back[15], 15);
 }
 
+TEST_F(ImageLogTest, WrittenRangesComeBackInPhysicalOrder)
+{
+    const auto bytes = counting(16);
+    writeTargetBytes(3, makeAddr24(0x20, 0xE000), bytes.data());   // physical 2E000
+    writeTargetBytes(5, makeAddr24(0, 0x1007), bytes.data());
+    writeTargetBytes(2, makeAddr24(0, 0x100C), bytes.data() + 8);  // joins the run before
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> ranges;
+    forEachWrittenRange([&ranges](uint32_t physical, uint32_t count, const uint8_t* data) {
+        ranges.push_back({physical, std::vector<uint8_t>(data, data + count)});
+    });
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].first, 0x1007u);
+    EXPECT_EQ(ranges[0].second, (std::vector<uint8_t>{0, 1, 2, 3, 4, 8, 9}));
+    EXPECT_EQ(ranges[1].first, 0x2E000u);
+    EXPECT_EQ(ranges[1].second, (std::vector<uint8_t>{0, 1, 2}));
+}
+
 TEST_F(ImageLogTest, TheBitmapMarksEveryBlockAPieceTouches)
 {
     open();

@@ -137,6 +137,15 @@ std::string assembleModule(const std::string& name, const std::string& body)
     }
 }
 
+// The newest entry of the message list (empty when there is none).
+std::string lastListedText()
+{
+    const sError* last = gErrorState.head;
+    while (last && last->next)
+        last = last->next;
+    return last ? last->text : "";
+}
+
 // The pending global labels that are still undefined, in the list's order.
 std::vector<std::string> pendingNames()
 {
@@ -258,7 +267,7 @@ std::string loadTargetKit(Simulator& simulator, const std::string& kitFolder, ui
         }
         failure = assembleModule(name, body);
         if (failure.empty() && gErrorCount != errorsBefore)
-            failure = "the kit module of " + name + " does not assemble";
+            failure = "the kit module of " + name + " does not assemble: " + lastListedText();
     }
     gPhysicalLineSupplier = supplier;
     if (failure.empty())

@@ -80,6 +80,15 @@ TEST_F(SimBridgeTest, AModuleThatDoesNotDefineItsListedNameFails)
     EXPECT_EQ(build(kMakerCpu, s, {"call kit_liar", "ret"}), "the kit module listing kit_liar does not define it");
 }
 
+TEST_F(SimBridgeTest, AModuleThatDoesNotAssembleFailsWithTheMessage)
+{
+    Simulator s(sim::Cpu::Z180);
+    const std::string failure = build(kZ180Cpu, s, {"call kit_broken", "ret"});
+    const std::string start = "the kit module of kit_broken does not assemble: ";
+    EXPECT_EQ(failure.compare(0, start.size(), start), 0) << failure;
+    EXPECT_GT(failure.size(), start.size()) << failure;
+}
+
 TEST_F(SimBridgeTest, AMissingKitFolderFails)
 {
     Simulator s(sim::Cpu::Kx5);
