@@ -2,6 +2,7 @@
 #include "tests/sim/bridge/sim_bridge.h"
 
 #include "compcore/asm/asm_block.h"
+#include "compcore/asm/line_assembler.h"
 #include "compcore/base/addr24.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/base/target_cpu.h"
@@ -19,6 +20,7 @@
 #include "compcore/input/source_cursor.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/project_standins.h"
+#include "compcore/tables/cc_stab.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
@@ -157,6 +159,17 @@ std::vector<std::string> pendingNames()
     return names;
 }
 
+// A routine spelled like an instruction (BIT, RES, SET) cannot be an assembly
+// label: its module defines rt_NAME, and the name is defined at that entry.
+bool defineInstructionNamedEntry(const std::string& name)
+{
+    const symbol* entry = lookupSymbol(("rt_" + name).c_str(), 0, gGlobalSymbols);
+    if (!entry || entry->address.offset == 0)
+        return false;
+    defineAsmLabel(name.c_str(), entry->address, true);
+    return true;
+}
+
 // Copies the kit's files (not its index files) into the folder: a fresh
 // installation is always scanned, so an index left from an older kit can
 // never point into changed text.
@@ -241,6 +254,8 @@ std::string loadTargetKit(Simulator& simulator, const std::string& kitFolder, ui
             break;
         }
         if (module->flags & kModuleLinked) {
+            if (defineInstructionNamedEntry(name))
+                continue;
             failure = "the kit module listing " + name + " does not define it";
             break;
         }
