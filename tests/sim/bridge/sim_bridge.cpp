@@ -21,6 +21,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/tables/cc_stab.h"
+#include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
