@@ -24,6 +24,8 @@ const std::string* gInput = nullptr;
 char gFindingBase[MAX_PATH + 96];
 std::atomic<uint64_t> gGeneration{0};
 std::atomic<ULONGLONG> gInputStart{0};
+std::atomic<ULONGLONG> gInputStartCpu{0};
+HANDLE gMainThread = nullptr;
 std::atomic<bool> gArmed{false};
 std::atomic<bool> gCaptured{false};
 std::atomic<bool> gStackOverflow{false};
@@ -83,6 +85,19 @@ void onTerminate()
     captureAndExit("std::terminate called", kExitCrash);
 }
 
+// Milliseconds of processor time the main thread has used; on a busy
+// machine a slow input is not a hang, a spinning one is.
+ULONGLONG mainThreadCpu()
+{
+    FILETIME created, exited, kernel, user;
+    if (!gMainThread || !GetThreadTimes(gMainThread, &created, &exited, &kernel, &user))
+        return GetTickCount64();
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000u;
+    };
+    return ticks(kernel) + ticks(user);
+}
+
 void watchForHangs()
 {
     uint64_t seen = 0;
@@ -95,7 +110,10 @@ void watchForHangs()
             seen = generation;
             continue;
         }
-        if (GetTickCount64() - gInputStart.load() > gHangMilliseconds)
+        // The processor time bound, or ten times it in wall time for a
+        // reader that waits instead of spinning.
+        if (mainThreadCpu() - gInputStartCpu.load() > gHangMilliseconds ||
+            GetTickCount64() - gInputStart.load() > 10ull * gHangMilliseconds)
             captureAndExit("hang: the input ran past the time bound", kExitHang);
     }
 }
@@ -107,6 +125,8 @@ void installCrashCapture(const std::string& outFolder, const char* driver, unsig
     lstrcpynA(gOutFolder, outFolder.c_str(), sizeof gOutFolder);
     lstrcpynA(gDriver, driver, sizeof gDriver);
     gHangMilliseconds = hangSeconds * 1000u;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gMainThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     ULONG guarantee = kStackGuarantee;
     SetThreadStackGuarantee(&guarantee);
@@ -122,6 +142,7 @@ void armInput(uint64_t seed, uint64_t index, const std::string& input)
     gInput = &input;
     std::snprintf(gFindingBase, sizeof gFindingBase, "%s%s-%" PRIu64 "-%" PRIu64, gOutFolder, gDriver, seed, index);
     gInputStart = GetTickCount64();
+    gInputStartCpu = mainThreadCpu();
     ++gGeneration;
     gArmed = true;
 }

@@ -10,7 +10,9 @@
 constexpr int kExitCrash = 3;
 constexpr int kExitHang = 4;
 
-// Installs the handlers and starts the hang watchdog (hangSeconds per input).
+// Installs the handlers and starts the hang watchdog: an input that takes
+// more than hangSeconds of processor time, or ten times that in wall time,
+// is a hang.
 void installCrashCapture(const std::string& outFolder, const char* driver, unsigned hangSeconds);
 // The input now running: its bytes stay alive until disarmInput.
 void armInput(uint64_t seed, uint64_t index, const std::string& input);

@@ -452,8 +452,9 @@ void provoke(const std::string& kind)
     } else if (kind == "terminate") {
         std::terminate();
     } else if (kind == "hang") {
-        for (;;)
-            Sleep(50);
+        volatile bool spinning = true;
+        while (spinning) {
+        }
     } else if (kind == "escape") {
         throw std::runtime_error("provoked");
     }

@@ -75,7 +75,8 @@ std::vector<std::string> splitLines(const std::string& text);
 //   --count N     inputs to run (default unbounded with --seconds, else 1000)
 //   --seconds S   stop after this time (default none)
 //   --out DIR     where findings go (default the current folder)
-//   --hang S      seconds one input may take before it is a hang (default 20)
+//   --hang S      processor seconds one input may take before it is a hang
+//                 (default 20)
 //   --replay FILE runs the one input in the file and exits non-zero on a finding
 //   --provoke K   makes a fault of the kind (access, stack, divide, terminate,
 //                 hang, escape) on the first input, to prove the capture
