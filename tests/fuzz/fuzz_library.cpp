@@ -26,6 +26,7 @@ namespace {
 constexpr char kKinds[] = {'L', 'E', 'M', 'H', 'D'};
 constexpr uint32_t kEncipherSeed = 0x1234567;
 constexpr uint32_t kFirstTime = 1600000000;
+constexpr size_t kLookups = 64;
 
 // The length of an index file's time and path: they belong to the run.
 size_t indexHeaderLength(const std::string& index)
@@ -115,9 +116,13 @@ public:
         lstrcpynA(gLibDirFile, "FUZZ.DIR", sizeof gLibDirFile);
         loadLibraries();
 
-        // The function lookup: every description, by its listed name.
+        // The function lookup, as the user picks descriptions from its list
+        // (a bounded number: each lookup walks the libraries).
         std::vector<std::string> listed;
-        forEachLibraryFunction([&](const char* text) { listed.push_back(text); });
+        forEachLibraryFunction([&](const char* text) {
+            if (listed.size() < kLookups)
+                listed.push_back(text);
+        });
         for (const std::string& text : listed) {
             QModEntry* entry = nullptr;
             findLibraryFunction(text.c_str(), &entry, nullptr);
