@@ -28,6 +28,9 @@ namespace {
 
 constexpr unsigned kUnclosedLiteralText = 492;
 constexpr unsigned kContinuedStringText = 3043;
+constexpr unsigned kNestedTooDeeplyText = 2145;
+// Expansion levels a line may nest (invocations inside arguments).
+constexpr int16_t kMaxMacroDepth = 200;
 
 // One line map and one column map.
 struct MapPair {
@@ -641,6 +644,10 @@ void expandMacros(ExpandableBuffer<char>* text)
 {
     Restore<int16_t> depth(gMacroDepth);
     ++gMacroDepth;
+    // Each argument is expanded one level deeper on the stack: a line of
+    // invocations nested in each other's arguments would exhaust it.
+    if (gMacroDepth > kMaxMacroDepth)
+        reportFatalAtCursor("%s", loadResourceString(kNestedTooDeeplyText));
     if (gMacroDepth == 1) {
         expandLine(text);
         return;

@@ -17,6 +17,7 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 MemErrorHandler gMemErrorHandler = nullptr;
+size_t gLiveBlocks = 0;
 
 void raiseMemError(uint32_t code, MemPool pool)
 {
@@ -43,6 +44,7 @@ struct MemPoolRecord {
         if (blocks)
             blocks->prev = block;
         blocks = block;
+        ++gLiveBlocks;
     }
     void unlink(BlockHeader* block)
     {
@@ -52,6 +54,7 @@ struct MemPoolRecord {
             blocks = block->next;
         if (block->next)
             block->next->prev = block->prev;
+        --gLiveBlocks;
     }
 };
 
@@ -240,12 +243,19 @@ size_t MemPoolSetBlockSizeFS(MemPool pool, size_t blockSize)
     return old;
 }
 
+size_t MemLiveBlockCount()
+{
+    return gLiveBlocks;
+}
+
 bool MemPoolFree(MemPool pool)
 {
     if (!pool || pool == &gDefaultPool) {
         raiseMemError(MEM_INVALID_POOL, pool);
         return false;
     }
+    for (BlockHeader* block = pool->blocks; block; block = block->next)
+        --gLiveBlocks;
     freeAll(pool->blocks);
     freeAll(pool->freeBlocks);
     delete pool;

@@ -44,5 +44,10 @@ size_t MemPoolSetBlockSizeFS(MemPool pool, size_t blockSize);
 // Frees a pool of either kind with every block still allocated from it.
 bool MemPoolFree(MemPool pool);
 
+// Test support: the blocks handed out by every pool (the default pool
+// included) and not yet freed, so that a test can see a reader leave the
+// pools as it found them.
+size_t MemLiveBlockCount();
+
 // Flag for MemAllocPtr / MemReAllocPtr: the new bytes are zero.
 constexpr uint32_t MEM_ZEROINIT = 0x0001;

@@ -107,3 +107,23 @@ TEST_F(MacroRobustnessTest, ALoneLeadByteNeverTakesTheEndOfTheText)
 }
 
 }  // namespace
+
+TEST_F(MacroRobustnessTest, InvocationsNestedTooDeeplyAreFatalNotAStackOverflow)
+{
+    // Each argument is expanded one level deeper on the stack; 600 levels on
+    // one line used to overflow it and take the IDE down.
+    const auto nested = [](int depth) {
+        std::string text = "int a = ";
+        for (int i = 0; i < depth; ++i)
+            text += "F(";
+        return text + "1" + std::string(static_cast<size_t>(depth), ')') + ";";
+    };
+    setLines({"#define F(x) x", nested(150), nested(600)});
+    EXPECT_NE(nextLine().find("1;"), std::string::npos);
+    EXPECT_TRUE(messages().empty());
+    const int16_t textBuffers = gCharBufferPool->count;
+    EXPECT_THROW(nextLine(), xErr);
+    EXPECT_EQ(messages(), std::vector<std::string>{text(2145)});
+    EXPECT_TRUE(nestingAtRest());
+    EXPECT_EQ(gCharBufferPool->count, textBuffers);
+}

@@ -75,3 +75,24 @@ TEST_F(MemPoolTest, MisusedPoolsAreReportedNotFollowed)
     EXPECT_TRUE(MemPoolFree(variable));
     EXPECT_EQ(gErrors, (std::vector<uint32_t>{MEM_INVALID_POOL, MEM_BAD_SIZE}));
 }
+
+TEST_F(MemPoolTest, LiveBlockCountFollowsEveryPool)
+{
+    const size_t clean = MemLiveBlockCount();
+    void* plain = MemAllocPtr(nullptr, 16, 0);
+    plain = MemReAllocPtr(plain, 64, 0);
+    MemPool fixed = MemPoolInitFS(24, 2, 0);
+    void* first = MemAllocFS(fixed);
+    void* second = MemAllocFS(fixed);
+    void* third = MemAllocFS(fixed);   // past the initial blocks
+    EXPECT_EQ(MemLiveBlockCount(), clean + 4);
+    MemFreeFS(first);
+    MemFreePtr(plain);
+    EXPECT_EQ(MemLiveBlockCount(), clean + 2);
+    first = MemAllocFS(fixed);   // a reused block counts again
+    EXPECT_EQ(MemLiveBlockCount(), clean + 3);
+    MemPoolFree(fixed);   // frees second, third and first with the pool
+    EXPECT_EQ(MemLiveBlockCount(), clean);
+    (void)second;
+    (void)third;
+}
