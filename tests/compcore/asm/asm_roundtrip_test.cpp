@@ -6,12 +6,25 @@
 #include "compcore/asm/disassembler.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
+#include "tests/sim/simulator.h"
 
 namespace {
 
 // Early revisions warn about indexed CB instructions; the round trip wants
 // no messages at all.
 constexpr uint16_t kRevisionWithoutCbWarning = 0x0003;
+
+size_t simulatedLength(int cpu, const Bytes& bytes)
+{
+    sim::Simulator simulator(cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
+    simulator.load(0x4000, bytes);
+    simulator.regs().pc = 0x4000;
+    simulator.regs().sp = 0xD000;
+    const sim::SimStop stop = simulator.step();
+    if (stop.reason == sim::StopReason::IllegalOpcode || stop.reason == sim::StopReason::Unsupported)
+        return 0;
+    return simulator.lastInstructionLength();
+}
 
 struct RoundTrip {
     const char* line;
@@ -42,6 +55,9 @@ protected:
             disassembleInstruction(start, bytes.data(), bytes.size(), length, text);
             EXPECT_EQ(text, row.text) << row.line;
             EXPECT_EQ(static_cast<size_t>(length), bytes.size()) << row.line;
+            // The simulator, whose decoder shares nothing with these tables,
+            // must take the same number of bytes for the instruction.
+            EXPECT_EQ(simulatedLength(cpu, bytes), bytes.size()) << row.line;
             TearDown();
         }
     }
