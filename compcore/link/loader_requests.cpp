@@ -221,7 +221,14 @@ int linkWriteFilePackets(const char* path, std::uint32_t offset, std::uint32_t b
 {
     return runLinkOperation([&](TConnection& connection) {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-        if (!file || std::fseek(file.get(), static_cast<long>(fileOffset), SEEK_SET) != 0) {
+        if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
+            throw xConnectionErr(kLinkFileNotOpened);
+        }
+        // A file shorter than the range would send stale bytes as its
+        // contents: it fails before anything is sent.
+        const long size = std::ftell(file.get());
+        if (size < 0 || std::uint64_t{fileOffset} + count > static_cast<std::uint64_t>(size) ||
+            std::fseek(file.get(), static_cast<long>(fileOffset), SEEK_SET) != 0) {
             throw xConnectionErr(kLinkFileNotOpened);
         }
         // Each WRITE goes out without a wait and each answer is counted;
@@ -233,7 +240,10 @@ int linkWriteFilePackets(const char* path, std::uint32_t offset, std::uint32_t b
         struct Restore {
             TConnection& connection;
             const RequestSlot& saved;
-            ~Restore() { connection.registerSlot(kLinkSys, kSysWrite, saved.handler, saved.userData, saved.wait, saved.reply); }
+            ~Restore()
+            {
+                connection.registerSlot(kLinkSys, kSysWrite, saved.handler, saved.userData, saved.wait, saved.reply);
+            }
         } restore{connection, saved};
 
         std::uint8_t packet[kMemoryHeaderSize + kMemoryChunk];
@@ -241,8 +251,6 @@ int linkWriteFilePackets(const char* path, std::uint32_t offset, std::uint32_t b
         while (count > 0) {
             const std::uint32_t chunk = std::min<std::uint32_t>(kMemoryChunk, count);
             putPhysicalHeader(packet, static_cast<std::uint16_t>(chunk), (base + offset) & kPhysicalMask);
-            // A file shorter than the range would send stale bytes as its
-            // contents.
             if (std::fread(packet + kMemoryHeaderSize, 1, chunk, file.get()) != chunk) {
                 throw xConnectionErr(kLinkFileNotOpened);
             }

@@ -195,9 +195,9 @@ protected:
         path = folder.file("image.bin");
         gProgress.clear();
     }
-    int write(PacketFilter filter = nullptr, std::uint32_t count = 1000)
+    int write(PacketFilter filter = nullptr)
     {
-        return linkWriteFilePackets(path.c_str(), 0, kBase, count, filter, 0, 0,
+        return linkWriteFilePackets(path.c_str(), 0, kBase, 1000, filter, 0, 0,
                                     [](const std::string& text) { gProgress.push_back(text); });
     }
     static bool sameSlot(const RequestSlot& a, const RequestSlot& b)
@@ -267,12 +267,22 @@ TEST_F(PacketWriteTest, EveryFailingPathGivesItsCodeAndTheSlotBack)
          },
          4125},
         {"missing file", [this] { path = folder.file("missing.bin"); }, 4003},
+        {"file shorter than the range",
+         [this] {
+             folder.addFile("short.bin", contents.substr(0, 999));
+             path = folder.file("short.bin");
+         },
+         4003},
     };
     const RequestSlot before = linkGetSlot(kLinkSys, kSysWrite);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
+        const int framesBefore = board.stats().frames;
         EXPECT_EQ(write(), c.expected);
+        if (c.expected == 4003) {
+            EXPECT_EQ(board.stats().frames, framesBefore) << "nothing sent";
+        }
         gOwnerAction = nullptr;
         gLinkOptions.ethernetResponseTimeout = kPatientMs;
         EXPECT_TRUE(sameSlot(linkGetSlot(kLinkSys, kSysWrite), before));
@@ -290,4 +300,20 @@ TEST_F(PacketWriteTest, EveryFailingPathGivesItsCodeAndTheSlotBack)
         EXPECT_FALSE(event.pending) << "a refusal the write reported is not left for a poll";
         path = folder.file("image.bin");
     }
+}
+
+TEST_F(PacketWriteTest, FilterChoosesPacketsAndEveryPacketReadsTheFile)
+{
+    // Every other packet, by its offset; the argument reaches the filter.
+    const PacketFilter evenPackets = [](std::uint32_t offset, std::uint16_t argument) {
+        return argument == 0x55 && (offset & 0x80) == 0;
+    };
+    ASSERT_EQ(linkWriteFilePackets(path.c_str(), 0x100, kBase, 512, evenPackets, 0x55, 100, nullptr), 0);
+    const auto frames = framesSinceStart();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(header(frames[0]), physicalHeader(128, kBase + 0x100));
+    EXPECT_EQ(header(frames[1]), physicalHeader(128, kBase + 0x200));
+    // The skipped packet's bytes are read past, not sent in the next one.
+    EXPECT_EQ(peek(kBase + 0x100, 128), Bytes(contents.begin() + 100, contents.begin() + 228));
+    EXPECT_EQ(peek(kBase + 0x200, 128), Bytes(contents.begin() + 356, contents.begin() + 484));
 }
