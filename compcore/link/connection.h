@@ -164,6 +164,9 @@ public:
     void getLinkEvent(LinkEvent& out);
     // Kind, type and subtype are kept as bytes (the values a frame carries).
     void setLinkEvent(std::int32_t kind, std::int32_t type, std::int32_t subtype);
+    // Clears the pending event if it is still the one a delivery recorded
+    // (its slot's eventSerial): for a caller that reported that reply itself.
+    void dismissLinkEvent(std::uint32_t serial) { consumeLinkEvent(serial); }
     // The data length of the answer that ended the last wait on this slot
     // (what was received; the copy is bounded by the requester's buffer).
     std::uint16_t replyLength(int type, int subtype) const { return slot(type, subtype).replyLength; }

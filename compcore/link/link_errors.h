@@ -21,6 +21,7 @@ enum LinkErrorCode : std::int32_t {
     kLinkDiscoveryBindFailed = 3009,
     kLinkDiscoveryBroadcastFailed = 3010,
     kLinkDiscoveryReceiveFailed = 3011,
+    kLinkNotConnected = 4000,
     kLinkFileNotOpened = 4003,
     kLinkBusyClose = 4004,
     kLinkNoWindowProc = 4096,

@@ -8,6 +8,7 @@
 
 #include "platform/md5/md5.h"
 #include "tests/board/board_codec.h"
+#include "tests/board/board_target.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -66,6 +67,9 @@ struct Board {
 };
 
 Board gBoard;
+// The small target behind the rules: memory, identification and the debug
+// kernel's tables.
+board::Target gTarget;
 
 int ruleKey(int type, int subtype)
 {
@@ -163,6 +167,7 @@ Bytes expectedAnswer(int mode, const std::uint8_t challenge[16], const std::stri
 bool handleFrame(SOCKET socket, const board::Frame& frame)
 {
     Rule rule;
+    bool ruled = false;
     {
         std::lock_guard<std::mutex> lock(gBoard.mutex);
         gBoard.frames.push_back(frame);
@@ -182,6 +187,7 @@ bool handleFrame(SOCKET socket, const board::Frame& frame)
         }
         auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));
         if (found != gBoard.rules.end()) {
+            ruled = true;
             Rule& stored = found->second;
             if (stored.seen++ < stored.ignore) {
                 return true;
@@ -190,6 +196,18 @@ bool handleFrame(SOCKET socket, const board::Frame& frame)
             const std::size_t turn = static_cast<std::size_t>(stored.seen - stored.ignore - 1);
             rule.answer = stored.answers[std::min(turn, stored.answers.size() - 1)];
         }
+    }
+    std::vector<board::Outgoing> modelled;
+    if (!ruled && gTarget.answer(frame, modelled)) {
+        Bytes bytes;
+        for (const board::Outgoing& one : modelled) {
+            Bytes more = board::encode(board::Form::tcp, one.type, one.subtype, one.data);
+            bytes.insert(bytes.end(), more.begin(), more.end());
+        }
+        if (!bytes.empty()) {
+            sendAll(socket, bytes);
+        }
+        return true;
     }
     if (rule.kind == Rule::close) {
         return false;
@@ -444,6 +462,9 @@ std::string runCommand(const std::string& line)
                            milliseconds);
         }
         return "error bad wait";
+    }
+    if (word == "target") {
+        return gTarget.command(in);
     }
     return "error unknown command";
 }

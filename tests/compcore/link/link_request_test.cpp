@@ -13,10 +13,12 @@ constexpr int kLoginFrames = 2;   // DBG 62 and DBG 56 of the login
 TEST_F(LinkTest, EachFrameTakesItsDataLengthPlusTenBytes)
 {
     ASSERT_EQ(openBoard(), 0);
-    registerReplySlot(kLinkSys, 5);
+    // SYS 7 is never sent by the IDE, so the board has no model for it and
+    // answers it plainly, whatever its data.
+    registerReplySlot(kLinkSys, 7);
     for (std::size_t length : {0u, 3u, 0x4000u}) {
         std::vector<std::uint8_t> data(length, 0x7E);
-        ASSERT_EQ(linkSend(kLinkSys, 5, data.data(), data.size()), 0);
+        ASSERT_EQ(linkSend(kLinkSys, 7, data.data(), data.size()), 0);
     }
     ASSERT_TRUE(board.waitFrames(kLoginFrames + 3));
     EXPECT_EQ(board.frame(kLoginFrames).wireBytes, 10u);
@@ -24,7 +26,7 @@ TEST_F(LinkTest, EachFrameTakesItsDataLengthPlusTenBytes)
     EXPECT_EQ(board.frame(kLoginFrames + 2).wireBytes, 0x4000u + 10);
     EXPECT_EQ(board.frame(kLoginFrames + 2).data, Bytes(0x4000, 0x7E));
     std::vector<std::uint8_t> tooMuch(0x4001);
-    EXPECT_EQ(linkSend(kLinkSys, 5, tooMuch.data(), tooMuch.size()), 4100);
+    EXPECT_EQ(linkSend(kLinkSys, 7, tooMuch.data(), tooMuch.size()), 4100);
     EXPECT_EQ(board.stats().frames, kLoginFrames + 3) << "nothing written";
 }
 
