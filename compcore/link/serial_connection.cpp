@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+std::uint32_t gRawQueueCheckMs = kRawQueueCheckMs;
+
 namespace {
 // The port events the reader waits for: a received byte, a line error.
 constexpr DWORD kPortEvents = EV_RXCHAR | EV_ERR;
@@ -109,7 +111,9 @@ TSerialConnection::TSerialConnection(HWND owner) : TConnection(owner, LinkMedium
 TSerialConnection::~TSerialConnection()
 {
     // Never leave a reader running behind a destroyed connection.
-    close();
+    if (isOpen() || readerThread_) {
+        close();
+    }
     if (overlapped_.hEvent) {
         CloseHandle(overlapped_.hEvent);
     }
@@ -248,8 +252,14 @@ void TSerialConnection::waitForData()
         }
         DWORD unused = 0;
         if (!GetOverlappedResult(port_, &overlapped_, &unused, FALSE)) {
-            collect(port_, overlapped_);
-            exitReader(kLinkSerialEventWaitFailed);
+            // An aborted wait reports no event: the queue is looked at all
+            // the same. Any other failure ends the reader.
+            if (GetLastError() != ERROR_OPERATION_ABORTED) {
+                collect(port_, overlapped_);
+                exitReader(kLinkSerialEventWaitFailed);
+            }
+            eventMask_ = 0;
+            Sleep(1);
         }
         if (eventMask_ & EV_ERR) {
             clearLineError(port_);
@@ -277,7 +287,7 @@ std::size_t TSerialConnection::readBlock()
             break;
         }
         if (raw && check < 2) {
-            busyWait(10);
+            busyWait(gRawQueueCheckMs);
         }
     }
     if (queued == 0) {

@@ -18,6 +18,11 @@ constexpr DWORD kModemDsr = 0x20;
 // without progress before it fails.
 constexpr std::uint32_t kSerialStallMs = 5000;
 
+// The spacing of the three looks at the receive queue before a raw read
+// gives up (ms); tests on a loaded machine widen it.
+constexpr std::uint32_t kRawQueueCheckMs = 10;
+extern std::uint32_t gRawQueueCheckMs;
+
 // The device name of COM port `comPort` ("\\.\COM1" for 1).
 std::string serialPortName(int comPort);
 

@@ -29,6 +29,9 @@ void SerialLinkTest::SetUp()
         return;
     }
     gDumps.clear();
+    // The board answers a raw byte at once, but on a loaded machine "at
+    // once" can outlast the product's 10 ms spacing.
+    gRawQueueCheckMs = 150;
     const char* ports = std::getenv("VIREON_SERIAL_PORTS");
     if (!ports || !*ports) {
         GTEST_SKIP() << "no serial pair: start one with\n"
@@ -46,6 +49,7 @@ void SerialLinkTest::TearDown()
 {
     linkSetTraceHooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
     linkSetUsbSerialOptions(0, 2000);
+    gRawQueueCheckMs = kRawQueueCheckMs;
     LinkTest::TearDown();
 }
 

@@ -90,7 +90,7 @@ TEST_F(SerialLinkTest, ReplyWithABadFrameSumEndsTheReaderAndFailsTheNextRequest)
     registerReplySlot(kLinkSys, kNoop);
     // The bad frame is judged when the byte after it arrives.
     ASSERT_EQ(board.command("badsum 0 129 -"), "ok");
-    ASSERT_EQ(board.command("raw 7e"), "ok");
+    ASSERT_EQ(board.command("raw 00"), "ok");
     ASSERT_TRUE(pumpUntil([] { return !gCurrentConnection->readerRunning(); }));
     EXPECT_EQ(gCurrentConnection->readerExitCode(), 4123);
     EXPECT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 4123);
