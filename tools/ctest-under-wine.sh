@@ -2,13 +2,43 @@
 # Runs ctest with one persistent wineserver (run under xvfb-run by ./run-tests).
 set -uo pipefail
 cd "$1"; shift
+BUILD_DIR="$(pwd)"
+
+# A serial line for the link tests: a pseudo-terminal pair whose two ends are
+# COM21 (the IDE's side) and COM22 (the simulated board's side) in the test
+# prefix. The pair outlives repeated opens and closes of either end.
+SERIAL_DIR="$BUILD_DIR/serial"
+SOCAT_PID=""
+start_serial_pair() {
+    command -v socat >/dev/null || { echo "vireon: socat missing: serial tests will fail" >&2; return; }
+    mkdir -p "$SERIAL_DIR"
+    rm -f "$SERIAL_DIR/ide" "$SERIAL_DIR/board"
+    socat pty,raw,echo=0,link="$SERIAL_DIR/ide" pty,raw,echo=0,link="$SERIAL_DIR/board" >/dev/null 2>&1 &
+    SOCAT_PID=$!
+    local tries
+    for tries in $(seq 50); do
+        [ -e "$SERIAL_DIR/ide" ] && [ -e "$SERIAL_DIR/board" ] && break
+        sleep 0.1
+    done
+    mkdir -p "$WINEPREFIX/dosdevices"
+    ln -sfn "$SERIAL_DIR/ide" "$WINEPREFIX/dosdevices/com21"
+    ln -sfn "$SERIAL_DIR/board" "$WINEPREFIX/dosdevices/com22"
+    export VIREON_SERIAL_PORTS="21 22"
+}
+stop_serial_pair() {
+    if [ -n "$SOCAT_PID" ]; then
+        kill "$SOCAT_PID" 2>/dev/null || true
+        wait "$SOCAT_PID" 2>/dev/null || true
+    fi
+}
+start_serial_pair
 
 # One wineserver for the whole run: each test process then starts in a
 # fraction of a second. Start Wine's own background processes (services,
 # desktop) now, with their output away from ctest's pipes: otherwise the first
 # test program to start them lends them its pipe and ctest waits on it.
 wineserver -p
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_serial_pair' EXIT
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 # Wine's desktop process comes and goes with the programs that use it, and the
 # program that starts it lends it its output. A window kept open for the whole

@@ -211,6 +211,14 @@ TCOptionsType boundedLinkOptions(const TCOptionsType& options)
     return bounded;
 }
 
+void TConnection::makeCurrent()
+{
+    if (gLinkState.connection != this) {
+        gLinkState.connection = this;
+        ++gLinkState.connectionSerial;
+    }
+}
+
 void TConnection::setOptions(const TCOptionsType& options)
 {
     options_ = boundedLinkOptions(options);

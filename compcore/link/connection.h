@@ -155,6 +155,9 @@ public:
     virtual std::size_t readBlock() = 0;
 
     void setOptions(const TCOptionsType& options);
+    // Makes this the connection whose frames the link window procedure
+    // delivers (a kept connection used again after another one).
+    void makeCurrent();
     const TCOptionsType& options() const { return options_; }
     void registerSlot(int type, int subtype, LinkHandler handler, std::uintptr_t userData, bool wait, bool reply);
     RequestSlot getSlot(int type, int subtype) const;

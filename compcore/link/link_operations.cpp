@@ -4,7 +4,7 @@
 #include <cstring>
 
 TConnection* gCurrentConnection = nullptr;
-TConnection* gSerialConnection = nullptr;
+TSerialConnection* gSerialConnection = nullptr;
 TEthernetConnection* gTcpConnection = nullptr;
 HWND gLinkOwner = nullptr;
 TCOptionsType gLinkOptions;
@@ -69,6 +69,18 @@ void openTcpLink(HWND owner, const TCOptionsType& options, int mode, PassPhraseP
         connection.close();
         throw;
     }
+}
+// The serial branch of the open: the one serial connection object (made
+// when none exists) becomes current and opens its port with the options.
+void openSerialLink(HWND owner, const TCOptionsType& options, int mode)
+{
+    if (!gSerialConnection) {
+        gSerialConnection = new TSerialConnection(owner);
+    }
+    gCurrentConnection = gSerialConnection;
+    gSerialConnection->makeCurrent();
+    gSerialConnection->setOptions(options);
+    gSerialConnection->openPort(mode);
 }
 } // namespace
 
@@ -158,9 +170,7 @@ int linkClose()
         if (gLinkBusy != 0) {
             return kLinkBusyClose;
         }
-        if (gSerialConnection && gSerialConnection != gTcpConnection) {
-            delete gSerialConnection;
-        }
+        delete gSerialConnection;
         delete gTcpConnection;
         gSerialConnection = nullptr;
         gTcpConnection = nullptr;

@@ -5,11 +5,12 @@
 
 #include "compcore/link/connection.h"
 #include "compcore/link/ethernet_connection.h"
+#include "compcore/link/serial_connection.h"
 
 #include <windows.h>
 
 extern TConnection* gCurrentConnection;
-extern TConnection* gSerialConnection;
+extern TSerialConnection* gSerialConnection;
 extern TEthernetConnection* gTcpConnection;
 extern HWND gLinkOwner;
 extern TCOptionsType gLinkOptions;
@@ -50,6 +51,3 @@ int linkGetUsbSerialOptions(std::uint8_t& flag, std::int32_t& delayMs);
 // Bracket every operation that sends or waits.
 void linkEnter();
 void linkLeave();
-
-// The serial branch of the open (a later unit supplies the serial link).
-void openSerialLink(HWND owner, const TCOptionsType& options, int mode);

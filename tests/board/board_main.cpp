@@ -7,7 +7,10 @@
 #include <winsock2.h>
 
 #include "platform/md5/md5.h"
+#include "tests/board/board_bootstrap.h"
 #include "tests/board/board_codec.h"
+#include "tests/board/board_link.h"
+#include "tests/board/board_serial.h"
 #include "tests/board/board_target.h"
 
 #include <algorithm>
@@ -163,8 +166,11 @@ Bytes expectedAnswer(int mode, const std::uint8_t challenge[16], const std::stri
     return answer;
 }
 
-// Handles one frame from the IDE; false when the connection is to be closed.
-bool handleFrame(SOCKET socket, const board::Frame& frame)
+} // namespace
+
+namespace board {
+
+bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
 {
     Rule rule;
     bool ruled = false;
@@ -178,11 +184,6 @@ bool handleFrame(SOCKET socket, const board::Frame& frame)
             bool good = frame.data == expectedAnswer(gBoard.mode, gBoard.challenge, gBoard.phrase);
             gBoard.login = good ? "ok" : "bad";
             gBoard.changed.notify_all();
-            if (!good) {
-                // Closes gracefully: a plain close with unread input would
-                // reset the connection instead.
-                shutdown(socket, SD_SEND);
-            }
             return good;
         }
         auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));
@@ -195,17 +196,27 @@ bool handleFrame(SOCKET socket, const board::Frame& frame)
             rule = stored;
             const std::size_t turn = static_cast<std::size_t>(stored.seen - stored.ignore - 1);
             rule.answer = stored.answers[std::min(turn, stored.answers.size() - 1)];
+        } else {
+            // No rule: the network loader's own answers, else an ACK.
+            bool reply = true;
+            int subtype = 0;
+            if (loaderAnswer(frame, reply, subtype)) {
+                if (reply) {
+                    write(encode(form, frame.type, subtype, Bytes()));
+                }
+                return true;
+            }
         }
     }
-    std::vector<board::Outgoing> modelled;
+    std::vector<Outgoing> modelled;
     if (!ruled && gTarget.answer(frame, modelled)) {
         Bytes bytes;
-        for (const board::Outgoing& one : modelled) {
-            Bytes more = board::encode(board::Form::tcp, one.type, one.subtype, one.data);
+        for (const Outgoing& one : modelled) {
+            Bytes more = encode(form, one.type, one.subtype, one.data);
             bytes.insert(bytes.end(), more.begin(), more.end());
         }
         if (!bytes.empty()) {
-            sendAll(socket, bytes);
+            write(bytes);
         }
         return true;
     }
@@ -221,15 +232,19 @@ bool handleFrame(SOCKET socket, const board::Frame& frame)
     Bytes bytes;
     if (rule.kind != Rule::silent) {
         int subtype = (frame.subtype & 0x3F) | (rule.kind == Rule::nak ? 0x40 : 0x80);
-        bytes = board::encode(board::Form::tcp, frame.type, subtype, rule.answer);
+        bytes = encode(form, frame.type, subtype, rule.answer);
     }
     for (const Follower& follower : rule.followers) {
-        Bytes more = board::encode(board::Form::tcp, follower.type, follower.subtype, follower.data);
+        Bytes more = encode(form, follower.type, follower.subtype, follower.data);
         bytes.insert(bytes.end(), more.begin(), more.end());
     }
-    sendAll(socket, bytes);
+    write(bytes);
     return true;
 }
+
+} // namespace board
+
+namespace {
 
 void serveConnection(SOCKET socket)
 {
@@ -277,7 +292,8 @@ void serveConnection(SOCKET socket)
             if (result == board::Parser::Result::needMore) {
                 break;
             }
-            if (result == board::Parser::Result::frame && !handleFrame(socket, frame)) {
+            const board::LineWriter write = [socket](const Bytes& bytes) { return sendAll(socket, bytes); };
+            if (result == board::Parser::Result::frame && !board::handleFrame(write, board::Form::tcp, frame)) {
                 open = false;
                 break;
             }
@@ -319,8 +335,17 @@ SOCKET currentSocket()
     return gBoard.current;
 }
 
+// The form of the line that injected frames go to.
+board::Form injectForm()
+{
+    return board::serialActive() ? board::Form::serial : board::Form::tcp;
+}
+
 std::string injectBytes(const Bytes& bytes)
 {
+    if (board::serialActive()) {
+        return board::serialWrite(bytes) ? "ok" : "error send failed";
+    }
     SOCKET socket = currentSocket();
     if (socket == INVALID_SOCKET) {
         return "error no connection";
@@ -400,12 +425,12 @@ std::string runCommand(const std::string& line)
         board::Damage damage = word == "send"        ? board::Damage::none
                                : word == "badheader" ? board::Damage::headerSum
                                                      : board::Damage::frameSum;
-        return injectBytes(board::encodeDamaged(board::Form::tcp, type, subtype, data, damage));
+        return injectBytes(board::encodeDamaged(injectForm(), type, subtype, data, damage));
     }
     if (word == "longframe") {
         int type = 0, subtype = 0;
         in >> type >> subtype;
-        Bytes bytes = board::encodeHeaderOnly(board::Form::tcp, type, subtype, 0x8001);
+        Bytes bytes = board::encodeHeaderOnly(injectForm(), type, subtype, 0x8001);
         bytes.push_back(0x00);
         bytes.push_back(0x00);
         return injectBytes(bytes);
@@ -418,6 +443,12 @@ std::string runCommand(const std::string& line)
             return "error bad data";
         }
         return injectBytes(data);
+    }
+    if (word == "serial") {
+        return board::serialCommand(line);
+    }
+    if (word == "bootstrap") {
+        return board::bootstrapCommand(line);
     }
     if (word == "drop") {
         SOCKET socket = currentSocket();

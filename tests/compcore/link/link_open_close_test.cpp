@@ -64,13 +64,17 @@ TEST_F(LinkTest, NoConnectionMeansModeTwoAndQuietOperations)
     EXPECT_EQ(linkAbort(), 0);
 }
 
-TEST_F(LinkTest, SerialOpenIsNotAvailableYet)
+TEST_F(LinkTest, SerialOpenOfNoPortFailsAndRecordsNothing)
 {
     TCOptionsType options;
-    options.comPort = 1;
+    options.comPort = -1;
+    options.biosBaud = 115200;
     EXPECT_EQ(linkOpen(owner, options, 1, nullptr), 2000);
-    EXPECT_EQ(gSerialConnection, nullptr);
+    EXPECT_FALSE(gCurrentConnection->isOpen());
+    EXPECT_EQ(gLinkOwner, nullptr);
     EXPECT_EQ(gLinkBusy, 0);
+    EXPECT_EQ(linkClose(), 0);
+    EXPECT_EQ(gSerialConnection, nullptr);
 }
 
 TEST_F(LinkTest, CloseDuringAWaitIsRefusedAndEndsTheWait)

@@ -1,9 +1,0 @@
-// Stand-ins for link parts that later work supplies.
-#include "compcore/link/link_operations.h"
-
-// Stand-in: the serial connection does not exist yet. Creates nothing and
-// reports that the serial port could not be opened.
-void openSerialLink(HWND, const TCOptionsType&, int)
-{
-    throw xConnectionErr(kLinkSerialOpenFailed);
-}

@@ -1,0 +1,19 @@
+// The board's medium-independent side of the link: one handler for the
+// frames of either line (TCP or serial), answering through the line's own
+// writer in the line's own form.
+#pragma once
+
+#include "tests/board/board_codec.h"
+
+#include <functional>
+
+namespace board {
+
+// Writes bytes to the line; false when the line is gone.
+using LineWriter = std::function<bool(const Bytes&)>;
+
+// Records a frame received on a line and answers it (rules first, then the
+// loader's answers, else an ACK); false when the line is to be closed.
+bool handleFrame(const LineWriter& write, Form form, const Frame& frame);
+
+} // namespace board

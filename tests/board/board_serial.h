@@ -1,0 +1,19 @@
+// The board's serial line: a COM port of the Wine prefix (one end of a
+// pseudo-terminal pair), served by a thread of its own through the raw
+// bootstrap phases and then in the serial frame form.
+#pragma once
+
+#include "tests/board/board_codec.h"
+
+#include <string>
+
+namespace board {
+
+// "serial N cold|pilot|framed": opens \\.\COMN and serves it from that phase.
+std::string serialCommand(const std::string& line);
+// True while a serial line is served.
+bool serialActive();
+// Writes bytes to the serial line; false when none is open.
+bool serialWrite(const Bytes& bytes);
+
+} // namespace board

@@ -1,0 +1,168 @@
+// The link over a serial line: framed requests through the reader thread,
+// raw bytes on the caller's thread, switching between the two on one port,
+// and a close that wakes a sleeping reader.
+#include "tests/compcore/link/serial/serial_fixture.h"
+
+#include "compcore/link/link_clock.h"
+#include "tests/board/board_codec.h"
+
+namespace {
+constexpr int kNoop = 1;
+constexpr int kWrite = 3;
+
+int gPortStateCalls = 0;
+std::size_t gPortStateSize = 0;
+int gPortStatePort = 0;
+int gPortStateOpened = -1;
+int gPortClosedCalls = 0;
+
+void recordPortState(const void*, std::size_t size, int comPort, int opened)
+{
+    ++gPortStateCalls;
+    gPortStateSize = size;
+    gPortStatePort = comPort;
+    gPortStateOpened = opened;
+}
+
+void recordPortClosed()
+{
+    ++gPortClosedCalls;
+}
+} // namespace
+
+TEST(SerialPortName, IsTheDeviceNameOfTheNumber)
+{
+    EXPECT_EQ(serialPortName(1), "\\\\.\\COM1");
+    EXPECT_EQ(serialPortName(12), "\\\\.\\COM12");
+    EXPECT_EQ(serialPortName(21), "\\\\.\\COM21");
+}
+
+TEST_F(SerialLinkTest, FramedNoopGoesOutAsOneFlaggedFrameAndItsAckCompletesIt)
+{
+    startBoardLine("framed");
+    gPortStateCalls = 0;
+    gPortClosedCalls = 0;
+    linkSetTraceHooks(nullptr, nullptr, recordDump, recordPortState, recordPortClosed, nullptr, 0, 0);
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    EXPECT_EQ(gPortStateCalls, 1);
+    EXPECT_EQ(gPortStateSize, 28u);
+    EXPECT_EQ(gPortStatePort, idePort);
+    EXPECT_EQ(gPortStateOpened, 1);
+
+    registerReplySlot(kLinkSys, kNoop);
+    EXPECT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 0);
+    ASSERT_FALSE(gDumps.empty());
+    EXPECT_EQ(hexOf(gDumps[0]), "7e0200000100000f033615");
+    ASSERT_TRUE(board.waitFrames(1));
+    SimBoard::Frame frame = board.frame(0);
+    EXPECT_EQ(frame.type, kLinkSys);
+    EXPECT_EQ(frame.subtype, kNoop);
+    EXPECT_EQ(frame.wireBytes, 11u);
+
+    EXPECT_EQ(linkClose(), 0);
+    EXPECT_EQ(gPortClosedCalls, 1);
+}
+
+TEST_F(SerialLinkTest, FlagAndEscapeBytesCrossTheLineIntactBothWays)
+{
+    startBoardLine("framed");
+    board.setRule(kLinkSys, kWrite, "ack", "7e7d017d7e");
+    linkSetTraceHooks(nullptr, nullptr, recordDump, nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    registerReplySlot(kLinkSys, kWrite);
+
+    std::uint8_t data[5] = {0x7E, 0x11, 0x7D, 0x22, 0x7E};
+    ASSERT_EQ(linkSend(kLinkSys, kWrite, data, sizeof data), 0);
+    ASSERT_FALSE(gDumps.empty());
+    const std::string sent = hexOf(gDumps[0]);
+    EXPECT_NE(sent.find("7d5e117d5d227d5e"), std::string::npos) << sent;
+    ASSERT_TRUE(board.waitFrames(1));
+    EXPECT_EQ(hexOf(board.frame(0).data), "7e117d227e");
+    // The reply's data fills the request's buffer unescaped.
+    EXPECT_EQ(hexOf(std::vector<std::uint8_t>(data, data + 5)), "7e7d017d7e");
+    EXPECT_EQ(gCurrentConnection->replyLength(kLinkSys, kWrite), 5);
+}
+
+TEST_F(SerialLinkTest, ReplyWithABadFrameSumEndsTheReaderAndFailsTheNextRequest)
+{
+    startBoardLine("framed");
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    registerReplySlot(kLinkSys, kNoop);
+    // The bad frame is judged when the byte after it arrives.
+    ASSERT_EQ(board.command("badsum 0 129 -"), "ok");
+    ASSERT_EQ(board.command("raw 00"), "ok");
+    ASSERT_TRUE(pumpUntil([] { return !gCurrentConnection->readerRunning(); }));
+    EXPECT_EQ(gCurrentConnection->readerExitCode(), 4123);
+    EXPECT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 4123);
+}
+
+TEST_F(SerialLinkTest, RawIoFailsOnAFramedLinkAndARawReadFromASilentBoardFails)
+{
+    startBoardLine("framed");
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    std::uint8_t byte = 0;
+    try {
+        gSerialConnection->rawWrite(&byte, 1);
+        ADD_FAILURE() << "raw write on a framed link";
+    } catch (const xConnectionErr& error) {
+        EXPECT_EQ(error.code(), 4098);
+    }
+    try {
+        gSerialConnection->rawRead(&byte, 1);
+        ADD_FAILURE() << "raw read on a framed link";
+    } catch (const xConnectionErr& error) {
+        EXPECT_EQ(error.code(), 4098);
+    }
+
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 0, nullptr), 0);
+    EXPECT_EQ(linkGetMode(), 0);
+    try {
+        gSerialConnection->rawRead(&byte, 1);
+        ADD_FAILURE() << "raw read from a silent board";
+    } catch (const xConnectionErr& error) {
+        EXPECT_EQ(error.code(), 2002);
+    }
+}
+
+TEST_F(SerialLinkTest, FramedThenRawThenFramedOnOnePortKeepsWorking)
+{
+    startBoardLine("framed");
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    TSerialConnection* const connection = gSerialConnection;
+    registerReplySlot(kLinkSys, kNoop);
+    ASSERT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 0);
+
+    // Raw: the frame by hand, and the board's answer read byte by byte.
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 0, nullptr), 0);
+    EXPECT_EQ(gSerialConnection, connection);
+    EXPECT_FALSE(connection->readerRunning());
+    const board::Bytes request = board::encode(board::Form::serial, kLinkSys, kNoop, {});
+    const board::Bytes answer = board::encode(board::Form::serial, kLinkSys, kNoop | 0x80, {});
+    ASSERT_EQ(connection->rawWrite(request.data(), request.size()), request.size());
+    std::vector<std::uint8_t> got(answer.size());
+    ASSERT_EQ(connection->rawRead(got.data(), got.size()), answer.size());
+    EXPECT_EQ(hexOf(got), hexOf(answer));
+
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    EXPECT_EQ(gSerialConnection, connection);
+    EXPECT_TRUE(connection->readerRunning());
+    EXPECT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 0);
+    ASSERT_TRUE(board.waitFrames(3));
+}
+
+TEST_F(SerialLinkTest, CloseWakesTheReaderFromItsPortEventWait)
+{
+    startBoardLine("framed");
+    gReaderStopLimitMs = 30000;
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    // 8: the reader sleeps in its port-event wait.
+    ASSERT_TRUE(pumpUntil([] { return gLinkState.readerMarker.load() == 8; }));
+    const std::uint32_t start = nowMs();
+    TSerialConnection* const connection = gSerialConnection;
+    connection->close();
+    // A reader ended by force would have taken the whole stop limit.
+    EXPECT_LT(nowMs() - start, 5000u);
+    EXPECT_FALSE(connection->readerRunning());
+    EXPECT_EQ(connection->readerExitCode(), 0);
+    EXPECT_FALSE(connection->isOpen());
+}
