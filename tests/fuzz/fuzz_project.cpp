@@ -6,6 +6,7 @@
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
+#include "platform/services/shell_settings.h"
 #include "tests/fuzz/fuzz_compiler.h"
 #include "tests/fuzz/fuzz_support.h"
 
