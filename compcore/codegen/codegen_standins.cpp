@@ -8,22 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t buildStartupCode(int, int, uint16_t* secondSize)
-{
-    if (secondSize)
-        *secondSize = 0;
-    return 0;
-}
+ADDR24 gProgramEntry = {};
+uint8_t gProgramParameterBlock[96] = {};
 
-// --- Emission interface's neighbours: the watch scope, the image files and
-// the pending push of the code generator.
+// --- Emission interface's neighbours: the watch scope and the pending
+// push of the code generator.
 #include "compcore/codegen/code_labels.h"
 
 uint8_t gWatchScopeOnly = 0;
-
-int fillBinImage(FILE*, uint32_t, uint32_t)
-{
-    return 0;
-}
 
 void flushPendingPush() {}

@@ -16,3 +16,12 @@ extern uint16_t gMaxTrivialWarnings;
 // pilot BIOS, 3 compiling with the BIOS, 4 downloading, 5 program-only
 // compile, 6 or 7 entering debug mode.
 extern int32_t gTargetStage;
+
+// "Include Time Stamp": the start-up data block carries the build time and
+// the image its CRC.
+extern uint8_t gIncludeTimeStamp;
+// "Zero Pad Bin File": the ".bin" starts at physical address 0.
+extern uint8_t gZeroPadBinFile;
+// The start-up code starts the debug kernel and "premain" instead of the
+// program's entry.
+extern uint8_t gAssumePallexCpu;
