@@ -3,9 +3,11 @@
 // pointer-check page table.
 #include "tests/compcore/codegen/emit_fixture.h"
 
+#include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/startup_code.h"
+#include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compiler_options.h"
@@ -32,8 +34,7 @@ protected:
         EmitTest::SetUp();
         if (!symbolAreasAllocated())
             allocSymbolAreas(100);
-        clearGlobalSymbols();
-        placeLocalTableAtStart();
+        resetSymbols();
         recordWrites();
         saved_ = {gAssumePallexCpu, gIncludeTimeStamp, gSeparateInstData, gIncludeBiosInImage,
                   gNoBouncers, gDefaultFunctionFlags[0], gCompileOutputFlags};
@@ -68,10 +69,19 @@ protected:
         EmitTest::TearDown();
     }
 
+    static void resetSymbols()
+    {
+        clearGlobalSymbols();
+        placeLocalTableAtStart();
+    }
     static void declare(const char* name, uint16_t address)
     {
+        // Defined as in a real compile, not a temporary one.
+        const uint16_t mode = gTempCompileMode;
+        gTempCompileMode = 0;
         symbol* entry = defineSymbol(name, 3, 2, 0, kKindGlobal, nullptr, 0);
         entry->address = at(0, address);
+        gTempCompileMode = mode;
     }
     // Measures the area as the memory map does, then writes.
     static int32_t measureAndBuild()
@@ -80,6 +90,19 @@ protected:
         gMemoryMap.startupSize = static_cast<uint16_t>(buildStartupCode(0, 1, &dataSize));
         gMemoryMap.startupDataSize = dataSize;
         return buildStartupCode(0, 0, nullptr);
+    }
+    // Builds in a real compile (where errors are listed, not thrown) and
+    // expects result 0, the one message and nothing written.
+    void expectRefused(const std::string& message, bool measureFirst = true)
+    {
+        gTempCompileMode = 0;
+        clearWrittenShadow();
+        const int32_t result = measureFirst ? measureAndBuild() : buildStartupCode(0, 0, nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(messages(), Strings{message});
+        uint8_t byte = 0;
+        EXPECT_FALSE(readWrittenShadow(at(0, gMemoryMap.startupStart), 1, &byte));
+        recordWrites();
     }
     static Bytes written(size_t index)
     {
@@ -116,7 +139,6 @@ TEST_F(StartupCodeTest, MinimalMakerCpuBlockIsCodeThenParameterBlockCrcSlotAndTi
     EXPECT_EQ(gTimeStampOffset, 115);
     EXPECT_EQ(show(startupDataAddress(gEndMarkOffset)), "00:3f71");
 
-    writes();
     recordedLogicalWrites().clear();
     gIncludeTimeStamp = 0;
     ASSERT_EQ(measureAndBuild(), 1);
@@ -142,7 +164,7 @@ TEST_F(StartupCodeTest, TimeStampCountsLocalSecondsSince1980)
 
 TEST_F(StartupCodeTest, MeasuringGivesTheBlockSizesWithoutLookingUpNames)
 {
-    clearGlobalSymbols();
+    resetSymbols();
     uint16_t dataSize = 7;
     EXPECT_EQ(buildStartupCode(0, 1, &dataSize), 119);
     EXPECT_EQ(dataSize, 0);
@@ -169,7 +191,7 @@ TEST_F(StartupCodeTest, HeapDebugStartAndSeparateSpacesChangeTheBlock)
     EXPECT_EQ(slice(written(0), 0, heapCode.size()), heapCode);
 
     recordedLogicalWrites().clear();
-    clearGlobalSymbols();
+    resetSymbols();
     declare("main", 0x4100);
     declare("dkStartup", 0x4200);
     declare("__xexit", 0x4300);
@@ -195,9 +217,9 @@ TEST_F(StartupCodeTest, MissingRoutinesAndBadEntryReportAndWriteNothing)
         std::string message;
     };
     const Row rows[] = {
-        {"no main", [] { clearGlobalSymbols(); }, numbered(745)},
+        {"no main", [] { resetSymbols(); }, numbered(745)},
         {"entry in window", [] { gProgramEntry = at(0, 0xE010); }, numbered(746)},
-        {"no exit", [] { clearGlobalSymbols(); declare("main", 0x4100); declare("dkStartup", 0x4200); },
+        {"no exit", [] { resetSymbols(); declare("main", 0x4100); declare("dkStartup", 0x4200); },
          numbered(744, "__xexit")},
         {"no bfree", [] { declare("alloc_h", 0x8000); gMemoryMap.heap = 0x200; }, numbered(748)},
         {"no bouncer",
@@ -219,9 +241,7 @@ TEST_F(StartupCodeTest, MissingRoutinesAndBadEntryReportAndWriteNothing)
         TearDown();
         SetUp();
         row.arrange();
-        EXPECT_EQ(measureAndBuild(), 0);
-        EXPECT_EQ(messages(), Strings{row.message});
-        EXPECT_TRUE(writes().empty());
+        expectRefused(row.message);
     }
 
     // "No Bouncers" accepts an entry in the window.
@@ -239,9 +259,8 @@ TEST_F(StartupCodeTest, CodeThatOutgrowsTheMeasuredAreaIsRefused)
     gMemoryMap.startupSize = static_cast<uint16_t>(buildStartupCode(0, 1, &dataSize));
     // A heap routine defined after the area was measured lengthens the code.
     declare("alloc_h", 0x8000);
-    EXPECT_EQ(buildStartupCode(0, 0, nullptr), 0);
-    EXPECT_EQ(messages(), Strings{"Start-up code larger than its area"});
-    EXPECT_TRUE(writes().empty());
+    gMemoryMap.startupDataSize = 0;
+    expectRefused("Start-up code larger than its area", false);
 }
 
 TEST_F(StartupCodeTest, Z180SetsUpVectorsMmuStackAndTheRst30Vector)

@@ -4,6 +4,7 @@
 #include "compcore/base/base_standins.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/codegen/startup_code.h"
@@ -119,6 +120,7 @@ protected:
         gZeroPadBinFile = 1;
         gAssumePallexCpu = 0;
         gXmemWindowBase = 0xE000;
+        gTargetCpuFlag = 1;
         gMemoryMap = MemoryMap{};
         gTempCompileMode = 0;
         gBiosBlocks.clear();
@@ -136,6 +138,7 @@ protected:
         gOriginContainer.clear();
         gProgramEntry = gNullAddress;
         gStageFlashWrites = 0;
+        gTargetCpuFlag = 0;
         useSystemClock();
     }
 
@@ -216,8 +219,9 @@ TEST_F(ImageFilesTest, IntelHexRecordsSegmentsAndChecksums)
         for (const std::string& line : lines)
             segments += line.compare(0, 9, ":02000002") == 0;
         EXPECT_EQ(segments, row.segmentRecords);
-        if (!row.beforeLastData.empty())
+        if (!row.beforeLastData.empty()) {
             EXPECT_EQ(lines[lines.size() - 3], row.beforeLastData);
+        }
         if (row.size == 33) {
             EXPECT_EQ(lines.size(), 4u);
             EXPECT_EQ(lines[1].substr(0, 9), ":20000000");
@@ -268,7 +272,9 @@ TEST_F(ImageFilesTest, ImageWithTheBiosIsPaddedAndCarriesTheCrcInTheRealSlot)
     buildStartupBlock();
     closeRomLog(0);
     ASSERT_EQ(build(), 0);
-    EXPECT_EQ(Bytes(image().begin() + 113, image().begin() + 119), Bytes(6, 0xFF));
+    const Bytes unstamped = image();
+    ASSERT_GE(unstamped.size(), 119u);
+    EXPECT_EQ(Bytes(unstamped.begin() + 113, unstamped.begin() + 119), Bytes(6, 0xFF));
 }
 
 TEST_F(ImageFilesTest, BiosCompileKeepsItsBlocksForALaterProgramImage)
@@ -279,7 +285,9 @@ TEST_F(ImageFilesTest, BiosCompileKeepsItsBlocksForALaterProgramImage)
     writeLog({{makeAddr24(0, 0x0000), bios}});
     ASSERT_EQ(build(), 0);
     EXPECT_EQ(gBiosBlocks.size(), 2u);   // the log holds pieces of at most 400 bytes
-    EXPECT_EQ(Bytes(image().begin(), image().begin() + bios.size()), bios);
+    const Bytes biosImage = image();
+    ASSERT_EQ(biosImage.size(), 4096u);
+    EXPECT_EQ(Bytes(biosImage.begin(), biosImage.begin() + bios.size()), bios);
 
     // A staged download's program image starts at physical 0 and so holds
     // the whole BIOS.
@@ -320,8 +328,11 @@ TEST_F(ImageFilesTest, BadLogsFailAndTrailerLinesAreIgnored)
         SCOPED_TRACE(row.name);
         writeFileBytes(folder_.file("prog.ROM"), row.log);
         EXPECT_EQ(build(), row.result);
-        if (row.result == 0)
-            EXPECT_EQ(image(), (Bytes{0x11, 0x22, 0x33}));
+        if (row.result == 0) {
+            const Bytes bytes = image();
+            ASSERT_EQ(bytes.size(), 0x103u);
+            EXPECT_EQ(Bytes(bytes.begin() + 0x100, bytes.end()), (Bytes{0x11, 0x22, 0x33}));
+        }
     }
 }
 
