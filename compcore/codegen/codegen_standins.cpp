@@ -11,6 +11,13 @@
 ADDR24 gProgramEntry = {};
 uint8_t gProgramParameterBlock[96] = {};
 
+int gFuncblkInitTableCalls = 0;
+
+void emitFuncblkInitTable()
+{
+    ++gFuncblkInitTableCalls;
+}
+
 // --- Emission interface's neighbours: the watch scope and the pending
 // push of the code generator.
 #include "compcore/codegen/code_labels.h"

@@ -19,7 +19,6 @@ void resetCodeGeneratorFlags() {}
 void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
 void allocBiosCacheTables() {}
-void resetFunctionChains() {}
 
 uint16_t symbolObjectSize(const symbol*)
 {
