@@ -116,4 +116,26 @@ TEST_F(FunctionChainTest, ProgramCompileLinksItsBodyOntoTheBiosChain)
     EXPECT_EQ(entry->value, kBiosChain);
 }
 
+TEST_F(FunctionChainTest, Z180BodyHasNoXpcAndLinksByAJumpOverItsNops)
+{
+    gTargetCpuFlag = 0;
+    gCompileWithBios = 1;
+    addChainSegment("c", at(0, 0x4100));
+    generateFunctionChains();
+    const symbol* entry = chain("c");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(bytesAt(entry->address, 7), (Bytes{0xCD, 0x00, 0x41, 0x00, 0x00, 0x00, 0xC9}));
+    EXPECT_EQ(show(entry->endAddress), "00:1003");
+
+    gCompileWithBios = 0;
+    recordWrites();
+    const ADDR24 programStart = rootCode().current();
+    addChainSegment("c", at(0, 0x4200));
+    generateFunctionChains();
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(show(writes()[0].address), "00:1003");
+    EXPECT_EQ(writes()[0].bytes, (Bytes{0xC3, static_cast<uint8_t>(programStart.offset & 0xFF),
+                                        static_cast<uint8_t>(programStart.offset >> 8)}));
+}
+
 }  // namespace
