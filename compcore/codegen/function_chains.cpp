@@ -32,6 +32,9 @@ struct ChainNameLess {
 std::set<std::string, ChainNameLess> gChainSet;
 std::map<std::string, std::vector<ADDR24>, ChainNameLess> gChainSegments;
 std::map<std::string, std::vector<std::string>, ChainNameLess> gChainFunctions;
+// The chains the last compile with the BIOS generated; they outlive the
+// compile as the BIOS does.
+std::vector<std::string> gBiosChainNames;
 
 constexpr char kGlobalInitChain[] = "_GLOBAL_INIT";
 constexpr uint16_t kChainFunctionFixup = 0x8000;
@@ -96,18 +99,40 @@ void linkBiosChain(const symbol& entry, ADDR24 start)
     writeTargetBytes(maker ? 4 : 3, addr24InCodeOrigin(entry.endAddress.offset), bytes);
 }
 
-}  // namespace
-
-void resetFunctionChains()
+// An earlier program compile may have linked a BIOS chain onto code this
+// compile replaces; the BIOS stays on the board, so each chain this compile
+// does not extend gets its own closing sequence back.
+void restoreUnextendedBiosChains()
 {
-    freeFunctionChains();
+    for (const std::string& name : gBiosChainNames) {
+        if (gChainSet.count(name))
+            continue;
+        const symbol* entry = lookupSymbol(name.c_str(), 0, gGlobalSymbols);
+        if (!entry || entry->value != kBiosChain)
+            continue;
+        writeTargetBytes(4, addr24InCodeOrigin(entry->endAddress.offset),
+                         onMakerCpu() ? kRestoreXpc : kZ180Closing);
+    }
 }
 
-void freeFunctionChains()
+void clearChains()
 {
     gChainSet.clear();
     gChainSegments.clear();
     gChainFunctions.clear();
+}
+
+}  // namespace
+
+void resetFunctionChains()
+{
+    clearChains();
+}
+
+void freeFunctionChains()
+{
+    clearChains();
+    gBiosChainNames.clear();
 }
 
 void makeFunctionChain(const char* chain)
@@ -130,6 +155,8 @@ void addChainFunction(const char* chain, const char* function)
 
 void generateFunctionChains()
 {
+    if (gCompileWithBios)
+        gBiosChainNames.clear();
     for (const std::string& name : gChainSet) {
         EmitCache* const rootCode = gCacheSelection.rootCode;
         if (rootCode) {
@@ -155,6 +182,10 @@ void generateFunctionChains()
         entry->address = start;
         entry->endAddress = end;
         entry->value = gCompileWithBios ? kBiosChain : kProgramChain;
+        if (gCompileWithBios)
+            gBiosChainNames.push_back(name);
     }
-    freeFunctionChains();
+    if (!gCompileWithBios && !gCompileToFile)
+        restoreUnextendedBiosChains();
+    clearChains();
 }

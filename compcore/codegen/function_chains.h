@@ -10,7 +10,8 @@
 constexpr int16_t kProgramChain = 1;
 constexpr int16_t kBiosChain = 2;
 
-// Empties the chains (before every compile); freeFunctionChains at exit.
+// Empties the chains (before every compile); freeFunctionChains at exit
+// also forgets the BIOS compile's chains.
 void resetFunctionChains();
 void freeFunctionChains();
 // "#makechain": a chain that may stay empty.
@@ -20,5 +21,6 @@ void addChainSegment(const char* chain, ADDR24 segmentStart);
 // "#funcchain": a function the chain calls; referenced as a code label now.
 void addChainFunction(const char* chain, const char* function);
 // Emits every chain's body in root code, in name order, defines or links
-// its symbol, then empties the chains.
+// its symbol, then empties the chains. A program compile for a target also
+// writes back the closing sequence of each BIOS chain it does not extend.
 void generateFunctionChains();

@@ -24,7 +24,7 @@ protected:
             allocSymbolAreas(100);
         clearGlobalSymbols();
         placeLocalTableAtStart();
-        resetFunctionChains();
+        freeFunctionChains();
         run({"#rcodorg rc 0 0x1000 0x1000 apply"});
         defineLabel("f", at(0, 0x4300), kFixupGlobal);
         defineLabel("g", at(0, 0x4400), kFixupGlobal);
@@ -32,8 +32,9 @@ protected:
     }
     void TearDown() override
     {
-        resetFunctionChains();
+        freeFunctionChains();
         gCompileWithBios = 0;
+        gCompileToFile = 0;
         EmitTest::TearDown();
     }
 
@@ -136,6 +137,28 @@ TEST_F(FunctionChainTest, Z180BodyHasNoXpcAndLinksByAJumpOverItsNops)
     EXPECT_EQ(show(writes()[0].address), "00:1003");
     EXPECT_EQ(writes()[0].bytes, (Bytes{0xC3, static_cast<uint8_t>(programStart.offset & 0xFF),
                                         static_cast<uint8_t>(programStart.offset >> 8)}));
+}
+
+TEST_F(FunctionChainTest, TargetCompileThatDoesNotNameABiosChainRestoresItsClosing)
+{
+    gCompileWithBios = 1;
+    addChainSegment("c", at(0, 0x4100));
+    generateFunctionChains();
+    gCompileWithBios = 0;
+    recordWrites();
+
+    // A compile to file leaves the board alone.
+    gCompileToFile = 1;
+    makeFunctionChain("d");
+    generateFunctionChains();
+    EXPECT_TRUE(writes().empty());
+
+    gCompileToFile = 0;
+    makeFunctionChain("e");
+    generateFunctionChains();
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(show(writes()[0].address), "00:1006");
+    EXPECT_EQ(writes()[0].bytes, (Bytes{0xF1, 0xED, 0x67, 0xC9}));
 }
 
 }  // namespace
