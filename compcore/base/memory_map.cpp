@@ -2,7 +2,7 @@
 #include "compcore/base/memory_map.h"
 
 #include "compcore/base/base_standins.h"
-#include "compcore/codegen/codegen_standins.h"
+#include "compcore/codegen/startup_code.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
 

@@ -8,22 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t buildStartupCode(int, int, uint16_t* secondSize)
+ADDR24 gProgramEntry = {};
+uint8_t gProgramParameterBlock[96] = {};
+
+int gFuncblkInitTableCalls = 0;
+
+void emitFuncblkInitTable()
 {
-    if (secondSize)
-        *secondSize = 0;
-    return 0;
+    ++gFuncblkInitTableCalls;
 }
 
-// --- Emission interface's neighbours: the watch scope and the image files.
+// --- Emission interface's neighbours: the watch scope.
 
 uint8_t gWatchScopeOnly = 0;
-
-int fillBinImage(FILE*, uint32_t, uint32_t)
-{
-    return 0;
-}
-
 
 // --- Function definitions and type conversions.
 #include "compcore/codegen/operand.h"

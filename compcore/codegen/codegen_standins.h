@@ -1,6 +1,7 @@
-// STAND-INS of the code generator for what later issues build: the start-up
-// code builder, the root-bouncer list and the type conversions. Everything here
-// goes away once those exist.
+// STAND-INS of the code generator for what later issues build: the program's
+// entry and parameter block of the compile driver, the initialisation table of
+// the costatements, the root-bouncer list and the type conversions.
+// Everything here goes away once those exist.
 #pragma once
 
 #include "compcore/base/addr24.h"
@@ -12,19 +13,21 @@
 
 class EmitCache;
 
-// The start-up code builder (vector flag, measure-only switch, out size of the
-// second block): in measure-only mode the size of the code block. Stand-in:
-// measures 0 and 0.
-int32_t buildStartupCode(int vectorFlag, int measureOnly, uint16_t* secondSize);
+// "Compile entry, compiler set-up, compile-and-load driver and compile pass":
+// the program's entry routine (stand-in: null) and the 96-byte program
+// parameter block (stand-in: zeros) that the start-up code calls and copies.
+extern ADDR24 gProgramEntry;
+extern uint8_t gProgramParameterBlock[96];
+
+// "Costatements, slices, cofunction calls and waitfordone": the start-up
+// initialisation table at the end of the "_GLOBAL_INIT" chain. Stand-in:
+// emits nothing and counts its calls (tests).
+void emitFuncblkInitTable();
+extern int gFuncblkInitTableCalls;
 
 // The function-definition compiler: set while the watch function itself is
 // compiled (its patches go to the watch code). Stand-in: 0; tests set it.
 extern uint8_t gWatchScopeOnly;
-
-// The image files: writes 1024-byte 0xFF blocks from the start block up to
-// the end block, then the stored BIOS blocks at their physical addresses.
-// Stand-in: writes nothing.
-int fillBinImage(FILE* image, uint32_t endBlock, uint32_t startBlock);
 
 // --- "Function definitions, prototype records and the statement dispatcher".
 struct symbol;

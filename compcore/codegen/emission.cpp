@@ -6,6 +6,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/image/image_files.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/input/compile_switches.h"

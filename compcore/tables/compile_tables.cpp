@@ -4,6 +4,7 @@
 #include "compcore/asm/line_assembler.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emit_state.h"
+#include "compcore/codegen/function_chains.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"

@@ -17,7 +17,6 @@ void clearStringPairMap() {}
 void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
 void allocBiosCacheTables() {}
-void resetFunctionChains() {}
 
 void reportRedefinition(const char* name)
 {

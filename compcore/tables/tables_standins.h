@@ -31,6 +31,3 @@ uint16_t currentStatementWord();
 uint8_t currentStatementByte();
 uint8_t currentDefaultClass();
 
-// --- "Function chains" (later wave). Stand-in: nothing.
-void resetFunctionChains();
-

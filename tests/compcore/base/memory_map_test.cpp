@@ -6,6 +6,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
+#include "compcore/input/compile_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +135,15 @@ TEST_F(CompileStateTest, InitMemoryMapRoundsTheDataOriginAndForcesLogxAndLogr)
     gEmitCacheTable[kRootCodeCache]->setAddress(makeAddr24(0, 0x1234));
     initMemoryMap(0);
     EXPECT_EQ(gMemoryMap.vectorBase, 0x1234);
-    EXPECT_EQ(gMemoryMap.startupSize, 0);
+    // The area is what the start-up builder measures: on the Z180 with the
+    // debug start 41 code bytes and the 102-byte data block behind them;
+    // without the BIOS in the image the builder's result 1.
+    EXPECT_EQ(gMemoryMap.startupSize, 143);
     EXPECT_EQ(gMemoryMap.startupDataSize, 0);
+    gIncludeBiosInImage = 0;
+    initMemoryMap(0);
+    gIncludeBiosInImage = 1;
+    EXPECT_EQ(gMemoryMap.startupSize, 1);
 }
 
 TEST_F(CompileStateTest, LayoutMemoryMapFillsTheAreasDownwardFromTheRamTop)

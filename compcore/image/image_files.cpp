@@ -1,0 +1,382 @@
+// The image files: log scan, binary image with BIOS blocks and CRC, Intel
+// HEX copy and the ".bin" split.
+#include "compcore/image/image_files.h"
+
+#include "compcore/base/addr24.h"
+#include "compcore/base/base_standins.h"
+#include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
+#include "compcore/codegen/origins.h"
+#include "compcore/codegen/startup_code.h"
+#include "compcore/image/written_blocks.h"
+#include "compcore/input/compile_switches.h"
+#include "platform/services/shell_settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+std::vector<ImageBlock> gBiosBlocks;
+ImageInfo gImageInfo;
+uint8_t gImageError = 0;
+
+namespace {
+
+constexpr uint32_t kBlockBytes = 1024;
+constexpr uint32_t kMaxImageBlocks = 1024;
+constexpr uint32_t kHexRecordBytes = 32;
+constexpr uint32_t kHexSegmentBytes = 0x8000;
+constexpr uint32_t kSplitReadBytes = 512;
+constexpr size_t kInitialBiosBlocks = 128;
+
+// Closes a C stream when it leaves scope.
+struct FileCloser {
+    void operator()(FILE* file) const
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+uint32_t physicalOf(const ImageBlock& block)
+{
+    return (static_cast<uint32_t>(block.bank) * 4096 + block.offset) & kPhysicalMask;
+}
+
+// The image's bytes land at their physical address and are padded around:
+// the BIOS image and the images of a staged or TCP download start at 0.
+bool imageStartsAtZero()
+{
+    return gCompileWithBios || gStageFlashWrites || targetLinkUsesTcp();
+}
+
+FILE* openBeside(const char* sourcePath, const char* extension, const char* mode)
+{
+    if (!extension || !*extension)
+        throw xInternal("compcore\\cc_rom", __LINE__);
+    char path[kPathBufferSize] = {};
+    return openWithFallback(sourcePath, sourcePath, extension, mode, kPathReplaceExtension, path);
+}
+
+bool writeAt(FILE* file, uint32_t offset, const uint8_t* bytes, size_t count)
+{
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+           std::fwrite(bytes, 1, count, file) == count;
+}
+
+// The source path without its extension.
+std::string stemOf(const char* sourcePath)
+{
+    std::string path = sourcePath ? sourcePath : "";
+    const size_t nameStart = path.find_last_of("\\/:");
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart))
+        path.erase(dot);
+    return path;
+}
+
+// How many of the bytes [from, to) lie in the slot [slot, slot + size).
+uint32_t overlap(uint32_t from, uint32_t to, uint32_t slot, uint32_t size)
+{
+    const uint32_t low = std::max(from, slot);
+    const uint32_t high = std::min(to, slot + size);
+    return high > low ? high - low : 0;
+}
+
+}  // namespace
+
+uint16_t crc16Step(uint8_t byte, uint16_t polynomial, uint16_t crc)
+{
+    crc = static_cast<uint16_t>(crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit)
+        crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ polynomial : crc << 1);
+    return crc;
+}
+
+int readLogRecord(FILE* log, ImageBlock& block)
+{
+    for (;;) {
+        int c = std::fgetc(log);
+        while (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            c = std::fgetc(log);
+        if (c == EOF)
+            return kLogEnded;
+        if (c != '*') {
+            std::ungetc(c, log);
+            break;
+        }
+        while (c != '\n' && c != EOF)
+            c = std::fgetc(log);
+    }
+    unsigned short bank = 0, offset = 0, count = 0;
+    if (std::fscanf(log, "%2hx:%4hx[%hx] ->", &bank, &offset, &count) != 3)
+        return kLogRecordBad;
+    block.bank = bank;
+    block.offset = offset;
+    block.count = std::min<uint16_t>(count, kImageBlockBytes);
+    block.sum = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        unsigned short byte = 0;
+        if (std::fscanf(log, "%2hx ", &byte) != 1)
+            return kLogRecordBad;   // a cut record loses no byte silently
+        block.sum = static_cast<uint16_t>(block.sum + (byte & 0xFF));
+        if (i < kImageBlockBytes)
+            block.data[i] = static_cast<uint8_t>(byte);
+    }
+    return count > kImageBlockBytes ? kLogRecordBad : kLogRecordRead;
+}
+
+int scanImageLog(FILE* log, uint32_t& firstBlock)
+{
+    gImageError = 0;
+    firstBlock = kMaxImageBlocks;
+    gImageInfo.lowest = kPhysicalMask;
+    uint32_t endBlock = 0;
+    ImageBlock block;
+    int status;
+    while ((status = readLogRecord(log, block)) == kLogRecordRead) {
+        if (block.count == 0)
+            continue;
+        const uint32_t start = physicalOf(block);
+        const uint32_t last = (start + block.count - 1) & kPhysicalMask;
+        gImageInfo.lowest = std::min(gImageInfo.lowest, start);
+        if (last >= endBlock * kBlockBytes)
+            endBlock = last / kBlockBytes + 4;
+        if (start < firstBlock * kBlockBytes)
+            firstBlock = start / kBlockBytes;
+    }
+    if (status == kLogRecordBad)
+        gImageError = 1;
+    if (firstBlock > endBlock)
+        firstBlock = endBlock;   // an empty log
+    if (endBlock - firstBlock > kMaxImageBlocks)
+        gImageError = 1;
+    gImageInfo.endBlock = static_cast<uint16_t>(endBlock);
+    if (imageStartsAtZero()) {
+        firstBlock = 0;
+        gImageInfo.lowest = 0;
+    }
+    return gImageError ? kImageLogScanFailed : 0;
+}
+
+int fillBinImage(FILE* image, uint32_t endBlock, uint32_t startBlock)
+{
+    static const std::vector<uint8_t> blank(kBlockBytes, 0xFF);
+    for (uint32_t block = startBlock; block < endBlock; ++block) {
+        if (std::fwrite(blank.data(), 1, blank.size(), image) != blank.size()) {
+            gImageError = 1;
+            return 1;
+        }
+    }
+    if (gCompileWithBios)
+        return 0;
+    const uint32_t base = startBlock * kBlockBytes;
+    const bool mark = gStageFlashWrites || targetLinkUsesTcp();
+    for (const ImageBlock& block : gBiosBlocks) {
+        const uint32_t start = physicalOf(block);
+        const uint32_t end = start + block.count;
+        if (end <= base)
+            continue;
+        const uint32_t skip = start < base ? base - start : 0;
+        if (!writeAt(image, start + skip - base, block.data + skip, block.count - skip)) {
+            gImageError = 1;
+            return 1;
+        }
+        if (mark)
+            markWrittenBlocks(start + skip, block.count - skip);
+    }
+    return 0;
+}
+
+int copyLogToImage(FILE* log, FILE* image, uint32_t firstBlock)
+{
+    std::rewind(log);
+    std::rewind(image);
+    if (gCompileWithBios) {
+        gBiosBlocks.clear();
+        gBiosBlocks.reserve(kInitialBiosBlocks);
+    }
+    const uint32_t base = firstBlock * kBlockBytes;
+    ImageBlock block;
+    int status;
+    while ((status = readLogRecord(log, block)) == kLogRecordRead) {
+        const uint32_t offset = (physicalOf(block) - base) & kPhysicalMask;
+        if (!writeAt(image, offset, block.data, block.count)) {
+            gImageError = 1;
+            return kImageCopyFailed;
+        }
+        if (gCompileWithBios)
+            gBiosBlocks.push_back(block);
+    }
+    if (status == kLogRecordBad) {
+        gImageError = 1;
+        return kImageCopyFailed;
+    }
+    return 0;
+}
+
+int stampImageCrc(FILE* image, uint32_t firstBlock)
+{
+    constexpr uint32_t kCrcBytes = 2, kStampBytes = 4;
+    const uint32_t crcSlot = addr24Physical(startupDataAddress(gEndMarkOffset));
+    const uint32_t stampSlot = addr24Physical(startupDataAddress(gTimeStampOffset));
+    const uint32_t base = firstBlock * kBlockBytes;
+
+    if (std::fseek(image, 0, SEEK_END) != 0)
+        return kImageCrcFailed;
+    const uint32_t size = static_cast<uint32_t>(std::ftell(image));
+    if (crcSlot < base || crcSlot + kCrcBytes > base + size)
+        return kImageCrcFailed;
+
+    // Bytes of the slots below the image start count as zeros ahead of it.
+    uint16_t crc = 0;
+    const uint32_t zerosBelow = overlap(0, base, crcSlot, kCrcBytes) + overlap(0, base, stampSlot, kStampBytes);
+    for (uint32_t i = 0; i < zerosBelow; ++i)
+        crc = crc16Step(0, kCrc16Polynomial, crc);
+
+    std::rewind(image);
+    uint8_t buffer[kBlockBytes];
+    uint32_t address = base;
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, image)) > 0) {
+        for (size_t i = 0; i < got; ++i, ++address) {
+            const bool inSlot = overlap(address, address + 1, crcSlot, kCrcBytes) ||
+                                overlap(address, address + 1, stampSlot, kStampBytes);
+            crc = crc16Step(inSlot ? 0 : buffer[i], kCrc16Polynomial, crc);
+        }
+    }
+    const uint8_t stored[kCrcBytes] = {
+        static_cast<uint8_t>(gIncludeTimeStamp ? crc & 0xFF : 0xFF),
+        static_cast<uint8_t>(gIncludeTimeStamp ? crc >> 8 : 0xFF),
+    };
+    return writeAt(image, crcSlot - base, stored, kCrcBytes) ? 0 : kImageCrcFailed;
+}
+
+int writeIntelHex(FILE* binary, FILE* hex)
+{
+    std::rewind(binary);
+    uint32_t segment = 0;
+    uint32_t offset = 0;
+    uint8_t bytes[kHexRecordBytes];
+    for (;;) {
+        const size_t count = std::fread(bytes, 1, sizeof bytes, binary);
+        if (count == 0)
+            break;
+        if (offset == 0)
+            std::fprintf(hex, ":02000002%02X00%02X\n", segment & 0xFF, (0u - 4 - segment) & 0xFF);
+        uint32_t sum = static_cast<uint32_t>(count) + (offset >> 8) + (offset & 0xFF);
+        std::fprintf(hex, ":%02X%04X00", static_cast<unsigned>(count), offset);
+        for (size_t i = 0; i < count; ++i) {
+            std::fprintf(hex, "%02X", bytes[i]);
+            sum += bytes[i];
+        }
+        std::fprintf(hex, "%02X\n", (0u - sum) & 0xFF);
+        offset += static_cast<uint32_t>(count);
+        if (offset >= kHexSegmentBytes) {
+            segment += 8;
+            offset = 0;
+        }
+    }
+    std::fprintf(hex, ":00000001FF\n");
+    if (std::ferror(binary) || std::ferror(hex) || std::fflush(hex) != 0) {
+        gImageError = 1;
+        return kImageHexFailed;
+    }
+    return 0;
+}
+
+int buildImageFiles(const char* sourcePath, int, int, const char* logExtension, const char* hexExtension,
+                    const char* imageExtension, const void*, uint32_t* firstBlockKb)
+{
+    const File log(openBeside(sourcePath, logExtension, "rt"));
+    const File image(openBeside(sourcePath, imageExtension, "w+b"));
+    const File hex(openBeside(sourcePath, hexExtension, "wt"));
+    if (!log || !image || !hex)
+        return kImageFilesNotOpened;
+
+    uint32_t firstBlock = 0;
+    if (scanImageLog(log.get(), firstBlock) != 0)
+        return kImageLogScanFailed;
+    if (firstBlockKb)
+        *firstBlockKb = firstBlock;
+    if (gIncludeBiosInImage && fillBinImage(image.get(), gImageInfo.endBlock, firstBlock) != 0)
+        return kImageBiosFillFailed;
+    if (copyLogToImage(log.get(), image.get(), firstBlock) != 0)
+        return kImageCopyFailed;
+    if (gIncludeBiosInImage && !gCompileWithBios && stampImageCrc(image.get(), firstBlock) != 0)
+        return kImageCrcFailed;
+    if (std::fflush(image.get()) != 0 || writeIntelHex(image.get(), hex.get()) != 0)
+        return kImageHexFailed;
+    return kImageBuilt;
+}
+
+uint32_t binFileBaseAddress()
+{
+    return (gZeroPadBinFile || gIncludeBiosInImage) ? 0 : gImageInfo.lowest;
+}
+
+int splitBinImage(const char* sourcePath)
+{
+    std::vector<OriginDirective> origins = gOriginContainer.directives();
+    std::stable_sort(origins.begin(), origins.end(), [](const OriginDirective& a, const OriginDirective& b) {
+        return addr24Physical(a.lowerEnd()) < addr24Physical(b.lowerEnd());
+    });
+    const bool anySplit = std::any_of(origins.begin(), origins.end(),
+                                      [](const OriginDirective& d) { return d.splitbin != 0; });
+    if (!anySplit)
+        return 1;
+
+    const std::string stem = stemOf(sourcePath);
+    const File bin(std::fopen((stem + ".bin").c_str(), "r+b"));
+    if (!bin)
+        return 0;
+    const uint32_t base = binFileBaseAddress();
+
+    // The directive after whose range the next piece starts, and that piece's start.
+    auto splitAfter = [&origins](size_t from, size_t& found) {
+        for (size_t i = from; i < origins.size(); ++i) {
+            const OriginDirective* next = followingOrigin(origins[i]);
+            if (next && next->splitbin) {
+                found = i;
+                return true;
+            }
+        }
+        return false;
+    };
+
+    uint32_t pieceStart = base;
+    size_t searchFrom = 0;
+    for (int piece = 0;; ++piece) {
+        size_t d = 0;
+        const bool cut = splitAfter(searchFrom, d);
+        const uint32_t pieceEnd = cut ? addr24Physical(origins[d].upperEnd()) + 1 : UINT32_MAX;
+
+        const std::string name = stem + std::to_string(piece);
+        const File part(std::fopen((name + ".bin").c_str(), "w+b"));
+        if (!part)
+            return 0;
+        uint32_t position = pieceStart > base ? pieceStart - base : 0;
+        const uint32_t end = pieceEnd == UINT32_MAX ? UINT32_MAX : (pieceEnd > base ? pieceEnd - base : 0);
+        uint8_t buffer[kSplitReadBytes];
+        bool atEnd = std::fseek(bin.get(), static_cast<long>(position), SEEK_SET) != 0;
+        while (!atEnd && position < end) {
+            const size_t want = std::min<uint32_t>(kSplitReadBytes, end - position);
+            const size_t got = std::fread(buffer, 1, want, bin.get());
+            if (got > 0 && std::fwrite(buffer, 1, got, part.get()) != got)
+                return 0;
+            position += static_cast<uint32_t>(got);
+            atEnd = got < want;
+        }
+        const File partHex(std::fopen((name + ".hex").c_str(), "wt"));
+        if (!partHex || writeIntelHex(part.get(), partHex.get()) != 0)
+            return 0;
+        if (!cut || atEnd)
+            break;
+        const OriginDirective* next = followingOrigin(origins[d]);
+        pieceStart = addr24Physical(next->lowerEnd());
+        searchFrom = d + 1;
+    }
+    return 1;
+}
