@@ -2,6 +2,7 @@
 #include "gui/app/release_globals.h"
 
 #include "compcore/base/qn_string.h"
+#include "compcore/codegen/function_chains.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
@@ -32,6 +33,7 @@ void releaseGlobals()
     destroyLibraryMasters();
     freeQnStrings();
     freeFixupTables();
+    freeFunctionChains();
 
     delete gCurrentProject;
     gCurrentProject = nullptr;
