@@ -152,6 +152,8 @@ void initQnStrings()
 
 void freeQnStrings()
 {
+    if (!gStringTable)
+        return;
     delete gStringTable;
     gStringTable = nullptr;
     // The empty handle's block goes with its pool; its entry is not freed,

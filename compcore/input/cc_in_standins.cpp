@@ -77,7 +77,6 @@ void setStandInModifiedFile(const char* path)
 }
 
 FILE* gProgramStream = nullptr;
-char gDefaultHeader[260] = "default.h";
 uint8_t gFunctionFlags[3] = {};
 
 // --- Emit caches, origin directives and the image log ---------------------

@@ -44,7 +44,6 @@ void setStandInModifiedFile(const char* path);
 // The compile driver, front end and shell (later waves). Stand-ins: plain
 // globals.
 extern FILE* gProgramStream;              // the program, opened by the compile pass
-extern char gDefaultHeader[260];          // setting "DefaultH", "default.h"
 extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
 // --- Emit caches, origin directives and the image log ---------------------

@@ -11,6 +11,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/project_standins.h"
 #include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

@@ -9,6 +9,7 @@
 #include "compcore/input/lib_scan.h"
 #include "compcore/project/project_standins.h"
 #include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

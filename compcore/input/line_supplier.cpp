@@ -16,6 +16,7 @@
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/breakpoints.h"
 #include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

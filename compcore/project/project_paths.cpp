@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+std::string gProjectName;
 std::string gFactoryProjectPath;
 std::string gDefaultProjectPath;
 

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The path of the project in use or to be opened (empty at start).
+extern std::string gProjectName;
+
 // Installation folder plus the settings' factory and default project names;
 // set by the IDE at start-up.
 extern std::string gFactoryProjectPath;

@@ -2,10 +2,6 @@
 #include "compcore/project/project_standins.h"
 
 
-// ---- IDE shell.
-char gExeDir[MAX_PATH] = "";
-int32_t gPortSetting = -1;
-
 // ---- Busy box.
 uint8_t gBusyBoxOpen = 0;
 

@@ -14,11 +14,6 @@
 // table's defineMacro/undefineMacro (with macroBody for tests) from
 // compcore/input/macro_table.h.
 
-// ---- IDE shell (registry settings, later wave): the installation folder
-// ---- with its trailing backslash, and the setting "Port" (-1: none chosen).
-extern char gExeDir[MAX_PATH];
-extern int32_t gPortSetting;
-
 // ---- Busy box (later wave's cDialogControl on gBusyBox).
 extern uint8_t gBusyBoxOpen;
 void closeBusyBox();

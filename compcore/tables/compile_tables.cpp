@@ -20,6 +20,7 @@
 #include "compcore/tables/unique_label.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

@@ -6,7 +6,6 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "platform/services/resource_strings.h"
 
-uint16_t gFunctionPrototypeTableSize = 8192;
 
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}

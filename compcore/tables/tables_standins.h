@@ -39,6 +39,3 @@ uint8_t currentDefaultClass();
 // --- "Function chains" (later wave). Stand-in: nothing.
 void resetFunctionChains();
 
-// --- IDE shell settings: "Function Prototype Table Size" (8192 by default).
-// Stand-in: a plain global.
-extern uint16_t gFunctionPrototypeTableSize;

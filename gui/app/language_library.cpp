@@ -7,7 +7,7 @@
 #include <cstring>
 
 char gResourceModulePath[MAX_PATH] = "ENGLISH.DLL";
-ExtraAlphaFunction gExtraAlphaHook = nullptr;
+TModule* gResourceModule = nullptr;
 FARPROC gMoveImeConvertWinHook = nullptr;
 FARPROC gSetImeFontHook = nullptr;
 
@@ -67,7 +67,9 @@ HMODULE loadLanguageLibrary(const char* exeDir)
         if (library)
             break;
         showStartupBox(fallback.warning);
-        copyPath(gResourceModulePath, fallback.name);
+        copyPath(gResourceModulePath, exeDir);
+        used = std::strlen(gResourceModulePath);
+        lstrcpynA(gResourceModulePath + used, fallback.name, static_cast<int>(MAX_PATH - used));
         library = LoadLibraryA(gResourceModulePath);
     }
     if (!library) {
@@ -93,7 +95,7 @@ void lookUpLanguageHooks(HMODULE library)
         if (!*hook.cell)
             showStartupBox(hook.missingText);
     }
-    gExtraAlphaHook = reinterpret_cast<ExtraAlphaFunction>(reinterpret_cast<void*>(extraAlpha));
+    gExtraAlphaHook = reinterpret_cast<ExtraAlphaTest>(reinterpret_cast<void*>(extraAlpha));
 }
 
 void freeLanguageLibrary()

@@ -2,6 +2,9 @@
 // optional exports of a double-byte language library.
 #pragma once
 
+#include "compcore/input/char_class.h"
+#include "platform/owl/module.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -10,15 +13,19 @@
 // setting "Resource Module" names another.
 extern char gResourceModulePath[MAX_PATH];
 
+// The class library's module over the loaded resource library (null before
+// start-up made it and after shut-down freed it).
+extern TModule* gResourceModule;
+
 // Optional functions of a double-byte language library; null when absent.
-using ExtraAlphaFunction = int(WINAPI*)(int character);
-extern ExtraAlphaFunction gExtraAlphaHook;
+// (gExtraAlphaHook is the character class table's, compcore/input/char_class.h.)
 extern FARPROC gMoveImeConvertWinHook;
 extern FARPROC gSetImeFontHook;
 
 // Loads the library named by gResourceModulePath from the executable's folder
 // (exeDir ends in a backslash), falling back to "ENGLISH.DLL" and then to
-// "JAPANESE.DLL" with a message box each time. Stores the handle in
+// "JAPANESE.DLL" of the same folder with a message box each time (never
+// through the library search, which would also look in the working folder). Stores the handle in
 // gResourceModuleHandle and returns it; on total failure shows "Cannot find
 // valid resource module!" and returns null.
 HMODULE loadLanguageLibrary(const char* exeDir);

@@ -1,6 +1,8 @@
 // The millisecond clock over QueryPerformanceCounter / GetTickCount.
 #include "platform/services/millisecond_clock.h"
 
+#include "platform/services/busy_lines.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -52,4 +54,15 @@ bool DelayTimer::expired() const
 {
     int32_t remaining = static_cast<int32_t>(static_cast<uint32_t>(deadline_) - millisecondClock());
     return remaining <= 0;
+}
+
+void delayWithMessages(int32_t milliseconds)
+{
+    DelayTimer timer;
+    timer.set(milliseconds);
+    timer.start();
+    while (!timer.expired()) {
+        pollBusyBox();
+        Sleep(1);
+    }
 }

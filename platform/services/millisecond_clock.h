@@ -29,3 +29,7 @@ private:
     int32_t span_ = 0;
     int32_t deadline_ = 0;
 };
+
+// Waits the given milliseconds while polling the busy box; the poll's
+// exception (xUserCancel when Cancel was pressed) ends the wait.
+void delayWithMessages(int32_t milliseconds);

@@ -3,14 +3,21 @@
 
 #include "platform/services/modal_box.h"
 
+#include <deque>
+
 namespace {
 
 std::vector<RecordedBox> gRecordedBoxes;
+std::deque<int> gScriptedAnswers;
 
 int recordBox(HWND, const char* text, const char* caption, UINT style)
 {
     gRecordedBoxes.push_back({text ? text : "", caption ? caption : "", caption == nullptr, style});
-    return IDOK;
+    if (gScriptedAnswers.empty())
+        return IDOK;
+    int answer = gScriptedAnswers.front();
+    gScriptedAnswers.pop_front();
+    return answer;
 }
 
 } // namespace
@@ -18,12 +25,19 @@ int recordBox(HWND, const char* text, const char* caption, UINT style)
 BoxRecorder::BoxRecorder()
 {
     gRecordedBoxes.clear();
+    gScriptedAnswers.clear();
     setModalBoxFunction(recordBox);
 }
 
 BoxRecorder::~BoxRecorder()
 {
     gRecordedBoxes.clear();
+    gScriptedAnswers.clear();
+}
+
+void BoxRecorder::answerNext(int answer)
+{
+    gScriptedAnswers.push_back(answer);
 }
 
 const std::vector<RecordedBox>& BoxRecorder::boxes() const

@@ -14,7 +14,8 @@ struct RecordedBox {
 };
 
 // Installs itself as the modal box function for its lifetime and collects
-// the boxes shown meanwhile. Boxes answer IDOK.
+// the boxes shown meanwhile. Boxes answer the scripted answers in order,
+// then IDOK.
 class BoxRecorder {
 public:
     BoxRecorder();
@@ -24,6 +25,9 @@ public:
 
     const std::vector<RecordedBox>& boxes() const;
     void clear();
+    // The answer of the next box not yet answered by an earlier script entry
+    // (IDYES, IDNO, IDCANCEL, ...).
+    void answerNext(int answer);
 };
 
 // The folder of the running test program, with a trailing backslash.

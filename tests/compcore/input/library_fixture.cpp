@@ -10,6 +10,7 @@
 #include "compcore/tables/breakpoints.h"
 #include "platform/services/busy_lines.h"
 #include "tests/fixtures/tools/encipher_core.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

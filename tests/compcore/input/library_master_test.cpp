@@ -9,6 +9,7 @@
 #include "compcore/input/lib_scan.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/project/project_standins.h"
+#include "platform/services/shell_settings.h"
 
 #include <windows.h>
 

@@ -4,6 +4,7 @@
 #include "compcore/project/project_paths.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/modal_box.h"
+#include "platform/services/shell_settings.h"
 
 #include <cstring>
 

@@ -13,6 +13,7 @@
 #include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "tests/support/box_recorder.h"
+#include "platform/services/shell_settings.h"
 
 #include <float.h>
 

@@ -67,6 +67,30 @@ TEST_F(LanguageLibraryTest, NoLibraryAnywhereStopsWithItsMessages)
     EXPECT_TRUE(shown[2].defaultCaption);
 }
 
+TEST_F(LanguageLibraryTest, FallbackComesFromTheProgramFolderNeverTheWorkingFolder)
+{
+    TempFolder program;
+    TempFolder working;
+    working.copyIn(englishDll(), "ENGLISH.DLL");
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(working.path().c_str());
+    lstrcpyA(gResourceModulePath, "MISSING.DLL");
+    HMODULE fromWorking = loadLanguageLibrary(program.path().c_str());
+    SetCurrentDirectoryA(previous);
+    EXPECT_EQ(fromWorking, nullptr);
+    EXPECT_EQ(boxes.boxes().size(), 3u);
+
+    boxes.clear();
+    program.copyIn(englishDll(), "ENGLISH.DLL");
+    lstrcpyA(gResourceModulePath, "MISSING.DLL");
+    EXPECT_NE(loadLanguageLibrary(program.path().c_str()), nullptr);
+    EXPECT_EQ(std::string(gResourceModulePath), program.path() + "ENGLISH.DLL");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Cannot find resource module \nspecified in VRX.INI.\nAttempting to load ENGLISH.DLL");
+}
+
 TEST_F(LanguageLibraryTest, OtherMarkerIsTreatedAsDoubleByteLibraryAndMissingExportsAreReported)
 {
     TempFolder folder;

@@ -1,64 +1,194 @@
-// The program itself: started beside ENGLISH.DLL it shows its main frame.
+// The program itself, copied into a folder of its own: its start-up makes
+// the project files and shows the frame captioned by the "Distribution"
+// text; it never takes a language library from the working folder.
+#include "tests/gui/app/registry_test_support.h"
+#include "gui/app/registry_settings.h"
+#include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/temp_folder.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-struct FrameSearch {
+struct ProcessWindows {
     DWORD processId;
-    HWND frame;
+    HWND frame = nullptr;
+    std::vector<HWND> boxes;
 };
 
-BOOL CALLBACK findFrame(HWND window, LPARAM parameter)
+BOOL CALLBACK findWindows(HWND window, LPARAM parameter)
 {
-    auto* search = reinterpret_cast<FrameSearch*>(parameter);
+    auto* search = reinterpret_cast<ProcessWindows*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window))
+        return TRUE;
     char className[64] = {};
     GetClassNameA(window, className, sizeof className);
-    if (owner == search->processId && std::string(className) == "VireonMainFrame" && IsWindowVisible(window)) {
+    if (std::string(className) == "VireonMainFrame")
         search->frame = window;
-        return FALSE;
-    }
+    else if (std::string(className) == "#32770")
+        search->boxes.push_back(window);
     return TRUE;
 }
 
-} // namespace
+// Runs the copied program; answers its message boxes with OK (keeping their
+// texts) and closes its frame once it is shown and looked at.
+class ProgramRun {
+public:
+    ProgramRun(const std::string& program, const std::string& arguments, const std::string& workingFolder)
+    {
+        std::string commandLine = "\"" + program + "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 workingFolder.c_str(), &startup, &process) != 0;
+    }
+    ~ProgramRun()
+    {
+        if (!started)
+            return;
+        if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 99);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
 
-TEST(ProgramStart, MainFrameAppearsTitledFromTheResourceTextsAndClosesCleanly)
+    // Waits for the frame or the end of the process, answering boxes.
+    HWND waitForFrame()
+    {
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            ProcessWindows found{process.dwProcessId, nullptr, {}};
+            EnumWindows(findWindows, reinterpret_cast<LPARAM>(&found));
+            for (HWND box : found.boxes) {
+                char text[512] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                boxTexts.push_back(text);
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+            if (found.frame)
+                return found.frame;
+            if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0)
+                return nullptr;
+            Sleep(found.boxes.empty() ? 0 : 200);
+        }
+        return nullptr;
+    }
+
+    DWORD waitForExit()
+    {
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0)
+                break;
+            waitForFrame();
+        }
+        DWORD code = 99;
+        GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+
+    bool started = false;
+    PROCESS_INFORMATION process{};
+    std::vector<std::string> boxTexts;
+};
+
+std::string builtProgram()
 {
-    std::string program = testProgramDir() + "..\\vireon.exe";
-    std::string commandLine = "\"" + program + "\"";
+    return testProgramDir() + "..\\vireon.exe";
+}
+std::string builtEnglish()
+{
+    return testProgramDir() + "..\\ENGLISH.DLL";
+}
+
+std::string uniqueSettingsText()
+{
+    return "T" + std::to_string(GetCurrentProcessId()) + "x" + std::to_string(GetTickCount());
+}
+
+TEST(ProgramStart, CreatesTheProjectsAndCaptionsTheFrameWithTheDistributionText)
+{
+    TempFolder install;
+    install.copyIn(builtProgram(), "vireon.exe");
+    install.copyIn(builtEnglish(), "ENGLISH.DLL");
+    std::string settings = uniqueSettingsText();
+    // A project named in the settings that no longer exists.
+    {
+        SettingsScope scope;
+        lstrcpynA(gSettingsVersion, ("7.33P3" + settings).c_str(), sizeof gSettingsVersion);
+        scope.setText(kFileLocationsSection, "Project", install.file("gone.vrp"));
+        lstrcpynA(gSettingsVersion, "", sizeof gSettingsVersion);
+    }
+
+    ProgramRun run(install.file("vireon.exe"), "-c " + settings, install.path());
+    ASSERT_TRUE(run.started);
+    HWND frame = run.waitForFrame();
+    ASSERT_NE(frame, nullptr) << "no main frame appeared";
+    // The caption changes once the projects are ready.
+    char title[128] = {};
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        GetWindowTextA(frame, title, sizeof title);
+        if (std::string(title).rfind("Vireon Dist.", 0) == 0)
+            break;
+        Sleep(50);
+    }
+    EXPECT_EQ(std::string(title), "Vireon Dist. 7.33P3" + settings);
+    EXPECT_TRUE(run.boxTexts.empty());
+    EXPECT_NE(GetFileAttributesA(install.file("factory.vrp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(install.file("default.vrp").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.waitForExit(), 0u);
+    deleteSettingsTree("7.33P3" + settings);
+}
+
+TEST(ProgramStart, LanguageLibraryOnlyInTheWorkingFolderIsNeverLoaded)
+{
+    TempFolder install;
+    TempFolder working;
+    install.copyIn(builtProgram(), "vireon.exe");
+    working.copyIn(builtEnglish(), "ENGLISH.DLL");
+    std::string settings = uniqueSettingsText();
+
+    ProgramRun run(install.file("vireon.exe"), "-c " + settings, working.path());
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.waitForExit(), 0u);
+    ASSERT_EQ(run.boxTexts.size(), 3u);
+    EXPECT_EQ(run.boxTexts[2], "Cannot find valid resource module!");
+    deleteSettingsTree("7.33P3" + settings);
+}
+
+TEST(Winshot, WritesAPictureOfTheProgramsFrame)
+{
+    TempFolder install;
+    install.copyIn(builtProgram(), "vireon.exe");
+    install.copyIn(builtEnglish(), "ENGLISH.DLL");
+    std::string settings = uniqueSettingsText();
+    std::string picture = install.file("frame.bmp");
+    std::string tool = testProgramDir() + "..\\winshot.exe";
+    std::string commandLine = "\"" + tool + "\" --class VireonMainFrame --out \"" + picture + "\" -- \"" +
+                              install.file("vireon.exe") + "\" -c " + settings;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process))
-        << program;
-
-    FrameSearch search{process.dwProcessId, nullptr};
-    for (int attempt = 0; attempt < 300 && !search.frame; ++attempt) {
-        WaitForInputIdle(process.hProcess, 100);
-        EnumWindows(findFrame, reinterpret_cast<LPARAM>(&search));
-        if (!search.frame)
-            Sleep(50);
-    }
-    ASSERT_NE(search.frame, nullptr) << "no main frame appeared";
-
-    char title[128] = {};
-    GetWindowTextA(search.frame, title, sizeof title);
-    EXPECT_EQ(std::string(title), "Vireon 7.33P3");
-
-    PostMessageA(search.frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
+    ASSERT_TRUE(CreateProcessA(tool.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               install.path().c_str(), &startup, &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
+    std::string bytes = fileBytes(picture);
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    deleteSettingsTree("7.33P3" + settings);
 }
+
+} // namespace

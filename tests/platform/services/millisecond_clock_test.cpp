@@ -1,6 +1,8 @@
 // The millisecond clock and the delay timer.
 #include "platform/services/millisecond_clock.h"
 
+#include "platform/services/busy_lines.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -39,4 +41,34 @@ TEST(DelayTimer, StartedTimerExpiresAfterItsSpan)
     longTimer.set(600000);
     longTimer.start();
     EXPECT_FALSE(longTimer.expired());
+}
+
+// What the busy box's poll throws when Cancel was pressed.
+struct CancelPressed {};
+
+TEST(DelayWithMessages, PollsTheBusyBoxUntilItsExceptionEndsTheWait)
+{
+    static int polls = 0;
+    polls = 0;
+    BusyPollFunction previous = setBusyPollFunction([] {
+        if (++polls == 3)
+            throw CancelPressed();
+    });
+    uint32_t started = millisecondClock();
+    EXPECT_THROW(delayWithMessages(10000), CancelPressed);
+    EXPECT_EQ(polls, 3);
+    EXPECT_LT(millisecondClock() - started, 5000u);
+    setBusyPollFunction(previous);
+}
+
+TEST(DelayWithMessages, EndsWhenTheSpanHasPassed)
+{
+    static int polls = 0;
+    polls = 0;
+    BusyPollFunction previous = setBusyPollFunction([] { ++polls; });
+    uint32_t started = millisecondClock();
+    delayWithMessages(50);
+    EXPECT_GE(millisecondClock() - started, 45u);
+    EXPECT_GT(polls, 0);
+    setBusyPollFunction(previous);
 }

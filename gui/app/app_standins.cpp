@@ -1,0 +1,35 @@
+// STAND-INS of start-up (see app_standins.h).
+#include "gui/app/app_standins.h"
+
+AppStandinCalls gAppStandinCalls{};
+
+void setupCompiler(uint8_t)
+{
+    ++gAppStandinCalls.setupCompiler;
+}
+
+int resetCompilerTables()
+{
+    ++gAppStandinCalls.resetCompilerTables;
+    return 1;
+}
+
+void rebuildRecentFilesMenu()
+{
+    ++gAppStandinCalls.rebuildRecentFilesMenu;
+}
+
+void openFileInEditor(const char*)
+{
+    ++gAppStandinCalls.openFileInEditor;
+}
+
+void showTipOfTheDay()
+{
+    ++gAppStandinCalls.showTipOfTheDay;
+}
+
+void tcCloseConnection()
+{
+    ++gAppStandinCalls.tcCloseConnection;
+}

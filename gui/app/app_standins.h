@@ -1,0 +1,34 @@
+// STAND-INS for what start-up calls in parts not built yet. Each group names
+// the work that replaces it; delete the group then.
+#pragma once
+
+#include <cstdint>
+
+// ---- Compile entry, compiler set-up, compile-and-load driver and compile
+// ---- pass: reads the limits file, the library directory and the indexes;
+// ---- rebuilds the compiler tables after a failed set-up.
+void setupCompiler(uint8_t checkFlag);
+int resetCompilerTables();
+
+// ---- Target requests (the tc layer): closes the target link at exit.
+void tcCloseConnection();
+
+// ---- Main frame, status bar, command handler, busy box, main window and
+// ---- MDI child frames: the recent files at the end of the File menu.
+void rebuildRecentFilesMenu();
+
+// ---- Editor and tip of the day (later work): opening a source file given
+// ---- on the command line, and the tip shown at start-up.
+void openFileInEditor(const char* path);
+void showTipOfTheDay();
+
+// Test view: how often each stand-in ran.
+struct AppStandinCalls {
+    int setupCompiler;
+    int resetCompilerTables;
+    int rebuildRecentFilesMenu;
+    int openFileInEditor;
+    int showTipOfTheDay;
+    int tcCloseConnection;
+};
+extern AppStandinCalls gAppStandinCalls;

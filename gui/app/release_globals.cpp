@@ -1,0 +1,41 @@
+// The ordered release of the program's globals at exit.
+#include "gui/app/release_globals.h"
+
+#include "compcore/base/qn_string.h"
+#include "compcore/codegen/label_fixups.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/lib_master.h"
+#include "compcore/input/preprocessor_statics.h"
+#include "compcore/project/ide_settings.h"
+#include "compcore/project/vr_project.h"
+#include "compcore/tables/compile_tables.h"
+#include "gui/app/language_library.h"
+#include "platform/services/shell_settings.h"
+
+void releaseGlobals()
+{
+    // The path buffers, in their order.
+    char* const paths[] = {gExeDir,        gWindowsDir,        gSystemDir,          gStartDir,
+                           gCompileFileName, gProductTitle,    gVersionText,        gLibDirFile,
+                           gDefaultLibDirName, gFlashTable,    gFactoryProjectName, gDefaultProjectName,
+                           gDefaultHeader, gDocumentUrl,       gOperatorUrl,        gKeywordUrl,
+                           gFunctionUrl,   gHelpFile,          gAsmHelpFile,        gResourceModulePath};
+    for (char* path : paths)
+        path[0] = '\0';
+
+    delete gResourceModule;
+    gResourceModule = nullptr;
+
+    // The compiler's blocks and pools.
+    releaseCompileTables();
+    releasePreprocessorStatics();
+    destroyLibraryMasters();
+    freeQnStrings();
+    freeFixupTables();
+
+    delete gCurrentProject;
+    gCurrentProject = nullptr;
+
+    // Last: every window that shows a numbered text is gone by now.
+    freeLanguageLibrary();
+}

@@ -1,0 +1,233 @@
+// The program's start-up and shut-down.
+#include "gui/app/vrxapp.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/base/qn_string.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/project/option_records.h"
+#include "compcore/project/project_paths.h"
+#include "compcore/project/project_standins.h"
+#include "compcore/project/vr_project.h"
+#include "gui/app/app_standins.h"
+#include "gui/app/language_library.h"
+#include "gui/app/mem_err_handler.h"
+#include "gui/app/registry_settings.h"
+#include "gui/app/release_globals.h"
+#include "gui/app/startup.h"
+#include "gui/common/vrxsafe.h"
+#include "platform/owl/profile.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/shell_settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+vrxApp* gApplication = nullptr;
+TMDIClient* gMainWindow = nullptr;
+uint8_t gEndingSession = 0;
+char gTipsFile[MAX_PATH] = "";
+
+namespace {
+
+constexpr const char* kAppSourceFile = "gui\\vrxapp";
+constexpr int32_t kEndingSessionLine = 973;
+
+HWND mainFrameHandle()
+{
+    TFrameWindow* frame = getMainFrame();
+    return frame ? frame->GetHandle() : nullptr;
+}
+
+// Creates a missing project file from the factory settings.
+void createProjectFileIfMissing(const std::string& path)
+{
+    if (fileExists(path))
+        return;
+    TVRProject* current = gCurrentProject;
+    auto* project = new TVRProject(path);
+    gCurrentProject = project;
+    project->loadFactoryDefaults();
+    delete project;
+    gCurrentProject = current;
+}
+
+} // namespace
+
+vrxApp::vrxApp(const char* fileArgument) : TApplication(""), fileArgument_(fileArgument)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    if (startup.dwFlags & STARTF_USESHOWWINDOW)
+        nCmdShow = startup.wShowWindow;
+    MemSetErrorHandler(MemErrHandler);
+    initQnStrings();
+    setSettingsFrameFunction(mainFrameHandle);
+}
+
+vrxApp::~vrxApp()
+{
+    setSettingsFrameFunction(nullptr);
+    gMainWindow = nullptr;
+}
+
+void vrxApp::InitInstance()
+{
+    std::memset(&gTargetlessBoard, 0, sizeof gTargetlessBoard);
+    loadSettings();
+    buildProductTitle();
+    lockOwnExecutable(gOwnExecutableHandle);
+    TApplication::InitInstance();
+
+    TFrameWindow* frame = getMainFrame();
+    if (frame && storedFrameRectValid())
+        frame->SetWindowPos(nullptr, gFrameLeft, gFrameTop, gFrameRight - gFrameLeft, gFrameBottom - gFrameTop,
+                            SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
+    if (frame && gFrameZoomed)
+        frame->Show(SW_SHOWMAXIMIZED);
+    gCompileFileName[0] = '\0';
+    if (gProjectName.empty() && fileArgument_)
+        openFileInEditor(fileArgument_);
+
+    TProfile tips("TipOfTheDay", gTipsFile);
+    if (tips.GetInt("Startup", 0) != 0)
+        showTipOfTheDay();
+
+    prepareProjects();
+
+    if (gEndingSession)
+        throw xUserCancel(kAppSourceFile, kEndingSessionLine);
+    updateProjectCaption();
+}
+
+void vrxApp::prepareProjects()
+{
+    try {
+        openBusyBox("", "");
+        gFactoryProjectPath = std::string(gExeDir) + gFactoryProjectName;
+        createProjectFileIfMissing(gFactoryProjectPath);
+        gDefaultProjectPath = std::string(gExeDir) + gDefaultProjectName;
+        createProjectFileIfMissing(gDefaultProjectPath);
+
+        gCurrentProject = new TVRProject(gProjectName);
+        if (!gCurrentProject->load()) {
+            delete gCurrentProject;
+            gCurrentProject = new TVRProject(gDefaultProjectPath);
+            gProjectName = gDefaultProjectPath;
+            gCurrentProject->load();
+        }
+        setupCompiler(0);
+        rebuildRecentFilesMenu();
+        closeBusyBox();
+    } catch (const xTCErr& error) {
+        resetCompilerTables();
+        closeBusyBox();
+        error.showAsError();
+    } catch (const xErr& error) {
+        // Until the message window exists, the exception's own box.
+        resetCompilerTables();
+        closeBusyBox();
+        error.showAsError();
+    } catch (...) {
+        closeBusyBox();
+        releaseGlobals();
+        throw;
+    }
+}
+
+void vrxApp::InitMainWindow()
+{
+    appendVersionToTitle();
+    TApplication::InitMainWindow();
+    if (nCmdShow != SW_HIDE && nCmdShow != SW_SHOWMINNOACTIVE)
+        nCmdShow = SW_SHOWNORMAL;
+    gMainWindow = new TMDIClient(gResourceModule);
+    auto* frame = new TDecoratedMDIFrame(gProductTitle, *gMainWindow, gResourceModule);
+    frame->SetIcon(&programModule(), "ICON_AAA");
+    if (storedFrameRectValid()) {
+        frame->Attr.X = gFrameLeft;
+        frame->Attr.Y = gFrameTop;
+        frame->Attr.W = gFrameRight - gFrameLeft;
+        frame->Attr.H = gFrameBottom - gFrameTop;
+    }
+    SetMainWindow(frame);
+}
+
+int vrxApp::TermInstance(int status)
+{
+    try {
+        tcCloseConnection();
+    } catch (const xErr&) {
+        releaseGlobals();
+    }
+    status = TApplication::TermInstance(status);
+    unlockOwnExecutable(gOwnExecutableHandle);
+    return status;
+}
+
+bool storedFrameRectValid()
+{
+    return gFrameLeft < gFrameRight && gFrameTop < gFrameBottom;
+}
+
+TFrameWindow* getMainFrame()
+{
+    return gApplication ? gApplication->GetMainWindow() : nullptr;
+}
+
+void updateProjectCaption()
+{
+    TFrameWindow* frame = getMainFrame();
+    if (!frame)
+        return;
+    std::string caption = gDistribution;
+    if (!isDefaultProject())
+        caption = baseNameOf(gProjectName) + " - " + gDistribution;
+    frame->SetCaption(caption.c_str());
+}
+
+int OwlMain(int argc, char** argv)
+{
+    CommandLine line = parseCommandLine(argc, argv);
+    gDebugFlag = line.debug ? 1 : 0;
+    buildSettingsVersion(line.settingsText);
+    fillProgramFolders(argc > 0 ? argv[0] : "");
+
+    lstrcpynA(gResourceModulePath, "ENGLISH.DLL", MAX_PATH);
+    readResourceModuleName();
+    HMODULE library = loadLanguageLibrary(gExeDir);
+    if (!library)
+        return 0;
+    gResourceModule = new TModule(library);
+
+    try {
+        lookUpLanguageHooks(library);
+        gApplication = new vrxApp(line.fileArgument);
+        std::snprintf(gTipsFile, sizeof gTipsFile, "%svrx.tip", gExeDir);
+        SetFileAttributesA(gTipsFile, FILE_ATTRIBUTE_NORMAL);
+        if (line.fileArgument)
+            acceptFileArgument(line.fileArgument);
+
+        int result = gApplication->Run();
+        gTipsFile[0] = '\0';
+        delete gApplication;
+        gApplication = nullptr;
+        releaseGlobals();
+        return result;
+    } catch (const xUserCancel&) {
+    } catch (const xErr& error) {
+        error.showAsError();
+        delete gApplication;
+        gApplication = nullptr;
+        releaseGlobals();
+        return 1;
+    } catch (const std::exception& error) {
+        showModalBox(GetActiveWindow(), error.what(), "Exception", MB_OK);
+    }
+    delete gApplication;
+    gApplication = nullptr;
+    releaseGlobals();
+    return 0;
+}

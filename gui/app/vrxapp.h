@@ -1,0 +1,52 @@
+// The application: program entry, instance start-up and end, the main
+// frame, and the small shared operations every window uses.
+#pragma once
+
+#include "platform/owl/application.h"
+#include "platform/owl/frame.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+class vrxApp : public TApplication {
+public:
+    // The file argument of the command line (not owned; null when none).
+    explicit vrxApp(const char* fileArgument);
+    ~vrxApp() override;
+
+    void InitInstance() override;
+    void InitMainWindow() override;
+    int TermInstance(int status) override;
+
+    const char* fileArgument() const { return fileArgument_; }
+
+private:
+    // Creates the factory and default projects when missing and loads the
+    // project, under the busy box.
+    void prepareProjects();
+
+    const char* fileArgument_;
+};
+
+extern vrxApp* gApplication;
+// The MDI client (null before creation and after destruction).
+extern TMDIClient* gMainWindow;
+// Set when Windows ends the session while start-up still pumps messages.
+extern uint8_t gEndingSession;
+// gExeDir followed by "vrx.tip" while the program runs.
+extern char gTipsFile[MAX_PATH];
+
+// The program's entry; returns the process exit code.
+int OwlMain(int argc, char** argv);
+
+// The application's main frame (null when there is none).
+TFrameWindow* getMainFrame();
+
+// Whether the stored frame rectangle is usable (left below right and top
+// below bottom).
+bool storedFrameRectValid();
+
+// The frame caption: the "Distribution" text, preceded by the project's base
+// name and " - " unless the default project is in use.
+void updateProjectCaption();

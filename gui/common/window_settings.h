@@ -1,0 +1,123 @@
+// The settings of the text windows that the registry keeps: fonts and colours
+// of the eleven window kinds with the extra highlight, execution and
+// breakpoint colours, the colour chooser's custom colours, the placements of
+// the nine remembered windows, and the editor, search and stdio switches.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// A colour that may follow the system's colour instead.
+struct ColorSetting {
+    int32_t useDefault;   // non-zero: the window uses its system colour
+    COLORREF colour;
+};
+
+// Font and colours of one kind of text window.
+struct DisplayOptions {
+    LOGFONTA font;
+    ColorSetting foreground;
+    ColorSetting background;
+    ColorSetting selectionFg;
+    ColorSetting selectionBg;
+};
+
+enum DisplayKind : int {
+    kEditorDisplay,
+    kStdioDisplay,
+    kMessageDisplay,
+    kWatchDisplay,
+    kAssemblyDisplay,
+    kDumpDisplay,
+    kRegisterDisplay,
+    kStackDisplay,
+    kLibraryDisplay,
+    kErrorEditorDisplay,
+    kDebugEditorDisplay,
+    kDisplayKindCount
+};
+extern DisplayOptions gDisplayOptions[kDisplayKindCount];
+
+// The message window's current message, the debugger's execution cursor and
+// breakpoints.
+extern ColorSetting gHighlightFg;
+extern ColorSetting gHighlightBg;
+extern ColorSetting gExecutionFg;
+extern ColorSetting gExecutionBg;
+extern ColorSetting gBreakpointFg;
+extern ColorSetting gBreakpointBg;
+
+// The custom colours of the colour chooser.
+extern COLORREF gCustomColors[16];
+
+// The remembered placement of one window.
+struct FramePlacement {
+    // 0 nothing stored, 1 only the normal rectangle is valid, 2 a full
+    // placement was captured.
+    int32_t state;
+    WINDOWPLACEMENT placement;
+    uint8_t open;
+
+    // A fresh record: state 0, normal show command, empty rectangles.
+    void init(uint8_t openFlag);
+    // Reads the window's placement; state 2 when that succeeds.
+    bool capture(HWND window);
+    // State 2 sets the whole placement, state 1 restores the window to the
+    // normal rectangle, state 0 does nothing.
+    void apply(HWND window) const;
+};
+
+enum PlacementKind : int {
+    kMessagePlacement,
+    kWatchPlacement,
+    kStdioPlacement,
+    kAssemblyPlacement,
+    kDumpPlacement,
+    kRegisterPlacement,
+    kStackPlacement,
+    kErrorEditorPlacement,
+    kDebugEditorPlacement,
+    kPlacementCount
+};
+extern FramePlacement gPlacements[kPlacementCount];
+
+// The editor: tab width of every text window (at least 1), automatic indent,
+// removal of trailing blanks on save.
+extern uint16_t gTabWidth;
+extern uint16_t gAutoIndent;
+extern uint16_t gRemoveTrailingWhitespace;
+
+// Options shared by the find and replace dialogs.
+struct FindOptions {
+    uint16_t caseSensitive;
+    uint16_t fromCaret;
+    uint16_t backwards;
+};
+struct ReplaceOptions {
+    uint16_t noPrompt;
+    uint16_t selectionOnly;
+};
+extern FindOptions gFindOptions;
+extern ReplaceOptions gReplaceOptions;
+
+// The stdio terminal.
+struct StdioOptions {
+    uint8_t ansiEscapes;
+    uint8_t dosColors;
+    uint8_t ansiArrows;
+    uint8_t dosArrows;
+    uint8_t cursor;
+    uint8_t inputFromFile;
+    uint8_t halfDuplex;
+    int32_t maxRows;
+    int32_t maxCols;
+    char inputPath[260];
+};
+extern StdioOptions gStdioOptions;
+
+// Rows the message window keeps (at least 2).
+extern int32_t gMessageRows;
+
+// The folder the file dialogs start in.
+extern char gStartLocation[260];

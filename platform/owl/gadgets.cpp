@@ -1,0 +1,186 @@
+// The control bar and its button and separator gadgets.
+#include "platform/owl/gadgets.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kButtonBorder = 3;
+constexpr int kBarMargin = 2;
+constexpr int kGadgetFontPoints = 10;
+
+int gadgetFontHeight()
+{
+    TScreenDC screen;
+    return -MulDiv(kGadgetFontPoints, screen.GetDeviceCaps(LOGPIXELSY), 72);
+}
+
+TSize bitmapSize(HBITMAP bitmap)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))
+        return TSize(16, 15);
+    return TSize(info.bmWidth, info.bmHeight);
+}
+
+} // namespace
+
+TButtonGadget::TButtonGadget(uint32_t command, TModule* module)
+    : TButtonGadget(command, (module ? module : &programModule())->LoadBitmap(command))
+{
+}
+
+TButtonGadget::TButtonGadget(uint32_t command, HBITMAP bitmap)
+    : command_(command), bitmap_(bitmap), bitmapSize_(bitmapSize(bitmap))
+{
+}
+
+TButtonGadget::~TButtonGadget()
+{
+    if (bitmap_)
+        DeleteObject(bitmap_);
+}
+
+TSize TButtonGadget::GetDesiredSize() const
+{
+    return TSize(bitmapSize_.cx + 2 * kButtonBorder, bitmapSize_.cy + 2 * kButtonBorder);
+}
+
+void TButtonGadget::Paint(TDC& dc, const TRect& bounds)
+{
+    RECT edge = bounds;
+    DrawEdge(dc, &edge, state_ == Down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    int offset = state_ == Down ? 1 : 0;
+    int x = bounds.left + kButtonBorder + offset;
+    int y = bounds.top + kButtonBorder + offset;
+    if (!bitmap_)
+        return;
+    if (enabled_) {
+        TMemoryDC memory(dc);
+        memory.SelectObject(bitmap_);
+        BitBlt(dc, x, y, bitmapSize_.cx, bitmapSize_.cy, memory, 0, 0, SRCCOPY);
+    } else {
+        DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap_), 0, x, y, bitmapSize_.cx,
+                   bitmapSize_.cy, DST_BITMAP | DSS_DISABLED);
+    }
+}
+
+TControlBar::TControlBar(TWindow* parent) : TWindow(parent), font_("Arial", gadgetFontHeight())
+{
+    Attr.Style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    UpdateHeight();
+}
+
+void TControlBar::GetWindowClass(WNDCLASSA& windowClass)
+{
+    TWindow::GetWindowClass(windowClass);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+}
+
+void TControlBar::Insert(TGadget* gadget)
+{
+    gadgets_.emplace_back(gadget);
+    UpdateHeight();
+    if (GetHandle())
+        Invalidate();
+}
+
+void TControlBar::UpdateHeight()
+{
+    int height = 0;
+    for (auto& gadget : gadgets_)
+        height = std::max<int>(height, gadget->GetDesiredSize().cy);
+    if (height == 0) {
+        TScreenDC screen;
+        screen.SelectObject(font_);
+        TEXTMETRICA metrics{};
+        screen.GetTextMetrics(metrics);
+        height = metrics.tmHeight;
+    }
+    Attr.H = height + 2 * kBarMargin;
+}
+
+TRect TControlBar::GadgetBounds(size_t index) const
+{
+    int x = kBarMargin;
+    for (size_t i = 0; i < gadgets_.size(); ++i) {
+        TSize size = gadgets_[i]->GetDesiredSize();
+        if (i == index)
+            return TRect(x, kBarMargin, x + size.cx, kBarMargin + std::max<int>(size.cy, 1));
+        x += size.cx;
+    }
+    return TRect();
+}
+
+TWindow* TControlBar::CommandTarget() const
+{
+    return GetParentObject();
+}
+
+void TControlBar::Paint(TDC& dc, bool, TRect&)
+{
+    dc.SelectObject(font_);
+    for (size_t i = 0; i < gadgets_.size(); ++i)
+        gadgets_[i]->Paint(dc, GadgetBounds(i));
+}
+
+int TControlBar::GadgetAt(const POINT& point) const
+{
+    for (size_t i = 0; i < gadgets_.size(); ++i)
+        if (gadgets_[i]->GetId() && GadgetBounds(i).Contains(point))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool TControlBar::IdleAction(long idleCount)
+{
+    TWindow* target = CommandTarget();
+    if (idleCount == 0 && target && target->GetHandle()) {
+        for (size_t i = 0; i < gadgets_.size(); ++i) {
+            auto* button = dynamic_cast<TButtonGadget*>(gadgets_[i].get());
+            if (!button)
+                continue;
+            TCommandEnabler enabler(button->GetId());
+            target->RouteCommandEnable(enabler);
+            TButtonGadget::TState state = enabler.GetCheck() ? TButtonGadget::Down : TButtonGadget::Up;
+            if (button->GetEnabled() != enabler.IsEnabled() || button->GetButtonState() != state) {
+                button->SetEnabled(enabler.IsEnabled());
+                button->SetButtonState(state);
+                InvalidateRect(GadgetBounds(i));
+            }
+        }
+    }
+    return TWindow::IdleAction(idleCount);
+}
+
+LRESULT TControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    POINT point{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+    switch (message) {
+    case WM_LBUTTONDOWN: {
+        int index = GadgetAt(point);
+        auto* button = index >= 0 ? dynamic_cast<TButtonGadget*>(gadgets_[index].get()) : nullptr;
+        if (button && button->GetEnabled()) {
+            pressed_ = index;
+            button->SetButtonState(TButtonGadget::Down);
+            InvalidateRect(GadgetBounds(static_cast<size_t>(index)));
+            SetCapture(GetHandle());
+        }
+        return 0;
+    }
+    case WM_LBUTTONUP:
+        if (pressed_ >= 0) {
+            int index = pressed_;
+            pressed_ = -1;
+            ReleaseCapture();
+            auto* button = static_cast<TButtonGadget*>(gadgets_[index].get());
+            button->SetButtonState(TButtonGadget::Up);
+            InvalidateRect(GadgetBounds(static_cast<size_t>(index)));
+            if (GadgetAt(point) == index && CommandTarget())
+                CommandTarget()->PostMessage(WM_COMMAND, MAKEWPARAM(button->GetId(), 0), 0);
+        }
+        return 0;
+    default:
+        return TWindow::WindowProc(message, wParam, lParam);
+    }
+}

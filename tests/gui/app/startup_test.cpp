@@ -1,0 +1,139 @@
+// Start-up pieces: the command line, a project named on it, the product
+// title, centring a dialog, and the release at exit.
+#include "gui/app/center_over.h"
+#include "gui/app/release_globals.h"
+#include "gui/app/startup.h"
+
+#include "compcore/input/compile_switches.h"
+#include "compcore/project/project_paths.h"
+#include "gui/app/language_library.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CommandLineRow {
+    std::vector<const char*> arguments;   // after the program name
+    bool debug;
+    const char* version;
+    const char* file;   // null: none
+};
+
+TEST(CommandLine, DebugAndSettingsTextAndFileArgument)
+{
+    const CommandLineRow rows[] = {
+        {{}, false, "7.33P3", nullptr},
+        {{"-c", "test"}, false, "7.33P3test", nullptr},
+        {{"/debug"}, true, "7.33P3", nullptr},
+        {{"/DEBUGx", "-c", "x", "main.c"}, true, "7.33P3x", "main.c"},
+        {{"main.c", "/debug"}, false, "7.33P3", "main.c"},
+        {{"main.c", "-c", "x"}, false, "7.33P3", "main.c"},
+        {{"-c"}, false, "7.33P3", "-c"},
+        {{"/debug", "-c"}, true, "7.33P3", "-c"},
+        {{"-C", "x"}, false, "7.33P3", "-C"},
+    };
+    for (const CommandLineRow& row : rows) {
+        std::vector<char*> argv{const_cast<char*>("vireon.exe")};
+        std::string shown;
+        for (const char* argument : row.arguments) {
+            argv.push_back(const_cast<char*>(argument));
+            shown += std::string(argument) + " ";
+        }
+        CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        buildSettingsVersion(line.settingsText);
+        EXPECT_EQ(line.debug, row.debug) << shown;
+        EXPECT_STREQ(gSettingsVersion, row.version) << shown;
+        EXPECT_EQ(line.fileArgument ? std::string(line.fileArgument) : "none", row.file ? row.file : "none")
+            << shown;
+    }
+}
+
+TEST(AcceptFileArgument, ProjectOfTheWorkingFolderWithoutExtension)
+{
+    TempFolder folder;
+    folder.addFile("proj.vrp", "[COMM]\r\n");
+    folder.addFile("main.c", "int x;\n");
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(folder.path().c_str());
+
+    gProjectName.clear();
+    acceptFileArgument("main.c");
+    EXPECT_EQ(gProjectName, "");
+    acceptFileArgument("missing");
+    EXPECT_EQ(gProjectName, "");
+    acceptFileArgument("proj");
+    EXPECT_EQ(lstrcmpiA(gProjectName.c_str(), folder.file("proj.vrp").c_str()), 0) << gProjectName;
+
+    SetCurrentDirectoryA(previous);
+    gProjectName.clear();
+}
+
+TEST(ProductTitle, VersionIsAppendedWithinTheBuffer)
+{
+    gSettingsMode = 1;
+    buildProductTitle();
+    EXPECT_EQ(std::string(gProductTitle), std::string(loadResourceString(1102)) + " Oxbrine");
+    EXPECT_STREQ(gVersionText, " 7.33P3");
+    appendVersionToTitle();
+    EXPECT_EQ(std::string(gProductTitle), std::string(loadResourceString(1102)) + " Oxbrine 7.33P3");
+
+    std::memset(gProductTitle, 'T', sizeof gProductTitle - 3);
+    gProductTitle[sizeof gProductTitle - 3] = '\0';
+    appendVersionToTitle();
+    EXPECT_EQ(std::strlen(gProductTitle), sizeof gProductTitle - 1);
+    gSettingsMode = 0;
+}
+
+TEST(CenterOver, PositionTable)
+{
+    const struct {
+        CenterInputs in;
+        TPoint expected;
+    } rows[] = {
+        // Maximised owner: the screen with the attributes, no offset.
+        {{true, TRect(50, 50, 850, 650), TRect(0, 0, 200, 100), TSize(301, 101), TSize(1024, 768), TPoint(50, 50),
+          false},
+         TPoint(361, 333)},
+        // Plain owner: the rectangles, plus the owner's recorded position.
+        {{false, TRect(10, 20, 410, 320), TRect(0, 0, 201, 101), TSize(0, 0), TSize(1024, 768), TPoint(10, 20),
+          false},
+         TPoint(10 + 99, 20 + 99)},
+        // A child of the MDI client gets no offset.
+        {{false, TRect(10, 20, 410, 320), TRect(0, 0, 200, 100), TSize(0, 0), TSize(1024, 768), TPoint(10, 20),
+          true},
+         TPoint(100, 100)},
+        // A dialog wider than its owner: halves round toward zero.
+        {{false, TRect(0, 0, 100, 100), TRect(0, 0, 201, 101), TSize(0, 0), TSize(1024, 768), TPoint(0, 0), true},
+         TPoint(-50, 0)},
+    };
+    for (const auto& row : rows) {
+        TPoint at = centerPosition(row.in);
+        EXPECT_EQ(at.x, row.expected.x);
+        EXPECT_EQ(at.y, row.expected.y);
+    }
+}
+
+TEST(ReleaseGlobals, EmptiesThePathsAndIsHarmlessTwice)
+{
+    lstrcpyA(gExeDir, "C:\\vireon\\");
+    lstrcpyA(gDefaultHeader, "default.h");
+    lstrcpyA(gCompileFileName, "main.c");
+    releaseGlobals();
+    EXPECT_STREQ(gExeDir, "");
+    EXPECT_STREQ(gDefaultHeader, "");
+    EXPECT_STREQ(gCompileFileName, "");
+    EXPECT_EQ(gResourceModuleHandle, nullptr);
+    EXPECT_EQ(gResourceModule, nullptr);
+    releaseGlobals();
+    EXPECT_STREQ(gExeDir, "");
+}
+
+} // namespace

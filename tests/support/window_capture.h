@@ -1,0 +1,31 @@
+// Test support: the pixels of a shown window's client area, and a .bmp of
+// them written beside the test program when a check about them fails.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WindowCapture {
+public:
+    // Captures the client area of the window as it is on the screen now, or
+    // the whole window with its frame.
+    explicit WindowCapture(HWND window, bool wholeWindow = false);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    COLORREF pixel(int x, int y) const;
+    // Whether any pixel inside the rectangle has exactly this colour.
+    bool contains(COLORREF colour, const RECT& area) const;
+    // Writes a 24-bit .bmp; returns false when the file cannot be written.
+    bool save(const std::string& path) const;
+    // Saves beside the test program under the name and says where.
+    std::string keepForInspection(const std::string& name) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint32_t> pixels_;   // 0x00RRGGBB, top row first
+};
