@@ -7,3 +7,24 @@ void openSerialLink(HWND, const TCOptionsType&, int)
 {
     throw xConnectionErr(kLinkSerialOpenFailed);
 }
+
+// ---- The tc layer as the shell sees it.
+#include "compcore/link/link_standins.h"
+
+bool gStandinLinkConnected = false;
+LinkStandinCalls gLinkStandinCalls{};
+
+void tcAbort()
+{
+    ++gLinkStandinCalls.tcAbort;
+}
+
+void tcCloseConnection()
+{
+    ++gLinkStandinCalls.tcCloseConnection;
+}
+
+bool tcIsConnected()
+{
+    return gStandinLinkConnected;
+}
