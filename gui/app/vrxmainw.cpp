@@ -36,10 +36,15 @@ void shellLeaveDebugMode()
 // A close of the application's main window (the frame), whose close check
 // asks the main window; closing the MDI client alone would leave an empty
 // frame.
+HWND frameOf(const cMainWindow* window)
+{
+    return window && window->GetHandle() ? GetAncestor(window->GetHandle(), GA_ROOT) : nullptr;
+}
+
 void shellCloseMainWindow()
 {
-    if (TFrameWindow* frame = getMainFrame())
-        ::SendMessageA(frame->GetHandle(), WM_CLOSE, 0, 0);
+    if (HWND frame = frameOf(gMainWindow))
+        ::SendMessageA(frame, WM_CLOSE, 0, 0);
 }
 
 const CommandShell kMainWindowShell{shellOwner, shellDebugMode, shellLeaveDebugMode, shellCloseMainWindow};
@@ -191,8 +196,8 @@ void cMainWindow::saveEnvironment()
 void cMainWindow::cmExit()
 {
     CommandHandler(leaveDebugging).run();
-    if (TFrameWindow* frame = getMainFrame())
-        frame->PostMessage(WM_CLOSE);
+    if (HWND frame = frameOf(this))
+        ::PostMessageA(frame, WM_CLOSE, 0, 0);
 }
 
 void cMainWindow::cmLeaveDebugging()

@@ -71,13 +71,13 @@ void cDlgMsg::SetupWindow()
     HWND frame = mainFrame();
     int x;
     int y;
-    if (frame && IsZoomed(frame)) {
+    if (frame && ::IsZoomed(frame)) {
         x = (GetSystemMetrics(SM_CXSCREEN) - gBusyBoxWidth) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - gBusyBoxHeight - GetSystemMetrics(SM_CYCAPTION)) / 2;
     } else {
         RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         if (frame)
-            GetWindowRect(frame, &over);
+            ::GetWindowRect(frame, &over);
         x = over.left + (over.right - over.left - gBusyBoxWidth) / 2;
         y = over.top + (over.bottom - over.top - gBusyBoxHeight) / 2;
     }
