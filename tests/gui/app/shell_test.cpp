@@ -37,12 +37,31 @@ std::string resourceText(uint32_t number)
     return loadResourceString(number);
 }
 
+// This program's folder holds no language library (the start-up tests need
+// that); the shell's texts and menus come from the built one beside it.
+class EnglishTexts {
+public:
+    EnglishTexts() : previous_(gResourceModuleHandle)
+    {
+        static HMODULE english = LoadLibraryA((testProgramDir() + "..\\ENGLISH.DLL").c_str());
+        gResourceModuleHandle = english;
+    }
+    ~EnglishTexts() { gResourceModuleHandle = previous_; }
+    EnglishTexts(const EnglishTexts&) = delete;
+    EnglishTexts& operator=(const EnglishTexts&) = delete;
+
+private:
+    HMODULE previous_;
+};
+
 // A main window inside a main frame, as the application builds them, with the
 // language library's menus.
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_NE(gResourceModuleHandle, nullptr);
+        ASSERT_EQ(resourceText(1111), kEnglishMarker);
         module_ = new TModule(gResourceModuleHandle);
         gResourceModule = module_;
         gSettingsMode = mode_;
@@ -53,7 +72,7 @@ protected:
         frame_ = new cMainFrame("Vireon", *window_);
         frame_->Attr.X = 10;
         frame_->Attr.Y = 10;
-        frame_->Attr.W = 800;
+        frame_->Attr.W = 1400;   // wide enough for every fixed pane and a message pane
         frame_->Attr.H = 500;
         ASSERT_TRUE(frame_->Create());
         frame_->Show(SW_SHOWNORMAL);
@@ -92,6 +111,7 @@ protected:
     // Whether any pop-up of the bar (one level down) holds the command.
     bool inMenu(uint32_t command) const { return GetMenuState(bar(), command, MF_BYCOMMAND) != UINT(-1); }
 
+    EnglishTexts english_;
     uint16_t mode_ = 0;
     uint8_t toolBarOn_ = 1;
     TModule* module_ = nullptr;
@@ -430,6 +450,7 @@ protected:
         setBusyBoxOperations(nullptr);
     }
     const CommandShell* old_ = nullptr;
+    EnglishTexts english_;
     BoxRecorder boxes_;
 };
 
