@@ -20,6 +20,9 @@ constexpr uint32_t kErrorCaption = 5000;
 constexpr uint32_t kWarningCaption = 5001;
 constexpr int kCaptionSize = 40;   // captions are cut to 39 characters
 
+// The window that owns the next box (null: the active window).
+HWND gBoxOwner = nullptr;
+
 // Appends a formatted text to what the buffer holds, cut to fit.
 template <typename... Args>
 void appendFormatted(char* buffer, int size, const char* format, Args... args)
@@ -90,7 +93,7 @@ void xErr::showBox(uint32_t captionNumber, const char* text)
 {
     char caption[kCaptionSize];
     loadResourceStringInto(captionNumber, caption, sizeof caption);
-    showModalBox(GetActiveWindow(), text, caption, MB_OK);
+    showModalBox(gBoxOwner ? gBoxOwner : GetActiveWindow(), text, caption, MB_OK);
 }
 
 void xErr::showAsError() const
@@ -99,6 +102,19 @@ void xErr::showAsError() const
     getMessage(text, sizeof text);
     showBox(kErrorCaption, text);
     gExceptionTrailCount = 0;
+}
+
+void xErr::showAsError(HWND owner) const
+{
+    HWND previous = gBoxOwner;
+    gBoxOwner = owner;
+    try {
+        showAsError();
+    } catch (...) {
+        gBoxOwner = previous;
+        throw;
+    }
+    gBoxOwner = previous;
 }
 
 void xErr::showAsWarning() const

@@ -3,6 +3,8 @@
 // site and the raise time, and knows how to show itself in a message box.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 // One record of the construction trail shown in debug mode.
@@ -28,6 +30,8 @@ public:
 
     // Shows the text in an error box (caption 5000) and empties the trail.
     virtual void showAsError() const;
+    // The same box owned by the given window.
+    void showAsError(HWND owner) const;
     // Shows the text in a warning box (caption 5001) and empties the trail.
     virtual void showAsWarning() const;
     // Writes the text (at most size - 1 characters and a zero).
@@ -94,6 +98,7 @@ class xTCErr : public xErr {
 public:
     xTCErr(uint32_t messageNumber, const char* sourceFile, int32_t sourceLine);
     // The boxes begin with the text of the current target stage; the trail stays.
+    using xErr::showAsError;
     void showAsError() const override;
     void showAsWarning() const override;
 
@@ -116,6 +121,7 @@ public:
     // Its own text when it has one, else the number text.
     void getMessage(char* buffer, int size) const override;
     // An error box with that text; the trail stays.
+    using xErr::showAsError;
     void showAsError() const override;
     const char* text() const { return text_; }
 

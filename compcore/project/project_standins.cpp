@@ -2,33 +2,6 @@
 #include "compcore/project/project_standins.h"
 
 
-// ---- Busy box.
-uint8_t gBusyBoxOpen = 0;
-
-namespace {
-void ignoreBusyBox(bool) {}
-BusyBoxObserver gBusyBoxObserver = ignoreBusyBox;
-} // namespace
-
-void closeBusyBox()
-{
-    gBusyBoxOpen = 0;
-    gBusyBoxObserver(false);
-}
-
-void openBusyBox(const char*, const char*)
-{
-    gBusyBoxOpen = 1;
-    gBusyBoxObserver(true);
-}
-
-BusyBoxObserver setBusyBoxObserver(BusyBoxObserver observer)
-{
-    BusyBoxObserver old = gBusyBoxObserver;
-    gBusyBoxObserver = observer ? observer : ignoreBusyBox;
-    return old;
-}
-
 // ---- Main window.
 namespace {
 class NoMainWindow : public ProjectMainWindow {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "compcore/project/recent_files.h"
+#include "platform/services/busy_lines.h"
 
 #include <windows.h>
 
@@ -12,15 +13,8 @@
 // The compiler option group comes from compcore/tables/compiler_options.h,
 // the message list's showMessage from compcore/diag/cc_er.h, and the macro
 // table's defineMacro/undefineMacro (with macroBody for tests) from
-// compcore/input/macro_table.h.
-
-// ---- Busy box (later wave's cDialogControl on gBusyBox).
-extern uint8_t gBusyBoxOpen;
-void closeBusyBox();
-void openBusyBox(const char* firstLine, const char* caption);
-// Test view: called after every open (true) and close (false).
-using BusyBoxObserver = void (*)(bool opened);
-BusyBoxObserver setBusyBoxObserver(BusyBoxObserver observer);
+// compcore/input/macro_table.h; the busy box from
+// platform/services/busy_lines.h.
 
 // ---- Main window and editor frames (later wave's cMainWindow, cEditFrame,
 // ---- cTextEdit, FramePlacement, cTextDisplay).

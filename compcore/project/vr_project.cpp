@@ -48,7 +48,7 @@ void offerToMakeWritable(const std::string& path)
     }
 
     if (busyBoxWasOpen)
-        openBusyBox("", "");
+        openBusyBox(0, "", "");
 }
 
 } // namespace

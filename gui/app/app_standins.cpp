@@ -2,6 +2,7 @@
 #include "gui/app/app_standins.h"
 
 AppStandinCalls gAppStandinCalls{};
+std::FILE* gImageFile = nullptr;
 
 void setupCompiler(uint8_t)
 {
@@ -29,7 +30,7 @@ void showTipOfTheDay()
     ++gAppStandinCalls.showTipOfTheDay;
 }
 
-void tcCloseConnection()
+void invalidateBios()
 {
-    ++gAppStandinCalls.tcCloseConnection;
+    ++gAppStandinCalls.invalidateBios;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // ---- Compile entry, compiler set-up, compile-and-load driver and compile
 // ---- pass: reads the limits file, the library directory and the indexes;
@@ -10,8 +11,13 @@
 void setupCompiler(uint8_t checkFlag);
 int resetCompilerTables();
 
-// ---- Target requests (the tc layer): closes the target link at exit.
-void tcCloseConnection();
+// ---- Compile entry, compiler set-up, compile-and-load driver and compile
+// ---- pass: the BIOS on the target counts as stale after a failed command.
+void invalidateBios();
+
+// ---- BIOS compile cache, image download and map file: the image file held
+// ---- open while a program is downloaded (null when none).
+extern std::FILE* gImageFile;
 
 // ---- Main frame, status bar, command handler, busy box, main window and
 // ---- MDI child frames: the recent files at the end of the File menu.
@@ -29,6 +35,6 @@ struct AppStandinCalls {
     int rebuildRecentFilesMenu;
     int openFileInEditor;
     int showTipOfTheDay;
-    int tcCloseConnection;
+    int invalidateBios;
 };
 extern AppStandinCalls gAppStandinCalls;

@@ -4,28 +4,34 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/link/link_standins.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/app_standins.h"
 #include "gui/app/language_library.h"
+#include "gui/app/main_frame.h"
 #include "gui/app/mem_err_handler.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/release_globals.h"
 #include "gui/app/startup.h"
+#include "gui/app/status_bar.h"
+#include "gui/app/vrxmainw.h"
+#include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxsafe.h"
 #include "platform/owl/profile.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/shell_settings.h"
+#include "platform/services/status_text.h"
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 
 vrxApp* gApplication = nullptr;
-TMDIClient* gMainWindow = nullptr;
 uint8_t gEndingSession = 0;
 char gTipsFile[MAX_PATH] = "";
 
@@ -65,12 +71,15 @@ vrxApp::vrxApp(const char* fileArgument) : TApplication(""), fileArgument_(fileA
     MemSetErrorHandler(MemErrHandler);
     initQnStrings();
     setSettingsFrameFunction(mainFrameHandle);
+    installBusyBox(true);
+    previousStatusSink_ = installStatusPane();
 }
 
 vrxApp::~vrxApp()
 {
     setSettingsFrameFunction(nullptr);
-    gMainWindow = nullptr;
+    setStatusTextSink(previousStatusSink_);
+    installBusyBox(false);
 }
 
 void vrxApp::InitInstance()
@@ -87,6 +96,8 @@ void vrxApp::InitInstance()
                             SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
     if (frame && gFrameZoomed)
         frame->Show(SW_SHOWMAXIMIZED);
+    if (gMainWindow)
+        gMainWindow->setDebugMode(0);
     gCompileFileName[0] = '\0';
     if (gProjectName.empty() && fileArgument_)
         openFileInEditor(fileArgument_);
@@ -97,15 +108,43 @@ void vrxApp::InitInstance()
 
     prepareProjects();
 
+    if (gStatusBar) {
+        gStatusBar->setEnabled(true);
+        if (gMainWindow)
+            gMainWindow->showDebugMode();
+        gStatusBar->setInsertMode(true);
+        showConnectionStatus();
+    }
+
     if (gEndingSession)
         throw xUserCancel(kAppSourceFile, kEndingSessionLine);
     updateProjectCaption();
 }
 
+const TResponseTable& vrxApp::GetResponseTable() const
+{
+    static const TResponseEntry entries[] = {OnCommand(124, &vrxApp::cmToolBar), OnEnable(124, &vrxApp::ceToolBar)};
+    static const TResponseTable table{&TEventHandler::BaseTable(), entries, std::size(entries)};
+    return table;
+}
+
+void vrxApp::cmToolBar()
+{
+    gToolBarOn = gToolBarOn ? 0 : 1;
+    if (auto* frame = dynamic_cast<cMainFrame*>(getMainFrame()))
+        frame->showToolBar(gToolBarOn != 0);
+}
+
+void vrxApp::ceToolBar(TCommandEnabler& enabler)
+{
+    enabler.Enable();
+    enabler.SetCheck(gToolBarOn ? 1 : 0);
+}
+
 void vrxApp::prepareProjects()
 {
     try {
-        openBusyBox("", "");
+        openBusyBox(0, "", "");
         gFactoryProjectPath = std::string(gExeDir) + gFactoryProjectName;
         createProjectFileIfMissing(gFactoryProjectPath);
         gDefaultProjectPath = std::string(gExeDir) + gDefaultProjectName;
@@ -124,7 +163,7 @@ void vrxApp::prepareProjects()
     } catch (const xTCErr& error) {
         resetCompilerTables();
         closeBusyBox();
-        error.showAsError();
+        error.showAsError(gMainWindow ? gMainWindow->GetHandle() : nullptr);
     } catch (const xErr& error) {
         // Until the message window exists, the exception's own box.
         resetCompilerTables();
@@ -143,8 +182,8 @@ void vrxApp::InitMainWindow()
     TApplication::InitMainWindow();
     if (nCmdShow != SW_HIDE && nCmdShow != SW_SHOWMINNOACTIVE)
         nCmdShow = SW_SHOWNORMAL;
-    gMainWindow = new TMDIClient(gResourceModule);
-    auto* frame = new TDecoratedMDIFrame(gProductTitle, *gMainWindow, gResourceModule);
+    auto* client = new cMainWindow(gResourceModule);
+    auto* frame = new cMainFrame(gProductTitle, *client);
     frame->SetIcon(&programModule(), "ICON_AAA");
     if (storedFrameRectValid()) {
         frame->Attr.X = gFrameLeft;

@@ -21,17 +21,21 @@ public:
 
     const char* fileArgument() const { return fileArgument_; }
 
+    const TResponseTable& GetResponseTable() const override;
+    // Command 124: shows or hides the tool bar; its check mark follows.
+    void cmToolBar();
+    void ceToolBar(TCommandEnabler& enabler);
+
 private:
     // Creates the factory and default projects when missing and loads the
     // project, under the busy box.
     void prepareProjects();
 
     const char* fileArgument_;
+    void (*previousStatusSink_)(const char*) = nullptr;
 };
 
 extern vrxApp* gApplication;
-// The MDI client (null before creation and after destruction).
-extern TMDIClient* gMainWindow;
 // Set when Windows ends the session while start-up still pumps messages.
 extern uint8_t gEndingSession;
 // gExeDir followed by "vrx.tip" while the program runs.

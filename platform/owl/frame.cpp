@@ -107,9 +107,16 @@ TDecoratedFrame::TDecoratedFrame(TWindow* parent, const char* title, TWindow* cl
 
 void TDecoratedFrame::Insert(TWindow& decoration, TLocation location)
 {
+    // Inserting a decoration again moves it to the new place.
+    for (auto it = decorations_.begin(); it != decorations_.end(); ++it)
+        if (it->first == &decoration) {
+            decorations_.erase(it);
+            break;
+        }
     decorations_.emplace_back(&decoration, location);
     if (GetHandle()) {
-        decoration.Create();
+        if (!decoration.GetHandle())
+            decoration.Create();
         Layout();
     }
 }

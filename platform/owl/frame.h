@@ -15,6 +15,7 @@ public:
 
     TWindow* GetClientWindow() const { return client_; }
     void SetClientWindow(TWindow* client);
+    TWindow* CommandClient() const override { return client_; }
     // Sets the menu bar (the frame destroys the menu it holds at the end).
     void SetMenu(HMENU menu);
     HMENU GetMenu() const { return menu_; }

@@ -370,6 +370,11 @@ bool walkCommandRoad(HWND receiver, Visit visit)
 {
     HWND focus = GetFocus();
     HWND start = (focus && (focus == receiver || IsChild(receiver, focus))) ? focus : receiver;
+    // Without the focus inside it, a frame's commands start at its client.
+    if (start == receiver)
+        if (TWindow* object = TWindow::FromHandle(receiver))
+            if (TWindow* client = object->CommandClient(); client && client->GetHandle())
+                start = client->GetHandle();
     for (HWND window = start; window; window = GetParent(window)) {
         if (TWindow* object = TWindow::FromHandle(window))
             if (visit(*object))

@@ -107,6 +107,9 @@ public:
     // command entry without an enabler enables, and a command nobody handles
     // is disabled.
     void RouteCommandEnable(TCommandEnabler& enabler);
+    // Where the window's commands start when the focus lies outside it (a
+    // frame's client window); null: the window itself.
+    virtual TWindow* CommandClient() const { return nullptr; }
 
     TWindowAttr Attr;
 

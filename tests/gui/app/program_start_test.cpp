@@ -33,8 +33,8 @@ BOOL CALLBACK findWindows(HWND window, LPARAM parameter)
     GetClassNameA(window, className, sizeof className);
     if (std::string(className) == "VireonMainFrame")
         search->frame = window;
-    else if (std::string(className) == "#32770")
-        search->boxes.push_back(window);
+    else if (std::string(className) == "#32770" && GetDlgItem(window, 0xFFFF))
+        search->boxes.push_back(window);   // a message box (the busy box has no text 0xFFFF)
     return TRUE;
 }
 

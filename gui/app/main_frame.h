@@ -1,0 +1,48 @@
+// The main frame: the decorated MDI frame around the main window, with the
+// resource library's menus and accelerators, the tool bar at the top and the
+// status bar at the bottom.
+#pragma once
+
+#include "platform/owl/frame.h"
+#include "platform/owl/gadgets.h"
+
+#include <cstdint>
+
+// A tool bar button whose picture is the program bitmap numbered as its
+// command; created disabled and up.
+class MyTButtonGadget : public TButtonGadget {
+public:
+    explicit MyTButtonGadget(uint32_t command);
+    ~MyTButtonGadget() override;
+    uint32_t command() const { return command_; }
+
+private:
+    uint32_t command_;
+};
+
+class cMainFrame : public TDecoratedMDIFrame {
+public:
+    cMainFrame(const char* title, TMDIClient& client);
+    ~cMainFrame() override;
+
+    void SetupWindow() override;
+    void CleanupWindow() override;
+    bool CanClose() override;
+
+    TControlBar* toolBar() const { return toolBar_; }
+    // Shows or hides the tool bar, at the top of the frame.
+    void showToolBar(bool show);
+
+private:
+    HMENU mainMenu_ = nullptr;
+    HMENU windowMenu_ = nullptr;
+    MyTButtonGadget* compileButton_;
+    TControlBar* toolBar_;
+};
+
+// The item count of the loaded main menu (the bar has one more, the window
+// pop-up, and more while a maximised child shows its system menu).
+extern int gMainMenuItemCount;
+
+// The commands the reduced mode removes from every menu.
+extern const uint32_t kReducedModeCommands[11];

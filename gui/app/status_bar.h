@@ -1,0 +1,94 @@
+// The status bar at the bottom of the main frame: eight sunken panes (project,
+// caret line and column, modified mark, insert state, debug mode, interrupt
+// priority, message), painted by the program; the panes change only once
+// start-up has enabled the bar.
+#pragma once
+
+#include "platform/owl/window.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One pane with its own text buffer.
+class cStatItem : public TWindow {
+public:
+    static constexpr int kDefaultCapacity = 240;
+    cStatItem(TWindow* parent, int capacity = kDefaultCapacity);
+
+    // Copies the text (cut to the buffer) and paints it at once.
+    void setText(const char* text);
+    const char* text() const { return text_.data(); }
+
+    void Paint(TDC& dc, bool erase, TRect& rect) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    const char* GetClassName() const override { return "VireonStatusPane"; }
+    void GetWindowClass(WNDCLASSA& windowClass) override;
+
+private:
+    void PaintPane(TDC& dc);
+    std::vector<char> text_;
+};
+
+class cStatBar : public TWindow {
+public:
+    enum Pane { Project, Line, Column, Modified, Insert, Mode, Priority, Message, kPaneCount };
+
+    explicit cStatBar(TWindow* parent);
+
+    // Until set, no pane text changes.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool enabled() const { return enabled_; }
+
+    // Negative: empties line and column; else line = high 16 bits, column = low.
+    void setCaretPosition(int32_t position);
+    void setModified(bool modified);
+    void setInsertMode(bool insert);
+    // 0 edit, 1 stopped, 2 running with polling, 3 running without; else empty.
+    void setModeText(int mode);
+    // Bit 15 set empties the pane.
+    void setInterruptPriority(int32_t value);
+    void setMessage(const char* text);
+    void setProjectName(const char* text);
+
+    const cStatItem& pane(Pane which) const { return *panes_[which]; }
+    // The pane's left edge and width as fixed at construction.
+    int paneX(Pane which) const { return x_[which]; }
+    int paneWidth(Pane which) const { return width_[which]; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    const char* GetClassName() const override { return "VireonStatusBar"; }
+    void GetWindowClass(WNDCLASSA& windowClass) override;
+
+private:
+    void setPane(Pane which, const char* text);
+    void Resize(int width, int height);
+
+    std::array<cStatItem*, kPaneCount> panes_{};
+    std::array<int, kPaneCount> x_{};
+    std::array<int, kPaneCount> width_{};
+    bool enabled_ = false;
+    char lineFormat_[40];
+    char columnFormat_[40];
+    char modifiedText_[40];
+    char insertText_[40];
+    char overwriteText_[40];
+    char modeTexts_[4][40];
+    char priorityPositive_[40];
+    char priorityZero_[40];
+};
+
+// The bar while it exists (the main frame creates and deletes it).
+extern cStatBar* gStatusBar;
+
+// The connection settings in the message pane: "%s: %d" (address, port) over
+// TCP, "COM%d: %d" (port, baud rate) over a serial line.
+void showConnectionStatus();
+
+// Makes the message pane the sink of showStatusText; returns the old sink.
+using StatusTextSinkFunction = void (*)(const char*);
+StatusTextSinkFunction installStatusPane();
