@@ -87,3 +87,24 @@ bool readWrittenShadow(ADDR24 address, uint32_t count, uint8_t* buffer)
     }
     return all;
 }
+
+void forEachWrittenRange(const std::function<void(uint32_t physical, uint32_t count, const uint8_t* bytes)>& consumer)
+{
+    const WrittenShadow& s = shadow();
+    auto written = [&s](uint32_t at) { return (s.written[at / 8] >> (at % 8) & 1) != 0; };
+    uint32_t at = 0;
+    while (at < kPhysicalSize) {
+        if (s.written[at / 8] == 0) {
+            at = (at / 8 + 1) * 8;
+            continue;
+        }
+        if (!written(at)) {
+            ++at;
+            continue;
+        }
+        const uint32_t first = at;
+        while (at < kPhysicalSize && written(at))
+            ++at;
+        consumer(first, at - first, &s.bytes[first]);
+    }
+}

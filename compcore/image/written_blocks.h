@@ -6,6 +6,7 @@
 #include "compcore/base/addr24.h"
 
 #include <cstdint>
+#include <functional>
 
 // The block size of the download and of the bitmap.
 constexpr uint32_t downloadBlockSize = 128;
@@ -29,3 +30,6 @@ void recordWrittenShadow(uint32_t physical, uint32_t count, const uint8_t* bytes
 // Reads count bytes at a logical address (stepped with addr24Add); false when
 // any of them was not written in this compile (its byte reads as 0).
 bool readWrittenShadow(ADDR24 address, uint32_t count, uint8_t* buffer);
+// Hands every run of consecutive written bytes of the shadow to the
+// consumer, in ascending physical order (read only).
+void forEachWrittenRange(const std::function<void(uint32_t physical, uint32_t count, const uint8_t* bytes)>& consumer);
