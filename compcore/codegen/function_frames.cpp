@@ -11,9 +11,12 @@
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/codegen/pending_push.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
+
+#include <vector>
 
 FunctionFrame gFunctionFrame;
 
