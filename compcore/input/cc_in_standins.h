@@ -48,6 +48,9 @@ extern char gDefaultHeader[260];          // setting "DefaultH", "default.h"
 extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
 // --- Emit caches, origin directives and the image log ---------------------
+// The address step of "#dorg" (the code generator's setVariableAddress).
+// Stand-in: nothing.
+void applyDataOrigin();
 // "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
 void clearNamedEmitCaches();
 

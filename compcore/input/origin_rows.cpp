@@ -3,7 +3,6 @@
 
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/input/compile_switches.h"
@@ -81,11 +80,6 @@ void applyCodeOrigin()
     setEmitAddress(address);
     if (address.offset < gXmemWindowBase && !(gCompileOutputFlags & 1))
         gMemoryMap.rootCodePage = address.page;
-}
-
-void applyDataOrigin()
-{
-    setVariableAddress(parseOriginAddress());
 }
 
 void recordBiosEnd()
