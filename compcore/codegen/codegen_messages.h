@@ -32,6 +32,16 @@ enum CodegenMessage : uint32_t {
     kMsgStoreCharType = 653,
     kMsgAssignmentSize = 654,
     kMsgZeroStep = 2001,
+    kMsgVoidCondition = 399,          // also the operator checks' void operand
+    kMsgConversionType = 404,
+    kMsgBitNumber = 487,
+    kMsgConditionCode = 621,
+    kMsgSwapSize = 638,
+    kMsgFrameEntry = 655,
+    kMsgFrameExit = 656,
+    kMsgInterruptPriority = 794,
+    kMsgConditionalCallCpu = 2056,
+    kMsgCopyFromIo = 2057,
 };
 
 // Reports the numbered text as an error at the cursor (which also sets

@@ -31,3 +31,9 @@ void convertOperand(object& op, int32_t type, int, int)
 {
     op.type = type;
 }
+
+uint8_t gIxFrame = 0;
+uint8_t gNoLongReturn = 0;
+uint16_t gRegisterVariableArea = 0;
+uint8_t gConditionIsComparison = 0;
+int16_t gConditionLabelKey = 0;

@@ -34,6 +34,21 @@ struct symbol;
 // The xmem functions whose address is used as a value and that still need a
 // root bouncer. Stand-in: a plain stack; nothing takes them off yet.
 extern std::vector<symbol*> gPendingRootStubs;
+// The function uses an (ix+d) frame. Stand-in: a plain global tests set.
+extern uint8_t gIxFrame;
+// Non-zero: the function returns with "ret" also in the xmem window.
+// Stand-in: a plain global tests set.
+extern uint8_t gNoLongReturn;
+// The start of the static area of the register variables. Stand-in: a
+// plain global tests set.
+extern uint16_t gRegisterVariableArea;
+
+// --- "Expressions: entry points, assignment, conditional operator, binary
+// levels and conditions".
+// The condition being compiled is a comparison at its top.
+extern uint8_t gConditionIsComparison;
+// The assignment nesting depth of the condition.
+extern int16_t gConditionLabelKey;
 
 // --- "Type conversions, operator checks and constant folding".
 struct object;

@@ -1,6 +1,7 @@
 // The code generator's shared state between moves.
 #include "compcore/codegen/codegen_state.h"
 
+#include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
@@ -45,4 +46,5 @@ void resetCodeGeneratorFlags()
     forgetBooleanResult();
     gTemplateState = TemplateState{};
     gPendingPush = PendingPush{};
+    gFunctionFrame = FunctionFrame{};
 }

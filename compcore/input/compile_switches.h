@@ -24,6 +24,12 @@ constexpr uint8_t kFunctionStepBit = 0x10;
 constexpr uint8_t kFunctionDebugBit = 0x20;
 constexpr uint8_t kFunctionPointerCheckBit = 0x08;
 constexpr uint8_t kFunctionUseIxBit = 0x08;
+// First byte of the current function's attributes: 0x01 an xmem function,
+// 0x02 the third compile option.
+constexpr uint8_t kFunctionXmemBit = 0x01;
+constexpr uint8_t kFunctionThirdOptionBit = 0x02;
+// Second byte: bits 0-2 the interrupt kind (1 reti, 2 ret, 3 retn).
+constexpr uint8_t kFunctionInterruptMask = 0x07;
 // Second byte of the current function's attributes: 0x10 optimise for size.
 constexpr uint8_t kFunctionSizeOptBit = 0x10;
 // The word over the second and third byte: any of these bits means an

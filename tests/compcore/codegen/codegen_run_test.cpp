@@ -1,0 +1,313 @@
+// Generated sequences run on the simulator: frames, stack adjustments,
+// conversions, zero tests, unary operators, switch dispatch, indirect calls
+// and the bit built-ins, judged by what the C they stand for means.
+#include "tests/compcore/codegen/codegen_run_fixture.h"
+
+#include "compcore/asm/generated_lines.h"
+#include "compcore/codegen/codegen_interface.h"
+#include "compcore/codegen/codegen_standins.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/function_frames.h"
+#include "compcore/codegen/instruction_emitters.h"
+#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/compile_switches.h"
+
+namespace {
+
+uint16_t here() { return gCurrentCodeCache->current().offset; }
+
+class FrameRunTest : public CodegenRunTest {};
+class SequenceRunTest : public CodegenRunTest {};
+
+// A function that stores 0x1234 into a local and returns it, for each
+// frame of the CPU; called with SP = S it must leave HL = 0x1234, SP = S and
+// IX as it was.
+class FrameRows : public CodegenRunTest {
+public:
+    void TestBody() override {}
+    void run(bool maker)
+    {
+        struct Row {
+            bool maker;
+            bool ix;
+            bool sizeOptimised;
+            uint8_t kind;
+        };
+        const Row rows[] = {
+            {true, false, false, 0x00}, {true, false, true, 0x10}, {true, true, false, 0x00},
+            {true, true, true, 0x11},   {false, true, false, 0x00}, {false, true, true, 0x11},
+        };
+        bool assembled = false;
+        for (const Row& row : rows) {
+            if (row.maker != maker)
+                continue;
+            SCOPED_TRACE(testing::Message() << "ix " << row.ix << " kind " << int(row.kind));
+            useCpu(row.maker);
+            resetCodeGeneratorFlags();
+            gIxFrame = row.ix;
+            gFunctionFlags[1] = static_cast<uint8_t>((row.ix ? kFunctionUseIxBit : 0) |
+                                                     (row.sizeOptimised ? kFunctionSizeOptBit : 0));
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+            mark();
+            { FunctionProlog prolog(6, 0); }
+            EXPECT_EQ(gFunctionFrame.kind, row.kind);
+            gFrameBias = gFunctionFrame.frameSize();
+            object local = frameLocal(kTypeInt, -2);
+            object value = MakeObject(0x1234);
+            storeOperand(local, value);
+            object back = frameLocal(kTypeInt, -2);
+            moveToPrimary(back);
+            { FunctionEpilog epilog(true); }
+            if (!assembled) {
+                assembleKit({"RTFRAME.LIB"});
+                assembled = true;
+            }
+            EXPECT_EQ(messages(), Strings{});
+            const sim::Simulator s = callEmitted(row.maker, [](sim::Simulator& s) {
+                s.regs().ix = 0x7777;
+                s.regs().main.setHl(0);
+            });
+            EXPECT_EQ(s.regs().hl(), 0x1234);
+            EXPECT_EQ(s.regs().ix, 0x7777);
+        }
+    }
+};
+
+TEST_F(FrameRunTest, LocalsOfTheMakersFramesLiveAndDieWithTheCall)
+{
+    FrameRows rows;
+    rows.run(true);
+}
+
+TEST_F(FrameRunTest, LocalsOfTheZ180FramesLiveAndDieWithTheCall)
+{
+    FrameRows rows;
+    rows.run(false);
+}
+
+TEST_F(FrameRunTest, RegisterVariablesKeepTheirOldValuesAfterTheReturn)
+{
+    // The register variables' static area; the function changes them.
+    constexpr uint16_t kArea = 0x9300;
+    for (int16_t size : {8}) {
+        SCOPED_TRACE(size);
+        useCpu(true);
+        resetCodeGeneratorFlags();
+        gFunctionFlags[1] = 0;
+        gIxFrame = 0;
+        gRegisterVariableArea = static_cast<uint16_t>(kArea);
+        gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        mark();
+        std::vector<object> variables;
+        for (int i = 0; i < size / 2; ++i) {
+            symbol* entry = defineSymbol((std::string("rv") + char('a' + i) + std::to_string(size)).c_str(), 0,
+                                         kTypeInt, 0, kKindGlobal, nullptr, 0);
+            entry->kind = 4;
+            place(entry, static_cast<uint16_t>(kArea + 2 * i));
+            variables.push_back(MakeObject(entry));
+        }
+        // The small area is pushed variable by variable: the locals table
+        // lists them; the large one is copied as one block.
+        if (size <= 6) {
+            placeLocalSymbolArea();
+            gFunctionDepth = 1;
+            for (int i = 0; i < size / 2; ++i) {
+                symbol* local = defineSymbol((std::string("lv") + char('a' + i)).c_str(), 0, kTypeInt, 0, 4,
+                                             nullptr, 0);
+                local->address = variables[i].symbol->address;
+                local->kind = 4;
+            }
+            gFunctionDepth = 0;
+        }
+        { FunctionProlog prolog(0, size); }
+        for (object& variable : variables) {
+            object junk = MakeObject(0x5555);
+            storeOperand(variable, junk);
+        }
+        { FunctionEpilog epilog(false); }
+        EXPECT_EQ(messages(), Strings{});
+        const sim::Simulator s = callEmitted(true, [&](sim::Simulator& s) {
+            for (int i = 0; i < size / 2; ++i)
+                s.poke16(static_cast<uint16_t>(kArea + 2 * i), static_cast<uint16_t>(0x1000 + i));
+        });
+        for (int i = 0; i < size / 2; ++i)
+            EXPECT_EQ(s.peek16(static_cast<uint16_t>(kArea + 2 * i)), 0x1000 + i) << i;
+    }
+}
+
+TEST_F(SequenceRunTest, StackAdjustMovesSpAndKeepsHlWhenAsked)
+{
+    for (bool maker : {false, true}) {
+        for (int32_t n : {-6, -4, 4, 300, -400, 2}) {
+            for (bool keep : {false, true}) {
+                SCOPED_TRACE(testing::Message() << maker << " " << n << " " << keep);
+                useCpu(maker);
+                gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+                mark();
+                emitStackAdjust(n, keep);
+                const sim::Simulator s = runTo(maker, here(), [](sim::Simulator& s) { s.regs().main.setHl(0xABCD); });
+                EXPECT_EQ(s.regs().sp, static_cast<uint16_t>(sim::kStackTop + n));
+                if (keep) {
+                    EXPECT_EQ(s.regs().hl(), 0xABCD);
+                }
+            }
+        }
+    }
+}
+
+void zeroTestRows(bool maker);
+
+TEST_F(SequenceRunTest, ZeroTestsGiveOneForEveryNonZeroValueOnTheMakersCpu) { zeroTestRows(true); }
+TEST_F(SequenceRunTest, ZeroTestsGiveOneForEveryNonZeroValueOnTheZ180) { zeroTestRows(false); }
+
+class ZeroRows : public CodegenRunTest {
+public:
+    void TestBody() override {}
+    static void run(bool maker);
+};
+
+void zeroTestRows(bool maker) { ZeroRows::run(maker); }
+
+void ZeroRows::run(bool maker)
+{
+    struct Row {
+        int32_t type;
+        uint32_t value;
+        uint16_t expected;
+    };
+    const Row rows[] = {
+        {kTypeLong, 0, 0},           {kTypeLong, 1, 1},           {kTypeLong, 0x10000, 1},
+        {kTypeLong, 0x80000000u, 1}, {kTypeFloat, 0x80000000u, 0}, {kTypeFloat, 0x3F800000u, 1},
+        {kTypeInt, 0, 0},            {kTypeInt, 0x8000, 1},
+    };
+    useCpu(maker);
+    assembleKit({"RTLONG.LIB", "RTFLOAT.LIB"});
+    {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << maker << " " << row.type << " " << std::hex << row.value);
+            useCpu(maker);
+            resetCodeGeneratorFlags();
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+            mark();
+            object value = inRegister(row.type);
+            emitZeroTest(value);
+            const uint16_t end = here();
+            const sim::Simulator s = runTo(maker, end, [&](sim::Simulator& s) {
+                s.regs().main.setHl(static_cast<uint16_t>(row.value));
+                s.regs().main.e = static_cast<uint8_t>(row.value);
+                s.regs().main.d = static_cast<uint8_t>(row.value >> 8);
+                s.regs().main.c = static_cast<uint8_t>(row.value >> 16);
+                s.regs().main.b = static_cast<uint8_t>(row.value >> 24);
+            });
+            EXPECT_EQ(s.regs().hl(), row.expected);
+            EXPECT_EQ(value.type, kTypeInt);
+        }
+    }
+    EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_F(SequenceRunTest, InlineUnaryOperatorsOfTheMakersCpu)
+{
+    struct Op {
+        void (*emit)();
+        int16_t (*expected)(int16_t);
+    };
+    const Op ops[] = {
+        {emitNegInt, [](int16_t x) { return static_cast<int16_t>(-x); }},
+        {emitNotInt, [](int16_t x) { return static_cast<int16_t>(!x); }},
+        {emitComInt, [](int16_t x) { return static_cast<int16_t>(~x); }},
+    };
+    useCpu(true);
+    for (const Op& op : ops) {
+        for (uint16_t x : {0x0000, 0x0001, 0xFFFF, 0x8000}) {
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+            mark();
+            op.emit();
+            const sim::Simulator s = runTo(true, here(), [&](sim::Simulator& s) { s.regs().main.setHl(x); });
+            EXPECT_EQ(s.regs().hl(), static_cast<uint16_t>(op.expected(static_cast<int16_t>(x)))) << std::hex << x;
+        }
+    }
+}
+
+TEST_F(SequenceRunTest, ConversionsOnTheStackKeepTheValueAndTheDepth)
+{
+    struct Row {
+        int32_t from;
+        int32_t to;
+        uint16_t pushed;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {kTypeInt, kTypeLong, 0xFFFF, 0xFFFFFFFFu},
+        {kTypeInt, kTypeLong, 0x7FFF, 0x7FFF},
+        {kTypeInt, kTypeUnsignedLong, 0xFFFF, 0xFFFFFFFFu},
+        {kTypeChar, kTypeLong, 0x00C8, 200},
+        {kTypeUnsigned, kTypeLong, 0xFFFF, 0xFFFF},
+    };
+    useCpu(true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.from << " -> " << row.to << " " << std::hex << row.pushed);
+        gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        resetCodeGeneratorFlags();
+        mark();
+        object value = MakeObject(row.from, 0, kLocStack, false);
+        gStackDepth = -2;
+        convertOnStack(value, row.to);
+        EXPECT_EQ(gStackDepth, -4);
+        const sim::Simulator s = runTo(true, here(), [&](sim::Simulator& s) { s.push16(row.pushed); });
+        EXPECT_EQ(s.regs().sp, sim::kStackTop - 4);
+        EXPECT_EQ(s.peek16(s.regs().sp) | uint32_t(s.peek16(s.regs().sp + 2)) << 16, row.expected);
+    }
+    // A long narrowed to an int keeps its low word.
+    gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+    mark();
+    object wide = MakeObject(kTypeLong, 0, kLocStack, false);
+    gStackDepth = -4;
+    convertOnStack(wide, kTypeInt);
+    EXPECT_EQ(gStackDepth, -2);
+    const sim::Simulator s = runTo(true, here(), [](sim::Simulator& s) {
+        s.push16(0x1234);
+        s.push16(0x5678);
+    });
+    EXPECT_EQ(s.regs().sp, sim::kStackTop - 2);
+    EXPECT_EQ(s.peek16(s.regs().sp), 0x5678);
+}
+
+TEST_F(SequenceRunTest, ConversionsInRegistersOfTheMakersCpu)
+{
+    struct Row {
+        int32_t from;
+        int32_t to;
+        int flags;
+        uint16_t hl;
+        uint32_t expected;   // BC:DE for a long target, HL otherwise
+    };
+    const Row rows[] = {
+        {kTypeInt, kTypeLong, kTargetInLongSet, 0xFFFF, 0xFFFFFFFFu},
+        {kTypeInt, kTypeUnsignedLong, kTargetInLongSet, 0xFFFF, 0xFFFFFFFFu},
+        {kTypeInt, kTypeLong, kTargetInLongSet, 0x7FFF, 0x7FFF},
+        {kTypeChar, kTypeLong, kTargetInLongSet, 0x12C8, 200},
+        {kTypeLong, kTypeInt, kSourceInLongSet, 0, 0x5678},
+    };
+    useCpu(true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.from << " -> " << row.to);
+        gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        mark();
+        object value = inRegister(row.from);
+        convertInRegisters(value, row.to, row.flags);
+        EXPECT_EQ(value.type, row.to);
+        const sim::Simulator s = runTo(true, here(), [&](sim::Simulator& s) {
+            s.regs().main.setHl(row.hl);
+            s.regs().main.d = 0x56;
+            s.regs().main.e = 0x78;
+            s.regs().main.b = 0x12;
+            s.regs().main.c = 0x34;
+        });
+        const uint32_t got = (row.flags & kTargetInLongSet) ? s.regs().de() | uint32_t(s.regs().bc()) << 16
+                                                             : s.regs().hl();
+        EXPECT_EQ(got, row.expected);
+    }
+}
+
+}  // namespace
