@@ -127,6 +127,20 @@ bool changesHl(const std::string& text)
     return first == "hl" || first == "h" || first == "l";
 }
 
+// The maker's CPU's template wins where it has one; whatever it leaves
+// empty comes from the generic table.
+void fillFromGeneric(TemplateCell& chosen, const TemplateCell& generic)
+{
+    if (chosen.main.empty()) {
+        chosen = generic;
+        return;
+    }
+    if (chosen.middle.empty())
+        chosen.middle = generic.middle;
+    if (chosen.final.empty())
+        chosen.final = generic.final;
+}
+
 }  // namespace
 
 // --- The move state and the template loop.
@@ -213,14 +227,7 @@ bool CodeGenForObject::emitLoadTemplate(int32_t reg, int32_t cls)
     }
     if (cls <= kAccessIndexed) {
         const TemplateCell& generic = kGenericLoad[reg][cls];
-        if (chosen.main.empty()) {
-            chosen = generic;
-        } else {
-            if (chosen.middle.empty())
-                chosen.middle = generic.middle;
-            if (chosen.final.empty())
-                chosen.final = generic.final;
-        }
+        fillFromGeneric(chosen, generic);
     }
     if (chosen.main.empty()) {
         reportCodegenError(kMsgNoLoadTemplate);
@@ -251,14 +258,7 @@ bool CodeGenForObject::emitStoreTemplate(int32_t reg, int32_t cls)
     }
     if (genericColumn >= 0) {
         const TemplateCell& generic = kGenericStore[reg][genericColumn];
-        if (chosen.main.empty()) {
-            chosen = generic;
-        } else {
-            if (chosen.middle.empty())
-                chosen.middle = generic.middle;
-            if (chosen.final.empty())
-                chosen.final = generic.final;
-        }
+        fillFromGeneric(chosen, generic);
     }
     if (chosen.main.empty()) {
         reportCodegenError(kMsgNoStoreTemplate);

@@ -1,6 +1,8 @@
 // The simulated board's frame codec.
 #include "tests/board/board_codec.h"
 
+#include <cstdlib>
+
 namespace board {
 namespace {
 constexpr std::uint8_t kStx = 0x02;
@@ -192,6 +194,41 @@ Parser::Result Parser::nextSerial(Frame& out)
     out.wireBytes = at;
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at));
     return Result::frame;
+}
+
+std::string toHex(const Bytes& bytes)
+{
+    if (bytes.empty()) {
+        return "-";
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+bool fromHex(const std::string& text, Bytes& out)
+{
+    out.clear();
+    if (text == "-") {
+        return true;
+    }
+    if (text.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        std::string two = text.substr(i, 2);
+        long value = std::strtol(two.c_str(), &end, 16);
+        if (*end != '\0') {
+            return false;
+        }
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
 }
 
 } // namespace board

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace board {
@@ -55,5 +56,10 @@ private:
     Form form_;
     Bytes buffer_;
 };
+
+// Bytes as lower-case hex digits ("-" for none), as the control commands
+// and their answers write them; fromHex reads that form back.
+std::string toHex(const Bytes& bytes);
+bool fromHex(const std::string& text, Bytes& out);
 
 } // namespace board

@@ -79,40 +79,8 @@ int ruleKey(int type, int subtype)
     return type << 8 | (subtype & 0x3F);
 }
 
-std::string toHex(const Bytes& bytes)
-{
-    if (bytes.empty()) {
-        return "-";
-    }
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint8_t byte : bytes) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
-}
-
-bool fromHex(const std::string& text, Bytes& out)
-{
-    out.clear();
-    if (text == "-") {
-        return true;
-    }
-    if (text.size() % 2 != 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        std::string two = text.substr(i, 2);
-        long value = std::strtol(two.c_str(), &end, 16);
-        if (*end != '\0') {
-            return false;
-        }
-        out.push_back(static_cast<std::uint8_t>(value));
-    }
-    return true;
-}
+using board::fromHex;
+using board::toHex;
 
 // "HEX,HEX,...": answers taken in turn.
 bool answersFromHex(const std::string& text, std::vector<Bytes>& out)

@@ -55,41 +55,6 @@ std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count, std::uint16_t 
     return crc;
 }
 
-std::string hex(const Bytes& bytes)
-{
-    if (bytes.empty()) {
-        return "-";
-    }
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
-bool unhex(const std::string& text, Bytes& out)
-{
-    out.clear();
-    if (text == "-") {
-        return true;
-    }
-    if (text.size() % 2 != 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string two = text.substr(i, 2);
-        const long value = std::strtol(two.c_str(), &end, 16);
-        if (*end != '\0') {
-            return false;
-        }
-        out.push_back(static_cast<std::uint8_t>(value));
-    }
-    return true;
-}
-
 // A breakpoint's address (page << 16 | offset) as a physical address: the
 // window from 0xE000 maps by page, the root below it is itself.
 std::uint32_t breakpointPhysical(std::uint32_t address)
@@ -320,13 +285,13 @@ std::string Target::command(std::istream& in)
         std::string address;
         std::size_t count = 0;
         in >> address >> count;
-        return "ok " + hex(memory_.read(static_cast<std::uint32_t>(std::strtoul(address.c_str(), nullptr, 16)), count));
+        return "ok " + toHex(memory_.read(static_cast<std::uint32_t>(std::strtoul(address.c_str(), nullptr, 16)), count));
     }
     if (word == "poke") {
         std::string address, text;
         in >> address >> text;
         Bytes bytes;
-        if (!unhex(text, bytes)) {
+        if (!fromHex(text, bytes)) {
             return "error bad data";
         }
         memory_.write(static_cast<std::uint32_t>(std::strtoul(address.c_str(), nullptr, 16)), bytes.data(),
@@ -343,7 +308,7 @@ std::string Target::command(std::istream& in)
         return "ok";
     }
     if (word == "infoprobe") {
-        return "ok " + hex(infoProbe());
+        return "ok " + toHex(infoProbe());
     }
     if (word == "bauds") {
         std::string list;
@@ -366,26 +331,26 @@ std::string Target::command(std::istream& in)
         return eraseSeen_ ? "ok " + std::to_string(eraseValue_) : "ok none";
     }
     if (word == "flash") {
-        return "ok " + hex(flashParameters_);
+        return "ok " + toHex(flashParameters_);
     }
     if (word == "options" || word == "regs") {
         std::string text;
         Bytes& bytes = word == "options" ? enabledOptions_ : registers_;
         if (in >> text) {
             Bytes set;
-            if (!unhex(text, set) || (word == "regs" && set.size() != 27)) {
+            if (!fromHex(text, set) || (word == "regs" && set.size() != 27)) {
                 return "error bad data";
             }
             bytes = set;
             return "ok";
         }
-        return "ok " + hex(bytes);
+        return "ok " + toHex(bytes);
     }
     if (word == "sendflags") {
-        return "ok " + hex(Bytes{sendFlags_});
+        return "ok " + toHex(Bytes{sendFlags_});
     }
     if (word == "stdin") {
-        return "ok " + hex(stdin_);
+        return "ok " + toHex(stdin_);
     }
     if (word == "fault") {
         Fault fault{};
