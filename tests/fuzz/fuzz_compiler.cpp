@@ -27,6 +27,7 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "tests/fixtures/tools/encipher_core.h"
+#include "tests/compcore/support/reading_head_start.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <windows.h>
@@ -59,34 +60,6 @@ const char* pendingNamesSupplier()
             if (std::strstr(line, name.c_str()))
                 referenceLabel(name.c_str(), gNullAddress, kFixupGlobal | kFixupNoPatch, 0, 0, nullptr);
     return line;
-}
-
-// The per-compile state of the reading head, as a compile starts.
-void startReadingHead()
-{
-    initPreprocessorStatics();
-    clearErrorList();
-    gErrorCount = 0;
-    gSuppressErrors = 0;
-    gForceErrors = 0;
-    gMaxSeriousWarnings = 100;
-    gMaxTrivialWarnings = 100;
-    gWatchCompileMode = 0;
-    gTempCompileMode = 0;
-    gDiagnosticsEnabled = 1;
-    gShowSeriousWarnings = 1;
-    gShowTrivialWarnings = 1;
-    gSuspendBracketCheck = 0;
-    gErrorSeen = 0;
-    gLineConfined = 0;
-    gSourceMode = 1;
-    gSourceIndex = 0;
-    gSourceLineCounters[0] = 0;
-    gTargetCpuFlag = 0;
-    gBlockStack.clear();
-    gMacroTable.clear();
-    resetMacroNesting();
-    gLastLineEndedInQuote = 0;
 }
 
 std::string fixtureFolder()

@@ -3,6 +3,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/line_supplier.h"
+#include "tests/compcore/support/reading_head_start.h"
 
 #include <cstring>
 
@@ -36,29 +37,7 @@ bool asciiAlphabetic(uint8_t code)
 void InputTest::SetUp()
 {
     buildCharClassTable();
-    initPreprocessorStatics();
-    clearErrorList();
-    gErrorCount = 0;
-    gSuppressErrors = 0;
-    gForceErrors = 0;
-    gMaxSeriousWarnings = 100;
-    gMaxTrivialWarnings = 100;
-    gWatchCompileMode = 0;
-    gTempCompileMode = 0;
-    gDiagnosticsEnabled = 1;
-    gShowSeriousWarnings = 1;
-    gShowTrivialWarnings = 1;
-    gSuspendBracketCheck = 0;
-    gErrorSeen = 0;
-    gLineConfined = 0;
-    gSourceMode = 1;
-    gSourceIndex = 0;
-    gSourceLineCounters[0] = 0;
-    gTargetCpuFlag = 0;
-    gBlockStack.clear();
-    gMacroTable.clear();
-    resetMacroNesting();
-    gLastLineEndedInQuote = 0;
+    startReadingHead();
     resetPreprocessorInput();
     setLines({});
     gPhysicalLineSupplier = testLineSupplier;
