@@ -68,7 +68,11 @@ TEST_F(LinkTest, CloseWhileTheChallengeIsHeldFailsTheOpenWithAbort)
             PostMessageA(owner, WM_TEST_ACTION, 0, 0);   // still connecting
             return;
         }
-        board.command("send 1 63 " + std::string(34, '0'));
+        // The board may not have taken the connection yet: try again.
+        if (board.command("send 1 63 " + std::string(34, '0')).rfind("ok", 0) != 0) {
+            PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+            return;
+        }
         if (readerHoldsAMessage()) {
             closeResult = linkClose();
         }
