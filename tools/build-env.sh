@@ -31,7 +31,7 @@ configure_and_build() {
             -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$BUILD_DIR" -- -j"$(nproc)"
+    cmake --build "$BUILD_DIR" -- -j"${VIREON_JOBS:-$(nproc)}"
 }
 
 setup_wine_environment() {

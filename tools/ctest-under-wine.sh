@@ -46,4 +46,4 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null
 wine notepad >/dev/null 2>&1 </dev/null &
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${VIREON_JOBS:-$(nproc)}" "$@"
