@@ -73,17 +73,23 @@ void CodegenRunTest::assembleKit(std::initializer_list<const char*> libraries)
     gCurrentCodeCache->setAddress(resume);
 }
 
-sim::Simulator CodegenRunTest::callEmitted(bool maker, const std::function<void(sim::Simulator&)>& prepare)
+sim::Simulator CodegenRunTest::callEmitted(bool maker, const std::function<void(sim::Simulator&)>& prepare,
+                                           uint16_t entry)
 {
     sim::Simulator s = withKit(maker, code());
     if (prepare)
         prepare(s);
     const uint16_t sp = s.regs().sp;
-    const sim::SimStop stop = s.call(sim::kCodeOrigin);
+    const sim::SimStop stop = s.call(entry);
     EXPECT_EQ(stop.reason, sim::StopReason::Returned) << sim::stopReasonName(stop.reason) << " at " << std::hex
                                                       << stop.pc;
     EXPECT_EQ(s.regs().sp, sp);
     return s;
+}
+
+sim::Simulator CodegenRunTest::emittedWithKit(bool maker)
+{
+    return withKit(maker, code());
 }
 
 sim::Simulator CodegenRunTest::runTo(bool maker, uint16_t end, const std::function<void(sim::Simulator&)>& prepare)
