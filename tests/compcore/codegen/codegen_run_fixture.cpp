@@ -18,9 +18,10 @@ std::string kitFolder()
 constexpr uint16_t kKitOrigin = 0x7000;
 Bytes gKit;
 
-sim::Simulator withKit(bool maker, const Bytes& code)
+sim::Simulator withKit(bool maker, const Bytes& code, uint32_t physical = sim::kCodeOrigin)
 {
-    sim::Simulator s = sim::simulatorWith(maker ? sim::Cpu::Kx5 : sim::Cpu::Z180, code);
+    sim::Simulator s = sim::simulatorWith(maker ? sim::Cpu::Kx5 : sim::Cpu::Z180, {});
+    s.load(physical, code);
     if (!gKit.empty())
         s.load(kKitOrigin, gKit);
     return s;
@@ -87,9 +88,9 @@ sim::Simulator CodegenRunTest::callEmitted(bool maker, const std::function<void(
     return s;
 }
 
-sim::Simulator CodegenRunTest::emittedWithKit(bool maker)
+sim::Simulator CodegenRunTest::emittedWithKit(bool maker, uint32_t physical)
 {
-    return withKit(maker, code());
+    return withKit(maker, code(), physical);
 }
 
 sim::Simulator CodegenRunTest::runTo(bool maker, uint16_t end, const std::function<void(sim::Simulator&)>& prepare)

@@ -20,8 +20,9 @@ protected:
     // the call must come back with SP where it was.
     static sim::Simulator callEmitted(bool maker, const std::function<void(sim::Simulator&)>& prepare = {},
                                       uint16_t entry = sim::kCodeOrigin);
-    // A simulator holding what was emitted since the mark (at 0x4000) and the kit.
-    static sim::Simulator emittedWithKit(bool maker);
+    // A simulator holding the kit and what was emitted since the mark, at the
+    // physical address.
+    static sim::Simulator emittedWithKit(bool maker, uint32_t physical = sim::kCodeOrigin);
     // Runs from 0x4000 to the address (a breakpoint).
     static sim::Simulator runTo(bool maker, uint16_t end, const std::function<void(sim::Simulator&)>& prepare = {});
 };

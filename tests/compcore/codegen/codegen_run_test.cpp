@@ -313,28 +313,39 @@ TEST_F(SequenceRunTest, ConversionsInRegistersOfTheMakersCpu)
     }
 }
 
-// A switch over 1, 2 and 300 whose cases leave their own mark in HL: each
+// A switch over 201, 2 and 300 whose cases leave their own mark in HL: each
 // value reaches its case, and any other value goes on behind the dispatch.
+// In root code the table shares the code cache with the constants; in xmem
+// code it is inline. (201 is the code of "ret": a miss that ran into the
+// records would come straight back.)
 class SwitchRows : public CodegenRunTest {
 public:
     void TestBody() override {}
-    static void run(bool maker)
+    static void run(bool maker, bool xmem)
     {
         useCpu(maker);
         resetCodeGeneratorFlags();
         assembleKit({"RTMEM.LIB"});
-        gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        constexpr uint8_t kPage = 0x10;
+        if (xmem) {
+            directives({"#xcodorg x 0x10 0xE000 0x1000 apply"});
+            gCurrentCodeCache = gCacheSelection.xmemCode;
+        } else {
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        }
         mark();
-        SwitchCase cases[] = {{1, 0, 0}, {2, 0, 0}, {300, 0, 0}};
+        const ADDR24 start = gCurrentCodeCache->current();
+        SwitchCase cases[] = {{201, 0, 0}, {2, 0, 0}, {300, 0, 0}};
         for (int i = 0; i < 3; ++i) {
             cases[i].address = here();
+            cases[i].page = xmem ? kPage : 0;
             loadHL(static_cast<uint16_t>(0x0111 * (i + 1)));
             emitAsmLine("ret");
         }
         const uint16_t dispatch = here();
-        // The root constants share the root code cache here.
-        ASSERT_EQ(gCacheSelection.rootConstants, gCurrentCodeCache);
-        emitSwitchTable(gCacheSelection.rootConstants, cases, 3);
+        EmitCache* const table = xmem ? gCacheSelection.xmemCode : gCacheSelection.rootConstants;
+        ASSERT_EQ(table, gCurrentCodeCache);
+        emitSwitchTable(table, cases, 3);
         loadHL(0x0EEE);
         emitAsmLine("ret");
         EXPECT_EQ(messages(), Strings{});
@@ -342,18 +353,23 @@ public:
             uint16_t value;
             uint16_t expected;
         };
-        const Value values[] = {{1, 0x0111}, {2, 0x0222},      {300, 0x0333},    {0, 0x0EEE},
-                                {3, 0x0EEE}, {0x0101, 0x0EEE}, {0x002C, 0x0EEE}, {0x022C, 0x0EEE}};
+        const Value values[] = {{201, 0x0111}, {2, 0x0222},      {300, 0x0333},    {0, 0x0EEE},
+                                {3, 0x0EEE},   {0x01C9, 0x0EEE}, {0x002C, 0x0EEE}, {0x022C, 0x0EEE}};
         for (const Value& v : values) {
-            const sim::Simulator s =
-                callEmitted(maker, [&](sim::Simulator& s) { s.regs().main.setHl(v.value); }, dispatch);
+            sim::Simulator s = emittedWithKit(maker, addr24Physical(start));
+            s.regs().xpc = xmem ? kPage : 0;
+            s.regs().main.setHl(v.value);
+            const sim::SimStop stop = s.call(dispatch);
+            EXPECT_EQ(stop.reason, sim::StopReason::Returned) << sim::stopReasonName(stop.reason);
+            EXPECT_EQ(s.regs().sp, sim::kStackTop);
             EXPECT_EQ(s.regs().hl(), v.expected) << maker << " " << v.value;
         }
     }
 };
 
-TEST_F(SequenceRunTest, SwitchDispatchOnTheMakersCpu) { SwitchRows::run(true); }
-TEST_F(SequenceRunTest, SwitchDispatchOnTheZ180) { SwitchRows::run(false); }
+TEST_F(SequenceRunTest, SwitchDispatchOnTheMakersCpu) { SwitchRows::run(true, false); }
+TEST_F(SequenceRunTest, SwitchDispatchOnTheZ180) { SwitchRows::run(false, false); }
+TEST_F(SequenceRunTest, SwitchDispatchInXmemCode) { SwitchRows::run(true, true); }
 
 // The constant bit built-ins on a byte in memory, at the bottom of memory and
 // in the middle, and a bit number pushed for the run-time routine.

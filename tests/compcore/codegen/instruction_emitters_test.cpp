@@ -365,6 +365,41 @@ TEST_F(EmitterTest, ASwitchInRootCodeLoadsCountAndTableAndCallsTheDispatcher)
     EXPECT_EQ(messages(), Strings{});
 }
 
+TEST_F(EmitterTest, XmemCodeReturnsLongAndStepsOverItsInlineSwitchTable)
+{
+    useCpu(true);
+    defineLabel("_switch", makeAddr24(0, 0x6000), kFixupGlobal);
+    directives({"#xcodorg x 0x10 0xE000 0x1000 apply"});
+    EmitCache* const xmem = gCacheSelection.xmemCode;
+    ASSERT_NE(xmem, nullptr);
+    gCurrentCodeCache = xmem;
+    struct Return {
+        bool interrupt;
+        uint8_t noLongReturn;
+        Bytes expected;
+    };
+    const Return returns[] = {
+        {false, 0, bytes({0xED, 0x45})}, {false, 1, bytes({0xC9})}, {true, 0, bytes({0xED, 0x4D})}};
+    for (const Return& r : returns) {
+        gNoLongReturn = r.noLongReturn;
+        mark();
+        emitReturn(r.interrupt);
+        EXPECT_EQ(code(), r.expected) << r.interrupt << " " << int(r.noLongReturn);
+    }
+    gNoLongReturn = 0;
+
+    const SwitchCase cases[] = {{1, 0xE100, 0x10}, {2, 0xE200, 0x10}, {300, 0xE300, 0x10}};
+    mark();
+    const ADDR24 start = xmem->current();
+    emitSwitchTable(xmem, cases, 3);
+    const uint16_t table = static_cast<uint16_t>(start.offset + 13);
+    const uint16_t after = static_cast<uint16_t>(table + 15);
+    EXPECT_EQ(code(), bytes({0x01, 0x03, 0x00, 0x11, table & 0xFF, table >> 8, 0xCD, 0x00, 0x60,
+                             0xC7, after & 0xFF, after >> 8, 0x10,
+                             1, 0, 0x00, 0xE1, 0x10, 2, 0, 0x00, 0xE2, 0x10, 0x2C, 1, 0x00, 0xE3, 0x10}));
+    EXPECT_EQ(messages(), Strings{});
+}
+
 TEST_F(EmitterTest, BitNumbersFoldIntoTheAddressAndAreChecked)
 {
     useCpu(true);
