@@ -1,6 +1,7 @@
 // The start-up code run on the simulator with the kit's routines and a test
-// "main": the board set-up, the heap release, one call of "main" with the
-// version word on the stack, and the exit trap with code 0.
+// "main": the board set-up (with the Z180's RST 0x30 vector), the heap
+// release, one call of "main" with the version word on the stack, and the
+// exit trap with code 0.
 #include "tests/compcore/codegen/codegen_run_fixture.h"
 
 #include "compcore/asm/line_assembler.h"
@@ -11,6 +12,8 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/compiler_options.h"
 #include "platform/services/shell_settings.h"
+
+#include <cstring>
 
 namespace {
 
@@ -41,6 +44,7 @@ protected:
         gMemoryMap = savedMap_;
         gProgramEntry = gNullAddress;
         useSystemClock();
+        std::memset(gProgramParameterBlock, 0, sizeof gProgramParameterBlock);
         CodegenRunTest::TearDown();
     }
 
@@ -70,6 +74,10 @@ public:
         map.logr = 0;
         map.codeTop = 0;
         map.stackEnd = 0xCFFF;
+        // The Z180 board's two bank addresses differ: the RST 0x30 vector is
+        // pointed at the universal bouncer.
+        if (!maker)
+            gProgramParameterBlock[12] = 0x05;
         uint16_t dataSize = 0;
         map.startupSize = static_cast<uint16_t>(buildStartupCode(0, 1, &dataSize));
         map.startupDataSize = dataSize;
@@ -85,6 +93,10 @@ public:
         ASSERT_NE(heapPointer, 0);
         ASSERT_NE(released, 0);
         s.poke16(heapPointer, 0x5555);
+        const uint16_t vector = symbolValue("vrst30").offset;
+        const uint16_t bouncer = symbolValue("_b_all").offset;
+        for (int i = 0; i < 3; ++i)
+            s.poke8(static_cast<uint16_t>(vector + i), 0);
         s.regs().pc = kStartup;
         s.regs().sp = sim::kStackTop;
         const sim::SimStop stop = s.run(100000);
@@ -96,6 +108,11 @@ public:
         EXPECT_EQ(s.peek16(heapPointer), 0);
         EXPECT_EQ(s.peek16(released), kHeapStart);
         EXPECT_EQ(s.peek16(static_cast<uint16_t>(released + 2)), kHeapEnd);
+        if (!maker) {
+            EXPECT_EQ(s.regs().cbar, 0xE0);   // common area 1 from the code top
+            EXPECT_EQ(s.peek8(vector), 0xC3);
+            EXPECT_EQ(s.peek16(static_cast<uint16_t>(vector + 1)), bouncer);
+        }
     }
 
 private:
