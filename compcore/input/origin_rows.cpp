@@ -9,7 +9,6 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/parsing_services.h"
-#include "compcore/input/source_cursor.h"
 
 ADDR24 gRootVariablesAddress = gNullAddress;
 
