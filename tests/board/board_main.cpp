@@ -154,6 +154,11 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
             gBoard.changed.notify_all();
             return good;
         }
+        if (frame.subtype & 0xC0) {
+            // The IDE's acknowledgement of a message of ours (STDIO): an
+            // answer is never answered.
+            return true;
+        }
         auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));
         if (found != gBoard.rules.end()) {
             ruled = true;
