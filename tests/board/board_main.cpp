@@ -10,6 +10,7 @@
 #include "tests/board/board_bootstrap.h"
 #include "tests/board/board_codec.h"
 #include "tests/board/board_link.h"
+#include "tests/board/board_discovery.h"
 #include "tests/board/board_serial.h"
 #include "tests/board/board_target.h"
 
@@ -419,6 +420,9 @@ std::string runCommand(const std::string& line)
     }
     if (word == "serial") {
         return board::serialCommand(line);
+    }
+    if (word == "udp") {
+        return board::discoveryCommand(line);
     }
     if (word == "bootstrap") {
         return board::bootstrapCommand(line);
