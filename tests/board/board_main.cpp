@@ -156,8 +156,14 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
             return good;
         }
         if (frame.subtype & 0xC0) {
-            // The IDE's acknowledgement of a message of ours (STDIO): an
-            // answer is never answered.
+            // The IDE's acknowledgement of a message of ours (STDIO) is never
+            // answered; the target may send its next message.
+            std::vector<Outgoing> next;
+            if (gTarget.answer(frame, next)) {
+                for (const Outgoing& one : next) {
+                    write(encode(form, one.type, one.subtype, one.data));
+                }
+            }
             return true;
         }
         auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));

@@ -254,3 +254,68 @@ TEST_F(TcTest, StackDataAndCharacterRequestsGoToTheDebugger)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TcTest, AStopSendsWhatTheSendFlagsAskForThenTheStopReport)
+{
+    openTarget();
+    ASSERT_EQ(board.command("target regs " + kStopRecord), "ok");
+    ASSERT_EQ(board.command("target poke dff0 0102030405060708"), "ok");
+    tcSetSendFlag(0, true);   // stack data besides the registers
+    tcStopProgram();
+    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 1; }));
+    EXPECT_FALSE(gTcState.awaitingStop);
+    EXPECT_EQ(gTargetRegisters.ix, 0x9999);
+    EXPECT_EQ(gStopStatus, 3);
+    ASSERT_EQ(gDebuggerStandinCalls.stackData.size(), 1u);
+    EXPECT_EQ(gDebuggerStandinCalls.stackData[0], (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    // Without the register flag the stop brings no registers.
+    gTargetRegisters = TargetRegisters();
+    tcSetSendFlag(3, false);
+    tcSingleStep(3, 0);
+    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 2; }));
+    EXPECT_EQ(gTargetRegisters.ix, 0);
+}
+
+TEST_F(TcTest, RunWatchesBringsTheirResultsAndOneRedraw)
+{
+    openTarget();
+    ASSERT_EQ(board.command("target poke 4000 3412"), "ok");
+    tcAddWatch(0, 0x4000, 2);
+    tcRunWatches();
+    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.watchRefreshes == 1; }));
+    EXPECT_FALSE(gTcState.watchesRunning);
+    EXPECT_EQ(gWatchResults[0].typeCode, 2);
+    EXPECT_EQ(gWatchResults[0].value[0], 0x34);
+    EXPECT_EQ(gWatchResults[0].value[1], 0x12);
+    EXPECT_EQ(tcGetWatchLocation(1), 0x4002u);
+    // The mark is gone: the next run is sent again.
+    tcRunWatches();
+    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.watchRefreshes == 2; }));
+}
+
+TEST_F(TcTest, AnnouncedCharactersAreAskedForOneAtATime)
+{
+    openTarget();
+    tcSendStdioCharCount(2);
+    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.charRequests == 1; }));
+    tcSendStdioChar('a');
+    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.charRequests == 2; }));
+    tcSendStdioChar('b');
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(gDebuggerStandinCalls.charRequests, 2);
+    EXPECT_EQ(board.command("target stdin"), "ok 6162");
+}
+
+TEST_F(TcTest, StdioMessagesWaitingForTheirAcknowledgementAllArrive)
+{
+    openTarget();
+    ASSERT_EQ(board.command("target stdio 6f6e65,74776f"), "ok");
+    ASSERT_EQ(board.command("send 1 21 7a65726f"), "ok");
+    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.stdioOutput.size() == 3; }));
+    EXPECT_EQ(gDebuggerStandinCalls.stdioOutput, (Strings{"zero", "one", "two"}));
+}
+
+} // namespace

@@ -119,6 +119,8 @@ TEST_F(TcTest, SendFlagsGoOutAsTheWholeByte)
 TEST_F(TcTest, WatchesRunOnceUntilTheirDataAndARefusalClearsTheMark)
 {
     openTarget();
+    // The board answers the run, but its data is late.
+    board.setRule(kLinkDbg, kDbgExecAllWatches, "ack");
     tcRunWatches();
     gStatusTexts.clear();
     tcRunWatches();
@@ -191,7 +193,8 @@ TEST_F(TcTest, EachRequestShowsItsStatusTextAndClearsIt)
         row.request();
         EXPECT_EQ(gStatusTexts, (row.text ? Strings{row.text, ""} : Strings{}));
     }
-    EXPECT_TRUE(gTcState.awaitingStop);
+    // The stop and step were each answered with a stop report.
+    EXPECT_TRUE(pumpUntil([] { return !gTcState.awaitingStop; }));
     EXPECT_FALSE(gTcState.deletingWatch);
 }
 
