@@ -298,3 +298,26 @@ TEST_F(TcTest, FilePacketsGoToTheFileWithTheGivenExtension)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TcTest, AnOwnerlessConnectionLeavesTheCurrentLinkAlone)
+{
+    // What loader discovery makes when no TCP object exists: built and
+    // ended beside a current link, it takes neither its owner nor its waits.
+    openTarget();
+    const std::uint32_t serial = gLinkState.connectionSerial;
+    {
+        TEthernetConnection discoveryOnly(nullptr);
+        EXPECT_EQ(gLinkState.owner, owner);
+        EXPECT_EQ(gLinkState.connection, gCurrentConnection);
+        discoveryOnly.endDiscovery();
+    }
+    EXPECT_EQ(gLinkState.owner, owner);
+    EXPECT_EQ(gLinkState.connection, gCurrentConnection);
+    EXPECT_EQ(gLinkState.connectionSerial, serial);
+    EXPECT_EQ(gLinkState.closingGlobal.load(), kNotClosing);
+    tcPollDebug();
+}
+
+} // namespace
