@@ -12,6 +12,7 @@
 #include <winsock2.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -109,16 +110,50 @@ TEST_F(DiscoveryTest, AShortDatagramIsNoReply)
     EXPECT_STREQ(out.name, "board");
 }
 
-TEST_F(DiscoveryTest, AReplyPortInUseFailsTheStart)
+// Binds the reply port for this test; INVALID_SOCKET when it is in use.
+SOCKET takeReplyPort()
 {
-    WSADATA data;
-    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
     SOCKET taken = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(kDiscoveryPort + 1);
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closesocket(taken);
+        return INVALID_SOCKET;
+    }
+    return taken;
+}
+
+TEST_F(DiscoveryTest, ALinkOpenedOverTcpEndsTheDiscoverySocket)
+{
+    ASSERT_EQ(linkStartDiscovery(kDiscoveryPort), 0);
+    HWND owner = CreateWindowExA(0, "STATIC", "discovery owner", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    board.setLogin(0, "");
+    TCOptionsType options;
+    options.useTcp = 1;
+    options.ethernetResponseTimeout = 30000;
+    std::strcpy(options.netAddress, "127.0.0.1");
+    options.tcpPort = board.port();
+    ASSERT_EQ(linkOpen(owner, options, 1, nullptr), 0);
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+    SOCKET taken = takeReplyPort();
+    EXPECT_NE(taken, INVALID_SOCKET);
+    closesocket(taken);
+    WSACleanup();
+    linkClose();
+    gLinkOwner = nullptr;
+    DestroyWindow(owner);
+}
+
+TEST_F(DiscoveryTest, AReplyPortInUseFailsTheStart)
+{
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+    SOCKET taken = takeReplyPort();
+    ASSERT_NE(taken, INVALID_SOCKET);
     EXPECT_EQ(linkStartDiscovery(kDiscoveryPort), 3009);
     BoxRecorder boxes;
     try {
