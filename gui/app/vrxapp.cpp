@@ -4,7 +4,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/input/compile_switches.h"
-#include "compcore/link/link_standins.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_standins.h"

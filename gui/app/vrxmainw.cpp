@@ -1,7 +1,7 @@
 // The main window.
 #include "gui/app/vrxmainw.h"
 
-#include "compcore/link/link_standins.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/registry_settings.h"

@@ -3,7 +3,8 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/compile_switches.h"
-#include "compcore/link/link_standins.h"
+#include "compcore/link/link_operations.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/project/target_options_store.h"
 #include "gui/app/app_standins.h"
 #include "gui/app/command_handler.h"
@@ -27,6 +28,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,44 @@ std::string resourceText(uint32_t number)
 {
     return loadResourceString(number);
 }
+
+// A link connection that counts what the shell asks of it: the aborts of a
+// running request and the closes. It is current from its making until a
+// close goes through.
+class CountingLink : public TConnection {
+public:
+    CountingLink() : TConnection(nullptr, LinkMedium::tcp) { gCurrentConnection = this; }
+    ~CountingLink() override
+    {
+        if (gCurrentConnection == this)
+            gCurrentConnection = nullptr;
+    }
+    void abort() override { ++aborts; }
+    void close() override { ++closes; }
+    void setMode(int mode) override { mode_ = mode; }
+    std::size_t rawWrite(const std::uint8_t*, std::size_t) override { return 0; }
+    std::size_t rawRead(std::uint8_t*, std::size_t) override { return 0; }
+    bool isOpen() const override { return true; }
+    void setRetries(std::int32_t) override {}
+    std::int32_t getRetries() const override { return 0; }
+    std::int32_t getTimeout() const override { return 0; }
+    void setTimeout(std::int32_t) override {}
+    std::size_t writeBytes(const std::uint8_t*, std::size_t count) override { return count; }
+    void waitForData() override {}
+    std::size_t readBlock() override { return 0; }
+
+    int aborts = 0;
+    int closes = 0;
+};
+
+// A request is running on the link for the life of this object.
+class RunningRequest {
+public:
+    RunningRequest() { ++gLinkBusy; }
+    ~RunningRequest() { --gLinkBusy; }
+    RunningRequest(const RunningRequest&) = delete;
+    RunningRequest& operator=(const RunningRequest&) = delete;
+};
 
 // This program's folder holds no language library (the start-up tests need
 // that); the shell's texts and menus come from the built one beside it.
@@ -66,7 +106,7 @@ protected:
         gResourceModule = module_;
         gSettingsMode = mode_;
         gToolBarOn = toolBarOn_;
-        gStandinLinkConnected = false;
+        gTcState.linkOpen = false;
         gDeferredClose = 0;
         window_ = new cMainWindow(gResourceModule);
         frame_ = new cMainFrame("Vireon", *window_);
@@ -93,7 +133,7 @@ protected:
         delete module_;
         gSettingsMode = 0;
         gToolBarOn = 1;
-        gStandinLinkConnected = false;
+        gTcState.linkOpen = false;
         gDeferredClose = 0;
     }
 
@@ -326,7 +366,8 @@ TEST_F(ShellTest, DestroyedBoxIsACancelAtTheNextPoll)
     GetWindowTextA(cancel, text, sizeof text);
     EXPECT_EQ(std::string(text), resourceText(738));
 
-    int aborts = gLinkStandinCalls.tcAbort;
+    CountingLink link;
+    RunningRequest running;
     ::SendMessageA(gBusyBox.box()->GetHandle(), WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(cancel));
     try {
         pollBusyBox();
@@ -336,7 +377,7 @@ TEST_F(ShellTest, DestroyedBoxIsACancelAtTheNextPoll)
         EXPECT_STREQ(cancelled.sourceFile(), "gui\\common\\vrxcdlg");
         EXPECT_EQ(cancelled.sourceLine(), 432);
     }
-    EXPECT_GT(gLinkStandinCalls.tcAbort, aborts);
+    EXPECT_GT(link.aborts, 0);
     EXPECT_EQ(gBusyBox.box(), nullptr);
     EXPECT_EQ(gBusyBoxOpen, 1);
     EXPECT_TRUE(window_->IsWindowEnabled());
@@ -465,7 +506,7 @@ TEST_F(CommandHandlerTest, NormalEndWithDeferredCloseTriesOneClose)
 
 TEST_F(CommandHandlerTest, CancelClosesTheImageFileAndShowsNothing)
 {
-    int closes = gLinkStandinCalls.tcCloseConnection;
+    CountingLink link;
     gBusyBoxOpen = 1;
     gImageFile = std::tmpfile();
     ASSERT_NE(gImageFile, nullptr);
@@ -473,19 +514,26 @@ TEST_F(CommandHandlerTest, CancelClosesTheImageFileAndShowsNothing)
     EXPECT_EQ(gImageFile, nullptr);
     EXPECT_EQ(gBusyBoxOpen, 0);
     EXPECT_TRUE(boxes_.boxes().empty());
-    EXPECT_EQ(gLinkStandinCalls.tcCloseConnection, closes);
+    EXPECT_EQ(link.closes, 0);
 }
 
 TEST_F(CommandHandlerTest, TargetErrorInDebugModeClosesTheLinkAndLeavesDebugging)
 {
-    int closes = gLinkStandinCalls.tcCloseConnection;
-    int aborts = gLinkStandinCalls.tcAbort;
+    CountingLink link;
+    gTcState.linkOpen = true;
     int stale = gAppStandinCalls.invalidateBios;
     gRecord.mode = 1;
     gBusyBoxOpen = 1;
-    CommandHandler(throwTarget).run();
-    EXPECT_EQ(gLinkStandinCalls.tcCloseConnection, closes + 1);
-    EXPECT_EQ(gLinkStandinCalls.tcAbort, aborts + 1);
+    {
+        // The failed request is still on the link: it is ended, and the
+        // close waits for it.
+        RunningRequest running;
+        CommandHandler(throwTarget).run();
+    }
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_EQ(link.aborts, 2);   // the handler's, and the refused close's
+    EXPECT_TRUE(tcIsConnected());
+    gTcState.linkOpen = false;
     EXPECT_EQ(gAppStandinCalls.invalidateBios, stale + 1);
     EXPECT_EQ(gBusyBoxOpen, 0);
     EXPECT_EQ(boxes_.boxes().size(), 1u);
@@ -495,11 +543,13 @@ TEST_F(CommandHandlerTest, TargetErrorInDebugModeClosesTheLinkAndLeavesDebugging
 
 TEST_F(CommandHandlerTest, ErrorWhileCloseIsDeferredShowsNoBoxButClosesTheLink)
 {
-    int closes = gLinkStandinCalls.tcCloseConnection;
+    CountingLink link;
+    gTcState.linkOpen = true;
     gDeferredClose = 1;
     CommandHandler(throwTarget).run();
     EXPECT_TRUE(boxes_.boxes().empty());
-    EXPECT_EQ(gLinkStandinCalls.tcCloseConnection, closes + 1);
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_FALSE(tcIsConnected());
     EXPECT_EQ(gRecord.events, std::vector<std::string>{"close"});
     // The refused retry cleared the flag: the next error is shown again.
     CommandHandler(throwTarget).run();
@@ -533,14 +583,16 @@ TEST_F(CommandHandlerTest, CleanupThatThrowsShowsItsErrorThenAnInternalError)
 
 TEST_F(ShellTest, CloseWhileTheLinkIsBusyIsDeferredUntilTheCommandEnds)
 {
-    gStandinLinkConnected = true;
+    // A request runs: the link's close is refused and the link stays open.
+    auto running = std::make_unique<RunningRequest>();
+    gTcState.linkOpen = true;
     ::SendMessageA(frame_->GetHandle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(frame_->IsWindow());
     EXPECT_EQ(gDeferredClose, 1);
     // The settings were saved although the close was refused.
     EXPECT_FALSE(settings_.values(1).empty());
 
-    gStandinLinkConnected = false;
+    running.reset();
     CommandHandler(doNothing).run();
     EXPECT_FALSE(frame_->IsWindow());
     EXPECT_EQ(gEndingSession, 1);
