@@ -10,9 +10,11 @@
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/app_standins.h"
+#include "gui/app/check_marks.h"
 #include "gui/app/language_library.h"
 #include "gui/app/main_frame.h"
 #include "gui/app/mem_err_handler.h"
+#include "gui/app/recent_files_menu.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/release_globals.h"
 #include "gui/app/startup.h"
@@ -118,6 +120,7 @@ void vrxApp::InitInstance()
 
     if (gEndingSession)
         throw xUserCancel(kAppSourceFile, kEndingSessionLine);
+    setAllCheckMarks(getMainFrame());
     updateProjectCaption();
 }
 
@@ -130,9 +133,7 @@ const TResponseTable& vrxApp::GetResponseTable() const
 
 void vrxApp::cmToolBar()
 {
-    gToolBarOn = gToolBarOn ? 0 : 1;
-    if (auto* frame = dynamic_cast<cMainFrame*>(getMainFrame()))
-        frame->showToolBar(gToolBarOn != 0);
+    setToolBarShown(getMainFrame(), gToolBarOn == 0);
 }
 
 void vrxApp::ceToolBar(TCommandEnabler& enabler)
@@ -213,7 +214,8 @@ bool storedFrameRectValid()
 
 TFrameWindow* getMainFrame()
 {
-    return gApplication ? gApplication->GetMainWindow() : nullptr;
+    TApplication* application = GetApplicationObject();
+    return application ? application->GetMainWindow() : nullptr;
 }
 
 void updateProjectCaption()
