@@ -58,12 +58,16 @@ void setPollTargetCheck(TFrameWindow* frame, bool on)
     checkItem(frame, 71, on);
 }
 
-void setAllCheckMarks(TFrameWindow* frame)
+void setDisplayCheckMarks(TFrameWindow* frame)
 {
-    checkItem(frame, 124, gToolBarOn != 0);
+    setAssumePallexCpu(frame, gAssumePallexCpu != 0);
+    setToolBarShown(frame, gToolBarOn != 0);
     setShow32BitRegs(frame, gShow32BitRegs != 0);
     setVerboseDisassembly(frame, gVerboseDisassembly != 0);
-    setAssumePallexCpu(frame, gAssumePallexCpu != 0);
+}
+
+void setProjectCheckMarks(TFrameWindow* frame)
+{
     setIncludeRst28Check(frame, gIncludeRst28 != 0);
     setIncludeBiosCheck(frame, gIncludeBios != 0);
     setPollTargetCheck(frame, gPollTarget != 0);

@@ -13,5 +13,8 @@ void setIncludeRst28Check(TFrameWindow* frame, bool on);
 void setIncludeBiosCheck(TFrameWindow* frame, bool on);
 void setPollTargetCheck(TFrameWindow* frame, bool on);
 
-// Every mark from the current switches (start-up and after a project load).
-void setAllCheckMarks(TFrameWindow* frame);
+// The marks of the registry switches (the tool bar shown or hidden with
+// its mark), and those of the project switches (start-up and after a
+// project load).
+void setDisplayCheckMarks(TFrameWindow* frame);
+void setProjectCheckMarks(TFrameWindow* frame);

@@ -104,6 +104,8 @@ void vrxApp::InitInstance()
     if (gProjectName.empty() && fileArgument_)
         openFileInEditor(fileArgument_);
 
+    setDisplayCheckMarks(frame);
+
     TProfile tips("TipOfTheDay", gTipsFile);
     if (tips.GetInt("Startup", 0) != 0)
         showTipOfTheDay();
@@ -120,7 +122,6 @@ void vrxApp::InitInstance()
 
     if (gEndingSession)
         throw xUserCancel(kAppSourceFile, kEndingSessionLine);
-    setAllCheckMarks(getMainFrame());
     updateProjectCaption();
 }
 
@@ -160,6 +161,7 @@ void vrxApp::prepareProjects()
         }
         setupCompiler(0);
         rebuildRecentFilesMenu();
+        setProjectCheckMarks(getMainFrame());
         closeBusyBox();
     } catch (const xTCErr& error) {
         resetCompilerTables();
@@ -223,9 +225,14 @@ void updateProjectCaption()
     TFrameWindow* frame = getMainFrame();
     if (!frame)
         return;
+    const std::string baseName = baseNameOf(gProjectName);
+    if (gStatusBar) {
+        gStatusBar->setProjectName("");
+        gStatusBar->setProjectName(baseName.c_str());
+    }
     std::string caption = gDistribution;
     if (!isDefaultProject())
-        caption = baseNameOf(gProjectName) + " - " + gDistribution;
+        caption = baseName + " - " + gDistribution;
     frame->SetCaption(caption.c_str());
 }
 
