@@ -2,6 +2,7 @@
 // openers and placements, the editor list, the save prompt with its recent
 // entry, the add-watch command, the frame's close and the end of a session;
 // the recent-files list and menu; the online documents.
+#include "compcore/project/project_standins.h"
 #include "compcore/project/recent_files.h"
 #include "gui/app/app_standins.h"
 #include "gui/app/check_marks.h"
@@ -10,6 +11,7 @@
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/vrxapp.h"
+#include "gui/common/vrxfile.h"
 #include "platform/owl/application.h"
 #include "tests/gui/app/shell_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -271,6 +273,29 @@ TEST_F(FrameTest, ActivationMovesAnEditorToTheHeadAndFindEditorFollowsIt)
     // Bit 1 activates the editor it finds.
     EXPECT_EQ(window_->findEditor(folder_.file("B.C").c_str(), kActivateWindow), b->editor());
     EXPECT_EQ(window_->GetActiveMDIChild(), b);
+}
+
+TEST_F(FrameTest, TheProjectSeesTheOpenEditorsThroughTheMainWindow)
+{
+    cEditFrame* a = openEditor(folder_.file("P1.C").c_str());
+    openEditor(nullptr);
+    a->MoveWindow(TRect(5, 6, 205, 106));
+    std::vector<std::string> names;
+    RECT first{};
+    projectMainWindow().visitChildren([&](ProjectChildWindow& child) {
+        EXPECT_TRUE(child.isEditFrame());
+        names.push_back(child.fileName() + std::string(child.isUntitled() ? " untitled" : ""));
+        if (!child.isUntitled())
+            first = child.position();
+    });
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], std::string(gUntitledName) + " untitled");
+    EXPECT_EQ(lstrcmpiA(names[1].c_str(), folder_.file("P1.C").c_str()), 0);
+    EXPECT_EQ(first.left, 5);
+    EXPECT_EQ(first.bottom, 106);
+    EXPECT_FALSE(projectMainWindow().clientZoomed());
+    ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a->GetHandle()), 0);
+    EXPECT_TRUE(projectMainWindow().clientZoomed());
 }
 
 TEST_F(FrameTest, TabWidthRepaintsTheEditorsOnlyWhenItChanges)
