@@ -484,6 +484,13 @@ void cMainWindow::setBiosSourcePath(const char* path)
     lstrcpynA(biosSourcePath_, path ? path : "", sizeof biosSourcePath_);
 }
 
+cEditFrame* findBiosEditor()
+{
+    if (!gMainWindow || gMainWindow->biosSourcePath()[0] == '\0')
+        return nullptr;
+    return cEditFrame::findByFileName(gMainWindow->biosSourcePath());
+}
+
 void cMainWindow::getTabWidth(uint16_t& width) const
 {
     width = gTabWidth;

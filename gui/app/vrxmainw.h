@@ -143,3 +143,6 @@ private:
 
 // The main window while it exists.
 extern cMainWindow* gMainWindow;
+
+// The editor of the main window's BIOS source; null when none is open.
+cEditFrame* findBiosEditor();

@@ -266,6 +266,10 @@ TEST_F(FrameTest, ActivationMovesAnEditorToTheHeadAndFindEditorFollowsIt)
     EXPECT_EQ(gEditFrames.tail, b);
     EXPECT_EQ(window_->findEditor(nullptr, 0), a->editor());
     EXPECT_EQ(cEditFrame::findByFileName(folder_.file("b.c").c_str()), b);
+    EXPECT_EQ(findBiosEditor(), nullptr);
+    window_->setBiosSourcePath(folder_.file("a.c").c_str());
+    EXPECT_EQ(findBiosEditor(), a);
+    window_->setBiosSourcePath("");
 
     const int opened = gAppStandinCalls.openFileInEditor;
     EXPECT_EQ(window_->findEditor(folder_.file("NONE.C").c_str(), 0), nullptr);
