@@ -1,12 +1,10 @@
 // STAND-INS of the code generator for what later issues build: the program's
 // entry and parameter block of the compile driver, the initialisation table of
-// the costatements, the root-bouncer list, the operator code for the target
-// and the void-value check.
+// the costatements, the root-bouncer list and the void-value check.
 // Everything here goes away once those exist.
 #pragma once
 
 #include "compcore/base/addr24.h"
-#include "compcore/codegen/operator_checks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -51,44 +49,6 @@ extern uint16_t gRegisterVariableArea;
 extern uint8_t gConditionIsComparison;
 // The assignment nesting depth of the condition.
 extern int16_t gConditionLabelKey;
-
-// --- "Operator code for the target".
-// The operator slots that emit target code. Stand-in: each slot runs the
-// checks and folds and, where target code is needed, records the request
-// (tests read it) and emits nothing; fold state 3 stays.
-struct TargetCodeRequest {
-    std::string text;          // the operator
-    int32_t resultType;
-    uint8_t rightConstant;     // the right operand is a constant
-    int32_t rightValue;
-};
-extern std::vector<TargetCodeRequest> gTargetCodeRequests;
-
-class TargetExpressionHandling : public IMDExpressionHandling {
-public:
-    using IMDExpressionHandling::IMDExpressionHandling;
-    void add() override;
-    void subtract() override;
-    void multiply() override;
-    void divide() override;
-    void modulo() override;
-    void shiftLeft() override;
-    void shiftRight() override;
-    void equal() override;
-    void notEqual() override;
-    void less() override;
-    void lessEqual() override;
-    void greater() override;
-    void greaterEqual() override;
-    void bitOr() override;
-    void bitXor() override;
-    void bitAnd() override;
-
-private:
-    void record(const char* text);
-};
-
-// --- "Expressions: entry points, assignment, conditional operator, binary
-// levels and conditions".
+struct object;
 // 399 for a void value. Stand-in: the one-line rule.
 void checkNotVoid(const object& op);

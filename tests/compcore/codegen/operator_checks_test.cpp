@@ -5,7 +5,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/codegen_messages.h"
-#include "compcore/codegen/codegen_standins.h"
+#include "compcore/codegen/target_operators.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/input/compile_switches.h"
@@ -19,26 +19,15 @@ protected:
     void SetUp() override
     {
         MoveTest::SetUp();
-        gTargetCodeRequests.clear();
     }
     void TearDown() override
     {
-        gTargetCodeRequests.clear();
         gTempCompileMode = 0;
         gShowSeriousWarnings = 1;
         MoveTest::TearDown();
     }
 
     static std::string text(unsigned number) { return numbered(number); }
-    // The requests for target code as "op type constant-value" texts.
-    static Strings requests()
-    {
-        Strings texts;
-        for (const TargetCodeRequest& r : gTargetCodeRequests)
-            texts.push_back(r.text + " " + std::to_string(r.resultType) +
-                            (r.rightConstant ? " " + std::to_string(r.rightValue) : std::string()));
-        return texts;
-    }
     static void expectNoCode()
     {
         EXPECT_EQ(code(), Bytes{});
@@ -114,7 +103,6 @@ TEST_F(OperatorTest, ConstantsFoldAsCComputesThem)
     convertOperand(left, kTypeLong, false, 0);
     EXPECT_EQ(left.value, 24464);
     EXPECT_EQ(messages(), Strings{});
-    EXPECT_EQ(requests(), Strings{});
     expectNoCode();
 }
 
@@ -144,7 +132,6 @@ TEST_F(OperatorTest, FloatsHaveNoRemainderShiftOrExclusiveOrAndUnknownTextsAreNa
         EXPECT_EQ(a.value, 1);
         EXPECT_EQ(b.value, 2);
     }
-    EXPECT_EQ(requests(), Strings{});
 }
 
 TEST_F(OperatorTest, NeutralAndAbsorbingConstantsNeedNoCode)
@@ -184,7 +171,6 @@ TEST_F(OperatorTest, NeutralAndAbsorbingConstantsNeedNoCode)
     EXPECT_EQ(zero.value, 0);
 
     EXPECT_EQ(messages(), Strings{});
-    EXPECT_EQ(requests(), Strings{});
     expectNoCode();
 }
 
@@ -202,28 +188,34 @@ TEST_F(OperatorTest, AConstantZeroDivisorIsReportedOnceWithNoCode)
             EXPECT_EQ(left.location, kLocGlobal);
         }
     }
-    EXPECT_EQ(requests(), Strings{});
     expectNoCode();
 }
 
 TEST_F(OperatorTest, ConstantOperandsGoRightAndTheResultLandsInTheCallersLeftRecord)
 {
+    // The shortcuts of a constant right operand show where the constant went.
     const object x = staticVariable("x", kTypeInt);
-    for (const char* op : {"+", "*"}) {
-        gTargetCodeRequests.clear();
-        object left = MakeObject(5);
+    struct Row {
+        const char* op;
+        int32_t value;
+        Strings lines;
+    };
+    const Row rows[] = {
+        {"+", 2, {"inc hl", "inc hl"}},
+        {"*", 5, {"push hl", "add hl, hl", "add hl, hl", "pop de", "add hl, de"}},
+        // "-" does not commute: the constant stays on the left.
+        {"-", 5, {"or a", "sbc hl, de"}},
+    };
+    for (const Row& row : rows) {
+        mark();
+        object left = MakeObject(row.value);
         object right = x;
-        applyBinaryOperator(op, left, right);
-        EXPECT_EQ(requests(), Strings{std::string(op) + " 2 5"});
-        EXPECT_EQ(left.symbol, x.symbol) << op;
+        applyBinaryOperator(row.op, left, right);
+        EXPECT_EQ(lines(), row.lines) << row.op;
+        EXPECT_EQ(left.location, kLocPrimary);
+        EXPECT_EQ(left.type, kTypeInt);
     }
-    // Not for "-", whose operands do not commute.
-    gTargetCodeRequests.clear();
-    object left = MakeObject(5);
-    object right = x;
-    applyBinaryOperator("-", left, right);
-    EXPECT_EQ(requests(), Strings{"- 2"});
-    EXPECT_EQ(left.location, kLocConstant);
+    EXPECT_EQ(gStackDepth, 0);
 }
 
 TEST_F(OperatorTest, PointerArithmeticScalesByTheElementSize)
@@ -254,7 +246,6 @@ TEST_F(OperatorTest, PointerArithmeticScalesByTheElementSize)
         EXPECT_EQ(three.value, 6);
     }
     expectNoCode();
-    EXPECT_EQ(requests(), Strings{});
 
     // A pointer variable plus an int variable: the int is multiplied by 2,
     // then added as an address.
@@ -263,19 +254,23 @@ TEST_F(OperatorTest, PointerArithmeticScalesByTheElementSize)
     const object i = staticVariable("i", kTypeInt);
     object left = MakeObject(p);
     object right = i;
+    mark();
     applyBinaryOperator("+", left, right);
-    EXPECT_EQ(requests(), (Strings{"* 2 2", "+ 12"}));
+    EXPECT_EQ(lines(), (Strings{"add hl, hl", "ex de, hl", "add hl, de"}));
+    EXPECT_EQ(left.location, kLocPrimary);
 
     // Two int pointers: the byte difference, then a division by 2.
-    gTargetCodeRequests.clear();
+    mark();
     symbol* q = define("q", kTypeInt, kLevelPointer);
     place(q, 0x9102);
     object first = MakeObject(p);
     object second = MakeObject(q);
     applyBinaryOperator("-", first, second);
-    EXPECT_EQ(requests(), (Strings{"- 12", "/ 2 2"}));
+    EXPECT_EQ(lines(), (Strings{"or a", "sbc hl, de", "ex de, hl"}));
     EXPECT_EQ(first.type, kTypeInt);
     EXPECT_EQ(first.modifier, 0u);
+    EXPECT_EQ(first.location, kLocPrimary);
+    EXPECT_EQ(gStackDepth, 0);
     EXPECT_EQ(messages(), Strings{});
 }
 
@@ -313,7 +308,6 @@ TEST_F(OperatorTest, OperandsThatMakeNoSenseTogetherAreInvalid)
         EXPECT_EQ(left.type, before.type);
     }
     gShowSeriousWarnings = 1;
-    EXPECT_EQ(requests(), Strings{});
     expectNoCode();
 }
 
@@ -325,12 +319,12 @@ TEST_F(OperatorTest, PointersInArithmeticWarnAndComparisonsAreUnsignedTruthValue
     {
         object left = MakeObject(pi);
         object right = MakeObject(2);
+        mark();
         applyBinaryOperator("*", left, right);
         EXPECT_EQ(messages(), Strings{text(kMsgPointerAsInteger)});
-        EXPECT_EQ(requests(), Strings{"* 2 2"});
+        EXPECT_EQ(lines(), Strings{"add hl, hl"});
     }
     clearMessages();
-    gTargetCodeRequests.clear();
     {
         object left = MakeObject(fp);
         object right = MakeObject(1);
@@ -338,12 +332,13 @@ TEST_F(OperatorTest, PointersInArithmeticWarnAndComparisonsAreUnsignedTruthValue
         EXPECT_EQ(messages(), Strings{text(kMsgFunctionPointerArithmetic)});
     }
     clearMessages();
-    gTargetCodeRequests.clear();
     {
         object left = MakeObject(pi);
         object right = i;
+        mark();
         applyBinaryOperator("<", left, right);
-        EXPECT_EQ(requests(), Strings{"< 3"});
+        // The unsigned order: no sign flips.
+        EXPECT_EQ(lines(), (Strings{"or a", "sbc hl, de", "ld hl, 0", "adc hl, hl"}));
         EXPECT_EQ(left.type, kTypeInt);
         EXPECT_EQ(left.modifier, 0u);
         EXPECT_EQ(messages(), Strings{});
@@ -358,7 +353,8 @@ TEST_F(OperatorTest, AStackedOperandIsTakenOffTheTrackedStack)
     gStackDepth = -4;
     applyBinaryOperator("+", left, right);
     EXPECT_EQ(gStackDepth, 0);
-    EXPECT_EQ(requests(), Strings{"+ 4"});
+    EXPECT_EQ(left.location, kLocPrimary);
+    EXPECT_EQ(left.type, kTypeLong);
 }
 
 TEST_F(OperatorTest, AnInvalidOperationInAWatchCompileLeavesByTheWatchException)
