@@ -144,11 +144,11 @@ const TypeValues kTypeValues[] = {
 };
 
 // Where the operands are when the operator sees them.
-enum class Placement { BothInMemory, RightConstant, LeftConstant, LeftInRegister, LeftOnStack };
+enum class Placement { BothInMemory, RightConstant, LeftConstant, LeftInRegister, LeftOnStack, LeftInFrame };
 constexpr Placement kPlacements[] = {Placement::BothInMemory, Placement::RightConstant, Placement::LeftConstant,
-                                     Placement::LeftInRegister, Placement::LeftOnStack};
+                                     Placement::LeftInRegister, Placement::LeftOnStack, Placement::LeftInFrame};
 const char* const kPlacementNames[] = {"memory", "right constant", "left constant", "left in register",
-                                       "left on stack"};
+                                       "left on stack", "left in the frame"};
 
 // The end of the code under test, behind a "nop" so that an operation that
 // needs no code still runs to a breakpoint of its own.
@@ -210,6 +210,13 @@ protected:
         case Placement::RightConstant: right = constant(type, b); break;
         case Placement::LeftConstant: left = constant(type, a); break;
         case Placement::LeftInRegister: moveToPrimary(left); break;
+        case Placement::LeftInFrame:
+            // A local at the bottom of a frame of its own size (no frame
+            // pointer): the test pushes its value before the code runs.
+            left = MakeObject(type, 0, kLocFrame, true);
+            left.addressable = 1;
+            left.value = -gFrameBias;
+            break;
         case Placement::LeftOnStack:
             // The right operand needed the primary register: the left one
             // waiting there was pushed first.
@@ -223,17 +230,22 @@ protected:
         return left;
     }
 
-    sim::Simulator run(uint32_t a, uint32_t b, int size, const std::function<void(sim::Simulator&)>& more = {})
+    sim::Simulator run(uint32_t a, uint32_t b, int size, bool leftInFrame = false)
     {
         return runTo(maker_, endOfCode(), [&](sim::Simulator& s) {
             for (int i = 0; i < size; ++i) {
                 s.poke8(static_cast<uint16_t>(kLeftAddress + i), static_cast<uint8_t>(a >> 8 * i));
                 s.poke8(static_cast<uint16_t>(kRightAddress + i), static_cast<uint8_t>(b >> 8 * i));
             }
-            if (more)
-                more(s);
+            if (leftInFrame) {
+                s.regs().sp = static_cast<uint16_t>(sim::kStackTop - frameSize(size));
+                s.regs().ix = sim::kStackTop;
+                for (int i = 0; i < size; ++i)
+                    s.poke8(static_cast<uint16_t>(s.regs().sp + i), static_cast<uint8_t>(a >> 8 * i));
+            }
         });
     }
+    static int frameSize(int size) { return size < 2 ? 2 : size; }
 
     // The maker's CPU optimised for size differs where it calls routines
     // in place of inline code.
@@ -257,6 +269,9 @@ protected:
                         // Every pair in memory; the other placements on a few.
                         if (placement != Placement::BothInMemory && (i + 2 * j) % 5 != 0)
                             continue;
+                        // The Z180's moves reach a 4-byte local only through its address.
+                        if (placement == Placement::LeftInFrame && !maker_ && typeSize(row.type) == 4)
+                            continue;
                         oneCase(op, row.type, placement, a, b);
                     }
                 }
@@ -269,6 +284,12 @@ protected:
         SCOPED_TRACE(testing::Message() << "type " << type << " 0x" << std::hex << a << " " << op << " 0x" << b
                                         << std::dec << ", " << kPlacementNames[static_cast<int>(placement)]);
         startCode();
+        const bool inFrame = placement == Placement::LeftInFrame;
+        // The Z180 reaches locals through IX only.
+        const bool ix = inFrame && !maker_;
+        gFunctionFlags[1] = static_cast<uint8_t>((gFunctionFlags[1] & ~kFunctionUseIxBit) | (ix ? kFunctionUseIxBit : 0));
+        if (inFrame)
+            gFrameBias = static_cast<int16_t>(frameSize(typeSize(type)));
         object result = operate(op, type, placement, a, b);
         // A char operation that needed no code (x * 1, 0 / x) keeps the char.
         const bool keptChar = type == kTypeChar && result.type == kTypeChar;
@@ -277,14 +298,24 @@ protected:
         }
         moveToPrimary(result);
         EXPECT_EQ(gStackDepth, 0);
-        const sim::Simulator s = run(a, b, typeSize(type));
-        EXPECT_EQ(s.regs().sp, sim::kStackTop);
+        const sim::Simulator s = run(a, b, typeSize(type), inFrame);
+        EXPECT_EQ(s.regs().sp, sim::kStackTop - (inFrame ? frameSize(typeSize(type)) : 0));
         const bool wide = typeSize(result.type) == 4;
         uint32_t got = wide ? s.regs().de() | uint32_t(s.regs().bc()) << 16 : s.regs().hl();
         if (result.charInA)
             got = s.regs().main.a;
-        EXPECT_EQ(got & maskOf(result.type), expected(op, type, a, b));
+        const uint32_t want = expected(op, type, a, b);
+        if (result.type == kTypeFloat) {
+            // The shortcuts 0 * x and 0 / x give +0.0 where IEEE gives -0.0:
+            // equal values in C.
+            EXPECT_EQ(floatOf(got), floatOf(want)) << std::hex << got << " " << want;
+        } else {
+            EXPECT_EQ(got & maskOf(result.type), want);
+        }
         EXPECT_EQ(messages(), Strings{});
+        gFunctionFlags[1] &= static_cast<uint8_t>(~kFunctionUseIxBit);
+        clearMessages();
+        gErrorSeen = 0;
     }
 
     bool maker_ = false;
