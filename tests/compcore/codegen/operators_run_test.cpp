@@ -417,4 +417,54 @@ protected:
 TEST_F(CharSumRunTest, ACharSumIsWidenedBeforeItIsMadeALongOnTheZ180) { widenedSum(false); }
 TEST_F(CharSumRunTest, ACharSumIsWidenedBeforeItIsMadeALongOnTheMakersCpu) { widenedSum(true); }
 
+class PointerRunTest : public OperatorRunTest {
+protected:
+    // Pointer plus an int scales by the element size; the difference of two
+    // pointers counts elements.
+    void pointerArithmetic(bool maker)
+    {
+        useTarget(maker, false);
+        struct Row {
+            int32_t type;
+            const char* op;
+            bool rightIsPointer;
+            uint16_t left;
+            uint16_t right;
+            uint16_t expected;
+        };
+        const Row rows[] = {
+            {kTypeInt, "+", false, 0x1000, 5, 0x100A},
+            {kTypeInt, "+", false, 0x1000, 0xFFFD, 0x0FFA},
+            {kTypeLong, "-", false, 0x1000, 3, 0x0FF4},
+            {kTypeChar, "+", false, 0x1000, 7, 0x1007},
+            {kTypeInt, "-", true, 0x1000, 0x1010, 0xFFF8},
+            {kTypeLong, "-", true, 0x1010, 0x1000, 4},
+            {kTypeChar, "-", true, 0x1003, 0x1000, 3},
+        };
+        int n = 0;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.type << " " << row.op << " " << n);
+            const std::string suffix = std::to_string(n++);
+            symbol* p = define(("p" + suffix).c_str(), row.type, kLevelPointer);
+            place(p, kLeftAddress);
+            symbol* q = row.rightIsPointer ? define(("q" + suffix).c_str(), row.type, kLevelPointer)
+                                           : define(("i" + suffix).c_str(), kTypeInt);
+            place(q, kRightAddress);
+            startCode();
+            object left = MakeObject(p);
+            object right = MakeObject(q);
+            applyBinaryOperator(row.op, left, right);
+            moveToPrimary(left);
+            EXPECT_EQ(gStackDepth, 0);
+            const sim::Simulator s = run(row.left, row.right, 2);
+            EXPECT_EQ(s.regs().hl(), row.expected);
+            EXPECT_EQ(s.regs().sp, sim::kStackTop);
+            EXPECT_EQ(messages(), Strings{});
+        }
+    }
+};
+
+TEST_F(PointerRunTest, PointerArithmeticCountsElementsOnTheZ180) { pointerArithmetic(false); }
+TEST_F(PointerRunTest, PointerArithmeticCountsElementsOnTheMakersCpu) { pointerArithmetic(true); }
+
 }  // namespace
