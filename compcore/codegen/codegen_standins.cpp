@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-ADDR24 gProgramEntry = {};
-uint8_t gProgramParameterBlock[96] = {};
-
 int gFuncblkInitTableCalls = 0;
 
 void emitFuncblkInitTable()

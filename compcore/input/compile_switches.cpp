@@ -31,3 +31,10 @@ void setBiosLoaded(uint8_t loaded)
 {
     gBiosLoaded = loaded;
 }
+
+bool isBiosLoaded()
+{
+    return gBiosLoaded != 0;
+}
+
+uint8_t gDiscoverBoard = 0;

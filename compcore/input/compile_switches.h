@@ -58,3 +58,8 @@ extern char gCompileFileName[kCompileFileNameSize];
 extern uint8_t gBiosLoadFailed;    // loading the BIOS to the target failed
 extern uint8_t gBiosLoaded;        // the target holds the BIOS just compiled
 void setBiosLoaded(uint8_t loaded);
+// gBiosLoaded: with gCompileWithBios set and this clear, the compiler is in
+// the BIOS part of a compile.
+bool isBiosLoaded();
+// The compile to a file is for the board attached to the link.
+extern uint8_t gDiscoverBoard;

@@ -4,17 +4,6 @@
 AppStandinCalls gAppStandinCalls{};
 std::FILE* gImageFile = nullptr;
 
-void setupCompiler(uint8_t)
-{
-    ++gAppStandinCalls.setupCompiler;
-}
-
-int resetCompilerTables()
-{
-    ++gAppStandinCalls.resetCompilerTables;
-    return 1;
-}
-
 void rebuildRecentFilesMenu()
 {
     ++gAppStandinCalls.rebuildRecentFilesMenu;
@@ -28,9 +17,4 @@ void openFileInEditor(const char*)
 void showTipOfTheDay()
 {
     ++gAppStandinCalls.showTipOfTheDay;
-}
-
-void invalidateBios()
-{
-    ++gAppStandinCalls.invalidateBios;
 }

@@ -5,16 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-// ---- Compile entry, compiler set-up, compile-and-load driver and compile
-// ---- pass: reads the limits file, the library directory and the indexes;
-// ---- rebuilds the compiler tables after a failed set-up.
-void setupCompiler(uint8_t checkFlag);
-int resetCompilerTables();
-
-// ---- Compile entry, compiler set-up, compile-and-load driver and compile
-// ---- pass: the BIOS on the target counts as stale after a failed command.
-void invalidateBios();
-
 // ---- BIOS compile cache, image download and map file: the image file held
 // ---- open while a program is downloaded (null when none).
 extern std::FILE* gImageFile;
@@ -30,11 +20,8 @@ void showTipOfTheDay();
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int setupCompiler;
-    int resetCompilerTables;
     int rebuildRecentFilesMenu;
     int openFileInEditor;
     int showTipOfTheDay;
-    int invalidateBios;
 };
 extern AppStandinCalls gAppStandinCalls;

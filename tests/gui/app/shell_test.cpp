@@ -480,13 +480,15 @@ TEST_F(CommandHandlerTest, TargetErrorInDebugModeClosesTheLinkAndLeavesDebugging
 {
     int closes = gLinkStandinCalls.tcCloseConnection;
     int aborts = gLinkStandinCalls.tcAbort;
-    int stale = gAppStandinCalls.invalidateBios;
+    gBiosStale = 0;
+    gCompileWithBios = 1;
     gRecord.mode = 1;
     gBusyBoxOpen = 1;
     CommandHandler(throwTarget).run();
     EXPECT_EQ(gLinkStandinCalls.tcCloseConnection, closes + 1);
     EXPECT_EQ(gLinkStandinCalls.tcAbort, aborts + 1);
-    EXPECT_EQ(gAppStandinCalls.invalidateBios, stale + 1);
+    EXPECT_EQ(gBiosStale, 1);
+    EXPECT_EQ(gCompileWithBios, 0);
     EXPECT_EQ(gBusyBoxOpen, 0);
     EXPECT_EQ(boxes_.boxes().size(), 1u);
     EXPECT_EQ(gRecord.mode, 0);
