@@ -108,6 +108,14 @@ std::vector<std::string> DriverTest::messages()
     return texts;
 }
 
+std::string DriverTest::joined()
+{
+    std::string text;
+    for (const std::string& message : messages())
+        text += "[" + message + "] ";
+    return text;
+}
+
 std::string DriverTest::numbered(unsigned number, ...)
 {
     char format[1024];
@@ -129,10 +137,14 @@ bool DriverTest::listed(unsigned number, ...)
     va_start(arguments, number);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    const std::string wanted = std::string(text).substr(0, kErrorTextLimit);
-    for (const std::string& message : messages())
-        if (message == wanted)
+    // Entries read "<file>: <kind>: <text>", cut to the entry's limit.
+    const std::string wanted = text;
+    for (const std::string& message : messages()) {
+        const size_t at = message.find(": error: ");
+        const std::string body = at == std::string::npos ? message : message.substr(at + 9);
+        if (!body.empty() && wanted.compare(0, body.size(), body) == 0)
             return true;
+    }
     return false;
 }
 

@@ -29,6 +29,8 @@ protected:
 
     // The texts of the listed messages, in list order.
     static std::vector<std::string> messages();
+    // The listed messages as one text (for failure reports).
+    static std::string joined();
     // True when some listed message is the numbered text with the arguments.
     static bool listed(unsigned number, ...);
     static std::string numbered(unsigned number, ...);
