@@ -7,6 +7,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/program_entry_jump.h"
+#include "compcore/frontend/board_macros.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/line_sources.h"
@@ -47,6 +48,7 @@ void compileTopLevelAsm(uint16_t line, uint16_t column)
 
 void compileTopLevel()
 {
+    prepareBoardMacros();
     for (;;) {
         skipBlanks();
         if (gEndOfInput && *gSourceCursor == 0)

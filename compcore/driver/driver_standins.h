@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // --- "Top-level loop, statement utilities and declaration specifiers".
-// The outermost loop of a pass. Stand-in: compiles the top-level "#asm"
+// The outermost loop of a pass. Stand-in: prepares the board macros, then
+// compiles the top-level "#asm"
 // blocks (with their "const" and "xmem" words) and skips every other logical
 // line; at the end the jump of "#pragma CompileProgram" is patched to the
 // code address when the BIOS part ends with the BIOS counted as loaded.

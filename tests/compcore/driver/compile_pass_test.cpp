@@ -33,6 +33,7 @@ protected:
         folder_.addFile("mini.c", kOrigins);
         lstrcpynA(gCompileFileName, folder_.file("mini.c").c_str(), sizeof gCompileFileName);
         gCompileWithBios = 1;
+        gCompileToFile = 1;   // targetless: no board is asked
         gBiosCompileFlag = 0;
         SetCurrentDirectoryA(gExeDir);
         selectTargetCpu(kMakerCpu);
