@@ -14,6 +14,7 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
 #include "platform/services/status_text.h"
+#include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
 #include <windows.h>
@@ -288,6 +289,23 @@ TEST_F(BoardMacrosTest, TheStatusTextNamesTheCpu)
         prepareBoardMacros();
         EXPECT_EQ(gStatusTexts, std::vector<std::string>{status});
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardMacrosTest, TheInstalledFlashDescriptionHoldsTheSimulatedBoardsDevice)
+{
+    lstrcpynA(gExeDir, testProgramDir().c_str(), sizeof gExeDir);
+    lstrcpynA(gFlashTable, "Flash.ini", sizeof gFlashTable);
+    uint16_t flashSize = 0, sectorSize = 0, writeMode = 0;
+    int16_t sectorCount = 0;
+    readFlashDescription(0x00B7, flashSize, sectorSize, sectorCount, writeMode);
+    EXPECT_EQ(flashSize, 64);
+    EXPECT_EQ(sectorSize, 4096);
+    EXPECT_EQ(sectorCount, 64);
+    EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace
