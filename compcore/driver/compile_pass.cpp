@@ -15,6 +15,7 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/driver_standins.h"
+#include "compcore/frontend/top_level.h"
 #include "compcore/image/image_log.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"

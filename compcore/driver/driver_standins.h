@@ -4,14 +4,6 @@
 
 #include <cstdint>
 
-// --- "Top-level loop, statement utilities and declaration specifiers".
-// The outermost loop of a pass. Stand-in: prepares the board macros, then
-// compiles the top-level "#asm"
-// blocks (with their "const" and "xmem" words) and skips every other logical
-// line; at the end the jump of "#pragma CompileProgram" is patched to the
-// code address when the BIOS part ends with the BIOS counted as loaded.
-void compileTopLevel();
-
 // --- "BIOS compile cache, image download and map file".
 // The compiler state after the BIOS part. Stand-in: saves and restores
 // nothing, so a program-only compile starts from what the last compile left.

@@ -94,7 +94,6 @@ void setStandInModifiedFile(const char* path)
     gStandInModifiedFile = path ? path : "";
 }
 
-uint8_t gFunctionFlags[3] = {};
 
 // --- Emit caches, origin directives and the image log ---------------------
 

@@ -47,8 +47,6 @@ void setStandInEditor(const char* fileName, const std::vector<std::string>& line
 void setStandInDebugEditor(bool modified);
 void setStandInModifiedFile(const char* path);
 
-// The front end (later wave). Stand-in: a plain global.
-extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
 // --- Emit caches, origin directives and the image log ---------------------
 // The address step of "#dorg" (the code generator's setVariableAddress).

@@ -38,3 +38,7 @@ bool isBiosLoaded()
 }
 
 uint8_t gDiscoverBoard = 0;
+
+uint8_t gDeclaredFunctionFlags[3] = {};
+uint8_t gFunctionFlags[3] = {};
+uint8_t gPrecompileMode = 0;
