@@ -100,10 +100,13 @@ int prepareCompile(bool flag)
         loadLibraryDirectory(gExeDir, !gCompileWithBios);
         return setupCompiler(flag);
     } catch (const xErr& error) {
-        // Without a listed message the compile would fail in silence.
-        char text[kExceptionBoxTextSize];
-        error.getMessage(text, sizeof text);
-        reportError(1, 1, "%s", text);
+        // Without a listed error the compile would fail in silence; an error
+        // the set-up listed itself (a malformed library) is not repeated.
+        if (gErrorState.count == static_cast<int16_t>(gErrorState.warnings)) {
+            char text[kExceptionBoxTextSize];
+            error.getMessage(text, sizeof text);
+            reportError(1, 1, "%s", text);
+        }
         return 1;
     }
 }

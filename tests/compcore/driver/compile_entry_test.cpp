@@ -116,3 +116,22 @@ TEST_F(CompileEntryTest, TheLimitsFileComesFromTheFirstFolderThatHoldsAWritableO
 }
 
 }  // namespace
+
+namespace {
+
+class CompileSetupFailureTest : public DriverTest {};
+
+// A library the set-up cannot read ends the compile with a listed error:
+// the library's own, once.
+TEST_F(CompileSetupFailureTest, AMalformedLibraryFailsTheCompileWithOneListedError)
+{
+    folder_.addFile("BAD.LIB", "/*** beginheader bad */\nint bad;\n");
+    folder_.addFile("Lib.dir", fileBytes(folder_.file("Lib.dir")) + "BAD.LIB\n");
+    const int status = compileBios();
+    EXPECT_EQ(status, 3);
+    ASSERT_EQ(messages().size(), 1u) << joined();
+    EXPECT_NE(messages()[0].find("BAD.LIB"), std::string::npos) << joined();
+    EXPECT_FALSE(exists("PallexBios.brk"));
+}
+
+}  // namespace
