@@ -2,6 +2,7 @@
 
 #include "compcore/codegen/codegen_standins.h"
 
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/logical_lines.h"

@@ -14,6 +14,7 @@
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/frontend/statement_utils.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"

@@ -1,7 +1,8 @@
 // The memory map's two halves and the origin lookup of root offsets.
 #include "compcore/base/memory_map.h"
 
-#include "compcore/base/base_standins.h"
+#include "compcore/driver/compile_driver.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/codegen/startup_code.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"

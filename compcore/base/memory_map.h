@@ -50,6 +50,8 @@ struct MemoryMap {
     uint16_t rootCodePage;      // page of the root code address given by "#corg"
     uint16_t biosRootCodeEnd;   // end word of the BIOS root code ("scod_base")
     uint16_t codeTop = 0;       // root code top; its top 4 bits go to the Z180 C register
+    uint16_t codeTopLast = 0;   // codeTop - 1
+    uint16_t stackOrigin = 0xD000;  // the stack origin ("STACKORG")
     uint16_t stackEnd = 0xDFFF; // last byte of the Z180 start-up stack
 };
 

@@ -1,6 +1,6 @@
-// STAND-INS of the code generator for what later issues build: the program's
-// entry and parameter block of the compile driver, the initialisation table of
-// the costatements, the root-bouncer list and the void-value check.
+// STAND-INS of the code generator for what later issues build: the
+// initialisation table of the costatements, the root-bouncer list, the
+// function definition's and the expression's state, and the void-value check.
 // Everything here goes away once those exist.
 #pragma once
 
@@ -12,12 +12,6 @@
 #include <vector>
 
 class EmitCache;
-
-// "Compile entry, compiler set-up, compile-and-load driver and compile pass":
-// the program's entry routine (stand-in: null) and the 96-byte program
-// parameter block (stand-in: zeros) that the start-up code calls and copies.
-extern ADDR24 gProgramEntry;
-extern uint8_t gProgramParameterBlock[96];
 
 // "Costatements, slices, cofunction calls and waitfordone": the start-up
 // initialisation table at the end of the "_GLOBAL_INIT" chain. Stand-in:

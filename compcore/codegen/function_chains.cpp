@@ -10,6 +10,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/jump_fixups.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/frontend/statement_utils.h"
 #include "compcore/image/image_log.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"

@@ -11,6 +11,7 @@
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/image/image_log.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"

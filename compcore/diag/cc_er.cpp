@@ -333,3 +333,7 @@ void showMessage(int asBox, const char* format, ...)
         addBusyLine(text);
     }
 }
+
+void allowMessages()
+{
+}

@@ -102,3 +102,7 @@ const char* withoutFolder(const char* path);
 // Formats a line; shows it in a message box when asBox's low byte is non-zero,
 // otherwise hands it to the busy box.
 void showMessage(int asBox, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+
+// Ends the quiet mode in which showMessage shows nothing. No part of the
+// compiler enters that mode, so there is nothing to end.
+void allowMessages();

@@ -3,7 +3,8 @@
 #include "compcore/image/image_files.h"
 
 #include "compcore/base/addr24.h"
-#include "compcore/base/base_standins.h"
+#include "compcore/driver/compile_driver.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/codegen/origins.h"

@@ -2,6 +2,7 @@
 // deletes its entries here.
 #include "compcore/input/cc_in_standins.h"
 
+#include "compcore/driver/bios_reload.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -37,6 +38,10 @@ public:
     const char* lockLine(uint16_t line) override { return line < lines_.size() ? lines_[line].c_str() : ""; }
     void unlockLine(uint16_t) override {}
     const char* fileName() const override { return name_.c_str(); }
+    bool isModified() const override { return modified_; }
+
+    bool debugEditor = false;
+    bool modified_ = false;
 
 private:
     std::string name_;
@@ -58,6 +63,11 @@ SourceEditorView* findExecutionEditor()
     return gStandInEditor.get();
 }
 
+SourceEditorView* findDebugEditor()
+{
+    return gStandInEditor && gStandInEditor->debugEditor ? gStandInEditor.get() : nullptr;
+}
+
 bool isModifiedInEditor(const char* path)
 {
     return !gStandInModifiedFile.empty() && lstrcmpiA(gStandInModifiedFile.c_str(), path) == 0;
@@ -71,13 +81,19 @@ void setStandInEditor(const char* fileName, const std::vector<std::string>& line
         gStandInEditor.reset();
 }
 
+void setStandInDebugEditor(bool modified)
+{
+    if (!gStandInEditor)
+        return;
+    gStandInEditor->debugEditor = true;
+    gStandInEditor->modified_ = modified;
+}
+
 void setStandInModifiedFile(const char* path)
 {
     gStandInModifiedFile = path ? path : "";
 }
 
-FILE* gProgramStream = nullptr;
-uint8_t gFunctionFlags[3] = {};
 
 // --- Emit caches, origin directives and the image log ---------------------
 
@@ -269,6 +285,7 @@ void parseUseDirective()
     name[length] = 0;
     if (quoted && *gSourceCursor == '"')
         ++gSourceCursor;
+    recordBiosLibrary(name);
     useLibrary(name);
 }
 

@@ -30,7 +30,11 @@ public:
     virtual const char* lockLine(uint16_t line) = 0;   // cTextDisplay::lockLine
     virtual void unlockLine(uint16_t line) = 0;        // cTextDisplay::unlockLine
     virtual const char* fileName() const = 0;          // cTextEdit::fileName
+    virtual bool isModified() const { return false; }  // the buffer has unsaved changes
 };
+// gDebugEditFrame's editor: the edit frame of the program being debugged, or
+// null.
+SourceEditorView* findDebugEditor();
 // cMainWindow::findEditor without a name: the active text view, or null.
 SourceEditorView* findActiveEditor();
 // cMainWindow::findEditor of the execution file with flags 2 (activates it).
@@ -39,12 +43,10 @@ SourceEditorView* findExecutionEditor();
 bool isModifiedInEditor(const char* path);
 // Tests: the in-memory editor (a null name removes it) and the modified file.
 void setStandInEditor(const char* fileName, const std::vector<std::string>& lines);
+// Tests: the in-memory editor also serves as the debug editor, modified or not.
+void setStandInDebugEditor(bool modified);
 void setStandInModifiedFile(const char* path);
 
-// The compile driver, front end and shell (later waves). Stand-ins: plain
-// globals.
-extern FILE* gProgramStream;              // the program, opened by the compile pass
-extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
 // --- Emit caches, origin directives and the image log ---------------------
 // "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
@@ -62,8 +64,8 @@ uint16_t evalConstantExpression();
 int32_t evalConstantValue();
 
 // --- Directive handlers of the statement compiler -------------------------
-// "#use": reads the name, quoted or bare (at most 259 characters), and
-// calls useLibrary.
+// "#use": reads the name, quoted or bare (at most 259 characters), records
+// it as a BIOS library (recordBiosLibrary) and calls useLibrary.
 void parseUseDirective();
 // Stand-ins: consume the rest of the line.
 void parseFuncchainDirective();

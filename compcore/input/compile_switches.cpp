@@ -31,3 +31,14 @@ void setBiosLoaded(uint8_t loaded)
 {
     gBiosLoaded = loaded;
 }
+
+bool isBiosLoaded()
+{
+    return gBiosLoaded != 0;
+}
+
+uint8_t gDiscoverBoard = 0;
+
+uint8_t gDeclaredFunctionFlags[3] = {};
+uint8_t gFunctionFlags[3] = {};
+uint8_t gPrecompileMode = 0;

@@ -20,6 +20,20 @@ extern uint8_t gCompileOutputFlags;
 // The default attributes of functions (three bytes): first byte 0x08
 // run-time pointer checks, 0x10 step, 0x20 debug; second byte 0x08 useix.
 extern uint8_t gDefaultFunctionFlags[3];
+// The attributes of the declaration being read, and of the current function.
+extern uint8_t gDeclaredFunctionFlags[3];
+extern uint8_t gFunctionFlags[3];
+// First byte: 0x40 the declaration had a type, 0x80 its first declarator.
+constexpr uint8_t kFunctionTypedBit = 0x40;
+constexpr uint8_t kFunctionFirstTimeBit = 0x80;
+// Second byte: 0x20 a top-level assembly block's mark.
+constexpr uint8_t kFunctionAsmBlockBit = 0x20;
+// Third byte: 0x10 a single-user cofunction.
+constexpr uint8_t kFunctionSingleUserBit = 0x10;
+// The cofunction instance count: bits 6-11 of the word over bytes 1 and 2.
+constexpr uint16_t kFunctionInstanceMask = 0x0FC0;
+// Set while a "#precompile" list is compiled.
+extern uint8_t gPrecompileMode;
 constexpr uint8_t kFunctionStepBit = 0x10;
 constexpr uint8_t kFunctionDebugBit = 0x20;
 constexpr uint8_t kFunctionPointerCheckBit = 0x08;
@@ -58,3 +72,8 @@ extern char gCompileFileName[kCompileFileNameSize];
 extern uint8_t gBiosLoadFailed;    // loading the BIOS to the target failed
 extern uint8_t gBiosLoaded;        // the target holds the BIOS just compiled
 void setBiosLoaded(uint8_t loaded);
+// gBiosLoaded: with gCompileWithBios set and this clear, the compiler is in
+// the BIOS part of a compile.
+bool isBiosLoaded();
+// The compile to a file is for the board attached to the link.
+extern uint8_t gDiscoverBoard;

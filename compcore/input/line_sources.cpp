@@ -7,6 +7,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"

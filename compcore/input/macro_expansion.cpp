@@ -623,7 +623,11 @@ void reportUnclosedLiteral(const SourcePosition& at, char quote, bool inArgument
         return;
     if (inArgument)
         gLine.argumentLiteralReported = true;
-    reportNumberedAt(at, kUnclosedLiteralText, quote);
+    // The text names what is missing: here the closing quote.
+    const char missing[2] = {quote, 0};
+    char text[kDiagnosticTextSize];
+    formatNumberedText(text, sizeof text, kUnclosedLiteralText, missing);
+    reportErrorAt(at.line, at.column, "%s", text);
 }
 
 void mapsBeforeRefill(ExpandableBuffer<char>& buffer)

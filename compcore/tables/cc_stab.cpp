@@ -1,4 +1,5 @@
 // The symbol tables: areas, hashing, probing, definition and reserved words.
+#include "compcore/frontend/statement_utils.h"
 #include "compcore/tables/cc_stab.h"
 
 #include "compcore/base/compile_modes.h"

@@ -18,11 +18,6 @@ void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
 void allocBiosCacheTables() {}
 
-void reportRedefinition(const char* name)
-{
-    reportErrorAtCursor(loadResourceString(491), name);
-}
-
 uint16_t currentStatementWord()
 {
     return 0;

@@ -22,8 +22,6 @@ void clearStringPairMap();
 void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
 void allocBiosCacheTables();
-// Reports message 491 with the name at the cursor.
-void reportRedefinition(const char* name);
 
 // The statement compiler's state recorded with each function: its 16-bit and
 // 8-bit values and the default storage class (later wave). Stand-ins: all 0.

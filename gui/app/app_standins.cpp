@@ -4,17 +4,6 @@
 AppStandinCalls gAppStandinCalls{};
 std::FILE* gImageFile = nullptr;
 
-void setupCompiler(uint8_t)
-{
-    ++gAppStandinCalls.setupCompiler;
-}
-
-int resetCompilerTables()
-{
-    ++gAppStandinCalls.resetCompilerTables;
-    return 1;
-}
-
 void openFileInEditor(const char*)
 {
     ++gAppStandinCalls.openFileInEditor;
@@ -23,11 +12,6 @@ void openFileInEditor(const char*)
 void showTipOfTheDay()
 {
     ++gAppStandinCalls.showTipOfTheDay;
-}
-
-void invalidateBios()
-{
-    ++gAppStandinCalls.invalidateBios;
 }
 
 bool gStandinTargetCanWatch = true;
@@ -58,5 +42,3 @@ void cTextWatch::watchDialog(const char* expression)
     ++gAppStandinCalls.watchDialogs;
     gStandinWatchExpression = expression ? expression : "";
 }
-
-void saveCompilerLimits() {}

@@ -8,18 +8,6 @@
 #include <cstdio>
 #include <string>
 
-// ---- Compile entry, compiler set-up, compile-and-load driver and compile
-// ---- pass: reads the limits file, the library directory and the indexes;
-// ---- rebuilds the compiler tables after a failed set-up.
-void setupCompiler(uint8_t checkFlag);
-int resetCompilerTables();
-
-// ---- Compile entry, compiler set-up, compile-and-load driver and compile
-// ---- pass: the BIOS on the target counts as stale after a failed command.
-void invalidateBios();
-// ---- and the compiler limits file written back.
-void saveCompilerLimits();
-
 // ---- BIOS compile cache, image download and map file: the image file held
 // ---- open while a program is downloaded (null when none).
 extern std::FILE* gImageFile;
@@ -79,11 +67,8 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int setupCompiler;
-    int resetCompilerTables;
     int openFileInEditor;
     int showTipOfTheDay;
-    int invalidateBios;
     int startPolling;
     int stopPolling;
     int messageClears;

@@ -4,6 +4,7 @@
 #include "compcore/base/qn_string.h"
 #include "compcore/codegen/function_chains.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/driver/bios_reload.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/preprocessor_statics.h"
@@ -34,6 +35,8 @@ void releaseGlobals()
     freeQnStrings();
     freeFixupTables();
     freeFunctionChains();
+    gBiosLibraries.clear();
+    gBiosLibraries.shrink_to_fit();
 
     delete gCurrentProject;
     gCurrentProject = nullptr;

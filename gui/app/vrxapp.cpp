@@ -3,6 +3,7 @@
 
 #include "compcore/base/exceptions.h"
 #include "compcore/base/qn_string.h"
+#include "compcore/driver/compiler_setup.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/option_records.h"

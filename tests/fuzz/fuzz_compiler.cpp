@@ -5,6 +5,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"

@@ -11,6 +11,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/program_entry_jump.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/directives.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/support/temp_folder.h"

@@ -7,6 +7,7 @@
 #include "compcore/asm/asm_tables.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/tables/compile_tables.h"

@@ -1,5 +1,6 @@
 // The CPU switch, the emit-cache selection and the memory map.
-#include "compcore/base/base_standins.h"
+#include "compcore/driver/compile_driver.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/input/macro_table.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"

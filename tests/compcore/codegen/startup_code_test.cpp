@@ -7,6 +7,7 @@
 #include "compcore/base/memory_map.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/startup_code.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"

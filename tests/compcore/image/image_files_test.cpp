@@ -1,7 +1,9 @@
 // The image files: CRC-16, Intel HEX (checked by a parser of the test's own),
 // the binary image from the log with padding, BIOS blocks and the CRC slot,
 // bad logs, and the split of a ".bin" at "splitbin" origins.
-#include "compcore/base/base_standins.h"
+#include "compcore/driver/compile_driver.h"
+#include "compcore/driver/compile_info.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
@@ -123,6 +125,7 @@ protected:
         gZeroPadBinFile = 1;
         gAssumePallexCpu = 0;
         gXmemWindowBase = 0xE000;
+        gStageFlashWrites = 0;
         gTargetCpuFlag = 1;
         gMemoryMap = MemoryMap{};
         gTempCompileMode = 0;

@@ -1,6 +1,7 @@
 #include "tests/compcore/input/library_fixture.h"
 
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/input/lib_directory.h"
 #include "compcore/input/lib_master.h"

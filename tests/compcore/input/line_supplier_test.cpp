@@ -4,6 +4,7 @@
 
 #include "compcore/base/exceptions.h"
 #include "compcore/base/version.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"

@@ -21,6 +21,12 @@ protected:
         formatNumberedText(buffer, sizeof buffer, number, argument);
         return buffer;
     }
+    static std::string formatted(unsigned number, const char* argument)
+    {
+        char buffer[512];
+        formatNumberedText(buffer, sizeof buffer, number, argument);
+        return buffer;
+    }
     // The defines, then the line: the text the parsers see.
     static std::string expand(const std::vector<std::string>& defines, const std::string& line)
     {
@@ -160,7 +166,7 @@ TEST_F(MacroExpansionTest, ExpansionMessagesPointAtTheNameOrTheQuote)
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(messageOf(entries[0]), text(536));
     EXPECT_EQ(std::make_pair(entries[0].line, entries[0].column), std::make_pair(3, 6));
-    EXPECT_EQ(messageOf(entries[1]), formatted(492, '"'));
+    EXPECT_EQ(messageOf(entries[1]), formatted(492, "\""));
     EXPECT_EQ(std::make_pair(entries[1].line, entries[1].column), std::make_pair(4, 8));
     EXPECT_EQ(messageOf(entries[2]), text(536));
     EXPECT_EQ(std::make_pair(entries[2].line, entries[2].column), std::make_pair(5, 3));
@@ -196,7 +202,7 @@ TEST_F(MacroExpansionTest, ArgumentListsLeftOpenOrLiteralsLeftOpenInThemAreRepor
             int number = 0;
             if (message == text(536))
                 number = 536;
-            else if (message == formatted(492, '"') || message == formatted(492, '\''))
+            else if (message == formatted(492, "\"") || message == formatted(492, "'"))
                 number = 492;
             seen.push_back({number, entry.line, entry.column});
         }
@@ -248,7 +254,7 @@ TEST_F(MacroExpansionTest, UnclosedLiteralsAreErrorsInCText)
     EXPECT_EQ(expand({}, "asm ld a,'"), "asm ld a,'");
     gSourceMode = 0;
     EXPECT_EQ(expand({}, "ld a,\"x"), "ld a,\"x");
-    EXPECT_EQ(messages(), std::vector<std::string>{formatted(492, '"')});
+    EXPECT_EQ(messages(), std::vector<std::string>{formatted(492, "\"")});
 }
 
 TEST_F(MacroExpansionTest, AStringContinuedOnTheNextLineBecomesASemicolon)

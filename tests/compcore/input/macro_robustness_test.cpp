@@ -29,6 +29,12 @@ protected:
         formatNumberedText(buffer, sizeof buffer, number, argument);
         return buffer;
     }
+    static std::string formatted(unsigned number, const char* argument)
+    {
+        char buffer[512];
+        formatNumberedText(buffer, sizeof buffer, number, argument);
+        return buffer;
+    }
     static bool nestingAtRest()
     {
         for (int slot = 1; slot < kActiveMacroSlots; ++slot)
@@ -103,7 +109,7 @@ TEST_F(MacroRobustnessTest, ALoneLeadByteNeverTakesTheEndOfTheText)
     setLines({"S(\x81"});
     EXPECT_EQ(nextLine(), "");
     EXPECT_TRUE(nestingAtRest());
-    EXPECT_EQ(messages(), (std::vector<std::string>{formatted(492, '"'), text(536), text(536)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{formatted(492, "\""), text(536), text(536)}));
 }
 
 }  // namespace

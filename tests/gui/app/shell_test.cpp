@@ -434,7 +434,8 @@ TEST_F(CommandHandlerTest, TargetErrorInDebugModeClosesTheLinkAndLeavesDebugging
 {
     CountingLink link;
     gTcState.linkOpen = true;
-    int stale = gAppStandinCalls.invalidateBios;
+    gBiosStale = 0;
+    gCompileWithBios = 1;
     gRecord.mode = 1;
     gBusyBoxOpen = 1;
     {
@@ -447,7 +448,8 @@ TEST_F(CommandHandlerTest, TargetErrorInDebugModeClosesTheLinkAndLeavesDebugging
     EXPECT_EQ(link.aborts, 2);   // the handler's, and the refused close's
     EXPECT_TRUE(tcIsConnected());
     gTcState.linkOpen = false;
-    EXPECT_EQ(gAppStandinCalls.invalidateBios, stale + 1);
+    EXPECT_EQ(gBiosStale, 1);
+    EXPECT_EQ(gCompileWithBios, 0);
     EXPECT_EQ(gBusyBoxOpen, 0);
     EXPECT_EQ(boxes_.boxes().size(), 1u);
     EXPECT_EQ(gRecord.mode, 0);

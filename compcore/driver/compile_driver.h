@@ -1,0 +1,25 @@
+// The compile-and-load driver: one whole compile of a source file, from the
+// compiler's preparation through the pass, the breakpoint file and the
+// compile information to the image files and their transfer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The open breakpoint file of the running compile, null otherwise.
+extern FILE* gBrkFile;
+
+// The flash writes of a BIOS load are staged (sent by the loader, not as
+// image blocks): the image then holds the BIOS and is not split. 1 until the
+// board's flash description says otherwise.
+extern uint8_t gStageFlashWrites;
+
+// The names a compile writes beside its source; a source with one of these
+// extensions is refused (its compile would overwrite it).
+extern const char* const kCompileOutputExtensions[7];
+
+// The pass flags built from the compiler options.
+uint16_t buildPassFlags();
+
+// Bit 0: the message list holds entries; bit 1: errors or failure.
+int compileAndLoad(const char* sourcePath);

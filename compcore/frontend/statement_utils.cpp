@@ -1,0 +1,103 @@
+// The statement compiler's shared utilities.
+#include "compcore/frontend/statement_utils.h"
+
+#include "compcore/input/char_class.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "platform/services/resource_strings.h"
+
+#include <cstring>
+
+std::string gCurrentFunctionName = "GLOBAL";
+
+namespace {
+
+constexpr unsigned kRedefinedText = 491;
+constexpr unsigned kExpectedWordText = 492;
+constexpr unsigned kExpectedCharText = 2051;
+
+// The map entry of the last character before the terminator, or 0.
+uint16_t lastEntry(const ExpandableBuffer<uint16_t>* map, size_t index)
+{
+    return map && index < map->capacity ? map->data[index] : 0;
+}
+
+}  // namespace
+
+uint16_t matchPrefix(const char* text, const char* word)
+{
+    const size_t length = std::strlen(word);
+    return std::strncmp(text, word, length) == 0 ? static_cast<uint16_t>(length) : 0;
+}
+
+uint16_t matchWordAt(const char* text, const char* word)
+{
+    const uint16_t length = matchPrefix(text, word);
+    return length && !isIdentifierChar(text[length]) ? length : 0;
+}
+
+int atStatementEnd()
+{
+    skipBlanks();
+    return *gSourceCursor == ';' || *gSourceCursor == 0;
+}
+
+char peekNextSourceChar()
+{
+    return *gSourceCursor ? gSourceCursor[1] : 0;
+}
+
+void expectKeyword(const char* text)
+{
+    skipBlanks();
+    if (!matchToken(text))
+        reportExpectedWord(text);
+}
+
+void reportExpectedWord(const char* text)
+{
+    reportErrorAtCursor(loadResourceString(kExpectedWordText), text);
+}
+
+void reportExpectedChar(char character)
+{
+    reportErrorAtCursor(loadResourceString(kExpectedCharText), character);
+}
+
+void reportRedefinition(const char* name)
+{
+    reportErrorAtCursor(loadResourceString(kRedefinedText), name);
+}
+
+void wrapLineAsBlock(char* position)
+{
+    ExpandableBuffer<char>& line = *gLineBuffer;
+    *position = '{';
+    // The buffer may move when it grows: the cursor, the line start and the
+    // map base are kept as offsets into it.
+    char* const oldData = line.data;
+    const ptrdiff_t cursor = gSourceCursor - oldData;
+    const ptrdiff_t start = gLineStart - oldData;
+    const ptrdiff_t base = gLineMapBase - oldData;
+    const size_t last = line.end ? line.end - 1 : 0;
+    const size_t lastIndex = static_cast<size_t>(static_cast<ptrdiff_t>(last) - base);
+    const uint16_t lastLine = lastEntry(gLineMap, lastIndex);
+    const uint16_t lastColumn = lastEntry(gColumnMap, lastIndex);
+    line.appendElement('}');
+    if (line.data != oldData) {
+        gSourceCursor = line.data + cursor;
+        gLineStart = line.data + start;
+        gLineMapBase = line.data + base;
+    }
+    if (gLineMap)
+        gLineMap->appendElement(lastLine);
+    if (gColumnMap)
+        gColumnMap->appendElement(static_cast<uint16_t>(lastColumn + 1));
+}
+
+void initStatementCompilerState()
+{
+    gCurrentFunctionName = "GLOBAL";
+}
