@@ -32,8 +32,3 @@ void setLoaderBaudRates(int32_t coldLoader, int32_t pilotBios, int32_t bios)
     gLoaderBaudRates.pilotBios = pilotBios;
     gLoaderBaudRates.bios = bios;
 }
-
-bool targetLinkUsesTcp()
-{
-    return gTargetOptions.useTcp != 0;
-}

@@ -23,5 +23,3 @@ void setTargetOptions(TCOptionsType options);
 LoaderBaudRates getLoaderBaudRates();
 void setLoaderBaudRates(int32_t coldLoader, int32_t pilotBios, int32_t bios);
 
-// The use-TCP switch of the current target-link options.
-bool targetLinkUsesTcp();

@@ -1,6 +1,7 @@
 // The main window.
 #include "gui/app/vrxmainw.h"
 
+#include "compcore/driver/compiler_setup.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/project_standins.h"

@@ -6,9 +6,9 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/memory_map.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/startup_code.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/compiler_options.h"
 #include "platform/services/shell_settings.h"
