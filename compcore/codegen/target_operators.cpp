@@ -491,25 +491,33 @@ void TargetExpressionHandling::shiftRight()
     }
 }
 
-void TargetExpressionHandling::bitOr()
+void TargetExpressionHandling::orOrAnd(const char* makerInstruction, const char* wordRoutine,
+                                       const char* longRoutine, const char* symbol)
 {
-    IMDExpressionHandling::bitOr();
     if (!needsCode())
         return;
     charBecomesInt();
     if (resultType == kTypeInt || resultType == kTypeUnsigned) {
+        // The maker's CPU has "or hl, de" and "and hl, de"; the Z180 calls
+        // the run-time routine.
         if (makerCpu()) {
             prepareOperands(kInDe, kInPrimary, kReverseNone);
-            emitAsmLine("or hl, de");
+            emitAsmLine("%s", makerInstruction);
         } else {
             prepareOperands(kOnStack, kInPrimary, kReverseNone);
-            callRuntimeRoutine("o_");
+            callRuntimeRoutine(wordRoutine);
         }
     } else if (resultType == kTypeLong || resultType == kTypeUnsignedLong) {
-        longOperation(kReverseNone, "L_or", false);
+        longOperation(kReverseNone, longRoutine, false);
     } else {
-        reportInvalidOperatorType("|");
+        reportInvalidOperatorType(symbol);
     }
+}
+
+void TargetExpressionHandling::bitOr()
+{
+    IMDExpressionHandling::bitOr();
+    orOrAnd("or hl, de", "o_", "L_or", "|");
 }
 
 void TargetExpressionHandling::bitXor()
@@ -536,22 +544,7 @@ void TargetExpressionHandling::bitXor()
 void TargetExpressionHandling::bitAnd()
 {
     IMDExpressionHandling::bitAnd();
-    if (!needsCode())
-        return;
-    charBecomesInt();
-    if (resultType == kTypeInt || resultType == kTypeUnsigned) {
-        if (makerCpu()) {
-            prepareOperands(kInDe, kInPrimary, kReverseNone);
-            emitAsmLine("and hl, de");
-        } else {
-            prepareOperands(kOnStack, kInPrimary, kReverseNone);
-            callRuntimeRoutine("a_");
-        }
-    } else if (resultType == kTypeLong || resultType == kTypeUnsignedLong) {
-        longOperation(kReverseNone, "L_and", false);
-    } else {
-        reportInvalidOperatorType("&");
-    }
+    orOrAnd("and hl, de", "a_", "L_and", "&");
 }
 
 // --- Comparisons.
@@ -681,62 +674,40 @@ void TargetExpressionHandling::wideComparison(int slot)
     callRuntimeRoutine(kWideCompares[used].routine[column]);
 }
 
-void TargetExpressionHandling::less()
+void TargetExpressionHandling::orderedComparison(int slot, const char* symbol)
 {
-    IMDExpressionHandling::less();
     if (!needsCode())
         return;
     charBecomesInt();
     if (isWordResult(resultType))
-        wordComparison(kLess);
+        wordComparison(slot);
     else if (wideColumn(resultType) >= 0)
-        wideComparison(kLess);
+        wideComparison(slot);
     else
-        reportInvalidOperatorType("<");
+        reportInvalidOperatorType(symbol);
     finishComparison();
+}
+
+void TargetExpressionHandling::less()
+{
+    IMDExpressionHandling::less();
+    orderedComparison(kLess, "<");
 }
 
 void TargetExpressionHandling::greater()
 {
     IMDExpressionHandling::greater();
-    if (!needsCode())
-        return;
-    charBecomesInt();
-    if (isWordResult(resultType))
-        wordComparison(kGreater);
-    else if (wideColumn(resultType) >= 0)
-        wideComparison(kGreater);
-    else
-        reportInvalidOperatorType(">");
-    finishComparison();
+    orderedComparison(kGreater, ">");
 }
 
 void TargetExpressionHandling::lessEqual()
 {
     IMDExpressionHandling::lessEqual();
-    if (!needsCode())
-        return;
-    charBecomesInt();
-    if (isWordResult(resultType))
-        wordComparison(kLessEqual);
-    else if (wideColumn(resultType) >= 0)
-        wideComparison(kLessEqual);
-    else
-        reportInvalidOperatorType("<=");
-    finishComparison();
+    orderedComparison(kLessEqual, "<=");
 }
 
 void TargetExpressionHandling::greaterEqual()
 {
     IMDExpressionHandling::greaterEqual();
-    if (!needsCode())
-        return;
-    charBecomesInt();
-    if (isWordResult(resultType))
-        wordComparison(kGreaterEqual);
-    else if (wideColumn(resultType) >= 0)
-        wideComparison(kGreaterEqual);
-    else
-        reportInvalidOperatorType(">=");
-    finishComparison();
+    orderedComparison(kGreaterEqual, ">=");
 }

@@ -64,6 +64,11 @@ private:
     // removes the stacked float operand.
     void longOperation(int reverseMode, const char* routine, bool adjust);
     void wordComparison(int slot);
+    // "<", ">", "<=", ">=" once the operator checks have run.
+    void orderedComparison(int slot, const char* symbol);
+    // "|" and "&" once the operator checks have run.
+    void orOrAnd(const char* makerInstruction, const char* wordRoutine, const char* longRoutine,
+                 const char* symbol);
     void wideComparison(int slot);
     void finishComparison();
     bool resultStaysInFlags() const;
