@@ -174,21 +174,14 @@ void cTextDisplay::paintSpan(DisplayPosition s, DisplayPosition e)
         }
         DisplayPosition end = e;
         uint32_t textEnd = te;
+        if (segEnd != cRangeTree::kUnbounded && segEnd < te && !isCharBoundary(segEnd))
+            ++segEnd;   // a boundary inside a double-byte character: the segment takes it whole
         if (segEnd != cRangeTree::kUnbounded && segEnd <= te) {
             end = textToDisplay(segEnd, positionColumn(ts), s.column);
             textEnd = segEnd;
             if (end.column <= s.column) {
-                // A boundary inside a double-byte character: the segment
-                // takes the whole character.
-                const char* line = lockLine(positionLine(ts));
-                const int step = line && line[positionColumn(ts)] ? charLengthAt(line + positionColumn(ts)) : 1;
-                unlockLine(positionLine(ts));
-                textEnd = ts + static_cast<uint32_t>(step);
-                end = textToDisplay(textEnd, positionColumn(ts), s.column);
-                if (end.column <= s.column || textEnd >= te) {
-                    end = e;
-                    textEnd = te;
-                }
+                end = e;
+                textEnd = te;
             }
         }
         drawSegment(s, end, ts, textEnd, text, background);
