@@ -138,6 +138,7 @@ public:
 
     // ---- Flags.
     bool isReadOnly() const { return readOnly_ != 0; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     void setSelectionAllowed(bool allowed) { selectionAllowed_ = allowed; }
     void setKeepCaretVisible(bool keep) { keepCaretVisible_ = keep; }
     void setKeepSelectionOnFocusLoss(bool keep) { keepSelectionOnFocusLoss_ = keep; }
