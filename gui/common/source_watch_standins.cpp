@@ -14,3 +14,5 @@ bool browseForFunction(HWND, std::string&)
 }
 
 void forgetMessageEditor(cTextDisplay*) {}
+
+void shiftMessageLines(const char*, int32_t, int32_t, int32_t) {}

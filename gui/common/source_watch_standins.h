@@ -31,3 +31,5 @@ void openFunctionLookup(TWindow* parent, QModEntry* entry, const char* name, boo
 bool browseForFunction(HWND owner, std::string& name);
 // The message window forgets a text window that is going.
 void forgetMessageEditor(cTextDisplay* window);
+// The compiler messages of the file follow a change of its lines.
+void shiftMessageLines(const char* fileName, int32_t from, int32_t oldEnd, int32_t newEnd);

@@ -111,6 +111,8 @@ LRESULT CALLBACK recorderProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 {
     if (message == WM_CARETPOS)
         CaretNoticeRecorder::notices.push_back({wParam, lParam});
+    if (message == WM_BUFFERMODIFIED || message == WM_INSERTMODE)
+        CaretNoticeRecorder::others.push_back({message, wParam});
     return DefWindowProcA(window, message, wParam, lParam);
 }
 } // namespace
@@ -166,6 +168,7 @@ BeepCounter::~BeepCounter()
 }
 
 std::vector<std::pair<WPARAM, LPARAM>> CaretNoticeRecorder::notices;
+std::vector<std::pair<UINT, WPARAM>> CaretNoticeRecorder::others;
 
 CaretNoticeRecorder::CaretNoticeRecorder()
 {
@@ -177,6 +180,7 @@ CaretNoticeRecorder::CaretNoticeRecorder()
     window_ = CreateWindowA("VireonCaretRecorder", "", WS_POPUP, 500, 30, 50, 50, nullptr, nullptr,
                             GetModuleHandleA(nullptr), nullptr);
     notices.clear();
+    others.clear();
     setBufferNoticeWindow(window_);
 }
 

@@ -85,6 +85,8 @@ public:
     CaretNoticeRecorder& operator=(const CaretNoticeRecorder&) = delete;
     HWND handle() const { return window_; }
     static std::vector<std::pair<WPARAM, LPARAM>> notices;
+    // WM_BUFFERMODIFIED and WM_INSERTMODE as (message, wParam).
+    static std::vector<std::pair<UINT, WPARAM>> others;
 
 private:
     HWND window_;
