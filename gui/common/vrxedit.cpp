@@ -5,10 +5,12 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/input/char_class.h"
 #include "gui/common/buffer_notice.h"
+#include "gui/common/editor_host.h"
 #include "gui/common/find_dialogs.h"
 #include "gui/common/numbered_text.h"
 #include "gui/common/text_input.h"
 #include "gui/common/vrxsafe.h"
+#include "platform/services/busy_lines.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 
@@ -22,6 +24,16 @@ OPENFILENAMEA gFileDialog{};
 namespace {
 
 constexpr uint32_t kReplaceCommand = 41;
+constexpr uint32_t kHelpCommand = 123;
+constexpr uint32_t kToggleBreakpointCommand = 67;
+constexpr uint32_t kToggleHardBreakpointCommand = 68;
+constexpr uint32_t kClearBreakpointsCommand = 75;
+constexpr uint32_t kEditorHelpContext = 0x2000000;
+constexpr uint32_t kNoBreakpoints = 5164;
+constexpr const char* kBreakpointsFull =
+    "Cannot add any more breakpoints.  Remove a breakpoint, or increase the number of breakpoints supported in the debugger options";
+constexpr const char* kErrorCaption = "error";
+constexpr const char* kSourceName = "gui\\vrxedit";
 constexpr uint32_t kSaveFailed = 129;
 constexpr uint32_t kFilterText = 21;
 // Two lines are joined only while together shorter than this.
@@ -240,6 +252,13 @@ const TResponseTable& cTextEdit::GetResponseTable() const
         OnMessage(WM_KEYDOWN, &cTextEdit::onEditKeyDown),
         OnMessage(WM_SYSCOLORCHANGE, &cTextEdit::onSysColorChange),
         OnCommand(kReplaceCommand, &cTextEdit::cmReplace),
+        OnCommand(kHelpCommand, &cTextEdit::cmHelp),
+        OnCommand(kToggleBreakpointCommand, &cTextEdit::cmToggleBreakpoint),
+        OnEnable(kToggleBreakpointCommand, &cTextEdit::ceDebugging),
+        OnCommand(kToggleHardBreakpointCommand, &cTextEdit::cmToggleHardBreakpoint),
+        OnEnable(kToggleHardBreakpointCommand, &cTextEdit::ceDebugging),
+        OnCommand(kClearBreakpointsCommand, &cTextEdit::cmClearBreakpoints),
+        OnEnable(kClearBreakpointsCommand, &cTextEdit::ceBreakpointsSet),
     };
     static const TResponseTable table{&cTextViewer::GetResponseTable(), entries, sizeof entries / sizeof entries[0]};
     return table;
@@ -578,4 +597,90 @@ bool cTextEdit::saveAs()
     }
     textChanged(0, 0, 0, -1);
     return saved;
+}
+
+// ---- Help and the debugger's commands.
+
+void cTextEdit::cmHelp()
+{
+    if (EditorHost* host = editorHost())
+        host->showHelp(GetHandle(), kEditorHelpContext);
+}
+
+void cTextEdit::ceDebugging(TCommandEnabler& enabler)
+{
+    EditorHost* host = editorHost();
+    enabler.Enable(host && host->debugMode() != 0);
+}
+
+void cTextEdit::ceBreakpointsSet(TCommandEnabler& enabler)
+{
+    EditorHost* host = editorHost();
+    enabler.Enable(host && host->debugMode() != 0 && host->targetBreakpointCount() > 0);
+}
+
+void cTextEdit::cmClearBreakpoints()
+{
+    if (EditorHost* host = editorHost())
+        runTextHandler(GetHandle(), [host] { host->unmarkAllBreakpoints(); });
+}
+
+void cTextEdit::cmToggleBreakpoint()
+{
+    EditorHost* host = editorHost();
+    if (!host || !host->targetCanBreak()) {
+        showModalBox(GetHandle(), loadResourceString(kNoBreakpoints), kErrorCaption, MB_OK);
+        return;
+    }
+    runBreakpointCommand(&cTextEdit::toggleBreakpoint, 1199);
+}
+
+void cTextEdit::cmToggleHardBreakpoint()
+{
+    if (!editorHost())
+        return;
+    runBreakpointCommand(&cTextEdit::toggleHardBreakpoint, 1227);
+}
+
+void cTextEdit::toggleBreakpoint()
+{
+    EditorHost* host = editorHost();
+    host->stopPolling();
+    if (host->toggleSoftBreakpoint(*this))
+        host->startPolling();
+    else
+        showModalBox(GetHandle(), kBreakpointsFull, kErrorCaption, MB_OK);
+}
+
+void cTextEdit::toggleHardBreakpoint()
+{
+    EditorHost* host = editorHost();
+    host->toggleHardBreakpoint(*this);
+    host->startPolling();
+}
+
+void cTextEdit::runBreakpointCommand(void (cTextEdit::*action)(), int32_t reportLine)
+{
+    // A command still running (inside a nested wait) is not entered again.
+    if (inBreakpointCommand_)
+        return;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(inBreakpointCommand_);
+    try {
+        (this->*action)();
+    } catch (const xErr& error) {
+        try {
+            EditorHost* host = editorHost();
+            host->invalidateBios();
+            closeBusyBox();
+            error.showAsError(GetHandle());
+            if (host->debugMode() != 0)
+                host->setDebugMode(0);
+        } catch (...) {
+            xInternal(kSourceName, reportLine).showAsError(GetHandle());
+        }
+    }
 }

@@ -58,6 +58,13 @@ protected:
     LRESULT onEditKeyDown(WPARAM, LPARAM);
     LRESULT onSysColorChange(WPARAM, LPARAM);
     void cmReplace();
+    void cmHelp();
+    // The debugger's breakpoint commands (67, 68, 75) and their enablers.
+    void cmToggleBreakpoint();
+    void cmToggleHardBreakpoint();
+    void cmClearBreakpoints();
+    void ceDebugging(TCommandEnabler& enabler);
+    void ceBreakpointsSet(TCommandEnabler& enabler);
 
 private:
     enum EditKind : int32_t { kNoEdit = 0, kInserting = 1, kDeleting = 2 };
@@ -71,6 +78,14 @@ private:
     void joinRing(cTextEdit* other);
     void leaveRing();
     void setWritable(bool writable);
+    // Runs a breakpoint toggle; a failure invalidates the BIOS, closes the
+    // busy box, shows itself and ends debugging; a failure while reporting
+    // is shown as an internal error at the given line.
+    void runBreakpointCommand(void (cTextEdit::*action)(), int32_t reportLine);
+    void toggleBreakpoint();
+    void toggleHardBreakpoint();
+
+    bool inBreakpointCommand_ = false;
 
     int32_t overwrite_ = 0;
     int32_t editMode_ = 0;

@@ -5,6 +5,8 @@
 #include "gui/common/buffer_notice.h"
 #include "gui/common/text_input.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 TWindow& testHost()
@@ -33,6 +35,15 @@ const char* LinesWindow::lockLine(int line)
         return nullptr;
     return lines[line].c_str();
 }
+
+namespace {
+// The character classes, built as the program builds them at start-up.
+class CharClassEnvironment : public testing::Environment {
+public:
+    void SetUp() override { buildCharClassTable(); }
+};
+testing::Environment* const gCharClassEnvironment = testing::AddGlobalTestEnvironment(new CharClassEnvironment);
+} // namespace
 
 LOGFONTA testFont()
 {

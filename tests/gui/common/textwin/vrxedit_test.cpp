@@ -3,10 +3,14 @@
 // mode, views of one file, saving and the save dialog.
 #include "tests/gui/common/textwin/text_window_support.h"
 
+#include "compcore/base/exceptions.h"
 #include "gui/common/buffer_notice.h"
+#include "gui/common/editor_host.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/window_settings.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -285,6 +290,129 @@ TEST_F(EditorTest, AnUntitledSaveAsksForAName)
     EXPECT_FALSE(editor.isUntitled());
     EXPECT_EQ(fileBytes(folder.file("named.c")), "int x;");
     setSaveFileDialogFunction(old);
+}
+
+} // namespace
+
+namespace {
+
+// A host that records what the editor asks of it.
+class FakeHost : public EditorHost {
+public:
+    int debugMode() const override { return mode; }
+    void setDebugMode(int m) override
+    {
+        mode = m;
+        calls += "mode" + std::to_string(m) + " ";
+    }
+    void stopPolling() override { calls += "stop "; }
+    void startPolling() override { calls += "start "; }
+    void invalidateBios() override
+    {
+        calls += "bios ";
+        if (failWhileReporting)
+            throw std::runtime_error("reporting");
+    }
+    void showHelp(HWND, uint32_t context) override { calls += "help" + std::to_string(context) + " "; }
+    bool targetCanBreak() override { return canBreak; }
+    bool toggleSoftBreakpoint(cTextEdit&) override
+    {
+        calls += "soft ";
+        if (throwInToggle)
+            throw xTCErr(4105, "test", 1);
+        return toggleAnswer;
+    }
+    bool toggleHardBreakpoint(cTextEdit&) override
+    {
+        calls += "hard ";
+        return true;
+    }
+    void unmarkAllBreakpoints() override { calls += "unmark "; }
+    int targetBreakpointCount() override { return breakpoints; }
+
+    int mode = 0;
+    bool canBreak = true;
+    bool toggleAnswer = true;
+    bool throwInToggle = false;
+    bool failWhileReporting = false;
+    int breakpoints = 0;
+    std::string calls;
+};
+
+class HostScope {
+public:
+    explicit HostScope(EditorHost& host) : old_(setEditorHost(&host)) {}
+    ~HostScope() { setEditorHost(old_); }
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
+
+private:
+    EditorHost* old_;
+};
+
+bool enabled(cTextEdit& editor, uint32_t command)
+{
+    TCommandEnabler enabler(command);
+    editor.RouteCommandEnable(enabler);
+    return enabler.IsEnabled();
+}
+
+TEST_F(EditorTest, BreakpointCommandsFollowTheDebugger)
+{
+    cTextEdit& editor = open({"main() {}"});
+    EXPECT_FALSE(enabled(editor, 67)) << "no host";
+    FakeHost host;
+    HostScope scope(host);
+    EXPECT_FALSE(enabled(editor, 67));
+    EXPECT_FALSE(enabled(editor, 68));
+    host.mode = 1;
+    EXPECT_TRUE(enabled(editor, 67));
+    EXPECT_TRUE(enabled(editor, 68));
+    EXPECT_FALSE(enabled(editor, 75));
+    host.breakpoints = 1;
+    EXPECT_TRUE(enabled(editor, 75));
+
+    BoxRecorder boxes;
+    editor.SendMessage(WM_COMMAND, 67, 0);
+    EXPECT_EQ(host.calls, "stop soft start ");
+    host.canBreak = false;
+    editor.SendMessage(WM_COMMAND, 67, 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "error");
+    EXPECT_EQ(boxes.boxes()[0].text, loadResourceString(5164));
+    host.canBreak = true;
+    host.toggleAnswer = false;
+    editor.SendMessage(WM_COMMAND, 67, 0);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].text.find("Cannot add any more breakpoints."), 0u);
+    host.calls.clear();
+    editor.SendMessage(WM_COMMAND, 68, 0);
+    editor.SendMessage(WM_COMMAND, 75, 0);
+    editor.SendMessage(WM_COMMAND, 123, 0);
+    EXPECT_EQ(host.calls, "hard start unmark help33554432 ");
+}
+
+TEST_F(EditorTest, AFailingToggleEndsDebugging)
+{
+    cTextEdit& editor = open({"main() {}"});
+    FakeHost host;
+    HostScope scope(host);
+    host.mode = 1;
+    host.throwInToggle = true;
+    openBusyBox(0, "busy", "");
+    BoxRecorder boxes;
+    editor.SendMessage(WM_COMMAND, 67, 0);
+    EXPECT_EQ(host.calls, "stop soft bios mode0 ");
+    EXPECT_EQ(gBusyBoxOpen, 0);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+
+    host.mode = 1;
+    host.calls.clear();
+    host.failWhileReporting = true;
+    editor.SendMessage(WM_COMMAND, 67, 0);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_NE(boxes.boxes()[1].text.find("gui\\vrxedit"), std::string::npos) << boxes.boxes()[1].text;
+    EXPECT_NE(boxes.boxes()[1].text.find("1199"), std::string::npos) << boxes.boxes()[1].text;
 }
 
 } // namespace
