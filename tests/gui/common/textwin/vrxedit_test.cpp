@@ -13,6 +13,7 @@
 #include "platform/services/resource_strings.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +414,53 @@ TEST_F(EditorTest, AFailingToggleEndsDebugging)
     ASSERT_EQ(boxes.boxes().size(), 2u);
     EXPECT_NE(boxes.boxes()[1].text.find("gui\\vrxedit"), std::string::npos) << boxes.boxes()[1].text;
     EXPECT_NE(boxes.boxes()[1].text.find("1199"), std::string::npos) << boxes.boxes()[1].text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorTest, AColourChangeRepaintsInTheNewEditorColours)
+{
+    const DisplayOptions old = gDisplayOptions[kEditorDisplay];
+    gDisplayOptions[kEditorDisplay].font = testFont();
+    gDisplayOptions[kEditorDisplay].foreground = {0, RGB(200, 0, 0)};
+    gDisplayOptions[kEditorDisplay].background = {0, RGB(255, 255, 255)};
+    gDisplayOptions[kEditorDisplay].selectionFg = {1, 0x1000000};
+    gDisplayOptions[kEditorDisplay].selectionBg = {1, 0x1000000};
+    cTextEdit& editor = open({"MMMM"});
+    editor.SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+    editor.UpdateWindow();
+    pumpMessages();
+    gDisplayOptions[kEditorDisplay] = old;
+    EXPECT_EQ(editor.textColor(), RGB(200, 0, 0));
+    WindowCapture capture(editor.GetHandle());
+    const RECT text{editor.marginX(), 0, editor.marginX() + 4 * editor.cellWidth(), editor.cellHeight()};
+    EXPECT_TRUE(capture.contains(RGB(200, 0, 0), text)) << capture.keepForInspection("syscolor.bmp");
+    EXPECT_FALSE(capture.contains(RGB(0, 0, 0), text));
+}
+
+TEST_F(EditorTest, TheErrorModeFallsBackToTheEditorsColours)
+{
+    const DisplayOptions oldEditor = gDisplayOptions[kEditorDisplay];
+    const DisplayOptions oldError = gDisplayOptions[kErrorEditorDisplay];
+    gDisplayOptions[kEditorDisplay].font = testFont();
+    gDisplayOptions[kEditorDisplay].foreground = {0, RGB(0, 0, 200)};
+    gDisplayOptions[kEditorDisplay].background = {0, RGB(255, 255, 255)};
+    gDisplayOptions[kErrorEditorDisplay] = gDisplayOptions[kEditorDisplay];
+    gDisplayOptions[kErrorEditorDisplay].font.lfFaceName[0] = '\0';
+    gDisplayOptions[kErrorEditorDisplay].foreground = {1, 0x1000000};
+    gDisplayOptions[kErrorEditorDisplay].background = {0, RGB(255, 255, 0)};
+    cTextEdit& editor = open({"x"});
+    editor.setEditMode(1);
+    const COLORREF text = editor.textColor();
+    const COLORREF background = editor.backgroundColor();
+    const std::string face = editor.faceName();
+    gDisplayOptions[kEditorDisplay] = oldEditor;
+    gDisplayOptions[kErrorEditorDisplay] = oldError;
+    EXPECT_EQ(text, RGB(0, 0, 200)) << "a default colour falls back to the editor's";
+    EXPECT_EQ(background, RGB(255, 255, 0));
+    EXPECT_EQ(face, "Courier New") << "an empty face falls back to the editor's font";
 }
 
 } // namespace
