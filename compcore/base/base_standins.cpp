@@ -2,8 +2,3 @@
 #include "compcore/base/base_standins.h"
 
 uint8_t gStageFlashWrites = 0;
-
-bool targetLinkUsesTcp()
-{
-    return false;
-}

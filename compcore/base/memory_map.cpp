@@ -5,6 +5,7 @@
 #include "compcore/codegen/startup_code.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
+#include "compcore/project/target_options_store.h"
 
 MemoryMap gMemoryMap = {};
 uint32_t gBiosEnd = 0;

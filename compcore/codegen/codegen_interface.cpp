@@ -108,7 +108,8 @@ void setVariableAddress(ADDR24 address)
 
 void convertOnStack(object& op, int32_t targetType)
 {
-    const int32_t source = hasLevel(op) ? kTypeInt : op.type;
+    // An address widens as the unsigned value it is, as it does in registers.
+    const int32_t source = hasLevel(op) ? kTypeUnsigned : op.type;
     const int32_t target = targetType == kTypeVoid ? kTypeInt : targetType;
     if (sameClass(source, target))
         return;

@@ -42,6 +42,12 @@ enum CodegenMessage : uint32_t {
     kMsgInterruptPriority = 794,
     kMsgConditionalCallCpu = 2056,
     kMsgCopyFromIo = 2057,
+    kMsgDivisionByZero = 400,
+    kMsgFoldType = 620,
+    kMsgUnknownOperator = 632,
+    kMsgZeroElement = 2024,
+    kMsgFunctionPointerArithmetic = 2104,
+    kMsgPointerAsInteger = 2107,
 };
 
 // Reports the numbered text as an error at the cursor (which also sets

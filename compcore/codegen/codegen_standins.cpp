@@ -27,13 +27,18 @@ uint8_t gWatchScopeOnly = 0;
 
 std::vector<symbol*> gPendingRootStubs;
 
-void convertOperand(object& op, int32_t type, int, int)
-{
-    op.type = type;
-}
 
 uint8_t gIxFrame = 0;
 uint8_t gNoLongReturn = 0;
 uint16_t gRegisterVariableArea = 0;
 uint8_t gConditionIsComparison = 0;
 int16_t gConditionLabelKey = 0;
+
+// --- The void check.
+#include "compcore/codegen/codegen_messages.h"
+
+void checkNotVoid(const object& op)
+{
+    if (op.type == kTypeVoid && firstLevel(op.modifier) == kLevelPlain)
+        reportCodegenError(kMsgVoidCondition);
+}

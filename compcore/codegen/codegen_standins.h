@@ -1,6 +1,6 @@
 // STAND-INS of the code generator for what later issues build: the program's
 // entry and parameter block of the compile driver, the initialisation table of
-// the costatements, the root-bouncer list and the type conversions.
+// the costatements, the root-bouncer list and the void-value check.
 // Everything here goes away once those exist.
 #pragma once
 
@@ -49,9 +49,6 @@ extern uint16_t gRegisterVariableArea;
 extern uint8_t gConditionIsComparison;
 // The assignment nesting depth of the condition.
 extern int16_t gConditionLabelKey;
-
-// --- "Type conversions, operator checks and constant folding".
 struct object;
-// Converts the operand to the type. Stand-in: relabels the type and emits
-// nothing.
-void convertOperand(object& op, int32_t type, int toPointer, int flags);
+// 399 for a void value. Stand-in: the one-line rule.
+void checkNotVoid(const object& op);

@@ -75,7 +75,9 @@ ADDR24 emitChainBody(const std::string& name)
             emitByte(segment.page);
             emitAll(kLoadXpc);
         }
-        emitCall(segment, kCallOpcode);
+        // A plain call: the page is mapped already, and the segment ends in
+        // "ret" (an lcall would leave its page byte on the stack).
+        emitAddressedInstruction(segment, kCallOpcode);
     }
     for (const std::string& function : gChainFunctions[name])
         emitCallByName(function.c_str());

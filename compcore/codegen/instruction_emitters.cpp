@@ -310,7 +310,11 @@ void emitSwitchTable(EmitCache* cache, const SwitchCase* cases, int count)
 {
     if (count <= 0 || !cache)
         return;
-    const bool inline_ = cache == gCacheSelection.xmemCode;
+    // A table in the code being emitted (xmem code, or root constants that
+    // share the root code cache) follows the call inline: "_switch" returns
+    // there when no case matches, so a jump steps over it.
+    const bool xmem = cache == gCacheSelection.xmemCode;
+    const bool inline_ = xmem || cache == gCurrentCodeCache;
     if (inline_) {
         gLastCodeAddress = cache->current();
         cache->ensureRoom(5 * count + 32, 0);
@@ -321,9 +325,8 @@ void emitSwitchTable(EmitCache* cache, const SwitchCase* cases, int count)
     emitCallByName("_switch");
     std::string after;
     if (inline_) {
-        // "_switch" returns when no case matches: step over the table.
         after = uniqueCodeLabel();
-        emitAsmLine("%s %s", makerCpu() ? "ljp" : "jp", after.c_str());
+        emitAsmLine("%s %s", xmem && makerCpu() ? "ljp" : "jp", after.c_str());
     }
     defineHere(table, cache);
     for (int i = 0; i < count; ++i) {
@@ -336,16 +339,15 @@ void emitSwitchTable(EmitCache* cache, const SwitchCase* cases, int count)
         defineHere(after, cache);
 }
 
-void emitIndirectCall(object& pointer)
+void emitIndirectCall(object& lastArgument)
 {
     const std::string back = uniqueCodeLabel();
     PrimaryRegister hl;
     hl.setFixed(kRegisterHL);
-    if (analyseCollision(pointer, hl, false).collides) {
+    if (analyseCollision(lastArgument, hl, false).collides) {
         // The pointer goes to IY; HL gets the value below it back.
         emitAsmLine("pop iy");
-        gStackDepth = static_cast<int16_t>(gStackDepth + 2);
-        object below = pointer;
+        object below = lastArgument;
         below.location = kLocStack;
         below.isLvalue = 0;
         MoveObject(below).popValue(kRegisterHL);
@@ -358,7 +360,6 @@ void emitIndirectCall(object& pointer)
         emitAsmLine("ld hl, %s", back.c_str());
         emitSwap(kTypeVoid);
         emitAsmLine("jp (hl)");
-        gStackDepth = static_cast<int16_t>(gStackDepth + 2);
     }
     defineHere(back);
 }

@@ -57,11 +57,15 @@ struct SwitchCase {
     uint16_t address;
     uint8_t page;
 };
-// The dispatch of a switch over its case records (written into the root
-// constants, or inline in xmem code).
+// The dispatch of a switch over its case records, written into the cache
+// (the root constants, or the xmem code); when that cache is the code being
+// emitted, the records follow inline behind a jump over them.
 void emitSwitchTable(EmitCache* cache, const SwitchCase* cases, int count);
-// Calls through a function pointer (stacked, or in HL).
-void emitIndirectCall(object& pointer);
+// Calls through the function pointer on top of the stack; lastArgument
+// tells whether HL is live (then HL is reloaded from the value below the
+// pointer). gStackDepth still counts the pointer's slot: the caller, which
+// knows its arguments, takes it off.
+void emitIndirectCall(object& lastArgument);
 
 // One bit instruction on the operand: operations test, reset and set.
 enum BitOperation : int { kBitTest = 0, kBitReset = 1, kBitSet = 2 };

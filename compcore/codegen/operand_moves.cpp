@@ -7,6 +7,7 @@
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_messages.h"
 #include "compcore/codegen/codegen_standins.h"
+#include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
@@ -745,7 +746,7 @@ void MoveObject::storeValue()
     if (pointer && savedType != kTypeVoid) {
         // The stored address becomes the pointer value again; its pointer
         // level stays, so the conversion only has the type to restore.
-        convertOperand(op, savedType, 1, 0);
+        convertOperand(op, savedType, true, 0);
     } else {
         op.type = savedType;
     }

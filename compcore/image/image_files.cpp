@@ -10,6 +10,7 @@
 #include "compcore/codegen/startup_code.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/project/target_options_store.h"
 #include "platform/services/shell_settings.h"
 
 #include <algorithm>

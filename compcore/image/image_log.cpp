@@ -4,7 +4,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/path_completion.h"
-#include "compcore/image/image_standins.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/limits_file.h"

@@ -81,10 +81,6 @@ uint8_t gFunctionFlags[3] = {};
 
 // --- Emit caches, origin directives and the image log ---------------------
 
-void applyDataOrigin()
-{
-}
-
 void clearNamedEmitCaches()
 {
 }

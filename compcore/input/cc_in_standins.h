@@ -47,9 +47,6 @@ extern FILE* gProgramStream;              // the program, opened by the compile 
 extern uint8_t gFunctionFlags[3];         // the current function's attributes
 
 // --- Emit caches, origin directives and the image log ---------------------
-// The address step of "#dorg" (the code generator's setVariableAddress).
-// Stand-in: nothing.
-void applyDataOrigin();
 // "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
 void clearNamedEmitCaches();
 

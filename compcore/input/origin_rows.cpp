@@ -3,9 +3,12 @@
 
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/directives.h"
+#include "compcore/input/parsing_services.h"
 
 ADDR24 gRootVariablesAddress = gNullAddress;
 
@@ -80,6 +83,18 @@ void applyCodeOrigin()
     setEmitAddress(address);
     if (address.offset < gXmemWindowBase && !(gCompileOutputFlags & 1))
         gMemoryMap.rootCodePage = address.page;
+}
+
+void applyDataOrigin()
+{
+    // One number is the variables' address in the root; two are the segment
+    // and the offset, as "#corg" reads them.
+    const int32_t first = parseConstantArgument(1);
+    ADDR24 address = makeAddr24(0, static_cast<uint16_t>(first));
+    const char next = skipSpacesInLine();
+    if (next != 0 && next != '\n' && next != '\r')
+        address = makeAddr24(static_cast<uint8_t>(first), static_cast<uint16_t>(parseConstantArgument(1)));
+    setVariableAddress(address);
 }
 
 void recordBiosEnd()

@@ -16,6 +16,9 @@ extern ADDR24 gRootVariablesAddress;
 void runOriginDirective(OriginDirectiveKind kind);
 // "#corg": makes the code cache that covers the address current there.
 void applyCodeOrigin();
+// "#dorg": rebases the root variables cache at the address that follows
+// (an offset in the root, or a segment and an offset).
+void applyDataOrigin();
 // "CompileProgram" without errors: the BIOS ends at the highest code address,
 // and the program's start-up area follows the BIOS root code.
 void recordBiosEnd();

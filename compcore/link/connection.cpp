@@ -158,10 +158,14 @@ LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 TConnection::TConnection(HWND owner, LinkMedium medium) : medium_(medium), receiver_(medium)
 {
-    gLinkState.owner = owner;
-    gLinkState.closingGlobal.store(kNotClosing);
-    gLinkState.connection = this;
-    ++gLinkState.connectionSerial;
+    // An object made without an owner (for loader discovery) leaves the link
+    // that is current to its owner and its waits.
+    if (owner || !gLinkState.connection) {
+        gLinkState.owner = owner;
+        gLinkState.closingGlobal.store(kNotClosing);
+        gLinkState.connection = this;
+        ++gLinkState.connectionSerial;
+    }
     exitEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 

@@ -177,6 +177,7 @@ public:
     bool abortRequested() const { return abortRequested_.load(); }
     bool isClosing() const { return closing_.load(); }
     int mode() const { return mode_; }
+    LinkMedium medium() const { return medium_; }
     // True while the reader thread runs.
     bool readerRunning() const;
     // The code the reader ended with (0 while it runs or never ran).

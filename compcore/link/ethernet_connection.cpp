@@ -45,21 +45,27 @@ void TEthernetConnection::closeSocket()
     }
 }
 
+void TEthernetConnection::startSocketLibrary()
+{
+    if (socketLibraryStarted_) {
+        return;
+    }
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+        throw xConnectionErr(kLinkSocketLibraryFailed);
+    }
+    if (data.wVersion != MAKEWORD(1, 1)) {
+        WSACleanup();
+        throw xConnectionErr(kLinkSocketLibraryVersion);
+    }
+    socketLibraryStarted_ = true;
+}
+
 void TEthernetConnection::connectTcp(int mode)
 {
     mode_ = mode;
     gLinkState.readerMarker.store(0);
-    if (!socketLibraryStarted_) {
-        WSADATA data;
-        if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
-            throw xConnectionErr(kLinkSocketLibraryFailed);
-        }
-        if (data.wVersion != MAKEWORD(1, 1)) {
-            WSACleanup();
-            throw xConnectionErr(kLinkSocketLibraryVersion);
-        }
-        socketLibraryStarted_ = true;
-    }
+    startSocketLibrary();
     socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (socket_ == INVALID_SOCKET) {
         throw xConnectionErr(kLinkSocketNotCreated);
@@ -195,6 +201,18 @@ std::size_t TEthernetConnection::readBlock()
 
 void TEthernetConnection::close()
 {
+    endDiscovery();
+    // An object made only for discovery, beside another current connection,
+    // has no link of its own to end: the other link's waits go on.
+    const bool hasLink = socket_ != INVALID_SOCKET || readerThread_ || gLinkState.connection == this;
+    if (!hasLink) {
+        stopReader(gReaderStopLimitMs);
+        if (socketLibraryStarted_) {
+            WSACleanup();
+            socketLibraryStarted_ = false;
+        }
+        return;
+    }
     gLinkState.closingGlobal.store(kClosingByClose);
     // Closing inside the reader's own SendMessage: release the reader, or it
     // could never see the close; but mark the close first, so that the

@@ -52,9 +52,22 @@ public:
     // Handler of DBG 63 (the login challenge); userData is the provider.
     static void challengeReply(const std::uint8_t* data, std::uint16_t length, std::uintptr_t userData);
 
+    // Loader discovery (discovery.cpp): broadcasts to `port` and reads the
+    // replies on port + 1; needs no open link.
+    void startDiscovery(std::uint16_t port);
+    void sendDiscoveryRequest();
+    // True when a whole reply was taken into `reply`.
+    bool pollDiscovery(std::uint8_t* reply);
+    void endDiscovery();
+
 private:
     void closeSocket();
+    void startSocketLibrary();
 
     SOCKET socket_ = INVALID_SOCKET;
     bool socketLibraryStarted_ = false;
+    SOCKET discoverySocket_ = INVALID_SOCKET;
+    std::uint16_t discoveryPort_ = 0;
+    DWORD nextDiscoverySend_ = 0;
+    int discoverySendsLeft_ = 0;
 };

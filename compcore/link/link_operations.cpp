@@ -293,6 +293,19 @@ int linkSend(int type, int subtype, std::uint8_t* data, std::size_t length, std:
     }
 }
 
+int linkSendMessage(int type, int subtype, const std::uint8_t* data, std::size_t length)
+{
+    if (!gCurrentConnection) {
+        return kLinkOk;
+    }
+    try {
+        gCurrentConnection->sendFrame(type, subtype, data, length);
+        return kLinkOk;
+    } catch (const xConnectionErr& error) {
+        return error.code();
+    }
+}
+
 int linkGetOptions(TCOptionsType& options)
 {
     options = gLinkOptions;

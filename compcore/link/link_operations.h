@@ -44,6 +44,9 @@ int linkSetTraceHooks(TraceHook sendHeader, TraceHook receiveHeader, TraceDumpHo
 // (default: `length`).
 int linkSend(int type, int subtype, std::uint8_t* data, std::size_t length,
              std::size_t replyCapacity = kReplyCapacityFromLength);
+// One message without waiting; for a handler's acknowledgement, so it leaves
+// the waits and the abort of the request in progress alone.
+int linkSendMessage(int type, int subtype, const std::uint8_t* data, std::size_t length);
 int linkGetOptions(TCOptionsType& options);
 int linkSetUsbSerialOptions(std::uint8_t flag, std::int32_t delayMs);
 int linkGetUsbSerialOptions(std::uint8_t& flag, std::int32_t& delayMs);

@@ -1,20 +1,30 @@
-// STAND-INS of the tc layer as the shell sees it (see link_standins.h).
+// STAND-INS of the debugger control (see link_standins.h).
 #include "compcore/link/link_standins.h"
 
-bool gStandinLinkConnected = false;
-LinkStandinCalls gLinkStandinCalls{};
+DebuggerStandinCalls gDebuggerStandinCalls;
 
-void tcAbort()
+void onTargetStopped(std::uint16_t status)
 {
-    ++gLinkStandinCalls.tcAbort;
+    ++gDebuggerStandinCalls.targetStopped;
+    gDebuggerStandinCalls.lastStopStatus = status;
 }
 
-void tcCloseConnection()
+void putStdioOutput(const std::uint8_t* data, std::uint16_t length)
 {
-    ++gLinkStandinCalls.tcCloseConnection;
+    gDebuggerStandinCalls.stdioOutput.emplace_back(reinterpret_cast<const char*>(data), length);
 }
 
-bool tcIsConnected()
+void showStackData(const std::uint8_t* data, std::uint16_t length)
 {
-    return gStandinLinkConnected;
+    gDebuggerStandinCalls.stackData.emplace_back(data, data + length);
+}
+
+void refreshWatchWindow()
+{
+    ++gDebuggerStandinCalls.watchRefreshes;
+}
+
+void sendStdioInputChar()
+{
+    ++gDebuggerStandinCalls.charRequests;
 }

@@ -5,6 +5,8 @@
 // BIOS start. Each returns a link error code (0 success).
 #pragma once
 
+#include "compcore/base/addr24.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,7 +41,6 @@ constexpr std::size_t kReadReplySkip = 6;
 // The link's view of the extended-memory window: offsets from 0xE000 on, in
 // 4 KB pages, physical = page x 0x1000 + offset.
 constexpr std::uint16_t kWindowStart = 0xE000;
-constexpr std::uint32_t kPhysicalMask = 0xFFFFF;
 
 // Fills a 7-byte memory header.
 void putPhysicalHeader(std::uint8_t* header, std::uint16_t count, std::uint32_t physical);

@@ -4,15 +4,13 @@
 // messages to the board's network loader.
 #pragma once
 
+#include "compcore/link/kernel_requests.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The DBG messages of the network loader.
-constexpr int kDbgColdLoader = 61;
-constexpr int kDbgPilotHeader = 54;
-constexpr int kDbgPilotBody = 60;
 
 // Raw bootstrap bytes.
 constexpr std::array<std::uint8_t, 3> kResetTail = {0x80, 0x50, 0x40};

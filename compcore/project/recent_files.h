@@ -37,3 +37,15 @@ int16_t recentFileCount();
 // The entry at a list position; position 0's entry for a position at or beyond
 // the count, and slot 0 for a letter that names no slot.
 const RecentFileEntry& recentFileEntry(int16_t position);
+
+// The name of the entry at a list position; empty at or beyond the count.
+const char* recentFileName(int16_t position);
+
+// The list position of the file: an entry of that name (any case) keeps its
+// place; otherwise the name goes to the front in a free slot, or in the slot
+// of the oldest entry when all nine are used (the slot's other fields keep
+// their values until the caller fills them) and the answer is 0.
+int16_t addRecentFile(const char* name);
+
+// Takes the entry at the position out of the list.
+void removeRecentFile(int16_t position);

@@ -11,6 +11,11 @@ TCOptionsType& getTargetOptions(TCOptionsType& options)
     return options;
 }
 
+bool targetLinkUsesTcp()
+{
+    return gTargetOptions.useTcp != 0;
+}
+
 void setTargetOptions(TCOptionsType options)
 {
     gTargetOptions = options;

@@ -14,6 +14,9 @@ extern LoaderBaudRates gLoaderBaudRates;
 // itself) and returns it.
 TCOptionsType& getTargetOptions(TCOptionsType& options);
 
+// The current options' use-TCP switch.
+bool targetLinkUsesTcp();
+
 // Replaces every field of the current options.
 void setTargetOptions(TCOptionsType options);
 

@@ -15,11 +15,6 @@ int resetCompilerTables()
     return 1;
 }
 
-void rebuildRecentFilesMenu()
-{
-    ++gAppStandinCalls.rebuildRecentFilesMenu;
-}
-
 void openFileInEditor(const char*)
 {
     ++gAppStandinCalls.openFileInEditor;
@@ -34,3 +29,34 @@ void invalidateBios()
 {
     ++gAppStandinCalls.invalidateBios;
 }
+
+bool gStandinTargetCanWatch = true;
+std::string gStandinWatchExpression;
+
+bool targetCanWatch()
+{
+    return gStandinTargetCanWatch;
+}
+
+void startPolling()
+{
+    ++gAppStandinCalls.startPolling;
+}
+
+void stopPolling()
+{
+    ++gAppStandinCalls.stopPolling;
+}
+
+void cTextMessage::clear()
+{
+    ++gAppStandinCalls.messageClears;
+}
+
+void cTextWatch::watchDialog(const char* expression)
+{
+    ++gAppStandinCalls.watchDialogs;
+    gStandinWatchExpression = expression ? expression : "";
+}
+
+void saveCompilerLimits() {}

@@ -2,8 +2,11 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
+#include "gui/common/text_display.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // ---- Compile entry, compiler set-up, compile-and-load driver and compile
 // ---- pass: reads the limits file, the library directory and the indexes;
@@ -14,27 +17,86 @@ int resetCompilerTables();
 // ---- Compile entry, compiler set-up, compile-and-load driver and compile
 // ---- pass: the BIOS on the target counts as stale after a failed command.
 void invalidateBios();
+// ---- and the compiler limits file written back.
+void saveCompilerLimits();
 
 // ---- BIOS compile cache, image download and map file: the image file held
 // ---- open while a program is downloaded (null when none).
 extern std::FILE* gImageFile;
-
-// ---- Main frame, status bar, command handler, busy box, main window and
-// ---- MDI child frames: the recent files at the end of the File menu.
-void rebuildRecentFilesMenu();
 
 // ---- Editor and tip of the day (later work): opening a source file given
 // ---- on the command line, and the tip shown at start-up.
 void openFileInEditor(const char* path);
 void showTipOfTheDay();
 
+// ---- Debugger control, polling and the debug windows (later waves): the
+// ---- target's watch support, the poll timer, and the seven debug views as
+// ---- empty text windows.
+bool targetCanWatch();
+void startPolling();
+void stopPolling();
+extern bool gStandinTargetCanWatch;
+
+// A text window showing one empty line.
+class cEmptyTextView : public cTextDisplay {
+public:
+    explicit cEmptyTextView(TWindow* parent) : cTextDisplay(parent) {}
+    const char* lockLine(int line) override { return line == 0 ? "" : nullptr; }
+    int lineCount() override { return 1; }
+};
+
+class cTextMessage : public cEmptyTextView {
+public:
+    explicit cTextMessage(TWindow* parent) : cEmptyTextView(parent) {}
+    // Forgets the current and the previous editor of the messages.
+    void clearEditors() {}
+    void setRestoreExecution(bool restore) { restoreExecution_ = restore; }
+    bool restoreExecution() const { return restoreExecution_; }
+    // Empties the ring.
+    void clear();
+
+private:
+    bool restoreExecution_ = false;
+};
+class cTextWatch : public cEmptyTextView {
+public:
+    explicit cTextWatch(TWindow* parent) : cEmptyTextView(parent) {}
+    // The watch dialog with the expression as its first text.
+    void watchDialog(const char* expression);
+};
+class cTextStdio : public cEmptyTextView {
+public:
+    explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
+};
+class cTextAssembly : public cEmptyTextView {
+public:
+    explicit cTextAssembly(TWindow* parent) : cEmptyTextView(parent) {}
+};
+class cTextDump : public cEmptyTextView {
+public:
+    explicit cTextDump(TWindow* parent) : cEmptyTextView(parent) {}
+};
+class cTextRegister : public cEmptyTextView {
+public:
+    explicit cTextRegister(TWindow* parent) : cEmptyTextView(parent) {}
+};
+class cTextStack : public cEmptyTextView {
+public:
+    explicit cTextStack(TWindow* parent) : cEmptyTextView(parent) {}
+};
+
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
     int setupCompiler;
     int resetCompilerTables;
-    int rebuildRecentFilesMenu;
     int openFileInEditor;
     int showTipOfTheDay;
     int invalidateBios;
+    int startPolling;
+    int stopPolling;
+    int messageClears;
+    int watchDialogs;
 };
 extern AppStandinCalls gAppStandinCalls;
+// The expression the last watch dialog started from.
+extern std::string gStandinWatchExpression;

@@ -2,7 +2,7 @@
 #include "gui/app/command_handler.h"
 
 #include "compcore/base/exceptions.h"
-#include "compcore/link/link_standins.h"
+#include "compcore/link/tc_requests.h"
 #include "gui/app/app_standins.h"
 #include "platform/services/busy_lines.h"
 

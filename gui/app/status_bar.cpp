@@ -85,6 +85,16 @@ LRESULT cStatItem::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ::FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
+    // The pane's text is its window text too, so that other programs (and
+    // screen readers) can read it.
+    if (message == WM_GETTEXTLENGTH)
+        return static_cast<LRESULT>(std::strlen(text_.data()));
+    if (message == WM_GETTEXT) {
+        if (wParam == 0)
+            return 0;
+        lstrcpynA(reinterpret_cast<char*>(lParam), text_.data(), static_cast<int>(wParam));
+        return static_cast<LRESULT>(std::strlen(reinterpret_cast<char*>(lParam)));
+    }
     return TWindow::WindowProc(message, wParam, lParam);
 }
 

@@ -4,15 +4,17 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/input/compile_switches.h"
-#include "compcore/link/link_standins.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/app_standins.h"
+#include "gui/app/check_marks.h"
 #include "gui/app/language_library.h"
 #include "gui/app/main_frame.h"
 #include "gui/app/mem_err_handler.h"
+#include "gui/app/recent_files_menu.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/release_globals.h"
 #include "gui/app/startup.h"
@@ -102,6 +104,8 @@ void vrxApp::InitInstance()
     if (gProjectName.empty() && fileArgument_)
         openFileInEditor(fileArgument_);
 
+    setDisplayCheckMarks(frame);
+
     TProfile tips("TipOfTheDay", gTipsFile);
     if (tips.GetInt("Startup", 0) != 0)
         showTipOfTheDay();
@@ -130,9 +134,7 @@ const TResponseTable& vrxApp::GetResponseTable() const
 
 void vrxApp::cmToolBar()
 {
-    gToolBarOn = gToolBarOn ? 0 : 1;
-    if (auto* frame = dynamic_cast<cMainFrame*>(getMainFrame()))
-        frame->showToolBar(gToolBarOn != 0);
+    setToolBarShown(getMainFrame(), gToolBarOn == 0);
 }
 
 void vrxApp::ceToolBar(TCommandEnabler& enabler)
@@ -159,6 +161,7 @@ void vrxApp::prepareProjects()
         }
         setupCompiler(0);
         rebuildRecentFilesMenu();
+        setProjectCheckMarks(getMainFrame());
         closeBusyBox();
     } catch (const xTCErr& error) {
         resetCompilerTables();
@@ -213,7 +216,8 @@ bool storedFrameRectValid()
 
 TFrameWindow* getMainFrame()
 {
-    return gApplication ? gApplication->GetMainWindow() : nullptr;
+    TApplication* application = GetApplicationObject();
+    return application ? application->GetMainWindow() : nullptr;
 }
 
 void updateProjectCaption()
@@ -221,9 +225,14 @@ void updateProjectCaption()
     TFrameWindow* frame = getMainFrame();
     if (!frame)
         return;
+    const std::string baseName = baseNameOf(gProjectName);
+    if (gStatusBar) {
+        gStatusBar->setProjectName("");
+        gStatusBar->setProjectName(baseName.c_str());
+    }
     std::string caption = gDistribution;
     if (!isDefaultProject())
-        caption = baseNameOf(gProjectName) + " - " + gDistribution;
+        caption = baseName + " - " + gDistribution;
     frame->SetCaption(caption.c_str());
 }
 

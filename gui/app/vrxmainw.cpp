@@ -1,21 +1,35 @@
 // The main window.
 #include "gui/app/vrxmainw.h"
 
-#include "compcore/link/link_standins.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/project_standins.h"
+#include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
+#include "gui/app/app_standins.h"
+#include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
+#include "gui/app/help.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/vrxcdlg.h"
+#include "gui/common/vrxfile.h"
 #include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iterator>
 
 cMainWindow* gMainWindow = nullptr;
 
 namespace {
+
+constexpr uint32_t kUntitledName = 20;
 
 HWND shellOwner()
 {
@@ -51,21 +65,106 @@ const CommandShell kMainWindowShell{shellOwner, shellDebugMode, shellLeaveDebugM
 
 void leaveDebugging()
 {
+    gTargetStage = 0;
+    startPolling();
     if (gMainWindow)
         gMainWindow->setDebugMode(0);
 }
 
+// A frame that exists has both its window and its view.
+bool frameHasView(const cFrame* frame)
+{
+    return frame && frame->GetHandle() && frame->textClient();
+}
+
+void focusFrame(cFrame* frame)
+{
+    if (frameHasView(frame)) {
+        ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        frame->SetFocus();
+    }
+}
+
+// The open editors as the project sees them.
+class EditChild : public ProjectChildWindow {
+public:
+    explicit EditChild(cEditFrame& frame) : frame_(frame) {}
+    bool isEditFrame() const override { return true; }
+    bool isUntitled() const override { return frame_.editor()->isUntitled(); }
+    const char* fileName() const override { return frame_.editor()->fileName(); }
+    RECT position() const override
+    {
+        RECT area{};
+        ::GetWindowRect(frame_.GetHandle(), &area);
+        MapWindowPoints(nullptr, GetParent(frame_.GetHandle()), reinterpret_cast<POINT*>(&area), 2);
+        return area;
+    }
+    void capturePlacement() override
+    {
+        if (FramePlacement* record = frame_.placementRecord())
+            record->capture(frame_.GetHandle());
+    }
+    int32_t firstShownPosition() const override
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(frame_.editor()->firstVisibleLine()) << 16);
+    }
+    int32_t cursor() const override { return static_cast<int32_t>(frame_.editor()->getCursor()); }
+
+private:
+    cEditFrame& frame_;
+};
+
 } // namespace
+
+class cMainWindow::ProjectView : public ProjectMainWindow {
+public:
+    explicit ProjectView(cMainWindow& window) : window_(window), previous_(setProjectMainWindow(this)) {}
+    ~ProjectView() override { setProjectMainWindow(previous_); }
+
+    void visitChildren(const std::function<void(ProjectChildWindow&)>& visit) override
+    {
+        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+            if (!frame->GetHandle() || !frame->editor())
+                continue;
+            EditChild child(*frame);
+            visit(child);
+        }
+    }
+    bool clientZoomed() const override
+    {
+        BOOL maximised = FALSE;
+        if (window_.GetHandle())
+            ::SendMessageA(window_.GetHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
+        return maximised != FALSE;
+    }
+    // Opening a project's files is the file commands' work.
+    void openProjectFile(const RecentFileEntry&) override {}
+
+private:
+    cMainWindow& window_;
+    ProjectMainWindow* previous_;
+};
 
 cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
 {
+    for (FramePlacement& record : placements_)
+        record.init(0);
     gBusyBoxOpen = 0;
+    setUntitledName(std::string(loadResourceString(kUntitledName)).substr(0, 40).c_str());
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        placements_[which] = gPlacements[which];
+    std::snprintf(gHelpPath, sizeof gHelpPath, "%s%s", gExeDir, gHelpFile);
+    std::snprintf(gInstructionHelpPath, sizeof gInstructionHelpPath, "%s%s", gExeDir, gAsmHelpFile);
+    gCompileWithBios = 0;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     gMainWindow = this;
     setCommandShell(&kMainWindowShell);
+    projectView_ = std::make_unique<ProjectView>(*this);
 }
 
 cMainWindow::~cMainWindow()
 {
+    projectView_.reset();
     if (gMainWindow == this) {
         gMainWindow = nullptr;
         setCommandShell(nullptr);
@@ -90,21 +189,46 @@ void cMainWindow::CleanupWindow()
 
 const TResponseTable& cMainWindow::GetResponseTable() const
 {
+    using W = cMainWindow;
     static const TResponseEntry entries[] = {
-        OnMessage(WM_QUERYENDSESSION, &cMainWindow::evQueryEndSession),
-        OnMessage(WM_CHILDCLOSED, &cMainWindow::evChildClosed),
-        OnMessage(WM_CARETPOS, &cMainWindow::evCaretPos),
-        OnMessage(WM_BUFFERMODIFIED, &cMainWindow::evBufferModified),
-        OnMessage(WM_INSERTMODE, &cMainWindow::evInsertMode),
-        OnMessage(WM_SYSCOLORCHANGE, &cMainWindow::evSysColorChange),
-        OnCommand(24310, &cMainWindow::cmExit),
-        OnCommand(30, &cMainWindow::cmLeaveDebugging),
-        OnCommand(98, &cMainWindow::cmSaveEnvironment),
-        OnCommand(24361, &cMainWindow::cmCascade),
-        OnCommand(99, &cMainWindow::cmTileHorizontally),
-        OnCommand(100, &cMainWindow::cmTileVertically),
-        OnCommand(102, &cMainWindow::cmArrangeIcons),
-        OnEnable(30, &cMainWindow::ceLeaveDebugging),
+        OnMessage(WM_QUERYENDSESSION, &W::evQueryEndSession),
+        OnMessage(WM_CHILDCLOSED, &W::onFrameClosed),
+        OnMessage(WM_CARETPOS, &W::evCaretPos),
+        OnMessage(WM_BUFFERMODIFIED, &W::evBufferModified),
+        OnMessage(WM_INSERTMODE, &W::evInsertMode),
+        OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
+        OnCommand(10, &W::cmRecent<0>),
+        OnCommand(11, &W::cmRecent<1>),
+        OnCommand(12, &W::cmRecent<2>),
+        OnCommand(13, &W::cmRecent<3>),
+        OnCommand(14, &W::cmRecent<4>),
+        OnCommand(15, &W::cmRecent<5>),
+        OnCommand(16, &W::cmRecent<6>),
+        OnCommand(17, &W::cmRecent<7>),
+        OnCommand(18, &W::cmRecent<8>),
+        OnCommand(24310, &W::cmExit),
+        OnCommand(30, &W::cmLeaveDebugging),
+        OnCommand(98, &W::cmSaveEnvironment),
+        OnCommand(103, &W::cmMessageWindow),
+        OnCommand(104, &W::cmWatchWindow),
+        OnCommand(105, &W::cmStdioWindow),
+        OnCommand(106, &W::cmAssemblyWindow),
+        OnCommand(107, &W::cmRegisterWindow),
+        OnCommand(108, &W::cmStackWindow),
+        OnCommand(24361, &W::cmCascade),
+        OnCommand(99, &W::cmTileHorizontally),
+        OnCommand(100, &W::cmTileVertically),
+        OnCommand(102, &W::cmArrangeIcons),
+        OnEnable(30, &W::ceLeaveDebugging),
+        OnEnable(24361, &W::ceArrange),
+        OnEnable(99, &W::ceArrange),
+        OnEnable(100, &W::ceArrange),
+        OnEnable(102, &W::ceArrange),
+        OnEnable(107, &W::ceDebugWindow),
+        OnEnable(108, &W::ceDebugWindow),
+        OnEnable(106, &W::ceDebugWindow),
+        OnEnable(105, &W::ceDebugWindow),
+        OnEnable(104, &W::ceDebugWindow),
     };
     static const TResponseTable table{&TWindow::BaseTable(), entries, std::size(entries)};
     return table;
@@ -125,16 +249,41 @@ bool cMainWindow::CanClose()
     return ::SendMessageA(GetHandle(), WM_QUERYENDSESSION, 0, 0) != 0;
 }
 
-LRESULT cMainWindow::evQueryEndSession(WPARAM, LPARAM)
+LRESULT cMainWindow::evQueryEndSession(WPARAM wParam, LPARAM lParam)
 {
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+        if (frame->GetHandle() && ::SendMessageA(frame->GetHandle(), WM_QUERYENDSESSION, wParam, lParam) == 0)
+            return FALSE;
     ending_ = 1;
     gEndingSession = 1;
     return TRUE;
 }
 
-LRESULT cMainWindow::evChildClosed(WPARAM, LPARAM)
+LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
 {
-    return 0;
+    if (!placements_[kMessageWindow].open) {
+        frames_[kMessageWindow] = nullptr;
+        if (debugMode_ == 0 && gDebugEditor && gDebugEditor->editor()) {
+            gDebugEditor->editor()->setEditMode(0);
+            if (FramePlacement* record = gDebugEditor->placementRecord()) {
+                record->capture(gDebugEditor->GetHandle());
+                record->apply(gDebugEditor->GetHandle());
+            }
+        }
+    }
+    for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
+        if (!placements_[which].open)
+            frames_[which] = nullptr;
+    if (!(gDebugEditor && gDebugEditor->GetHandle()) && !ending_) {
+        if (debugMode_ != 0)
+            setDebugMode(0);
+        if (cFrame* message = frames_[kMessageWindow]; frameHasView(message)) {
+            static_cast<cTextMessage*>(message->textClient())->clear();
+            frames_[kMessageWindow] = nullptr;
+            ::SendMessageA(message->GetHandle(), WM_CLOSE, 0, 0);
+        }
+    }
+    return 1;
 }
 
 LRESULT cMainWindow::evCaretPos(WPARAM wParam, LPARAM lParam)
@@ -166,6 +315,203 @@ LRESULT cMainWindow::evSysColorChange(WPARAM wParam, LPARAM lParam)
     return DefaultProcessing(WM_SYSCOLORCHANGE, wParam, lParam);
 }
 
+// ---- The debug windows
+
+bool cMainWindow::windowOpen(DebugWindow which) const
+{
+    return frameHasView(frames_[which]);
+}
+
+void cMainWindow::placementDefault(FramePlacement& record)
+{
+    RECT& normal = record.placement.rcNormalPosition;
+    if (normal.left || normal.top || normal.right || normal.bottom)
+        return;
+    const TRect area = GetClientRect();
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    normal = RECT{2, height * 2 / 3, width - 2, height - 2};
+    record.state = 1;
+}
+
+template <class View, class Frame>
+View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst)
+{
+    if (windowOpen(which)) {
+        activateFrame(frames_[which], flags);
+    } else if (flags & kCreateWindow) {
+        if (which == kMessageWindow || which == kWatchWindow)
+            placementDefault(placements_[which]);
+        auto* view = new View(nullptr);
+        auto* frame = new Frame(*this, view, &placements_[which]);
+        frame->Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
+        frames_[which] = frame;
+        if (!frame->Create()) {
+            frames_[which] = nullptr;
+            delete frame;
+            return nullptr;
+        }
+        if (refreshFirst) {
+            refreshActiveChild(flags);
+            showFrame(frame, flags);
+        } else {
+            showFrame(frame, flags);
+            refreshActiveChild(flags);
+        }
+    }
+    return windowOpen(which) ? static_cast<View*>(frames_[which]->textClient()) : nullptr;
+}
+
+cTextMessage* cMainWindow::openMessageWindow(uint32_t flags)
+{
+    if (windowOpen(kMessageWindow))
+        static_cast<cTextMessage*>(frames_[kMessageWindow]->textClient())->clearEditors();
+    return openDebugWindow<cTextMessage, cMessageFrame>(kMessageWindow, flags, true);
+}
+
+cTextWatch* cMainWindow::openWatchWindow(uint32_t flags)
+{
+    return openDebugWindow<cTextWatch, cWatchFrame>(kWatchWindow, flags, true);
+}
+
+cTextStdio* cMainWindow::openStdioWindow(uint32_t flags)
+{
+    return openDebugWindow<cTextStdio, cStdioFrame>(kStdioWindow, flags, true);
+}
+
+cTextAssembly* cMainWindow::openAssemblyWindow(uint32_t flags)
+{
+    bool wasOpen = windowOpen(kAssemblyWindow);
+    cTextAssembly* view = openDebugWindow<cTextAssembly, cAssemblyFrame>(kAssemblyWindow, flags, false);
+    if (view && !wasOpen)
+        view->SetFocus();
+    return view;
+}
+
+cTextDump* cMainWindow::openDumpWindow(uint32_t flags)
+{
+    return openDebugWindow<cTextDump, cDumpFrame>(kDumpWindow, flags, false);
+}
+
+cTextRegister* cMainWindow::openRegisterWindow(uint32_t flags)
+{
+    bool wasOpen = windowOpen(kRegisterWindow);
+    cTextRegister* view = openDebugWindow<cTextRegister, cRegisterFrame>(kRegisterWindow, flags, false);
+    if (view && !wasOpen)
+        view->SetFocus();
+    return view;
+}
+
+cTextStack* cMainWindow::openStackWindow(uint32_t flags)
+{
+    bool wasOpen = windowOpen(kStackWindow);
+    cTextStack* view = openDebugWindow<cTextStack, cStackFrame>(kStackWindow, flags, false);
+    if (view && !wasOpen)
+        view->SetFocus();
+    return view;
+}
+
+void cMainWindow::activateFrame(cFrame* frame, uint32_t flags)
+{
+    if (!frame || !frame->GetHandle())
+        return;
+    if (flags & kRestoreActive)
+        if (TMDIChild* active = GetActiveMDIChild())
+            ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
+    if (flags & kActivateWindow) {
+        if (frame->IsIconic())
+            ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+        else
+            ::SendMessageA(GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    }
+}
+
+void cMainWindow::refreshActiveChild(uint32_t flags)
+{
+    TMDIChild* active = GetActiveMDIChild();
+    if (!active)
+        return;
+    if (flags & kRestoreActive)
+        ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
+    ::RedrawWindow(active->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void cMainWindow::showFrame(cFrame* frame, uint32_t flags)
+{
+    if (!frame || !frame->GetHandle() || (flags & kDoNotShow))
+        return;
+    frame->Show((flags & kActivateWindow) ? SW_SHOW : SW_SHOWNA);
+}
+
+// ---- Editors
+
+cTextEdit* cMainWindow::findEditor(const char* fileName, uint32_t flags)
+{
+    if (fileName) {
+        if (cEditFrame* frame = cEditFrame::findByFileName(fileName)) {
+            if (flags & kActivateWindow) {
+                ::SendMessageA(GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+                frame->SetFocus();
+            }
+            return frame->editor();
+        }
+        if (!(flags & (kCreateWindow | kActivateWindow)))
+            return nullptr;
+        openFile(fileName, 1);
+    }
+    if (!gEditFrames.head)
+        return nullptr;
+    if (gDebugEditor)
+        return gDebugEditor->editor();
+    return gEditFrames.head->editor();
+}
+
+cTextEdit* cMainWindow::showDebugEditor(uint32_t flags)
+{
+    if (!gDebugEditor)
+        return nullptr;
+    activateFrame(gDebugEditor, flags);
+    return gDebugEditor->editor();
+}
+
+void cMainWindow::openFile(const char* fileName, uint32_t)
+{
+    openFileInEditor(fileName);
+}
+
+void cMainWindow::setBiosSourcePath(const char* path)
+{
+    lstrcpynA(biosSourcePath_, path ? path : "", sizeof biosSourcePath_);
+}
+
+cEditFrame* findBiosEditor()
+{
+    if (!gMainWindow || gMainWindow->biosSourcePath()[0] == '\0')
+        return nullptr;
+    return cEditFrame::findByFileName(gMainWindow->biosSourcePath());
+}
+
+void cMainWindow::getTabWidth(uint16_t& width) const
+{
+    width = gTabWidth;
+}
+
+void cMainWindow::setTabWidth(uint16_t width)
+{
+    if (width == gTabWidth)
+        return;
+    gTabWidth = width;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        cTextEdit* editor = frame->editor();
+        if (!editor || !editor->GetHandle())
+            continue;
+        editor->Invalidate();
+        editor->setCursor(editor->getCursor());
+    }
+}
+
+// ---- Debug mode
+
 void cMainWindow::setDebugMode(int mode)
 {
     debugMode_ = mode;
@@ -190,7 +536,24 @@ void cMainWindow::showInterruptPriority(int32_t value)
 
 void cMainWindow::saveEnvironment()
 {
+    saveCompilerLimits();
+    for (cFrame* frame : frames_)
+        if (frame && frame->GetHandle() && frame->placementRecord())
+            frame->placementRecord()->capture(frame->GetHandle());
+    if (gDebugEditor && gDebugEditor->GetHandle() && gDebugEditor->placementRecord())
+        gDebugEditor->placementRecord()->capture(gDebugEditor->GetHandle());
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        gPlacements[which] = placements_[which];
     saveSettings();
+}
+
+// ---- Commands
+
+void cMainWindow::cmRecentFile(uint32_t position)
+{
+    const char* name = recentFileName(static_cast<int16_t>(position));
+    if (name[0] != '\0')
+        openFile(name, 1);
 }
 
 void cMainWindow::cmExit()
@@ -207,7 +570,77 @@ void cMainWindow::cmLeaveDebugging()
 
 void cMainWindow::ceLeaveDebugging(TCommandEnabler& enabler)
 {
-    enabler.Enable(debugMode_ != 0);
+    enabler.Enable(gDebugEditor != nullptr);
+}
+
+void cMainWindow::cmMessageWindow()
+{
+    CommandHandler([] {
+        gMainWindow->openMessageWindow(kCreateWindow | kActivateWindow);
+        if (cFrame* frame = gMainWindow->debugFrame(kMessageWindow); frameHasView(frame))
+            frame->SetFocus();
+    }).run();
+}
+
+void cMainWindow::cmWatchWindow()
+{
+    CommandHandler([] {
+        gMainWindow->openWatchWindow(kCreateWindow | kActivateWindow);
+        focusFrame(gMainWindow->debugFrame(kWatchWindow));
+    }).run();
+}
+
+void cMainWindow::cmStdioWindow()
+{
+    CommandHandler([] {
+        gMainWindow->openStdioWindow(kCreateWindow | kActivateWindow);
+        focusFrame(gMainWindow->debugFrame(kStdioWindow));
+    }).run();
+}
+
+namespace {
+
+// The disassembly, register and stack commands close an open window and
+// open a closed one.
+template <class Open>
+void toggleDebugWindow(DebugWindow which, Open open)
+{
+    if (cFrame* frame = gMainWindow->debugFrame(which); frameHasView(frame)) {
+        frame->PostMessage(WM_CLOSE);
+        return;
+    }
+    if ((gMainWindow->*open)(kCreateWindow | kActivateWindow))
+        focusFrame(gMainWindow->debugFrame(which));
+}
+
+} // namespace
+
+void cMainWindow::cmAssemblyWindow()
+{
+    CommandHandler([] {
+        stopPolling();
+        toggleDebugWindow(kAssemblyWindow, &cMainWindow::openAssemblyWindow);
+        startPolling();
+    }).run();
+}
+
+void cMainWindow::cmRegisterWindow()
+{
+    CommandHandler([] { toggleDebugWindow(kRegisterWindow, &cMainWindow::openRegisterWindow); }).run();
+}
+
+void cMainWindow::cmStackWindow()
+{
+    CommandHandler([] {
+        stopPolling();
+        toggleDebugWindow(kStackWindow, &cMainWindow::openStackWindow);
+        startPolling();
+    }).run();
+}
+
+void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)
+{
+    enabler.Enable(debugMode_ == 1 || debugMode_ == 2);
 }
 
 void cMainWindow::cmCascade()
@@ -230,7 +663,12 @@ void cMainWindow::cmArrangeIcons()
     ArrangeIcons();
 }
 
+void cMainWindow::ceArrange(TCommandEnabler& enabler)
+{
+    enabler.Enable(GetWindow(GetHandle(), GW_CHILD) != nullptr);
+}
+
 void cMainWindow::cmSaveEnvironment()
 {
-    saveEnvironment();
+    CommandHandler([] { gMainWindow->saveEnvironment(); }).run();
 }

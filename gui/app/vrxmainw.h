@@ -1,11 +1,40 @@
 // The main window: the MDI client inside the main frame. It routes the child
-// windows' notices to the status bar, keeps the debug mode, and decides
-// whether the program may close (closing the link and saving first).
+// windows' notices to the status bar, owns the message window and the six
+// debug windows with their placements, finds the editors, keeps the debug
+// mode, and decides whether the program may close (closing the link and
+// saving first).
 #pragma once
 
+#include "gui/common/window_settings.h"
 #include "platform/owl/frame.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+
+class cFrame;
+class cEditFrame;
+class cTextDisplay;
+class cTextEdit;
+class cTextMessage;
+class cTextWatch;
+class cTextStdio;
+class cTextAssembly;
+class cTextDump;
+class cTextRegister;
+class cTextStack;
+
+// Show flags of the window operations.
+enum ShowFlags : uint32_t {
+    kCreateWindow = 1,    // create the window when missing
+    kActivateWindow = 2,  // activate it
+    kDoNotShow = 4,       // leave it hidden
+    kRestoreActive = 8,   // first restore the active child
+};
+
+// The seven remembered debug windows, in the order of their records.
+enum DebugWindow : int { kMessageWindow, kWatchWindow, kStdioWindow, kAssemblyWindow, kDumpWindow,
+                         kRegisterWindow, kStackWindow, kDebugWindowCount };
 
 class cMainWindow : public TMDIClient {
 public:
@@ -17,6 +46,40 @@ public:
     // Closes the link, saves the project and the settings; refuses while the
     // link still reports connected (the running command retries the close).
     bool CanClose() override;
+
+    // ---- The debug windows: each returns its view, or null when the window
+    // ---- is not open (and was not created).
+    cTextMessage* openMessageWindow(uint32_t flags);
+    cTextWatch* openWatchWindow(uint32_t flags);
+    cTextStdio* openStdioWindow(uint32_t flags);
+    cTextAssembly* openAssemblyWindow(uint32_t flags);
+    cTextDump* openDumpWindow(uint32_t flags);
+    cTextRegister* openRegisterWindow(uint32_t flags);
+    cTextStack* openStackWindow(uint32_t flags);
+    // The frame of a debug window (null while closed) and its record.
+    cFrame* debugFrame(DebugWindow which) const { return frames_[which]; }
+    FramePlacement& placement(DebugWindow which) { return placements_[which]; }
+
+    void activateFrame(cFrame* frame, uint32_t flags);
+    void refreshActiveChild(uint32_t flags);
+    void showFrame(cFrame* frame, uint32_t flags);
+
+    // ---- Editors.
+    // With a name: that file's editor (bit 1 activates it; bits 0 or 1 open
+    // it when missing, then the search goes on as without a name). Without:
+    // the debug editor's view, else the most recent editor's; null when no
+    // editor is open.
+    cTextEdit* findEditor(const char* fileName, uint32_t flags);
+    cTextEdit* showDebugEditor(uint32_t flags);
+    // Opens a file in a new editor (the file commands' work).
+    void openFile(const char* fileName, uint32_t flags);
+    // The BIOS source of the last compile command or BIOS compile.
+    const char* biosSourcePath() const { return biosSourcePath_; }
+    void setBiosSourcePath(const char* path);
+
+    void getTabWidth(uint16_t& width) const;
+    // A different width repaints every editor and puts each caret back.
+    void setTabWidth(uint16_t width);
 
     // 0 edit, 1 stopped, 2 running with polling, 3 running without polling.
     int debugMode() const { return debugMode_; }
@@ -32,24 +95,54 @@ public:
     const TResponseTable& GetResponseTable() const override;
 
     LRESULT evQueryEndSession(WPARAM, LPARAM);
-    LRESULT evChildClosed(WPARAM, LPARAM);
+    LRESULT onFrameClosed(WPARAM, LPARAM);
     LRESULT evCaretPos(WPARAM, LPARAM);
     LRESULT evBufferModified(WPARAM, LPARAM);
     LRESULT evInsertMode(WPARAM, LPARAM);
     LRESULT evSysColorChange(WPARAM, LPARAM);
+    // Commands 10 to 18: the recent file at that list position.
+    void cmRecentFile(uint32_t position);
+    template <uint32_t Position>
+    void cmRecent()
+    {
+        cmRecentFile(Position);
+    }
     void cmExit();
     void cmLeaveDebugging();
     void ceLeaveDebugging(TCommandEnabler& enabler);
+    void cmMessageWindow();
+    void cmWatchWindow();
+    void cmStdioWindow();
+    void cmAssemblyWindow();
+    void cmRegisterWindow();
+    void cmStackWindow();
+    void ceDebugWindow(TCommandEnabler& enabler);
+    void cmSaveEnvironment();
     void cmCascade();
     void cmTileHorizontally();
     void cmTileVertically();
     void cmArrangeIcons();
-    void cmSaveEnvironment();
+    void ceArrange(TCommandEnabler& enabler);
 
 private:
-    int debugMode_ = 0;
+    template <class View, class Frame>
+    View* openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst);
+    // The record's rectangle over the lower third of the client when it is
+    // all zero (then only the rectangle counts).
+    void placementDefault(FramePlacement& record);
+    bool windowOpen(DebugWindow which) const;
+
+    class ProjectView;
+    std::unique_ptr<ProjectView> projectView_;
     uint8_t ending_ = 0;
+    char biosSourcePath_[260] = {};
+    cFrame* frames_[kDebugWindowCount] = {};
+    FramePlacement placements_[kDebugWindowCount];
+    int debugMode_ = 0;
 };
 
 // The main window while it exists.
 extern cMainWindow* gMainWindow;
+
+// The editor of the main window's BIOS source; null when none is open.
+cEditFrame* findBiosEditor();

@@ -3,7 +3,7 @@
 
 #include "compcore/base/exceptions.h"
 #include "compcore/input/compile_switches.h"
-#include "compcore/link/link_standins.h"
+#include "compcore/link/tc_requests.h"
 #include "platform/owl/controls.h"
 #include "platform/owl/pending_exception.h"
 #include "platform/services/busy_lines.h"

@@ -10,6 +10,7 @@
 #include "tests/board/board_bootstrap.h"
 #include "tests/board/board_codec.h"
 #include "tests/board/board_link.h"
+#include "tests/board/board_discovery.h"
 #include "tests/board/board_serial.h"
 #include "tests/board/board_target.h"
 
@@ -153,6 +154,17 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
             gBoard.login = good ? "ok" : "bad";
             gBoard.changed.notify_all();
             return good;
+        }
+        if (frame.subtype & 0xC0) {
+            // The IDE's acknowledgement of a message of ours (STDIO) is never
+            // answered; the target may send its next message.
+            std::vector<Outgoing> next;
+            if (gTarget.answer(frame, next)) {
+                for (const Outgoing& one : next) {
+                    write(encode(form, one.type, one.subtype, one.data));
+                }
+            }
+            return true;
         }
         auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));
         if (found != gBoard.rules.end()) {
@@ -414,6 +426,9 @@ std::string runCommand(const std::string& line)
     }
     if (word == "serial") {
         return board::serialCommand(line);
+    }
+    if (word == "udp") {
+        return board::discoveryCommand(line);
     }
     if (word == "bootstrap") {
         return board::bootstrapCommand(line);

@@ -130,6 +130,14 @@ bool Target::answer(const Frame& frame, std::vector<Outgoing>& out)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const int subtype = frame.subtype & 0x3F;
+    if (frame.subtype & (kAck | kNak)) {
+        // The IDE took a STDIO message: the next one follows.
+        if (frame.type == kDbg && subtype == 21 && !stdioQueue_.empty()) {
+            out.push_back({kDbg, 21, stdioQueue_.front()});
+            stdioQueue_.erase(stdioQueue_.begin());
+        }
+        return true;
+    }
     for (auto fault = faults_.begin(); fault != faults_.end(); ++fault) {
         if (fault->type == frame.type && fault->subtype == subtype && --fault->countdown == 0) {
             if (fault->nak) {
@@ -252,8 +260,30 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         watches_.clear();
         ack();
         return true;
-    case 14:   // SENDCHAR: program input, never answered
+    case 1:   // SINGLESTEP and STOPPROGRAM: the answer, then the stop
+    case 8:
+        ack();
+        stopSequence(out);
+        return true;
+    case 13:   // EXECALLWATCHES: the answer, then every watch's result
+        ack();
+        out.push_back({kDbg, 18, watchData()});
+        return true;
+    case 14:   // SENDCHAR: program input, never answered; the next character
+               // announced is asked for once this one is in
         stdin_.insert(stdin_.end(), data.begin(), data.end());
+        if (charsWanted_ > 0) {
+            --charsWanted_;
+            out.push_back({kDbg, 14, Bytes()});
+        }
+        return true;
+    case 23:   // CHARREADY: the program asks for the first character
+        ack();
+        charsWanted_ = static_cast<int>(le(data, 0, 1));
+        if (charsWanted_ > 0) {
+            --charsWanted_;
+            out.push_back({kDbg, 14, Bytes()});
+        }
         return true;
     case 16:   // SETSENDFLAGS
         sendFlags_ = static_cast<std::uint8_t>(le(data, 0, 1));
@@ -274,6 +304,42 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
     default:
         return false;
     }
+}
+
+void Target::stopSequence(std::vector<Outgoing>& out) const
+{
+    if (sendFlags_ & 0x08) {
+        out.push_back({kDbg, 17, registers_});
+    }
+    if (sendFlags_ & 0x01) {
+        // The words at SP.
+        const std::uint32_t sp = le(registers_, 0, 2);
+        out.push_back({kDbg, 20, memory_.read(sp, 8)});
+    }
+    if (sendFlags_ & 0x04) {
+        out.push_back({kDbg, 19, Bytes{0x00, 0x00}});
+    }
+    if (sendFlags_ & 0x02) {
+        out.push_back({kDbg, 18, watchData()});
+    }
+    out.push_back({kDbg, 5, Bytes()});
+}
+
+Bytes Target::watchData() const
+{
+    Bytes results;
+    for (const Watch& watch : watches_) {
+        Bytes record(15, 0);
+        record[1] = 2;   // int
+        const Bytes value = memory_.read(breakpointPhysical(watch.address), 2);
+        std::copy(value.begin(), value.end(), record.begin() + 6);
+        for (int i = 0; i < 4; ++i) {
+            record[10 + i] = static_cast<std::uint8_t>(watch.address >> (8 * i));
+        }
+        record[14] = watch.size;
+        results.insert(results.end(), record.begin(), record.end());
+    }
+    return results;
 }
 
 std::string Target::command(std::istream& in)
@@ -351,6 +417,21 @@ std::string Target::command(std::istream& in)
     }
     if (word == "stdin") {
         return "ok " + toHex(stdin_);
+    }
+    if (word == "stdio") {
+        // "stdio HEX,HEX,...": messages sent one per acknowledgement (the
+        // first one is injected with "send 1 21 HEX").
+        std::string list, one;
+        in >> list;
+        std::istringstream parts(list);
+        while (std::getline(parts, one, ',')) {
+            Bytes bytes;
+            if (!fromHex(one, bytes)) {
+                return "error bad data";
+            }
+            stdioQueue_.push_back(bytes);
+        }
+        return "ok";
     }
     if (word == "fault") {
         Fault fault{};

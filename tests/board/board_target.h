@@ -39,6 +39,10 @@ public:
 private:
     bool answerSys(int subtype, const Bytes& data, std::vector<Outgoing>& out);
     bool answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& out);
+    // What the kernel sends after a stop, as the send flags ask, then ATBP.
+    void stopSequence(std::vector<Outgoing>& out) const;
+    // One 15-byte result per watch.
+    Bytes watchData() const;
 
     mutable std::mutex mutex_;
     BoardMemory memory_;
@@ -65,6 +69,8 @@ private:
     };
     std::vector<Watch> watches_;
     Bytes stdin_;
+    int charsWanted_ = 0;              // characters announced, not yet asked for
+    std::vector<Bytes> stdioQueue_;    // STDIO messages sent one per acknowledgement
     // A planned fault: the n-th next frame of (type, subtype) is answered
     // with a bare NAK or not at all.
     struct Fault {

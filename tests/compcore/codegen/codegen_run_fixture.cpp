@@ -18,9 +18,10 @@ std::string kitFolder()
 constexpr uint16_t kKitOrigin = 0x7000;
 Bytes gKit;
 
-sim::Simulator withKit(bool maker, const Bytes& code)
+sim::Simulator withKit(bool maker, const Bytes& code, uint32_t physical = sim::kCodeOrigin)
 {
-    sim::Simulator s = sim::simulatorWith(maker ? sim::Cpu::Kx5 : sim::Cpu::Z180, code);
+    sim::Simulator s = sim::simulatorWith(maker ? sim::Cpu::Kx5 : sim::Cpu::Z180, {});
+    s.load(physical, code);
     if (!gKit.empty())
         s.load(kKitOrigin, gKit);
     return s;
@@ -73,17 +74,23 @@ void CodegenRunTest::assembleKit(std::initializer_list<const char*> libraries)
     gCurrentCodeCache->setAddress(resume);
 }
 
-sim::Simulator CodegenRunTest::callEmitted(bool maker, const std::function<void(sim::Simulator&)>& prepare)
+sim::Simulator CodegenRunTest::callEmitted(bool maker, const std::function<void(sim::Simulator&)>& prepare,
+                                           uint16_t entry)
 {
     sim::Simulator s = withKit(maker, code());
     if (prepare)
         prepare(s);
     const uint16_t sp = s.regs().sp;
-    const sim::SimStop stop = s.call(sim::kCodeOrigin);
+    const sim::SimStop stop = s.call(entry);
     EXPECT_EQ(stop.reason, sim::StopReason::Returned) << sim::stopReasonName(stop.reason) << " at " << std::hex
                                                       << stop.pc;
     EXPECT_EQ(s.regs().sp, sp);
     return s;
+}
+
+sim::Simulator CodegenRunTest::emittedWithKit(bool maker, uint32_t physical)
+{
+    return withKit(maker, code(), physical);
 }
 
 sim::Simulator CodegenRunTest::runTo(bool maker, uint16_t end, const std::function<void(sim::Simulator&)>& prepare)

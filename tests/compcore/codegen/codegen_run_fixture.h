@@ -16,9 +16,13 @@ protected:
     // where it was.
     static void assembleKit(std::initializer_list<const char*> libraries);
     void TearDown() override;
-    // Loads everything emitted since the mark at 0x4000 and calls 0x4000;
+    // Loads everything emitted since the mark at 0x4000 and calls the entry;
     // the call must come back with SP where it was.
-    static sim::Simulator callEmitted(bool maker, const std::function<void(sim::Simulator&)>& prepare = {});
+    static sim::Simulator callEmitted(bool maker, const std::function<void(sim::Simulator&)>& prepare = {},
+                                      uint16_t entry = sim::kCodeOrigin);
+    // A simulator holding the kit and what was emitted since the mark, at the
+    // physical address.
+    static sim::Simulator emittedWithKit(bool maker, uint32_t physical = sim::kCodeOrigin);
     // Runs from 0x4000 to the address (a breakpoint).
     static sim::Simulator runTo(bool maker, uint16_t end, const std::function<void(sim::Simulator&)>& prepare = {});
 };

@@ -11,6 +11,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/directives.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(FrameRunTest, RegisterVariablesKeepTheirOldValuesAfterTheReturn)
 {
     // The register variables' static area; the function changes them.
     constexpr uint16_t kArea = 0x9300;
-    for (int16_t size : {8}) {
+    for (int16_t size : {4, 8}) {
         SCOPED_TRACE(size);
         useCpu(true);
         resetCodeGeneratorFlags();
@@ -109,7 +110,9 @@ TEST_F(FrameRunTest, RegisterVariablesKeepTheirOldValuesAfterTheReturn)
         // The small area is pushed variable by variable: the locals table
         // lists them; the large one is copied as one block.
         if (size <= 6) {
+            // A function's locals start afresh at the start of the local table.
             placeLocalSymbolArea();
+            resetLocalSymbols();
             gFunctionDepth = 1;
             for (int i = 0; i < size / 2; ++i) {
                 symbol* local = defineSymbol((std::string("lv") + char('a' + i)).c_str(), 0, kTypeInt, 0, 4,
@@ -309,5 +312,256 @@ TEST_F(SequenceRunTest, ConversionsInRegistersOfTheMakersCpu)
         EXPECT_EQ(got, row.expected);
     }
 }
+
+// A switch over 201, 2 and 300 whose cases leave their own mark in HL: each
+// value reaches its case, and any other value goes on behind the dispatch.
+// In root code the table shares the code cache with the constants; in xmem
+// code it is inline. (201 is the code of "ret": a miss that ran into the
+// records would come straight back.)
+class SwitchRows : public CodegenRunTest {
+public:
+    void TestBody() override {}
+    static void run(bool maker, bool xmem)
+    {
+        useCpu(maker);
+        resetCodeGeneratorFlags();
+        assembleKit({"RTMEM.LIB"});
+        constexpr uint8_t kPage = 0x10;
+        if (xmem) {
+            directives({"#xcodorg x 0x10 0xE000 0x1000 apply"});
+            gCurrentCodeCache = gCacheSelection.xmemCode;
+        } else {
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        }
+        mark();
+        const ADDR24 start = gCurrentCodeCache->current();
+        SwitchCase cases[] = {{201, 0, 0}, {2, 0, 0}, {300, 0, 0}};
+        for (int i = 0; i < 3; ++i) {
+            cases[i].address = here();
+            cases[i].page = xmem ? kPage : 0;
+            loadHL(static_cast<uint16_t>(0x0111 * (i + 1)));
+            emitAsmLine("ret");
+        }
+        const uint16_t dispatch = here();
+        EmitCache* const table = xmem ? gCacheSelection.xmemCode : gCacheSelection.rootConstants;
+        ASSERT_EQ(table, gCurrentCodeCache);
+        emitSwitchTable(table, cases, 3);
+        loadHL(0x0EEE);
+        emitAsmLine("ret");
+        EXPECT_EQ(messages(), Strings{});
+        struct Value {
+            uint16_t value;
+            uint16_t expected;
+        };
+        const Value values[] = {{201, 0x0111}, {2, 0x0222},      {300, 0x0333},    {0, 0x0EEE},
+                                {3, 0x0EEE},   {0x01C9, 0x0EEE}, {0x002C, 0x0EEE}, {0x022C, 0x0EEE}};
+        for (const Value& v : values) {
+            sim::Simulator s = emittedWithKit(maker, addr24Physical(start));
+            s.regs().xpc = xmem ? kPage : 0;
+            s.regs().main.setHl(v.value);
+            const sim::SimStop stop = s.call(dispatch);
+            EXPECT_EQ(stop.reason, sim::StopReason::Returned) << sim::stopReasonName(stop.reason);
+            EXPECT_EQ(s.regs().sp, sim::kStackTop);
+            EXPECT_EQ(s.regs().hl(), v.expected) << maker << " " << v.value;
+        }
+    }
+};
+
+TEST_F(SequenceRunTest, SwitchDispatchOnTheMakersCpu) { SwitchRows::run(true, false); }
+TEST_F(SequenceRunTest, SwitchDispatchOnTheZ180) { SwitchRows::run(false, false); }
+TEST_F(SequenceRunTest, SwitchDispatchInXmemCode) { SwitchRows::run(true, true); }
+
+// The constant bit built-ins on a byte in memory, at the bottom of memory and
+// in the middle, and a bit number pushed for the run-time routine.
+class BitRows : public CodegenRunTest {
+public:
+    void TestBody() override {}
+    static void run(bool maker)
+    {
+        useCpu(maker);
+        assembleKit({"RTMEM.LIB"});
+        struct Row {
+            int operation;
+            uint16_t address;
+            int bit;
+            bool pushed;
+            uint8_t before;
+            uint16_t hl;      // the test's answer
+            uint8_t after;    // the byte the bit lies in, afterwards
+        };
+        const Row rows[] = {
+            {kBitTest, 0x0000, 3, false, 0x08, 1, 0x08},   {kBitTest, 0x0000, 3, false, 0xF7, 0, 0xF7},
+            {kBitTest, 0x8000, 3, false, 0x08, 1, 0x08},   {kBitTest, 0x8000, 3, false, 0xF7, 0, 0xF7},
+            {kBitTest, 0x8000, 10, false, 0x04, 1, 0x04},  {kBitTest, 0x8000, 10, false, 0xFB, 0, 0xFB},
+            {kBitSet, 0x8000, 7, false, 0x01, 0, 0x81},    {kBitReset, 0x8000, 0, false, 0xFF, 0, 0xFE},
+            {kBitSet, 0x8000, 17, false, 0x00, 0, 0x02},   {kBitTest, 0x8000, 11, true, 0x08, 1, 0x08},
+            {kBitTest, 0x8000, 11, true, 0xF7, 0, 0xF7},   {kBitReset, 0x8000, 12, true, 0xFF, 0, 0xEF},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << maker << " op " << row.operation << " at " << std::hex << row.address
+                                            << " bit " << std::dec << row.bit << " byte " << int(row.before)
+                                            << (row.pushed ? " pushed" : ""));
+            useCpu(maker);
+            resetCodeGeneratorFlags();
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+            mark();
+            object number = MakeObject(row.bit);
+            if (row.pushed) {
+                number = MakeObject(kTypeInt, 0, kLocStack, false);
+                gStackDepth = -2;
+            }
+            object address = inRegister(kTypeVoid);
+            emitBitOperation(row.operation, kBitMemory, number, address);
+            EXPECT_EQ(gStackDepth, 0);
+            EXPECT_EQ(messages(), Strings{});
+            const uint16_t byteAt = static_cast<uint16_t>(row.address + row.bit / 8);
+            const sim::Simulator s = runTo(maker, here(), [&](sim::Simulator& s) {
+                if (row.pushed)
+                    s.push16(static_cast<uint16_t>(row.bit));
+                s.poke8(byteAt, row.before);
+                s.regs().main.setHl(row.address);
+            });
+            if (row.operation == kBitTest) {
+                EXPECT_EQ(s.regs().hl(), row.hl);
+            }
+            EXPECT_EQ(s.peek8(byteAt), row.after);
+            EXPECT_EQ(s.regs().sp, sim::kStackTop);
+        }
+    }
+};
+
+TEST_F(SequenceRunTest, BitBuiltInsOnTheMakersCpu) { BitRows::run(true); }
+TEST_F(SequenceRunTest, BitBuiltInsOnTheZ180) { BitRows::run(false); }
+
+TEST_F(SequenceRunTest, ABitTestOnInternalPortZeroOfTheMakersCpu)
+{
+    useCpu(true);
+    for (uint8_t port : {0x08, 0xF7}) {
+        gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        mark();
+        object number = MakeObject(3);
+        object address = inRegister(kTypeVoid);
+        emitBitOperation(kBitTest, kBitInternalIo, number, address);
+        const sim::Simulator s = runTo(true, here(), [&](sim::Simulator& s) {
+            sim::IoHook hook;
+            hook.read = [port](uint16_t at) { return at == 0 ? port : uint8_t{0}; };
+            s.setIoHook(sim::IoSpace::Internal, hook);
+            s.poke8(0x0000, static_cast<uint8_t>(~port));
+            s.regs().main.setHl(0x0000);
+        });
+        EXPECT_EQ(s.regs().hl(), port & 0x08 ? 1 : 0) << int(port);
+    }
+}
+
+// Calls through a pointer on top of the stack to a function that answers its
+// first argument (seen at SP+2) in HL and HL as it came in DE; the caller
+// then takes the argument off.
+class IndirectRows : public CodegenRunTest {
+public:
+    void TestBody() override {}
+    static void run(bool maker)
+    {
+        for (bool hlLive : {false, true}) {
+            SCOPED_TRACE(testing::Message() << maker << (hlLive ? " HL live" : ""));
+            useCpu(maker);
+            resetCodeGeneratorFlags();
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+            mark();
+            const uint16_t callee = here();
+            for (const char* line : {"ex de, hl", "ld hl, 2", "add hl, sp", "ld a, (hl)", "inc hl", "ld h, (hl)",
+                                     "ld l, a", "ret"})
+                emitAsmLine("%s", line);
+            const uint16_t caller = here();
+            loadHL(0x1357);
+            emitAsmLine("push hl");
+            loadHL(callee);
+            emitAsmLine("push hl");
+            gStackDepth = -4;
+            loadHL(0xDEAD);
+            object last = hlLive ? inRegister(kTypeInt) : MakeObject(kTypeInt, 0, kLocStack, false);
+            emitIndirectCall(last);
+            EXPECT_EQ(gStackDepth, -4);
+            emitAsmLine("pop bc");
+            emitAsmLine("ret");
+            EXPECT_EQ(messages(), Strings{});
+            const sim::Simulator s = callEmitted(maker, {}, caller);
+            EXPECT_EQ(s.regs().hl(), 0x1357);
+            EXPECT_EQ(s.regs().bc(), 0x1357);
+            // With HL live the function finds the argument in HL too.
+            if (hlLive) {
+                EXPECT_EQ(s.regs().de(), 0x1357);
+            }
+        }
+    }
+};
+
+TEST_F(SequenceRunTest, IndirectCallsOnTheMakersCpu) { IndirectRows::run(true); }
+TEST_F(SequenceRunTest, IndirectCallsOnTheZ180) { IndirectRows::run(false); }
+
+// Structure copies between statics and to a stacked address, and the copy
+// loops the data-wait option and shared memory ask for.
+class CopyRows : public CodegenRunTest {
+public:
+    void TestBody() override {}
+    static void run(bool maker)
+    {
+        useCpu(maker);
+        assembleKit({"RTMEM.LIB"});
+        constexpr uint16_t kFrom = 0x9300;
+        constexpr uint16_t kTo = 0x9400;
+        struct Row {
+            int32_t count;
+            bool stackedDestination;
+            bool dataWaits;
+            uint16_t shared;   // symbol flag of the destination
+        };
+        const Row rows[] = {
+            {7, false, false, 0}, {7, true, false, 0}, {5, false, true, 0},
+            {30, false, true, 0}, {7, false, false, 0x0004},
+        };
+        int n = 0;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << maker << " count " << row.count << (row.stackedDestination ? " stacked" : "")
+                                            << (row.dataWaits ? " data waits" : "") << (row.shared ? " shared" : ""));
+            useCpu(maker);
+            resetCodeGeneratorFlags();
+            gDataWaitsUsed = row.dataWaits ? 1 : 0;
+            gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+            mark();
+            // Two static structures (a tag type: only their addresses matter here).
+            const std::string suffix = std::to_string(maker) + std::to_string(++n);
+            symbol* from = define(("from" + suffix).c_str(), kTypeFirstTag);
+            place(from, kFrom);
+            symbol* to = define(("to" + suffix).c_str(), kTypeFirstTag, 0, row.shared);
+            place(to, kTo);
+            object source = MakeObject(from);
+            object destination = MakeObject(to);
+            if (row.stackedDestination) {
+                loadHL(kTo);
+                emitAsmLine("push hl");
+                gStackDepth = -2;
+                destination = MakeObject(kTypeFirstTag, 0, kLocStack, true);
+            }
+            compileStructCopy(source, destination, row.count);
+            EXPECT_EQ(gStackDepth, 0);
+            EXPECT_EQ(destination.location, kLocPrimary);
+            EXPECT_EQ(messages(), Strings{});
+            gDataWaitsUsed = 0;
+            const sim::Simulator s = runTo(maker, here(), [&](sim::Simulator& s) {
+                for (int i = 0; i < 40; ++i) {
+                    s.poke8(static_cast<uint16_t>(kFrom + i), static_cast<uint8_t>(0x40 + i));
+                    s.poke8(static_cast<uint16_t>(kTo + i), 0xAA);
+                }
+            });
+            for (int i = 0; i < 40; ++i)
+                EXPECT_EQ(s.peek8(static_cast<uint16_t>(kTo + i)), i < row.count ? 0x40 + i : 0xAA) << i;
+            EXPECT_EQ(s.regs().hl(), kTo);
+            EXPECT_EQ(s.regs().sp, sim::kStackTop);
+        }
+    }
+};
+
+TEST_F(SequenceRunTest, StructureCopiesOnTheMakersCpu) { CopyRows::run(true); }
+TEST_F(SequenceRunTest, StructureCopiesOnTheZ180) { CopyRows::run(false); }
 
 }  // namespace

@@ -79,10 +79,12 @@ void EmitTest::SetUp()
     gTargetCpuFlag = 1;
     selectEmitCacheSet(0);
     gCurrentCodeCache = gCacheSelection.rootCode;
+    installWriteRecorder();
 }
 
 void EmitTest::TearDown()
 {
+    removeWriteRecorder();
     resetAll();
     gGeneratedLineHook = nullptr;
     gTargetCpuFlag = 0;

@@ -10,7 +10,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/origins.h"
-#include "compcore/image/image_standins.h"
+#include "tests/compcore/codegen/write_recorder.h"
 
 #include <cstdarg>
 #include <string>

@@ -5,8 +5,10 @@
 
 #include "compcore/codegen/function_chains.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
+#include "tests/sim/simulator.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@ protected:
     void SetUp() override
     {
         EmitTest::SetUp();
+        gCompileWithBios = 0;
+        gCompileToFile = 0;
         if (!symbolAreasAllocated())
             allocSymbolAreas(100);
         clearGlobalSymbols();
@@ -159,6 +163,59 @@ TEST_F(FunctionChainTest, TargetCompileThatDoesNotNameABiosChainRestoresItsClosi
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(show(writes()[0].address), "00:1006");
     EXPECT_EQ(writes()[0].bytes, (Bytes{0xF1, 0xED, 0x67, 0xC9}));
+}
+
+// One call of a BIOS chain that a program compile extended runs the BIOS
+// segment, then the program's (an xmem one on the maker's CPU, reached with
+// its page mapped), and returns with SP and XPC as they were.
+TEST_F(FunctionChainTest, AnExtendedBiosChainRunsBothSegmentsInOneCall)
+{
+    for (bool maker : {true, false}) {
+        SCOPED_TRACE(maker ? "maker" : "Z180");
+        TearDown();
+        SetUp();
+        gTargetCpuFlag = maker ? 1 : 0;
+        const ADDR24 biosSegment = at(0, 0x4100);
+        const ADDR24 programSegment = maker ? at(0x30, 0xE100) : at(0, 0x4200);
+        gCompileWithBios = 1;
+        addChainSegment("c", biosSegment);
+        generateFunctionChains();
+        const ADDR24 biosStart = chain("c")->address;
+        // The program compile (a real one: its body lands in the root code).
+        gCompileWithBios = 0;
+        clearWrittenShadow();
+        addChainSegment("c", programSegment);
+        generateFunctionChains();
+        const ADDR24 end = rootCode().current();
+        const ADDR24 link = chain("c")->endAddress;
+        Bytes linkBytes(maker ? 4 : 3);
+        ASSERT_TRUE(readWrittenShadow(link, static_cast<uint32_t>(linkBytes.size()), linkBytes.data()));
+
+        sim::Simulator s(maker ? sim::Cpu::Kx5 : sim::Cpu::Z180);
+        s.load(addr24Physical(biosStart), bytesAt(biosStart, static_cast<int>(end.offset - biosStart.offset)));
+        s.load(addr24Physical(link), linkBytes);
+        // The BIOS segment marks 0x9000; the program's copies that mark (so it
+        // ran second), adds its own and records the page it ran under.
+        s.load(addr24Physical(biosSegment), {0x3E, 0x11, 0x32, 0x00, 0x90, 0xC9});
+        Bytes second = {0x3A, 0x00, 0x90, 0x32, 0x01, 0x90, 0x3E, 0x22, 0x32, 0x02, 0x90};
+        if (maker)
+            second.insert(second.end(), {0xED, 0x77, 0x32, 0x03, 0x90});
+        second.push_back(0xC9);
+        s.load(addr24Physical(programSegment), second);
+        s.regs().sp = 0xD000;
+        s.regs().xpc = 0x05;
+        const sim::SimStop stop = s.call(biosStart.offset);
+        EXPECT_EQ(stop.reason, sim::StopReason::Returned) << sim::stopReasonName(stop.reason) << " at " << std::hex
+                                                          << stop.pc;
+        EXPECT_EQ(s.regs().sp, 0xD000);
+        EXPECT_EQ(s.regs().xpc, 0x05);
+        EXPECT_EQ(s.peek8(0x9000), 0x11);
+        EXPECT_EQ(s.peek8(0x9001), 0x11);
+        EXPECT_EQ(s.peek8(0x9002), 0x22);
+        if (maker) {
+            EXPECT_EQ(s.peek8(0x9003), 0x30);
+        }
+    }
 }
 
 }  // namespace

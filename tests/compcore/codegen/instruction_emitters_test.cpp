@@ -335,20 +335,68 @@ TEST_F(EmitterTest, BlockCopies)
 TEST_F(EmitterTest, ASwitchInRootCodeLoadsCountAndTableAndCallsTheDispatcher)
 {
     const SwitchCase cases[] = {{1, 0x4100, 0}, {2, 0x4200, 0}, {300, 0x4300, 0}};
+    const Bytes records = bytes({1, 0, 0x00, 0x41, 0, 2, 0, 0x00, 0x42, 0, 0x2C, 1, 0x00, 0x43, 0});
     defineLabel("_switch", makeAddr24(0, 0x6000), kFixupGlobal);
+    for (bool separate : {false, true}) {
+        SCOPED_TRACE(separate ? "separate constants" : "constants in the root code");
+        useCpu(true);
+        if (separate)
+            directives({"#rconorg k 0 0x6800 0x400 apply"});
+        EmitCache& constants = *gCacheSelection.rootConstants;
+        ASSERT_EQ(&constants == gCurrentCodeCache, !separate);
+        mark();
+        const ADDR24 start = gCurrentCodeCache->current();
+        const ADDR24 tableAt = separate ? constants.current() : addr24Add(start, 12);
+        const uint16_t table = tableAt.offset;
+        emitSwitchTable(&constants, cases, 3);
+        Bytes expected = bytes({0x01, 0x03, 0x00, 0x11, table & 0xFF, table >> 8, 0xCD, 0x00, 0x60});
+        if (!separate) {
+            // A miss returns behind the call: a jump steps over the records.
+            const uint16_t after = static_cast<uint16_t>(table + 15);
+            const Bytes jump = bytes({0xC3, after & 0xFF, after >> 8});
+            expected.insert(expected.end(), jump.begin(), jump.end());
+            expected.insert(expected.end(), records.begin(), records.end());
+            EXPECT_EQ(code(), expected);
+        } else {
+            EXPECT_EQ(code(), expected);
+            EXPECT_EQ(bytesFrom(constants, tableAt), records);
+        }
+    }
+    EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_F(EmitterTest, XmemCodeReturnsLongAndStepsOverItsInlineSwitchTable)
+{
     useCpu(true);
+    defineLabel("_switch", makeAddr24(0, 0x6000), kFixupGlobal);
+    directives({"#xcodorg x 0x10 0xE000 0x1000 apply"});
+    EmitCache* const xmem = gCacheSelection.xmemCode;
+    ASSERT_NE(xmem, nullptr);
+    gCurrentCodeCache = xmem;
+    struct Return {
+        bool interrupt;
+        uint8_t noLongReturn;
+        Bytes expected;
+    };
+    const Return returns[] = {
+        {false, 0, bytes({0xED, 0x45})}, {false, 1, bytes({0xC9})}, {true, 0, bytes({0xED, 0x4D})}};
+    for (const Return& r : returns) {
+        gNoLongReturn = r.noLongReturn;
+        mark();
+        emitReturn(r.interrupt);
+        EXPECT_EQ(code(), r.expected) << r.interrupt << " " << int(r.noLongReturn);
+    }
+    gNoLongReturn = 0;
+
+    const SwitchCase cases[] = {{1, 0xE100, 0x10}, {2, 0xE200, 0x10}, {300, 0xE300, 0x10}};
     mark();
-    EmitCache& constants = *gCacheSelection.rootConstants;
-    const ADDR24 start = constants.current();
-    // Where the constants share the root code cache the table follows the call.
-    const uint16_t table = static_cast<uint16_t>(&constants == gCurrentCodeCache ? start.offset + 9 : start.offset);
-    emitSwitchTable(&constants, cases, 3);
-    const Bytes emitted = code();
-    ASSERT_GE(emitted.size(), 9u);
-    EXPECT_EQ(Bytes(emitted.begin(), emitted.begin() + 9),
-              bytes({0x01, 0x03, 0x00, 0x11, table & 0xFF, table >> 8, 0xCD, 0x00, 0x60}));
-    EXPECT_EQ(bytesFrom(constants, makeAddr24(start.page, table)),
-              bytes({1, 0, 0x00, 0x41, 0, 2, 0, 0x00, 0x42, 0, 0x2C, 1, 0x00, 0x43, 0}));
+    const ADDR24 start = xmem->current();
+    emitSwitchTable(xmem, cases, 3);
+    const uint16_t table = static_cast<uint16_t>(start.offset + 13);
+    const uint16_t after = static_cast<uint16_t>(table + 15);
+    EXPECT_EQ(code(), bytes({0x01, 0x03, 0x00, 0x11, table & 0xFF, table >> 8, 0xCD, 0x00, 0x60,
+                             0xC7, after & 0xFF, after >> 8, 0x10,
+                             1, 0, 0x00, 0xE1, 0x10, 2, 0, 0x00, 0xE2, 0x10, 0x2C, 1, 0x00, 0xE3, 0x10}));
     EXPECT_EQ(messages(), Strings{});
 }
 
@@ -380,10 +428,34 @@ TEST_F(EmitterTest, BitNumbersFoldIntoTheAddressAndAreChecked)
 
 TEST_F(EmitterTest, SetVariableAddressRebasesTheRootVariables)
 {
-    run({"#rvarorg v 0 0xA000 0x1000 apply"});
+    directives({"#rvarorg v 0 0xA000 0x1000 apply"});
     ASSERT_NE(gCacheSelection.rootVariables, nullptr);
     setVariableAddress(makeAddr24(0, 0x9100));
     EXPECT_EQ(gCacheSelection.rootVariables->current().offset, 0x9100);
+}
+
+TEST_F(EmitterTest, DataOriginDirectiveRebasesTheRootVariablesAndStillWarns)
+{
+    struct Row {
+        const char* line;
+        uint8_t page;
+        uint16_t offset;
+    };
+    const Row rows[] = {
+        {"#dorg 0x9000", 0, 0x9000},
+        {"#dorg 0x8000 + 0x1200", 0, 0x9200},
+        {"#dorg 2 0x9100", 2, 0x9100},
+    };
+    directives({"#rvarorg v 0 0xA000 0x1000 apply"});
+    ASSERT_NE(gCacheSelection.rootVariables, nullptr);
+    for (const Row& row : rows) {
+        clearMessages();
+        directives({row.line});
+        const ADDR24 now = gCacheSelection.rootVariables->current();
+        EXPECT_EQ(now.page, row.page) << row.line;
+        EXPECT_EQ(now.offset, row.offset) << row.line;
+        EXPECT_EQ(messages().size(), 1u) << row.line;   // the directive is obsolete
+    }
 }
 
 }  // namespace

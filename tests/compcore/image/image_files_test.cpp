@@ -3,6 +3,7 @@
 // bad logs, and the split of a ".bin" at "splitbin" origins.
 #include "compcore/base/base_standins.h"
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_standins.h"
@@ -10,7 +11,9 @@
 #include "compcore/codegen/startup_code.h"
 #include "compcore/image/image_files.h"
 #include "compcore/image/image_log.h"
+#include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/tables/cc_stab.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/temp_folder.h"
@@ -238,17 +241,17 @@ TEST_F(ImageFilesTest, ImageWithTheBiosIsPaddedAndCarriesTheCrcInTheRealSlot)
     gIncludeBiosInImage = 1;
     ASSERT_EQ(openRomLog(source_.c_str(), 0), 0);
     buildStartupBlock();
-    const Bytes far = pattern(40, 3);
-    writeTargetBytes(static_cast<uint16_t>(far.size()), makeAddr24(0x12, 0xE000), far.data());
+    const Bytes distant = pattern(40, 3);
+    writeTargetBytes(static_cast<uint16_t>(distant.size()), makeAddr24(0x12, 0xE000), distant.data());
     closeRomLog(0);
 
     uint32_t firstBlock = 0;
     ASSERT_EQ(build(&firstBlock), 0);
     EXPECT_EQ(firstBlock, 4u);
     const Bytes bytes = image();
-    ASSERT_GE(bytes.size(), 0x1F000u + far.size());
+    ASSERT_GE(bytes.size(), 0x1F000u + distant.size());
     EXPECT_EQ(bytes[0], 0xCD);
-    EXPECT_EQ(Bytes(bytes.begin() + 0x1F000, bytes.begin() + 0x1F000 + far.size()), far);
+    EXPECT_EQ(Bytes(bytes.begin() + 0x1F000, bytes.begin() + 0x1F000 + distant.size()), distant);
     EXPECT_EQ(bytes[119], 0xFF);
     EXPECT_EQ(bytes[0x1EFFF], 0xFF);
     EXPECT_EQ(bytes.back(), 0xFF);
@@ -288,26 +291,46 @@ TEST_F(ImageFilesTest, BiosCompileKeepsItsBlocksForALaterProgramImage)
     const Bytes biosImage = image();
     ASSERT_EQ(biosImage.size(), 4096u);
     EXPECT_EQ(Bytes(biosImage.begin(), biosImage.begin() + bios.size()), bios);
-
-    // A staged download's program image starts at physical 0 and so holds
-    // the whole BIOS.
     gCompileWithBios = 0;
-    gStageFlashWrites = 1;
-    ASSERT_EQ(openRomLog(source_.c_str(), 0), 0);
-    buildStartupBlock();
-    closeRomLog(0);
-    uint32_t firstBlock = 7;
-    ASSERT_EQ(build(&firstBlock), 0);
-    gStageFlashWrites = 0;
-    EXPECT_EQ(firstBlock, 0u);
-    const Bytes bytes = image();
-    ASSERT_GE(bytes.size(), 0x1000u + 119);
-    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + bios.size()), bios);
-    EXPECT_EQ(bytes[0x1000], 0xCD);
-    Bytes zeroed = bytes;
-    std::fill(zeroed.begin() + 0x1000 + 113, zeroed.begin() + 0x1000 + 119, 0);
-    const uint16_t crc = referenceCrc(zeroed);
-    EXPECT_EQ(bytes[0x1000 + 113] | (bytes[0x1000 + 114] << 8), crc);
+
+    // A staged or TCP download's program image starts at physical 0, holds
+    // the whole BIOS and marks its blocks as written, so that they are sent
+    // with the program; any other program image starts at its own first
+    // block and leaves the BIOS blocks to the board.
+    enum class Link { Staged, Tcp, Plain };
+    for (Link link : {Link::Staged, Link::Tcp, Link::Plain}) {
+        SCOPED_TRACE(static_cast<int>(link));
+        gStageFlashWrites = link == Link::Staged;
+        TCOptionsType options = gTargetOptions;
+        options.useTcp = link == Link::Tcp;
+        setTargetOptions(options);
+        ASSERT_EQ(openRomLog(source_.c_str(), 0), 0);
+        buildStartupBlock();
+        closeRomLog(0);
+        clearWrittenBlocks();
+        uint32_t firstBlock = 7;
+        ASSERT_EQ(build(&firstBlock), 0);
+        gStageFlashWrites = 0;
+        options.useTcp = 0;
+        setTargetOptions(options);
+        const bool whole = link != Link::Plain;
+        EXPECT_EQ(firstBlock, whole ? 0u : 4u);
+        for (uint32_t block = 0; block < 0x1000 / downloadBlockSize; ++block)
+            EXPECT_EQ(isBlockWritten(block * downloadBlockSize, downloadBlockSize),
+                      whole && block * downloadBlockSize < bios.size())
+                << block;
+        const Bytes bytes = image();
+        const size_t startup = whole ? 0x1000 : 0;
+        ASSERT_GE(bytes.size(), startup + 119);
+        if (whole) {
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + bios.size()), bios);
+        }
+        EXPECT_EQ(bytes[startup], 0xCD);
+        Bytes zeroed = bytes;
+        std::fill(zeroed.begin() + startup + 113, zeroed.begin() + startup + 119, 0);
+        const uint16_t crc = referenceCrc(zeroed);
+        EXPECT_EQ(bytes[startup + 113] | (bytes[startup + 114] << 8), crc);
+    }
 }
 
 TEST_F(ImageFilesTest, BadLogsFailAndTrailerLinesAreIgnored)
@@ -333,6 +356,22 @@ TEST_F(ImageFilesTest, BadLogsFailAndTrailerLinesAreIgnored)
             ASSERT_EQ(bytes.size(), 0x103u);
             EXPECT_EQ(Bytes(bytes.begin() + 0x100, bytes.end()), (Bytes{0x11, 0x22, 0x33}));
         }
+    }
+}
+
+TEST_F(ImageFilesTest, AMissingExtensionIsAnInternalError)
+{
+    writeFileBytes(folder_.file("prog.ROM"), "00:0100[  1] -> 11 \n");
+    struct Row {
+        const char* log;
+        const char* hex;
+        const char* image;
+    };
+    const Row rows[] = {{"", "HDL", "BDL"}, {"ROM", nullptr, "BDL"}, {"ROM", "HDL", ""}};
+    for (const Row& row : rows) {
+        uint32_t first = 0;
+        EXPECT_THROW(buildImageFiles(source_.c_str(), 0, 0, row.log, row.hex, row.image, nullptr, &first), xInternal)
+            << (row.log ? row.log : "-") << " " << (row.hex ? row.hex : "-") << " " << (row.image ? row.image : "-");
     }
 }
 

@@ -4,11 +4,14 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/image/image_log.h"
-#include "compcore/image/image_standins.h"
 #include "compcore/image/written_blocks.h"
+#include "compcore/link/link_operations.h"
+#include "compcore/link/loader_requests.h"
+#include "compcore/link/tc_messages.h"
 #include "compcore/tables/limits_file.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
+#include "tests/board/board_client.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,6 +20,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,56 @@ void countingPoll()
         throw xUserCancel(__FILE__, __LINE__);
 }
 
+// The simulated board on an open link: the target writes of a compile
+// reach it as SYS WRITE frames.
+class BoardOnLink {
+public:
+    BoardOnLink()
+    {
+        board_.setLogin(0, "");
+        owner_ = CreateWindowExA(0, "STATIC", "image log link", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        TCOptionsType options;
+        options.useTcp = 1;
+        options.ethernetResponseTimeout = 30000;
+        std::strcpy(options.netAddress, "127.0.0.1");
+        options.tcpPort = board_.port();
+        opened_ = board_.started() && linkOpen(owner_, options, 1, nullptr) == 0;
+        if (opened_)
+            tcRegisterMessages();
+        loginFrames_ = board_.stats().frames;
+    }
+    ~BoardOnLink()
+    {
+        linkClose();
+        gLinkOwner = nullptr;
+        DestroyWindow(owner_);
+    }
+    BoardOnLink(const BoardOnLink&) = delete;
+    BoardOnLink& operator=(const BoardOnLink&) = delete;
+
+    bool opened() const { return opened_; }
+    // The data of each SYS WRITE the board received: the 7-byte memory
+    // header, then the bytes.
+    std::vector<std::vector<uint8_t>> writes()
+    {
+        std::vector<std::vector<uint8_t>> found;
+        const int frames = board_.stats().frames;
+        for (int i = loginFrames_; i < frames; ++i) {
+            SimBoard::Frame frame = board_.frame(i);
+            if (frame.type == 0 && frame.subtype == kSysWrite)
+                found.push_back(frame.data);
+        }
+        return found;
+    }
+
+private:
+    SimBoard board_;
+    HWND owner_ = nullptr;
+    bool opened_ = false;
+    int loginFrames_ = 0;
+};
+
 class ImageLogTest : public testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +119,6 @@ protected:
         gTempCompileMode = 0;
         clearWrittenBlocks();
         clearWrittenShadow();
-        recordedLogicalWrites().clear();
         gPolls = 0;
         gCancelAtPoll = 0;
         previousPoll_ = setBusyPollFunction(countingPoll);
@@ -173,23 +226,33 @@ TEST_F(ImageLogTest, ALogThatCannotBeCreatedShowsABox)
 
 TEST_F(ImageLogTest, TheCompileModeDecidesWhereTheBytesGo)
 {
+    BoardOnLink link;
+    ASSERT_TRUE(link.opened());
     open();
     const auto bytes = counting(401);
     gTempCompileMode = 1;
     writeTargetBytes(401, makeAddr24(0, 0x1000), bytes.data());
     EXPECT_EQ(countWrittenBlocks(), 0u);
-    EXPECT_TRUE(recordedLogicalWrites().empty());
+    EXPECT_TRUE(link.writes().empty());
 
     // The watch function's page lies below "rome": one request.
     gTempCompileMode = 2;
     gMemoryMap.rome = 0x10;
     writeTargetBytes(401, makeAddr24(0, 0x1000), bytes.data());
-    ASSERT_EQ(recordedLogicalWrites().size(), 1u);
-    EXPECT_EQ(recordedLogicalWrites()[0].bytes.size(), 401u);
-    // Above it: one request a piece.
+    auto writes = link.writes();
+    ASSERT_EQ(writes.size(), 1u);
+    // Root offset 0x1000 (mode 3), 401 bytes, then the bytes themselves.
+    EXPECT_EQ(std::vector<uint8_t>(writes[0].begin(), writes[0].begin() + 5),
+              (std::vector<uint8_t>{3, 0x91, 0x01, 0x00, 0x10}));
+    EXPECT_EQ(std::vector<uint8_t>(writes[0].begin() + kMemoryHeaderSize, writes[0].end()), bytes);
+    // Above it: one request a piece, in window form at 70:e000 on.
     writeTargetBytes(401, makeAddr24(0x70, 0xE000), bytes.data());
-    ASSERT_EQ(recordedLogicalWrites().size(), 3u);
-    EXPECT_EQ(recordedLogicalWrites()[2].bytes.size(), 1u);
+    writes = link.writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[1][0], 1);
+    EXPECT_EQ(writes[1][5], 0x70);
+    EXPECT_EQ(writes[2].size(), kMemoryHeaderSize + 1);
+    EXPECT_EQ(writes[2].back(), bytes[400]);
     EXPECT_EQ(countWrittenBlocks(), 0u);
     EXPECT_TRUE(dataLines().empty());
 }

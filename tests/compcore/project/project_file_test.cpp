@@ -8,7 +8,7 @@
 #include "compcore/project/project_standins.h"
 #include "compcore/tables/compiler_options.h"
 #include "compcore/project/target_options_store.h"
-#include "compcore/project/usb_serial_options.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/project/vr_project.h"
 #include "platform/services/shell_settings.h"
 #include "tests/compcore/project/project_fixture.h"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,13 +165,87 @@ TEST(ProgramStart, LanguageLibraryOnlyInTheWorkingFolderIsNeverLoaded)
     deleteSettingsTree("7.33P3" + settings);
 }
 
-TEST(Winshot, WritesAPictureOfTheProgramsFrame)
+// The texts of the frame's status panes (read as window texts, which works
+// across processes).
+BOOL CALLBACK collectPaneText(HWND window, LPARAM parameter)
+{
+    char text[256] = {};
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                            &length) &&
+        length > 0)
+        reinterpret_cast<std::vector<std::string>*>(parameter)->push_back(text);
+    return TRUE;
+}
+
+std::string settingsValue(const std::string& version, int section, const char* name)
+{
+    SettingsScope scope;
+    lstrcpynA(gSettingsVersion, version.c_str(), sizeof gSettingsVersion);
+    std::string value = scope.value(section, name);
+    lstrcpynA(gSettingsVersion, "", sizeof gSettingsVersion);
+    return value;
+}
+
+TEST(ProgramStart, ShowsMenusToolBarAndPanesAndExitEndsWithCodeZero)
 {
     TempFolder install;
     install.copyIn(builtProgram(), "vireon.exe");
     install.copyIn(builtEnglish(), "ENGLISH.DLL");
     std::string settings = uniqueSettingsText();
-    std::string picture = install.file("frame.bmp");
+
+    ProgramRun run(install.file("vireon.exe"), "-c " + settings, install.path());
+    ASSERT_TRUE(run.started);
+    HWND frame = run.waitForFrame();
+    ASSERT_NE(frame, nullptr) << "no main frame appeared";
+    std::vector<std::string> panes;
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        panes.clear();
+        EnumChildWindows(frame, collectPaneText, reinterpret_cast<LPARAM>(&panes));
+        if (std::find(panes.begin(), panes.end(), "default") != panes.end())
+            break;
+        Sleep(50);
+    }
+    EXPECT_NE(std::find(panes.begin(), panes.end(), "default"), panes.end());
+    EXPECT_NE(std::find(panes.begin(), panes.end(), "Edit"), panes.end());
+    EXPECT_TRUE(std::any_of(panes.begin(), panes.end(),
+                            [](const std::string& text) { return text.find(": ") != std::string::npos; }));
+    // The menu's items live in the other process; that it has a bar is
+    // what can be seen from here.
+    EXPECT_NE(GetMenu(frame), nullptr);
+    EXPECT_NE(FindWindowExA(frame, nullptr, "VireonControlBar", nullptr), nullptr);
+
+    PostMessageA(frame, WM_COMMAND, 24310, 0);
+    EXPECT_EQ(run.waitForExit(), 0u);
+    EXPECT_TRUE(run.boxTexts.empty());
+    // Whether the frame ended maximised depends on the desktop it ran on;
+    // that the close wrote the value does not.
+    const std::string zoomed = settingsValue("7.33P3" + settings, kMainSection, "Zoomed");
+    EXPECT_TRUE(zoomed == "dw:0" || zoomed == "dw:1") << zoomed;
+    deleteSettingsTree("7.33P3" + settings);
+}
+
+// winshot's picture of the frame, kept beside the test program for a look.
+// The frame is not maximised: a maximised window without a window manager
+// comes out black from the screen.
+void takePicture(const std::string& settings, uint32_t mode, const std::string& name)
+{
+    {
+        SettingsScope scope;
+        lstrcpynA(gSettingsVersion, ("7.33P3" + settings).c_str(), sizeof gSettingsVersion);
+        scope.setNumber(kPersonalitySection, "Mode", mode);
+        scope.setNumber(kMainSection, "Zoomed", 0);
+        scope.setNumber(kMainSection, "Left", 0);
+        scope.setNumber(kMainSection, "Top", 0);
+        scope.setNumber(kMainSection, "Right", 1270);
+        scope.setNumber(kMainSection, "Bottom", 600);
+        lstrcpynA(gSettingsVersion, "", sizeof gSettingsVersion);
+    }
+    TempFolder install;
+    install.copyIn(builtProgram(), "vireon.exe");
+    install.copyIn(builtEnglish(), "ENGLISH.DLL");
+    std::string picture = testProgramDir() + name;
+    DeleteFileA(picture.c_str());
     std::string tool = testProgramDir() + "..\\winshot.exe";
     std::string commandLine = "\"" + tool + "\" --class VireonMainFrame --out \"" + picture + "\" -- \"" +
                               install.file("vireon.exe") + "\" -c " + settings;
@@ -188,7 +263,15 @@ TEST(Winshot, WritesAPictureOfTheProgramsFrame)
     std::string bytes = fileBytes(picture);
     ASSERT_GT(bytes.size(), 54u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
-    deleteSettingsTree("7.33P3" + settings);
+}
+
+TEST(Winshot, WritesPicturesOfTheFrameInBothModes)
+{
+    for (uint32_t mode : {0u, 1u}) {
+        std::string settings = uniqueSettingsText() + "m" + std::to_string(mode);
+        takePicture(settings, mode, "frame_mode" + std::to_string(mode) + ".bmp");
+        deleteSettingsTree("7.33P3" + settings);
+    }
 }
 
 } // namespace

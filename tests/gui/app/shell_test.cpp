@@ -3,7 +3,8 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/compile_switches.h"
-#include "compcore/link/link_standins.h"
+#include "compcore/link/link_operations.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/project/target_options_store.h"
 #include "gui/app/app_standins.h"
 #include "gui/app/command_handler.h"
@@ -20,6 +21,7 @@
 #include "platform/services/shell_settings.h"
 #include "platform/services/status_text.h"
 #include "tests/gui/app/registry_test_support.h"
+#include "tests/gui/app/shell_fixture.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/window_capture.h"
 
@@ -27,97 +29,48 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string resourceText(uint32_t number)
-{
-    return loadResourceString(number);
-}
-
-// This program's folder holds no language library (the start-up tests need
-// that); the shell's texts and menus come from the built one beside it.
-class EnglishTexts {
+// A link connection that counts what the shell asks of it: the aborts of a
+// running request and the closes. It is current from its making until a
+// close goes through.
+class CountingLink : public TConnection {
 public:
-    EnglishTexts() : previous_(gResourceModuleHandle)
+    CountingLink() : TConnection(nullptr, LinkMedium::tcp) { gCurrentConnection = this; }
+    ~CountingLink() override
     {
-        static HMODULE english = LoadLibraryA((testProgramDir() + "..\\ENGLISH.DLL").c_str());
-        gResourceModuleHandle = english;
+        if (gCurrentConnection == this)
+            gCurrentConnection = nullptr;
     }
-    ~EnglishTexts() { gResourceModuleHandle = previous_; }
-    EnglishTexts(const EnglishTexts&) = delete;
-    EnglishTexts& operator=(const EnglishTexts&) = delete;
+    void abort() override { ++aborts; }
+    void close() override { ++closes; }
+    void setMode(int mode) override { mode_ = mode; }
+    std::size_t rawWrite(const std::uint8_t*, std::size_t) override { return 0; }
+    std::size_t rawRead(std::uint8_t*, std::size_t) override { return 0; }
+    bool isOpen() const override { return true; }
+    void setRetries(std::int32_t) override {}
+    std::int32_t getRetries() const override { return 0; }
+    std::int32_t getTimeout() const override { return 0; }
+    void setTimeout(std::int32_t) override {}
+    std::size_t writeBytes(const std::uint8_t*, std::size_t count) override { return count; }
+    void waitForData() override {}
+    std::size_t readBlock() override { return 0; }
 
-private:
-    HMODULE previous_;
+    int aborts = 0;
+    int closes = 0;
 };
 
-// A main window inside a main frame, as the application builds them, with the
-// language library's menus.
-class ShellTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(gResourceModuleHandle, nullptr);
-        ASSERT_EQ(resourceText(1111), kEnglishMarker);
-        module_ = new TModule(gResourceModuleHandle);
-        gResourceModule = module_;
-        gSettingsMode = mode_;
-        gToolBarOn = toolBarOn_;
-        gStandinLinkConnected = false;
-        gDeferredClose = 0;
-        window_ = new cMainWindow(gResourceModule);
-        frame_ = new cMainFrame("Vireon", *window_);
-        frame_->Attr.X = 10;
-        frame_->Attr.Y = 10;
-        frame_->Attr.W = 1400;   // wide enough for every fixed pane and a message pane
-        frame_->Attr.H = 500;
-        ASSERT_TRUE(frame_->Create());
-        frame_->Show(SW_SHOWNORMAL);
-        pump();
-        gStatusBar->setEnabled(true);
-        installBusyBox(true);
-    }
-
-    void TearDown() override
-    {
-        installBusyBox(false);
-        gBusyBox.close();
-        if (frame_ && frame_->IsWindow())
-            frame_->Destroy();
-        delete frame_;
-        frame_ = nullptr;
-        gResourceModule = nullptr;
-        delete module_;
-        gSettingsMode = 0;
-        gToolBarOn = 1;
-        gStandinLinkConnected = false;
-        gDeferredClose = 0;
-    }
-
-    static void pump()
-    {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-
-    HMENU bar() const { return GetMenu(frame_->GetHandle()); }
-
-    // Whether any pop-up of the bar (one level down) holds the command.
-    bool inMenu(uint32_t command) const { return GetMenuState(bar(), command, MF_BYCOMMAND) != UINT(-1); }
-
-    EnglishTexts english_;
-    uint16_t mode_ = 0;
-    uint8_t toolBarOn_ = 1;
-    TModule* module_ = nullptr;
-    cMainWindow* window_ = nullptr;
-    cMainFrame* frame_ = nullptr;
-    SettingsScope settings_;
+// A request is running on the link for the life of this object.
+class RunningRequest {
+public:
+    RunningRequest() { ++gLinkBusy; }
+    ~RunningRequest() { --gLinkBusy; }
+    RunningRequest(const RunningRequest&) = delete;
+    RunningRequest& operator=(const RunningRequest&) = delete;
 };
 
 // ---- Frame and menus
@@ -326,7 +279,8 @@ TEST_F(ShellTest, DestroyedBoxIsACancelAtTheNextPoll)
     GetWindowTextA(cancel, text, sizeof text);
     EXPECT_EQ(std::string(text), resourceText(738));
 
-    int aborts = gLinkStandinCalls.tcAbort;
+    CountingLink link;
+    RunningRequest running;
     ::SendMessageA(gBusyBox.box()->GetHandle(), WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(cancel));
     try {
         pollBusyBox();
@@ -336,7 +290,7 @@ TEST_F(ShellTest, DestroyedBoxIsACancelAtTheNextPoll)
         EXPECT_STREQ(cancelled.sourceFile(), "gui\\common\\vrxcdlg");
         EXPECT_EQ(cancelled.sourceLine(), 432);
     }
-    EXPECT_GT(gLinkStandinCalls.tcAbort, aborts);
+    EXPECT_GT(link.aborts, 0);
     EXPECT_EQ(gBusyBox.box(), nullptr);
     EXPECT_EQ(gBusyBoxOpen, 1);
     EXPECT_TRUE(window_->IsWindowEnabled());
@@ -465,7 +419,7 @@ TEST_F(CommandHandlerTest, NormalEndWithDeferredCloseTriesOneClose)
 
 TEST_F(CommandHandlerTest, CancelClosesTheImageFileAndShowsNothing)
 {
-    int closes = gLinkStandinCalls.tcCloseConnection;
+    CountingLink link;
     gBusyBoxOpen = 1;
     gImageFile = std::tmpfile();
     ASSERT_NE(gImageFile, nullptr);
@@ -473,19 +427,26 @@ TEST_F(CommandHandlerTest, CancelClosesTheImageFileAndShowsNothing)
     EXPECT_EQ(gImageFile, nullptr);
     EXPECT_EQ(gBusyBoxOpen, 0);
     EXPECT_TRUE(boxes_.boxes().empty());
-    EXPECT_EQ(gLinkStandinCalls.tcCloseConnection, closes);
+    EXPECT_EQ(link.closes, 0);
 }
 
 TEST_F(CommandHandlerTest, TargetErrorInDebugModeClosesTheLinkAndLeavesDebugging)
 {
-    int closes = gLinkStandinCalls.tcCloseConnection;
-    int aborts = gLinkStandinCalls.tcAbort;
+    CountingLink link;
+    gTcState.linkOpen = true;
     int stale = gAppStandinCalls.invalidateBios;
     gRecord.mode = 1;
     gBusyBoxOpen = 1;
-    CommandHandler(throwTarget).run();
-    EXPECT_EQ(gLinkStandinCalls.tcCloseConnection, closes + 1);
-    EXPECT_EQ(gLinkStandinCalls.tcAbort, aborts + 1);
+    {
+        // The failed request is still on the link: it is ended, and the
+        // close waits for it.
+        RunningRequest running;
+        CommandHandler(throwTarget).run();
+    }
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_EQ(link.aborts, 2);   // the handler's, and the refused close's
+    EXPECT_TRUE(tcIsConnected());
+    gTcState.linkOpen = false;
     EXPECT_EQ(gAppStandinCalls.invalidateBios, stale + 1);
     EXPECT_EQ(gBusyBoxOpen, 0);
     EXPECT_EQ(boxes_.boxes().size(), 1u);
@@ -495,11 +456,13 @@ TEST_F(CommandHandlerTest, TargetErrorInDebugModeClosesTheLinkAndLeavesDebugging
 
 TEST_F(CommandHandlerTest, ErrorWhileCloseIsDeferredShowsNoBoxButClosesTheLink)
 {
-    int closes = gLinkStandinCalls.tcCloseConnection;
+    CountingLink link;
+    gTcState.linkOpen = true;
     gDeferredClose = 1;
     CommandHandler(throwTarget).run();
     EXPECT_TRUE(boxes_.boxes().empty());
-    EXPECT_EQ(gLinkStandinCalls.tcCloseConnection, closes + 1);
+    EXPECT_EQ(link.closes, 1);
+    EXPECT_FALSE(tcIsConnected());
     EXPECT_EQ(gRecord.events, std::vector<std::string>{"close"});
     // The refused retry cleared the flag: the next error is shown again.
     CommandHandler(throwTarget).run();
@@ -533,14 +496,16 @@ TEST_F(CommandHandlerTest, CleanupThatThrowsShowsItsErrorThenAnInternalError)
 
 TEST_F(ShellTest, CloseWhileTheLinkIsBusyIsDeferredUntilTheCommandEnds)
 {
-    gStandinLinkConnected = true;
+    // A request runs: the link's close is refused and the link stays open.
+    auto running = std::make_unique<RunningRequest>();
+    gTcState.linkOpen = true;
     ::SendMessageA(frame_->GetHandle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(frame_->IsWindow());
     EXPECT_EQ(gDeferredClose, 1);
     // The settings were saved although the close was refused.
     EXPECT_FALSE(settings_.values(1).empty());
 
-    gStandinLinkConnected = false;
+    running.reset();
     CommandHandler(doNothing).run();
     EXPECT_FALSE(frame_->IsWindow());
     EXPECT_EQ(gEndingSession, 1);

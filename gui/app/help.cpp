@@ -1,0 +1,96 @@
+// Help and the online documents.
+#include "gui/app/help.h"
+
+#include "gui/app/registry_settings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+char gHelpPath[260] = "";
+char gInstructionHelpPath[260] = "";
+
+namespace {
+
+constexpr uint32_t kNoBrowser = 4004;
+constexpr const char* kBrowserCommandKey = "http\\shell\\open\\command";
+
+std::string lowered(const std::string& text)
+{
+    std::string result = text;
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+} // namespace
+
+void showHelp(HWND window, uint32_t context)
+{
+    if (context == 0)
+        WinHelpA(window, gHelpPath, HELP_QUIT, 0);
+    else if (context == 1)
+        WinHelpA(window, gHelpPath, HELP_CONTENTS, 0);
+    else
+        WinHelpA(window, gHelpPath, HELP_CONTEXT, context);
+}
+
+void showInstructionHelp(HWND window)
+{
+    static char key[] = "Alphabetical List of Instructions";
+    WinHelpA(window, gInstructionHelpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(key));
+}
+
+void showHelpIndexFor(HWND window, const char* text)
+{
+    WinHelpA(window, gHelpPath, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(text));
+}
+
+std::string browserProgramOf(const char* command)
+{
+    if (!command)
+        return {};
+    const std::string text = command;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return {};
+    const size_t start = colon - 1;
+    // Arguments may hold dots of their own: the program ends with its ".exe".
+    const size_t exe = lowered(text).find(".exe", colon);
+    if (exe != std::string::npos)
+        return text.substr(start, exe + 4 - start);
+    const size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot <= colon)
+        return {};
+    return text.substr(start, dot - start);
+}
+
+void openOnlineDocument(const char* valueName, const char* defaultValue)
+{
+    bool started = false;
+    char command[260] = "";
+    // Read access is all a standard user has on the classes root.
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kBrowserCommandKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        readSettingText(key, "", command, sizeof command, "");
+        RegCloseKey(key);
+    }
+    const std::string browser = browserProgramOf(command);
+    if (!browser.empty()) {
+        char value[260] = "";
+        HKEY personality = openSettingsKey(HKEY_CURRENT_USER, settingsKeyPath(kPersonalitySection).c_str());
+        readSettingText(personality, valueName, value, sizeof value, defaultValue ? defaultValue : "");
+        if (personality)
+            RegCloseKey(personality);
+        if (value[0] != '\0') {
+            HINSTANCE result = ShellExecuteA(nullptr, nullptr, browser.c_str(), value, nullptr, SW_SHOWDEFAULT);
+            started = reinterpret_cast<INT_PTR>(result) > 32;
+        }
+    }
+    if (!started)
+        showModalBox(GetActiveWindow(), std::string(loadResourceString(kNoBrowser)).c_str(), "Online Documents", MB_OK);
+}

@@ -1,0 +1,664 @@
+// The MDI child frames and what the main window does with them: debug-window
+// openers and placements, the editor list, the save prompt with its recent
+// entry, the add-watch command, the frame's close and the end of a session;
+// the recent-files list and menu; the online documents.
+#include "compcore/input/char_class.h"
+#include "compcore/project/project_standins.h"
+#include "compcore/project/recent_files.h"
+#include "gui/app/app_standins.h"
+#include "gui/app/check_marks.h"
+#include "gui/app/child_frames.h"
+#include "gui/app/help.h"
+#include "gui/app/recent_files_menu.h"
+#include "gui/app/registry_settings.h"
+#include "gui/app/vrxapp.h"
+#include "gui/common/vrxfile.h"
+#include "platform/owl/application.h"
+#include "tests/gui/app/shell_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint32_t> gBeeps;
+void recordBeep(uint32_t type)
+{
+    gBeeps.push_back(type);
+}
+
+// An application that records the commands that reach it.
+class RecordingApplication : public TApplication {
+public:
+    RecordingApplication() : TApplication("") {}
+    const TResponseTable& GetResponseTable() const override
+    {
+        static const TResponseEntry entries[] = {OnCommand(1250, &RecordingApplication::cmCompile)};
+        static const TResponseTable table{&TEventHandler::BaseTable(), entries, std::size(entries)};
+        return table;
+    }
+    void cmCompile() { commands.push_back(1250); }
+    std::vector<uint32_t> commands;
+};
+
+// The shell with an application object, so that windows closed on their own
+// are deleted (their frames then report WM_CHILDCLOSED) and the frame is the
+// main window whose accelerators apply.
+class FrameTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        // The editors step over words by the character classes, which the
+        // program builds at start-up.
+        buildCharClassTable();
+        application_ = new RecordingApplication;
+        std::memset(gRecentOrder, 0, sizeof gRecentOrder);
+        gEndingSession = 0;
+        ShellTest::SetUp();
+        application_->SetMainWindow(frame_);
+        gApplication = nullptr;
+        previousBeep_ = setBeepFunction(recordBeep);
+        gBeeps.clear();
+        gStandinTargetCanWatch = true;
+    }
+
+    void TearDown() override
+    {
+        setBeepFunction(previousBeep_);
+        ShellTest::TearDown();
+        application_->SetMainWindow(nullptr);
+        delete application_;
+        application_ = nullptr;
+        std::memset(gRecentOrder, 0, sizeof gRecentOrder);
+        gEndingSession = 0;
+        gDebugEditor = nullptr;
+    }
+
+    cEditFrame* openEditor(const char* path)
+    {
+        auto* editor = new cTextEdit(nullptr, path);
+        auto* frame = new cEditFrame(*window_, editor);
+        EXPECT_TRUE(frame->Create());
+        pump();
+        return frame;
+    }
+
+    static void type(cTextEdit* editor, const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            editor->SendMessage(WM_CHAR, static_cast<unsigned char>(*c), 0);
+    }
+
+    // The frame's rectangle in the MDI client's coordinates.
+    RECT childRect(HWND frame) const
+    {
+        RECT area{};
+        ::GetWindowRect(frame, &area);
+        MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&area), 2);
+        return area;
+    }
+
+    bool enabled(uint32_t command)
+    {
+        TCommandEnabler enabler(command);
+        frame_->RouteCommandEnable(enabler);
+        return enabler.IsEnabled();
+    }
+
+    RecordingApplication* application_ = nullptr;
+    BeepFunction previousBeep_ = nullptr;
+    TempFolder folder_;
+};
+
+// ---- Debug windows and placements
+
+TEST_F(FrameTest, MessageWindowOverAnEmptyRectangleTakesTheLowerThirdInsetByTwo)
+{
+    window_->placement(kMessageWindow).init(0);
+    ASSERT_NE(window_->openMessageWindow(kCreateWindow | kActivateWindow), nullptr);
+    const TRect client = window_->GetClientRect();
+    const FramePlacement& record = window_->placement(kMessageWindow);
+    EXPECT_EQ(record.state, 1);
+    EXPECT_EQ(record.open, 1);
+    const RECT expected{2, client.bottom * 2 / 3, client.right - 2, client.bottom - 2};
+    const RECT& normal = record.placement.rcNormalPosition;
+    EXPECT_EQ(normal.left, expected.left);
+    EXPECT_EQ(normal.top, expected.top);
+    EXPECT_EQ(normal.right, expected.right);
+    EXPECT_EQ(normal.bottom, expected.bottom);
+    RECT shown = childRect(window_->debugFrame(kMessageWindow)->GetHandle());
+    EXPECT_EQ(shown.left, expected.left);
+    EXPECT_EQ(shown.top, expected.top);
+    EXPECT_EQ(shown.right, expected.right);
+    EXPECT_EQ(shown.bottom, expected.bottom);
+    EXPECT_EQ(std::string(window_->debugFrame(kMessageWindow)->GetCaption()), resourceText(48));
+}
+
+TEST_F(FrameTest, SecondOpenActivatesTheWindowAndMakesNoSecondFrame)
+{
+    cTextRegister* first = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+    ASSERT_NE(first, nullptr);
+    cFrame* frame = window_->debugFrame(kRegisterWindow);
+    cTextStack* stack = window_->openStackWindow(kCreateWindow | kActivateWindow);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_NE(window_->GetActiveMDIChild(), frame);
+    EXPECT_EQ(window_->openRegisterWindow(kCreateWindow | kActivateWindow), first);
+    EXPECT_EQ(window_->debugFrame(kRegisterWindow), frame);
+    EXPECT_EQ(window_->GetActiveMDIChild(), frame);
+    int children = 0;
+    for (HWND child = GetWindow(window_->GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        ++children;
+    EXPECT_EQ(children, 2);
+    // Without bit 0 a closed window stays closed.
+    EXPECT_EQ(window_->openDumpWindow(kActivateWindow), nullptr);
+    EXPECT_EQ(window_->debugFrame(kDumpWindow), nullptr);
+}
+
+TEST_F(FrameTest, FirstOpenGetsTheDefaultSizeAndACapturedPlacementComesBackMaximised)
+{
+    window_->placement(kStdioWindow).init(0);
+    ASSERT_NE(window_->openStdioWindow(kCreateWindow | kActivateWindow), nullptr);
+    cFrame* frame = window_->debugFrame(kStdioWindow);
+    RECT size = childRect(frame->GetHandle());
+    EXPECT_EQ(size.right - size.left, 81 * frame->textClient()->cellWidth() + 20);
+    EXPECT_EQ(size.bottom - size.top, 26 * frame->textClient()->cellHeight());
+    EXPECT_EQ(std::string(frame->GetCaption()), resourceText(50));
+
+    ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    window_->saveEnvironment();
+    EXPECT_EQ(gPlacements[kStdioPlacement].state, 2);
+    EXPECT_EQ(gPlacements[kStdioPlacement].placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(gPlacements[kStdioPlacement].open, 1);
+
+    frame->SendMessage(WM_CLOSE);
+    pump();
+    EXPECT_EQ(window_->debugFrame(kStdioWindow), nullptr);
+    EXPECT_EQ(window_->placement(kStdioWindow).open, 0);
+    window_->placement(kStdioWindow) = gPlacements[kStdioPlacement];
+    ASSERT_NE(window_->openStdioWindow(kCreateWindow | kActivateWindow), nullptr);
+    EXPECT_TRUE(window_->debugFrame(kStdioWindow)->IsZoomed());
+    // A maximised child's system menu lengthens the bar; the recent files
+    // still go into the File menu.
+    EXPECT_GT(GetMenuItemCount(bar()), gMainMenuItemCount + 1);
+    addRecentFile("C:\\A.C");
+    rebuildRecentFilesMenu();
+    EXPECT_NE(GetMenuState(GetSubMenu(bar(), 1), 10, MF_BYCOMMAND), UINT(-1));
+}
+
+TEST_F(FrameTest, RegistryRectangleGivesStateOneAndPlacesTheWindow)
+{
+    settings_.setNumber(kAssemblyWindowSection, "Left", 30);
+    settings_.setNumber(kAssemblyWindowSection, "Top", 40);
+    settings_.setNumber(kAssemblyWindowSection, "Right", 330);
+    settings_.setNumber(kAssemblyWindowSection, "Bottom", 240);
+    FramePlacement& record = window_->placement(kAssemblyWindow);
+    record.init(0);
+    loadFramePlacement(kAssemblyWindowSection, record);
+    EXPECT_EQ(record.state, 1);
+    ASSERT_NE(window_->openAssemblyWindow(kCreateWindow | kActivateWindow), nullptr);
+    RECT shown = childRect(window_->debugFrame(kAssemblyWindow)->GetHandle());
+    EXPECT_EQ(shown.left, 30);
+    EXPECT_EQ(shown.top, 40);
+    EXPECT_EQ(shown.right, 330);
+    EXPECT_EQ(shown.bottom, 240);
+}
+
+// ---- The debug editor and the message window
+
+TEST_F(FrameTest, ClosingTheDebugEditorLeavesDebuggingAndClosesTheMessageWindow)
+{
+    ASSERT_NE(window_->openMessageWindow(kCreateWindow), nullptr);
+    cEditFrame* editor = openEditor(folder_.file("MAIN.C").c_str());
+    gDebugEditor = editor;
+    editor->editor()->setEditMode(2);
+    window_->setDebugMode(1);
+    const int clears = gAppStandinCalls.messageClears;
+
+    editor->SendMessage(WM_CLOSE);
+    pump();
+    EXPECT_EQ(gDebugEditor, nullptr);
+    EXPECT_EQ(window_->debugMode(), 0);
+    EXPECT_EQ(gAppStandinCalls.messageClears, clears + 1);
+    EXPECT_EQ(window_->debugFrame(kMessageWindow), nullptr);
+    EXPECT_EQ(GetWindow(window_->GetHandle(), GW_CHILD), nullptr);
+}
+
+TEST_F(FrameTest, OnceTheSessionEndsClosingTheDebugEditorChangesNothingElse)
+{
+    ASSERT_NE(window_->openMessageWindow(kCreateWindow), nullptr);
+    cEditFrame* editor = openEditor(folder_.file("MAIN.C").c_str());
+    gDebugEditor = editor;
+    window_->setDebugMode(1);
+    EXPECT_EQ(window_->SendMessage(WM_QUERYENDSESSION), TRUE);
+    EXPECT_TRUE(window_->ending());
+    EXPECT_EQ(gEndingSession, 1);
+
+    editor->SendMessage(WM_CLOSE);
+    pump();
+    EXPECT_EQ(window_->debugMode(), 1);
+    EXPECT_NE(window_->debugFrame(kMessageWindow), nullptr);
+}
+
+TEST_F(FrameTest, AnEditorThatRefusesToCloseRefusesTheEndOfTheSession)
+{
+    cEditFrame* frame = openEditor(folder_.file("KEEP.C").c_str());
+    type(frame->editor(), "x");
+    BoxRecorder boxes;
+    boxes.answerNext(IDCANCEL);
+    EXPECT_EQ(window_->SendMessage(WM_QUERYENDSESSION), FALSE);
+    EXPECT_FALSE(window_->ending());
+    EXPECT_EQ(gEndingSession, 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+}
+
+// ---- Editors
+
+TEST_F(FrameTest, ActivationMovesAnEditorToTheHeadAndFindEditorFollowsIt)
+{
+    cEditFrame* a = openEditor(folder_.file("A.C").c_str());
+    cEditFrame* b = openEditor(folder_.file("B.C").c_str());
+    EXPECT_EQ(gEditFrames.head, b);
+    EXPECT_EQ(window_->findEditor(nullptr, 0), b->editor());
+    ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a->GetHandle()), 0);
+    pump();
+    EXPECT_EQ(gEditFrames.head, a);
+    EXPECT_EQ(gEditFrames.tail, b);
+    EXPECT_EQ(window_->findEditor(nullptr, 0), a->editor());
+    EXPECT_EQ(cEditFrame::findByFileName(folder_.file("b.c").c_str()), b);
+    EXPECT_EQ(findBiosEditor(), nullptr);
+    window_->setBiosSourcePath(folder_.file("a.c").c_str());
+    EXPECT_EQ(findBiosEditor(), a);
+    window_->setBiosSourcePath("");
+
+    const int opened = gAppStandinCalls.openFileInEditor;
+    EXPECT_EQ(window_->findEditor(folder_.file("NONE.C").c_str(), 0), nullptr);
+    EXPECT_EQ(gAppStandinCalls.openFileInEditor, opened);
+    // Bit 1 activates the editor it finds.
+    EXPECT_EQ(window_->findEditor(folder_.file("B.C").c_str(), kActivateWindow), b->editor());
+    EXPECT_EQ(window_->GetActiveMDIChild(), b);
+}
+
+TEST_F(FrameTest, TheProjectSeesTheOpenEditorsThroughTheMainWindow)
+{
+    cEditFrame* a = openEditor(folder_.file("P1.C").c_str());
+    openEditor(nullptr);
+    a->MoveWindow(TRect(5, 6, 205, 106));
+    std::vector<std::string> names;
+    RECT first{};
+    projectMainWindow().visitChildren([&](ProjectChildWindow& child) {
+        EXPECT_TRUE(child.isEditFrame());
+        names.push_back(child.fileName() + std::string(child.isUntitled() ? " untitled" : ""));
+        if (!child.isUntitled())
+            first = child.position();
+    });
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], std::string(gUntitledName) + " untitled");
+    EXPECT_EQ(lstrcmpiA(names[1].c_str(), folder_.file("P1.C").c_str()), 0);
+    EXPECT_EQ(first.left, 5);
+    EXPECT_EQ(first.bottom, 106);
+    EXPECT_FALSE(projectMainWindow().clientZoomed());
+    ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a->GetHandle()), 0);
+    EXPECT_TRUE(projectMainWindow().clientZoomed());
+}
+
+TEST_F(FrameTest, TabWidthRepaintsTheEditorsOnlyWhenItChanges)
+{
+    cEditFrame* frame = openEditor(folder_.file("T.C").c_str());
+    frame->editor()->UpdateWindow();
+    uint16_t width = 0;
+    window_->getTabWidth(width);
+    window_->setTabWidth(width);
+    EXPECT_FALSE(GetUpdateRect(frame->editor()->GetHandle(), nullptr, FALSE));
+    window_->setTabWidth(static_cast<uint16_t>(width + 1));
+    EXPECT_TRUE(GetUpdateRect(frame->editor()->GetHandle(), nullptr, FALSE));
+    window_->setTabWidth(width);
+}
+
+TEST_F(FrameTest, SaveAndFindAreEnabledOnlyForTheFocusedEditor)
+{
+    EXPECT_FALSE(enabled(24333));
+    EXPECT_FALSE(enabled(40));
+    cEditFrame* frame = openEditor(folder_.file("E.C").c_str());
+    frame->editor()->SetFocus();
+    EXPECT_TRUE(enabled(40));
+    EXPECT_FALSE(enabled(24333));
+    type(frame->editor(), "x");
+    EXPECT_TRUE(enabled(24333));
+    // The focus elsewhere: the editor's commands are off again.
+    ::SetFocus(gStatusBar->GetHandle());
+    EXPECT_FALSE(enabled(40));
+}
+
+TEST_F(FrameTest, UndoAndRedoReachTheEditorUnlessItIsReadOnly)
+{
+    cEditFrame* frame = openEditor(folder_.file("R.C").c_str());
+    cTextEdit* editor = frame->editor();
+    editor->SetFocus();
+    type(editor, "ab");
+    auto line = [editor] {
+        std::string text = editor->lockLine(0);
+        editor->unlockLine(0);
+        return text;
+    };
+    frame->SendMessage(WM_COMMAND, 34);
+    EXPECT_EQ(line(), "");
+    frame->SendMessage(WM_COMMAND, 35);
+    EXPECT_EQ(line(), "ab");
+    frame->SendMessage(WM_COMMAND, 34);
+    EXPECT_TRUE(gBeeps.empty());
+    editor->setEditMode(2);
+    frame->SendMessage(WM_COMMAND, 35);
+    frame->SendMessage(WM_COMMAND, 34);
+    EXPECT_EQ(line(), "");
+    EXPECT_EQ(gBeeps, (std::vector<uint32_t>{MB_ICONASTERISK, MB_ICONASTERISK}));
+}
+
+TEST_F(FrameTest, FocusArrivalShowsTheEditorsInsertAndModifiedStates)
+{
+    cEditFrame* frame = openEditor(folder_.file("F.C").c_str());
+    type(frame->editor(), "x");
+    frame->editor()->SendMessage(WM_KEYDOWN, VK_INSERT);
+    gStatusBar->setModified(false);
+    gStatusBar->setInsertMode(true);
+    window_->SetFocus();
+    frame->SetFocus();
+    pump();
+    EXPECT_EQ(std::string(gStatusBar->pane(cStatBar::Insert).text()), resourceText(718));
+    EXPECT_STRNE(gStatusBar->pane(cStatBar::Modified).text(), "");
+}
+
+// ---- The save prompt and the recent entry
+
+TEST_F(FrameTest, UntitledModifiedEditorClosedWithNoAddsNoRecentEntry)
+{
+    cEditFrame* frame = openEditor(nullptr);
+    type(frame->editor(), "x");
+    BoxRecorder boxes;
+    boxes.answerNext(IDNO);
+    frame->SendMessage(WM_CLOSE);
+    pump();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, resourceText(16));
+    EXPECT_EQ(boxes.boxes()[0].style & (MB_YESNOCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL),
+              static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL));
+    EXPECT_EQ(recentFileCount(), 0);
+    EXPECT_EQ(gEditFrames.head, nullptr);
+}
+
+TEST_F(FrameTest, TitledEditorThatClosesIsListedWithItsPosition)
+{
+    const std::string path = folder_.file("LISTED.C");
+    cEditFrame* frame = openEditor(path.c_str());
+    frame->setPlacementRecord(&frame->ownPlacement(0));
+    frame->MoveWindow(TRect(10, 20, 310, 220));
+    type(frame->editor(), "abc");
+    BoxRecorder boxes;
+    boxes.answerNext(IDNO);
+    frame->SendMessage(WM_CLOSE);
+    pump();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    std::string question = boxes.boxes()[0].text;
+    EXPECT_NE(question.find("LISTED.C"), std::string::npos) << question;
+
+    ASSERT_EQ(recentFileCount(), 1);
+    const RecentFileEntry& entry = recentFileEntry(0);
+    EXPECT_EQ(lstrcmpiA(entry.name, path.c_str()), 0);
+    EXPECT_EQ(entry.left, 10);
+    EXPECT_EQ(entry.top, 20);
+    EXPECT_EQ(entry.width, 300);
+    EXPECT_EQ(entry.height, 200);
+    EXPECT_EQ(entry.maximized, 0);
+    EXPECT_EQ(entry.topLine, 0);
+    EXPECT_EQ(entry.caretLine, 0);
+    EXPECT_EQ(entry.caretColumn, 3);
+    char item[300];
+    GetMenuStringA(GetSubMenu(bar(), 0), 10, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(item), "&1 " + std::string(entry.name));
+}
+
+TEST_F(FrameTest, CancelAndAFailingSaveKeepTheEditorOpen)
+{
+    TempFolder doomed;
+    const std::string path = doomed.file("GONE.C");
+    cEditFrame* frame = openEditor(path.c_str());
+    type(frame->editor(), "x");
+    {
+        BoxRecorder boxes;
+        boxes.answerNext(IDCANCEL);
+        frame->SendMessage(WM_CLOSE);
+        pump();
+        EXPECT_TRUE(frame->IsWindow());
+    }
+    // The folder goes away: the save cannot write and the editor stays.
+    RemoveDirectoryA(doomed.path().c_str());
+    BoxRecorder boxes;
+    boxes.answerNext(IDYES);
+    frame->SendMessage(WM_CLOSE);
+    pump();
+    EXPECT_TRUE(frame->IsWindow());
+    EXPECT_EQ(recentFileCount(), 0);
+    EXPECT_TRUE(frame->editor()->isModified());
+}
+
+// ---- Command 80
+
+class AddWatchTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        folder_.addFile("W.C", "int total = count + 1;\r\nreturn total;\r\n");
+        frame = openEditor(folder_.file("W.C").c_str());
+        window_->setDebugMode(1);
+        gStandinWatchExpression.clear();
+    }
+
+    cEditFrame* frame = nullptr;
+};
+
+TEST_F(AddWatchTest, SelectionAcrossLinesTakesTheRestOfTheFirstLine)
+{
+    frame->editor()->setSelection(0x00000004, 0x00010003);
+    frame->SendMessage(WM_COMMAND, 80);
+    EXPECT_EQ(gStandinWatchExpression, "total = count + 1;");
+    ASSERT_NE(window_->debugFrame(kWatchWindow), nullptr);
+}
+
+TEST_F(AddWatchTest, SelectionOnOneLineAndNoneTakeTheTextOrTheIdentifier)
+{
+    frame->editor()->setSelection(0x0000000C, 0x00000011);
+    frame->SendMessage(WM_COMMAND, 80);
+    EXPECT_EQ(gStandinWatchExpression, "count");
+    frame->editor()->setSelection(0x00010009, 0x00010009);
+    frame->SendMessage(WM_COMMAND, 80);
+    EXPECT_EQ(gStandinWatchExpression, "total");
+}
+
+TEST_F(AddWatchTest, WithoutWatchSupportOnlyTheBoxIsShownAndEditModeDisablesIt)
+{
+    gStandinTargetCanWatch = false;
+    BoxRecorder boxes;
+    const int dialogs = gAppStandinCalls.watchDialogs;
+    frame->SendMessage(WM_COMMAND, 80);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "error");
+    EXPECT_EQ(gAppStandinCalls.watchDialogs, dialogs);
+    EXPECT_EQ(window_->debugFrame(kWatchWindow), nullptr);
+
+    frame->editor()->SetFocus();
+    EXPECT_TRUE(enabled(80));
+    window_->setDebugMode(0);
+    EXPECT_FALSE(enabled(80));
+}
+
+// ---- Recent files
+
+TEST(RecentFilesTest, TenthFileReusesTheOldestSlotAndAListedFileKeepsItsPlace)
+{
+    std::memset(gRecentOrder, 0, sizeof gRecentOrder);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(addRecentFile(("F" + std::to_string(i)).c_str()), 0);
+    EXPECT_EQ(std::string(gRecentOrder, 9), "IHGFEDCBA");
+    EXPECT_EQ(addRecentFile("f3"), 5);   // any case; not moved
+    EXPECT_EQ(std::string(gRecentOrder, 9), "IHGFEDCBA");
+    EXPECT_EQ(addRecentFile("F9"), 0);
+    EXPECT_EQ(recentFileCount(), 9);
+    EXPECT_EQ(std::string(gRecentOrder, 9), "AIHGFEDCB");
+    EXPECT_STREQ(recentFileName(0), "F9");
+    EXPECT_STREQ(recentFileName(9), "");
+    removeRecentFile(0);
+    EXPECT_EQ(recentFileCount(), 8);
+    EXPECT_STREQ(recentFileName(0), "F8");
+    // The freed slot is the first one taken again.
+    EXPECT_EQ(addRecentFile("NEW"), 0);
+    EXPECT_EQ(gRecentOrder[0], 'A');
+    std::memset(gRecentOrder, 0, sizeof gRecentOrder);
+}
+
+TEST_F(FrameTest, RecentMenuItemsAreNumberedAndAnEmptyListLeavesNoSeparator)
+{
+    HMENU file = GetSubMenu(bar(), 0);
+    const int plain = GetMenuItemCount(file);
+    addRecentFile("C:\\ONE.C");
+    addRecentFile("C:\\TWO.C");
+    rebuildRecentFilesMenu();
+    EXPECT_EQ(GetMenuItemCount(file), plain + 3);
+    char item[300];
+    GetMenuStringA(file, 10, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&1 C:\\TWO.C");
+    GetMenuStringA(file, 11, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&2 C:\\ONE.C");
+
+    std::memset(gRecentOrder, 0, sizeof gRecentOrder);
+    rebuildRecentFilesMenu();
+    EXPECT_EQ(GetMenuItemCount(file), plain);
+    EXPECT_FALSE(GetMenuState(file, plain - 1, MF_BYPOSITION) & MF_SEPARATOR);
+}
+
+// ---- Menus, keys and switches
+
+TEST_F(FrameTest, AnAcceleratorKeyReachesItsCommand)
+{
+    // F5 (compile) is handled by no window here, so it ends at the
+    // application.
+    ::PostMessageA(window_->GetHandle(), WM_KEYDOWN, VK_F5, 0);
+    pump();
+    EXPECT_EQ(application_->commands, (std::vector<uint32_t>{1250}));
+}
+
+TEST_F(FrameTest, CheckMarksFollowTheSwitches)
+{
+    const uint8_t registers = gShow32BitRegs;
+    setShow32BitRegs(frame_, true);
+    EXPECT_EQ(gShow32BitRegs, 1);
+    EXPECT_TRUE(GetMenuState(bar(), 145, MF_BYCOMMAND) & MF_CHECKED);
+    setShow32BitRegs(frame_, false);
+    EXPECT_FALSE(GetMenuState(bar(), 145, MF_BYCOMMAND) & MF_CHECKED);
+    setIncludeBiosCheck(frame_, true);
+    EXPECT_TRUE(GetMenuState(bar(), 58, MF_BYCOMMAND) & MF_CHECKED);
+    gShow32BitRegs = registers;
+
+    // The tool bar goes and comes back on top with its mark.
+    setToolBarShown(frame_, false);
+    EXPECT_FALSE(frame_->toolBar()->IsWindowVisible());
+    EXPECT_EQ(gToolBarOn, 0);
+    EXPECT_FALSE(GetMenuState(bar(), 124, MF_BYCOMMAND) & MF_CHECKED);
+    setToolBarShown(frame_, true);
+    EXPECT_TRUE(frame_->toolBar()->IsWindowVisible());
+    EXPECT_TRUE(GetMenuState(bar(), 124, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(window_->GetWindowRect().top, frame_->toolBar()->GetWindowRect().bottom);
+}
+
+// ---- Online documents
+
+TEST(BrowserPathTest, FromTheDriveLetterToTheProgramsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"C:\\Program Files\\Web\\web.exe\" -url \"%1\"", "C:\\Program Files\\Web\\web.exe"},
+        {"c:\\web\\WEB.EXE %1", "c:\\web\\WEB.EXE"},
+        {"C:\\tools\\browse.cmd", "C:\\tools\\browse"},
+        {"browser.exe %1", ""},
+        {"C:\\nodot\\browser", ""},
+        {"", ""},
+    };
+    for (const auto& [command, program] : cases)
+        EXPECT_EQ(browserProgramOf(command), program) << command;
+}
+
+// The test prefix's own registration of the web browser is replaced for the
+// test and put back afterwards.
+class OnlineDocumentTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegCreateKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+        ASSERT_NE(key_, nullptr);
+        char old[1024] = "";
+        DWORD size = sizeof old;
+        hadValue_ = RegQueryValueExA(key_, "", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
+                    ERROR_SUCCESS;
+        previous_ = old;
+        command_ = testProgramDir() + "arg_recorder.exe \"%1\"";
+        output_ = testProgramDir() + "arg_recorder.txt";
+        DeleteFileA(output_.c_str());
+    }
+    void TearDown() override
+    {
+        if (hadValue_)
+            setCommand(previous_);
+        else
+            RegDeleteValueA(key_, "");
+        RegCloseKey(key_);
+        DeleteFileA(output_.c_str());
+    }
+    void setCommand(const std::string& command)
+    {
+        RegSetValueExA(key_, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>(command.size() + 1));
+    }
+
+    static constexpr const char* kCommandKey = "http\\shell\\open\\command";
+    HKEY key_ = nullptr;
+    bool hadValue_ = false;
+    std::string previous_;
+    std::string command_;
+    std::string output_;
+    SettingsScope settings_;
+    EnglishTexts english_;
+};
+
+TEST_F(OnlineDocumentTest, FailuresShowOneBox)
+{
+    BoxRecorder boxes;
+    setCommand("browser %1");
+    openOnlineDocument("Manual", "manual.pdf");
+    setCommand(command_);
+    openOnlineDocument("Manual", "");
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    for (const RecordedBox& box : boxes.boxes()) {
+        EXPECT_EQ(box.text, resourceText(4004));
+        EXPECT_EQ(box.caption, "Online Documents");
+    }
+}
+
+TEST_F(OnlineDocumentTest, TheRegisteredBrowserRunsWithTheSettingsValue)
+{
+    BoxRecorder boxes;
+    setCommand(command_);
+    settings_.setText(kPersonalitySection, "Manual", "http://docs.example/manual.html");
+    openOnlineDocument("Manual", "unused");
+    EXPECT_TRUE(boxes.boxes().empty());
+    std::string recorded;
+    for (int tries = 0; tries < 200 && recorded.empty(); ++tries) {
+        Sleep(50);
+        recorded = fileBytes(output_);
+    }
+    EXPECT_EQ(recorded, "http://docs.example/manual.html");
+}
+
+} // namespace
