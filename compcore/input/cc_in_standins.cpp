@@ -45,12 +45,25 @@ private:
 
 std::unique_ptr<InMemoryEditor> gStandInEditor;
 std::string gStandInModifiedFile;
+SourceEditorFinder* gSourceEditorFinder = nullptr;
 
 }  // namespace
 
+SourceEditorFinder* setSourceEditorFinder(SourceEditorFinder* finder)
+{
+    SourceEditorFinder* old = gSourceEditorFinder;
+    gSourceEditorFinder = finder;
+    return old;
+}
+
 SourceEditorView* findActiveEditor()
 {
-    return gStandInEditor.get();
+    return gSourceEditorFinder ? gSourceEditorFinder->activeEditor() : gStandInEditor.get();
+}
+
+SourceEditorView* findDebugEditor()
+{
+    return gSourceEditorFinder ? gSourceEditorFinder->debugEditor() : gStandInEditor.get();
 }
 
 SourceEditorView* findExecutionEditor()
@@ -60,6 +73,8 @@ SourceEditorView* findExecutionEditor()
 
 bool isModifiedInEditor(const char* path)
 {
+    if (gSourceEditorFinder)
+        return path && gSourceEditorFinder->isModifiedInEditor(path);
     return !gStandInModifiedFile.empty() && lstrcmpiA(gStandInModifiedFile.c_str(), path) == 0;
 }
 

@@ -36,6 +36,15 @@ bool targetCanWatch();
 void startPolling();
 void stopPolling();
 extern bool gStandinTargetCanWatch;
+// The breakpoints: the target takes none (gStandinTargetCanBreak says it
+// does), a toggle adds none, the list is empty.
+class cTextEdit;
+bool targetCanBreak();
+bool toggleSoftBreakpoint(cTextEdit& editor);
+bool toggleHardBreakpoint(cTextEdit& editor);
+void unmarkAllBreakpoints();
+int targetBreakpointCount();
+extern bool gStandinTargetCanBreak;
 
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
@@ -96,6 +105,9 @@ struct AppStandinCalls {
     int stopPolling;
     int messageClears;
     int watchDialogs;
+    int softToggles;
+    int hardToggles;
+    int breakpointClears;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.

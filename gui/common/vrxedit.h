@@ -4,6 +4,7 @@
 // that repaint together; every editor over a file is on gEditorWindows.
 #pragma once
 
+#include "compcore/input/cc_in_standins.h"
 #include "gui/common/vrxfile.h"
 #include "gui/common/vrxview.h"
 
@@ -47,6 +48,9 @@ public:
     // 0 normal, 1 error, 2 debug (read-only).
     void setEditMode(int mode);
 
+    // The editor as the compiler reads it (unsaved text included).
+    SourceEditorView& sourceView() { return sourceView_; }
+
     // The views of this buffer and the list of editors.
     cTextEdit* nextView() const { return ringNext_; }
     cTextEdit* nextEditor() const { return listNext_; }
@@ -68,6 +72,18 @@ protected:
 
 private:
     enum EditKind : int32_t { kNoEdit = 0, kInserting = 1, kDeleting = 2 };
+
+    class SourceView : public SourceEditorView {
+    public:
+        explicit SourceView(cTextEdit& editor) : editor_(editor) {}
+        uint16_t lineCount() const override { return static_cast<uint16_t>(editor_.lineCount()); }
+        const char* lockLine(uint16_t line) override { return editor_.lockLine(line); }
+        void unlockLine(uint16_t line) override { editor_.unlockLine(line); }
+        const char* fileName() const override { return editor_.fileName(); }
+
+    private:
+        cTextEdit& editor_;
+    };
 
     void typeCharacter(uint8_t c);
     void enter();
@@ -98,6 +114,7 @@ private:
     int lastCaretLine_ = 0;
     bool onList_ = false;
     cBufFile* file_ = nullptr;   // the buffer as a file buffer (null for a given line buffer)
+    SourceView sourceView_{*this};
 };
 
 // The front of the list of editor windows.
