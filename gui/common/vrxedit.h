@@ -77,7 +77,12 @@ private:
     public:
         explicit SourceView(cTextEdit& editor) : editor_(editor) {}
         uint16_t lineCount() const override { return static_cast<uint16_t>(editor_.lineCount()); }
-        const char* lockLine(uint16_t line) override { return editor_.lockLine(line); }
+        // The compiler copies what it gets: a missing line reads as empty.
+        const char* lockLine(uint16_t line) override
+        {
+            const char* text = editor_.lockLine(line);
+            return text ? text : "";
+        }
         void unlockLine(uint16_t line) override { editor_.unlockLine(line); }
         const char* fileName() const override { return editor_.fileName(); }
 
