@@ -50,12 +50,27 @@ private:
 
 std::unique_ptr<InMemoryEditor> gStandInEditor;
 std::string gStandInModifiedFile;
+SourceEditorFinder* gSourceEditorFinder = nullptr;
 
 }  // namespace
 
+SourceEditorFinder* setSourceEditorFinder(SourceEditorFinder* finder)
+{
+    SourceEditorFinder* old = gSourceEditorFinder;
+    gSourceEditorFinder = finder;
+    return old;
+}
+
 SourceEditorView* findActiveEditor()
 {
-    return gStandInEditor.get();
+    return gSourceEditorFinder ? gSourceEditorFinder->activeEditor() : gStandInEditor.get();
+}
+
+SourceEditorView* findDebugEditor()
+{
+    if (gSourceEditorFinder)
+        return gSourceEditorFinder->debugEditor();
+    return gStandInEditor && gStandInEditor->debugEditor ? gStandInEditor.get() : nullptr;
 }
 
 SourceEditorView* findExecutionEditor()
@@ -63,13 +78,10 @@ SourceEditorView* findExecutionEditor()
     return gStandInEditor.get();
 }
 
-SourceEditorView* findDebugEditor()
-{
-    return gStandInEditor && gStandInEditor->debugEditor ? gStandInEditor.get() : nullptr;
-}
-
 bool isModifiedInEditor(const char* path)
 {
+    if (gSourceEditorFinder)
+        return path && gSourceEditorFinder->isModifiedInEditor(path);
     return !gStandInModifiedFile.empty() && lstrcmpiA(gStandInModifiedFile.c_str(), path) == 0;
 }
 

@@ -21,8 +21,10 @@ void mapAddMacro(const char* name);
 // --- Source input: what the line supplier and the library master need ------
 // Several later parts each replace their own group below.
 
-// The text windows and main window (later wave): the debug editor of a watch
-// compile and the "modified in an editor" check. Stand-in: an in-memory editor.
+// The text windows and main window: the editors as the compiler reads them
+// (the active one, the debug editor of a watch compile, the "modified in an
+// editor" check). The main window registers a finder; without one an
+// in-memory editor answers (the compiler's tests set it).
 class SourceEditorView {
 public:
     virtual ~SourceEditorView() = default;
@@ -32,14 +34,23 @@ public:
     virtual const char* fileName() const = 0;          // cTextEdit::fileName
     virtual bool isModified() const { return false; }  // the buffer has unsaved changes
 };
-// gDebugEditFrame's editor: the edit frame of the program being debugged, or
-// null.
-SourceEditorView* findDebugEditor();
-// cMainWindow::findEditor without a name: the active text view, or null.
+class SourceEditorFinder {
+public:
+    virtual ~SourceEditorFinder() = default;
+    virtual SourceEditorView* activeEditor() = 0;
+    virtual SourceEditorView* debugEditor() = 0;
+    virtual bool isModifiedInEditor(const char* path) = 0;
+};
+// Registers the finder (null: none); returns the one registered before.
+SourceEditorFinder* setSourceEditorFinder(SourceEditorFinder* finder);
+// The debug editor's view, else the most recent editor's; null when none.
 SourceEditorView* findActiveEditor();
-// cMainWindow::findEditor of the execution file with flags 2 (activates it).
+// The debug editor's view, or null.
+SourceEditorView* findDebugEditor();
+// The execution file's editor, activated. Stand-in until the debugger names
+// the execution file: the in-memory editor.
 SourceEditorView* findExecutionEditor();
-// An editor window holds the file and its buffer is modified.
+// An editor window holds the file (any case) and its buffer is modified.
 bool isModifiedInEditor(const char* path);
 // Tests: the in-memory editor (a null name removes it) and the modified file.
 void setStandInEditor(const char* fileName, const std::vector<std::string>& lines);

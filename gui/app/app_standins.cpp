@@ -22,6 +22,35 @@ bool targetCanWatch()
     return gStandinTargetCanWatch;
 }
 
+bool gStandinTargetCanBreak = false;
+
+bool targetCanBreak()
+{
+    return gStandinTargetCanBreak;
+}
+
+bool toggleSoftBreakpoint(cTextEdit&)
+{
+    ++gAppStandinCalls.softToggles;
+    return false;
+}
+
+bool toggleHardBreakpoint(cTextEdit&)
+{
+    ++gAppStandinCalls.hardToggles;
+    return false;
+}
+
+void unmarkAllBreakpoints()
+{
+    ++gAppStandinCalls.breakpointClears;
+}
+
+int targetBreakpointCount()
+{
+    return 0;
+}
+
 void startPolling()
 {
     ++gAppStandinCalls.startPolling;

@@ -2,7 +2,7 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
-#include "gui/common/source_watch_standins.h"
+#include "gui/common/text_display.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +24,27 @@ bool targetCanWatch();
 void startPolling();
 void stopPolling();
 extern bool gStandinTargetCanWatch;
+// The breakpoints: the target takes none (gStandinTargetCanBreak says it
+// does), a toggle adds none, the list is empty.
+class cTextEdit;
+bool targetCanBreak();
+bool toggleSoftBreakpoint(cTextEdit& editor);
+bool toggleHardBreakpoint(cTextEdit& editor);
+void unmarkAllBreakpoints();
+int targetBreakpointCount();
+extern bool gStandinTargetCanBreak;
 
-class cTextMessage : public cTextDisplay {
+// A text window showing one empty line.
+class cEmptyTextView : public cTextDisplay {
 public:
-    explicit cTextMessage(TWindow* parent) : cTextDisplay(parent) {}
+    explicit cEmptyTextView(TWindow* parent) : cTextDisplay(parent) {}
+    const char* lockLine(int line) override { return line == 0 ? "" : nullptr; }
+    int lineCount() override { return 1; }
+};
+
+class cTextMessage : public cEmptyTextView {
+public:
+    explicit cTextMessage(TWindow* parent) : cEmptyTextView(parent) {}
     // Forgets the current and the previous editor of the messages.
     void clearEditors() {}
     void setRestoreExecution(bool restore) { restoreExecution_ = restore; }
@@ -38,31 +55,31 @@ public:
 private:
     bool restoreExecution_ = false;
 };
-class cTextWatch : public cTextDisplay {
+class cTextWatch : public cEmptyTextView {
 public:
-    explicit cTextWatch(TWindow* parent) : cTextDisplay(parent) {}
+    explicit cTextWatch(TWindow* parent) : cEmptyTextView(parent) {}
     // The watch dialog with the expression as its first text.
     void watchDialog(const char* expression);
 };
-class cTextStdio : public cTextDisplay {
+class cTextStdio : public cEmptyTextView {
 public:
-    explicit cTextStdio(TWindow* parent) : cTextDisplay(parent) {}
+    explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextAssembly : public cTextDisplay {
+class cTextAssembly : public cEmptyTextView {
 public:
-    explicit cTextAssembly(TWindow* parent) : cTextDisplay(parent) {}
+    explicit cTextAssembly(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextDump : public cTextDisplay {
+class cTextDump : public cEmptyTextView {
 public:
-    explicit cTextDump(TWindow* parent) : cTextDisplay(parent) {}
+    explicit cTextDump(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextRegister : public cTextDisplay {
+class cTextRegister : public cEmptyTextView {
 public:
-    explicit cTextRegister(TWindow* parent) : cTextDisplay(parent) {}
+    explicit cTextRegister(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextStack : public cTextDisplay {
+class cTextStack : public cEmptyTextView {
 public:
-    explicit cTextStack(TWindow* parent) : cTextDisplay(parent) {}
+    explicit cTextStack(TWindow* parent) : cEmptyTextView(parent) {}
 };
 
 // Test view: how often each stand-in ran.
@@ -73,6 +90,9 @@ struct AppStandinCalls {
     int stopPolling;
     int messageClears;
     int watchDialogs;
+    int softToggles;
+    int hardToggles;
+    int breakpointClears;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.

@@ -5,7 +5,7 @@
 // files when it closes; the seven debug-window frames.
 #pragma once
 
-#include "gui/common/source_watch_standins.h"
+#include "gui/common/vrxedit.h"
 #include "gui/common/window_settings.h"
 #include "platform/owl/frame.h"
 

@@ -8,8 +8,6 @@
 
 char gResourceModulePath[MAX_PATH] = "ENGLISH.DLL";
 TModule* gResourceModule = nullptr;
-FARPROC gMoveImeConvertWinHook = nullptr;
-FARPROC gSetImeFontHook = nullptr;
 
 namespace {
 

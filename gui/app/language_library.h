@@ -4,6 +4,7 @@
 
 #include "compcore/input/char_class.h"
 #include "platform/owl/module.h"
+#include "platform/services/resource_strings.h"
 
 #include <windows.h>
 
@@ -17,10 +18,10 @@ extern char gResourceModulePath[MAX_PATH];
 // start-up made it and after shut-down freed it).
 extern TModule* gResourceModule;
 
-// Optional functions of a double-byte language library; null when absent.
-// (gExtraAlphaHook is the character class table's, compcore/input/char_class.h.)
-extern FARPROC gMoveImeConvertWinHook;
-extern FARPROC gSetImeFontHook;
+// The optional input-method functions of a double-byte language library are
+// gMoveImeConvertWinHook and gSetImeFontHook of platform/services/
+// resource_strings.h; gExtraAlphaHook is the character class table's
+// (compcore/input/char_class.h).
 
 // Loads the library named by gResourceModulePath from the executable's folder
 // (exeDir ends in a backslash), falling back to "ENGLISH.DLL" and then to

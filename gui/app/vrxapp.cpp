@@ -253,6 +253,9 @@ int OwlMain(int argc, char** argv)
 
     try {
         lookUpLanguageHooks(library);
+        // The text windows step characters and words through the class table
+        // from their first message on.
+        buildCharClassTable();
         gApplication = new vrxApp(line.fileArgument);
         std::snprintf(gTipsFile, sizeof gTipsFile, "%svrx.tip", gExeDir);
         SetFileAttributesA(gTipsFile, FILE_ATTRIBUTE_NORMAL);

@@ -1,7 +1,9 @@
 // The main window.
 #include "gui/app/vrxmainw.h"
 
+#include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compiler_setup.h"
+#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/project_standins.h"
@@ -15,7 +17,9 @@
 #include "gui/app/status_bar.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
+#include "gui/common/editor_host.h"
 #include "gui/common/vrxcdlg.h"
+#include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
@@ -146,12 +150,64 @@ private:
     ProjectMainWindow* previous_;
 };
 
+class cMainWindow::EditorView : public EditorHost, public SourceEditorFinder {
+public:
+    explicit EditorView(cMainWindow& window)
+        : window_(window), previousHost_(setEditorHost(this)), previousFinder_(setSourceEditorFinder(this))
+    {
+    }
+    ~EditorView() override
+    {
+        setSourceEditorFinder(previousFinder_);
+        setEditorHost(previousHost_);
+    }
+
+    // ---- EditorHost
+    int debugMode() const override { return window_.debugMode(); }
+    void setDebugMode(int mode) override { window_.setDebugMode(mode); }
+    void stopPolling() override { ::stopPolling(); }
+    void startPolling() override { ::startPolling(); }
+    void invalidateBios() override { ::invalidateBios(); }
+    void showHelp(HWND window, uint32_t context) override { ::showHelp(window, context); }
+    bool targetCanBreak() override { return ::targetCanBreak(); }
+    bool toggleSoftBreakpoint(cTextEdit& editor) override { return ::toggleSoftBreakpoint(editor); }
+    bool toggleHardBreakpoint(cTextEdit& editor) override { return ::toggleHardBreakpoint(editor); }
+    void unmarkAllBreakpoints() override { ::unmarkAllBreakpoints(); }
+    int targetBreakpointCount() override { return ::targetBreakpointCount(); }
+
+    // ---- SourceEditorFinder
+    SourceEditorView* activeEditor() override
+    {
+        cTextEdit* editor = window_.findEditor(nullptr, 0);
+        return editor ? &editor->sourceView() : nullptr;
+    }
+    SourceEditorView* debugEditor() override
+    {
+        cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
+        return editor ? &editor->sourceView() : nullptr;
+    }
+    bool isModifiedInEditor(const char* path) override
+    {
+        for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor()) {
+            if (lstrcmpiA(editor->fileName(), path) == 0 && editor->isModified())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    cMainWindow& window_;
+    EditorHost* previousHost_;
+    SourceEditorFinder* previousFinder_;
+};
+
 cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
 {
     for (FramePlacement& record : placements_)
         record.init(0);
     gBusyBoxOpen = 0;
     setUntitledName(std::string(loadResourceString(kUntitledName)).substr(0, 40).c_str());
+    initSaveAsDialog();
     for (int which = 0; which < kDebugWindowCount; ++which)
         placements_[which] = gPlacements[which];
     std::snprintf(gHelpPath, sizeof gHelpPath, "%s%s", gExeDir, gHelpFile);
@@ -161,10 +217,12 @@ cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
     gMainWindow = this;
     setCommandShell(&kMainWindowShell);
     projectView_ = std::make_unique<ProjectView>(*this);
+    editorView_ = std::make_unique<EditorView>(*this);
 }
 
 cMainWindow::~cMainWindow()
 {
+    editorView_.reset();
     projectView_.reset();
     if (gMainWindow == this) {
         gMainWindow = nullptr;

@@ -134,6 +134,10 @@ private:
 
     class ProjectView;
     std::unique_ptr<ProjectView> projectView_;
+    // The main window as the editors' host and as the compiler's finder of
+    // open editors.
+    class EditorView;
+    std::unique_ptr<EditorView> editorView_;
     uint8_t ending_ = 0;
     char biosSourcePath_[260] = {};
     cFrame* frames_[kDebugWindowCount] = {};

@@ -84,7 +84,7 @@ uint16_t gTabWidth = 3;
 uint16_t gAutoIndent = 1;
 uint16_t gRemoveTrailingWhitespace = 1;
 
-FindOptions gFindOptions{0, 1, 0};
+FindOptions gFindOptions{0, 1, 0, 0};
 ReplaceOptions gReplaceOptions{0, 0};
 
 StdioOptions gStdioOptions{1, 0, 0, 0, 0, 0, 0, 10000, 80, "VR.IN"};

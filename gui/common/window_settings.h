@@ -93,6 +93,9 @@ struct FindOptions {
     uint16_t caseSensitive;
     uint16_t fromCaret;
     uint16_t backwards;
+    // Set by closing the replace dialog, cleared by closing the find dialog:
+    // find-next then offers to replace.
+    uint16_t replacePending;
 };
 struct ReplaceOptions {
     uint16_t noPrompt;

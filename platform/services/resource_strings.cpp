@@ -36,3 +36,18 @@ bool resourceLibraryIsEnglish()
     loadResourceStringInto(kMarkerTextNumber, marker, sizeof marker);
     return std::strcmp(marker, kEnglishMarker) == 0;
 }
+
+FARPROC gMoveImeConvertWinHook = nullptr;
+FARPROC gSetImeFontHook = nullptr;
+
+void moveImeConvertWindow(HWND window, int x, int y)
+{
+    if (gMoveImeConvertWinHook)
+        reinterpret_cast<void(WINAPI*)(HWND, int, int)>(reinterpret_cast<void*>(gMoveImeConvertWinHook))(window, x, y);
+}
+
+void setImeFont(HWND window, HFONT font)
+{
+    if (gSetImeFontHook)
+        reinterpret_cast<void(WINAPI*)(HWND, HFONT)>(reinterpret_cast<void*>(gSetImeFontHook))(window, font);
+}

@@ -24,3 +24,14 @@ int loadResourceStringInto(uint32_t number, char* buffer, int size);
 
 // True when the loaded library's text 1111 is the English marker.
 bool resourceLibraryIsEnglish();
+
+// The optional input-method functions of a double-byte language library
+// ("MOVEIMECONVERTWIN", "SetImeFont"); null when absent, as with ours.
+extern FARPROC gMoveImeConvertWinHook;
+extern FARPROC gSetImeFontHook;
+
+// Moves the input method's conversion window to a client point of the window;
+// nothing without the hook.
+void moveImeConvertWindow(HWND window, int x, int y);
+// Tells the input method the window's font; nothing without the hook.
+void setImeFont(HWND window, HFONT font);

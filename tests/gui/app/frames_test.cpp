@@ -2,6 +2,8 @@
 // openers and placements, the editor list, the save prompt with its recent
 // entry, the add-watch command, the frame's close and the end of a session;
 // the recent-files list and menu; the online documents.
+#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/char_class.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/recent_files.h"
 #include "gui/app/app_standins.h"
@@ -11,6 +13,7 @@
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/vrxapp.h"
+#include "gui/common/editor_host.h"
 #include "gui/common/vrxfile.h"
 #include "platform/owl/application.h"
 #include "tests/gui/app/shell_fixture.h"
@@ -52,6 +55,9 @@ class FrameTest : public ShellTest {
 protected:
     void SetUp() override
     {
+        // The editors step over words by the character classes, which the
+        // program builds at start-up.
+        buildCharClassTable();
         application_ = new RecordingApplication;
         std::memset(gRecentOrder, 0, sizeof gRecentOrder);
         gEndingSession = 0;
@@ -330,17 +336,27 @@ TEST_F(FrameTest, SaveAndFindAreEnabledOnlyForTheFocusedEditor)
     EXPECT_FALSE(enabled(40));
 }
 
-TEST_F(FrameTest, UndoAndRedoOnTheReadOnlyEditorOnlyBeep)
+TEST_F(FrameTest, UndoAndRedoReachTheEditorUnlessItIsReadOnly)
 {
     cEditFrame* frame = openEditor(folder_.file("R.C").c_str());
-    frame->editor()->SetFocus();
+    cTextEdit* editor = frame->editor();
+    editor->SetFocus();
+    type(editor, "ab");
+    auto line = [editor] {
+        std::string text = editor->lockLine(0);
+        editor->unlockLine(0);
+        return text;
+    };
     frame->SendMessage(WM_COMMAND, 34);
-    EXPECT_EQ(frame->editor()->undoCount(), 1);
-    frame->editor()->setEditMode(2);
-    frame->SendMessage(WM_COMMAND, 34);
+    EXPECT_EQ(line(), "");
     frame->SendMessage(WM_COMMAND, 35);
-    EXPECT_EQ(frame->editor()->undoCount(), 1);
-    EXPECT_EQ(frame->editor()->redoCount(), 0);
+    EXPECT_EQ(line(), "ab");
+    frame->SendMessage(WM_COMMAND, 34);
+    EXPECT_TRUE(gBeeps.empty());
+    editor->setEditMode(2);
+    frame->SendMessage(WM_COMMAND, 35);
+    frame->SendMessage(WM_COMMAND, 34);
+    EXPECT_EQ(line(), "");
     EXPECT_EQ(gBeeps, (std::vector<uint32_t>{MB_ICONASTERISK, MB_ICONASTERISK}));
 }
 
@@ -480,6 +496,102 @@ TEST_F(AddWatchTest, WithoutWatchSupportOnlyTheBoxIsShownAndEditModeDisablesIt)
     EXPECT_TRUE(enabled(80));
     window_->setDebugMode(0);
     EXPECT_FALSE(enabled(80));
+}
+
+// ---- The main window as the editors' host and the compiler's finder
+
+class EditorHostTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        folder_.addFile("B.C", "int x;\r\n");
+        frame = openEditor(folder_.file("B.C").c_str());
+        frame->editor()->SetFocus();
+        before = gAppStandinCalls;
+        gStandinTargetCanBreak = true;
+    }
+    void TearDown() override
+    {
+        gStandinTargetCanBreak = false;
+        FrameTest::TearDown();
+    }
+
+    cEditFrame* frame = nullptr;
+    AppStandinCalls before{};
+};
+
+TEST_F(EditorHostTest, BreakpointCommandsFollowTheMainWindowsDebugMode)
+{
+    EXPECT_FALSE(enabled(67));
+    EXPECT_FALSE(enabled(68));
+    window_->setDebugMode(1);
+    EXPECT_TRUE(enabled(67));
+    EXPECT_TRUE(enabled(68));
+    // No breakpoint is set yet.
+    EXPECT_FALSE(enabled(75));
+}
+
+TEST_F(EditorHostTest, TogglesStopAndStartPollingAndAFullListIsReported)
+{
+    window_->setDebugMode(1);
+    BoxRecorder boxes;
+    frame->editor()->SendMessage(WM_COMMAND, 67);
+    EXPECT_EQ(gAppStandinCalls.stopPolling, before.stopPolling + 1);
+    EXPECT_EQ(gAppStandinCalls.softToggles, before.softToggles + 1);
+    EXPECT_EQ(gAppStandinCalls.startPolling, before.startPolling);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "error");
+    EXPECT_EQ(boxes.boxes()[0].text.rfind("Cannot add any more breakpoints.", 0), 0u);
+
+    frame->editor()->SendMessage(WM_COMMAND, 68);
+    EXPECT_EQ(gAppStandinCalls.hardToggles, before.hardToggles + 1);
+    EXPECT_EQ(gAppStandinCalls.startPolling, before.startPolling + 1);
+    frame->editor()->SendMessage(WM_COMMAND, 75);
+    EXPECT_EQ(gAppStandinCalls.breakpointClears, before.breakpointClears + 1);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(window_->debugMode(), 1);
+}
+
+TEST_F(EditorHostTest, ATargetWithoutBreakpointsIsToldSo)
+{
+    gStandinTargetCanBreak = false;
+    window_->setDebugMode(1);
+    BoxRecorder boxes;
+    frame->editor()->SendMessage(WM_COMMAND, 67);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, resourceText(5164));
+    EXPECT_EQ(boxes.boxes()[0].caption, "error");
+    EXPECT_EQ(gAppStandinCalls.softToggles, before.softToggles);
+    EXPECT_EQ(gAppStandinCalls.stopPolling, before.stopPolling);
+}
+
+TEST_F(FrameTest, TheCompilerReadsTheOpenEditorsThroughTheMainWindow)
+{
+    EXPECT_EQ(findActiveEditor(), nullptr);
+    EXPECT_EQ(findDebugEditor(), nullptr);
+    folder_.addFile("S.C", "int a;\r\nint b;\r\n");
+    const std::string path = folder_.file("S.C");
+    cEditFrame* frame = openEditor(path.c_str());
+    EXPECT_FALSE(isModifiedInEditor(path.c_str()));
+
+    type(frame->editor(), "x");
+    SourceEditorView* view = findActiveEditor();
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view->fileName(), frame->editor()->fileName());
+    EXPECT_EQ(view->lineCount(), frame->editor()->lineCount());
+    EXPECT_STREQ(view->lockLine(0), "xint a;");
+    view->unlockLine(0);
+    std::string lower = path;
+    CharLowerA(lower.data());
+    EXPECT_TRUE(isModifiedInEditor(lower.c_str()));
+    EXPECT_FALSE(isModifiedInEditor(folder_.file("T.C").c_str()));
+
+    EXPECT_EQ(findDebugEditor(), nullptr);
+    gDebugEditor = frame;
+    ASSERT_NE(findDebugEditor(), nullptr);
+    EXPECT_STREQ(findDebugEditor()->lockLine(1), "int b;");
+    findDebugEditor()->unlockLine(1);
 }
 
 // ---- Recent files
