@@ -10,6 +10,7 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/macro_table.h"
+#include "compcore/link/tc_requests.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/profile_io.h"
 #include "compcore/project/target_options_store.h"
@@ -103,6 +104,12 @@ void defineBiosBaud()
         defineNumber("_BIOSBAUD_", contains(kLinkRates, rate) ? rate : 0);
 }
 
+// The flash description as the loader takes it: sector size first.
+void sendFlashParameters(uint16_t flashSize, uint16_t sectorSize, int16_t sectorCount, uint16_t writeMode)
+{
+    tcSendFlashParameters(sectorSize, static_cast<uint16_t>(sectorCount), flashSize, writeMode);
+}
+
 void readTargetlessBoard(uint16_t& flashSize)
 {
     const TargetlessBoard& board = gTargetlessBoard;
@@ -115,7 +122,11 @@ void readTargetlessBoard(uint16_t& flashSize)
 
 void readAttachedBoard(uint16_t& flashSize)
 {
-    tcReadBoardInfo(gBoardIdBlock, gBoardId, gBoardRamUnits, gBoardFlashId, gBoardCpuId, gBoardClockUnits);
+    int16_t productId = 0;
+    uint8_t ramUnits = 0;
+    tcReadBoardInfo(gBoardIdBlock, productId, ramUnits, gBoardFlashId, gBoardCpuId, gBoardClockUnits);
+    gBoardId = static_cast<uint16_t>(productId);
+    gBoardRamUnits = static_cast<int8_t>(ramUnits);
     int32_t size = 0;
     int32_t pointer = 0;
     if (tcCheckIdBlock(gBoardIdBlock)) {
@@ -128,7 +139,7 @@ void readAttachedBoard(uint16_t& flashSize)
     uint16_t sectorSize = 0, writeMode = 0;
     int16_t sectorCount = 0;
     readFlashDescription(gBoardFlashId, flashSize, sectorSize, sectorCount, writeMode);
-    tcSendFlashParameters(flashSize, sectorSize, sectorCount, writeMode);
+    sendFlashParameters(flashSize, sectorSize, sectorCount, writeMode);
     defineNumber("_SECTOR_SIZE_", sectorSize);
     if (gDiscoverBoard)
         showCompileBusyBox();
@@ -193,7 +204,7 @@ void prepareBoardMacros()
         uint16_t flashSize = 0, sectorSize = 0, writeMode = 0;
         int16_t sectorCount = 0;
         readFlashDescription(gBoardFlashId, flashSize, sectorSize, sectorCount, writeMode);
-        tcSendFlashParameters(flashSize, sectorSize, sectorCount, writeMode);
+        sendFlashParameters(flashSize, sectorSize, sectorCount, writeMode);
     }
     for (const CpuStatus& status : kCpuStatus)
         if (status.matches(gBoardCpuId)) {

@@ -56,6 +56,13 @@ void expectKeyword(const char* text)
         reportExpectedWord(text);
 }
 
+void expectSemicolon()
+{
+    skipBlanks();
+    if (!matchToken(";"))
+        reportExpectedChar(';');
+}
+
 void reportExpectedWord(const char* text)
 {
     reportErrorAtCursor(loadResourceString(kExpectedWordText), text);

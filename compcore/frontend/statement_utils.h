@@ -21,6 +21,9 @@ int atStatementEnd();
 char peekNextSourceChar();
 // Skips blanks and consumes the keyword, or reports it as expected (492).
 void expectKeyword(const char* text);
+// Skips blanks and consumes ";", or reports it as expected (2051) and
+// leaves the cursor where it stands.
+void expectSemicolon();
 // Error 492 with the expected text.
 void reportExpectedWord(const char* text);
 // Error 2051 with the expected character.

@@ -7,6 +7,7 @@
 #include "compcore/codegen/function_chains.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
@@ -96,6 +97,7 @@ void initCompilerTables()
         gTablesAllocated = true;
     }
 
+    gAnymemThreshold = kDefaultAnymemThreshold;
     clearInsertionLog();
     clearAssemblerPassFlags();
     clearPendingLibraryNames();

@@ -1,5 +1,6 @@
 // The board's identity and its macros: the targetless board, the attached
-// target (a scripted board) with the flash description, the BIOS baud rate,
+// target (the real requests over a connection that plays the board and
+// records what reaches it) with the flash description, the BIOS baud rate,
 // the CPU in the status bar.
 #include "tests/compcore/input/input_fixture.h"
 
@@ -10,6 +11,10 @@
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/frontend/board_macros.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/link/board_info.h"
+#include "compcore/link/connection.h"
+#include "compcore/link/link_operations.h"
+#include "compcore/link/loader_requests.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
@@ -19,10 +24,68 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Marks the block as a valid identification block: its marker and its
+// CRC-16 over every byte but the reserved one and the CRC itself.
+void sealIdBlock(IdBlock& block)
+{
+    const uint8_t marker[6] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    std::memcpy(block.marker, marker, sizeof marker);
+    block.idBlockCRC = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+    const size_t reserved = offsetof(IdBlock, reserved);
+    const uint16_t crc = crc16Xmodem(bytes, reserved);
+    block.idBlockCRC = crc16Xmodem(bytes + reserved + 1, sizeof block - reserved - 1, crc);
+}
+
+// The attached board: answers INFOPROBE with `reply`, takes every other
+// request, and records each as "infoprobe" or "flashdata A B C D" (the
+// payload's four words in the order they travel). A request whose subtype
+// is `failing` fails with `failure`.
+class BoardConnection : public TConnection {
+public:
+    BoardConnection() : TConnection(nullptr, LinkMedium::tcp) {}
+
+    void request(int type, int subtype, uint8_t* data, size_t length, size_t) override
+    {
+        if (type == kLinkSys && subtype == failing)
+            throw xConnectionErr(failure);
+        if (type == kLinkSys && subtype == kSysInfoProbe) {
+            calls.push_back("infoprobe");
+            std::memcpy(data, &reply, sizeof reply);
+            slot(type, subtype).replyLength = sizeof reply;
+        } else if (type == kLinkSys && subtype == kSysFlashData && length == 8) {
+            std::string call = "flashdata";
+            for (size_t i = 0; i < length; i += 2)
+                call += " " + std::to_string(data[i] | data[i + 1] << 8);
+            calls.push_back(call);
+        } else {
+            calls.push_back("other " + std::to_string(type) + "/" + std::to_string(subtype));
+        }
+    }
+    void setMode(int mode) override { mode_ = mode; }
+    size_t rawWrite(const uint8_t*, size_t count) override { return count; }
+    size_t rawRead(uint8_t*, size_t) override { return 0; }
+    bool isOpen() const override { return true; }
+    void close() override {}
+    void setRetries(int32_t) override {}
+    int32_t getRetries() const override { return 0; }
+    int32_t getTimeout() const override { return 0; }
+    void setTimeout(int32_t) override {}
+    size_t writeBytes(const uint8_t*, size_t count) override { return count; }
+    void waitForData() override {}
+    size_t readBlock() override { return 0; }
+
+    InfoProbeReply reply{};
+    std::vector<std::string> calls;
+    int failing = -1;
+    int32_t failure = 0;
+};
 
 std::vector<std::string> gStatusTexts;
 
@@ -56,7 +119,8 @@ protected:
         lstrcpynA(gFlashTable, flashTable_.c_str(), sizeof gFlashTable);
         previousSink_ = setStatusTextSink(recordStatus);
         gStatusTexts.clear();
-        scriptedBoard() = ScriptedBoard{};
+        savedConnection_ = gCurrentConnection;
+        gCurrentConnection = &board_;
         gBiosCompileFlag = 1;
         gCompileToFile = 1;
         gDiscoverBoard = 0;
@@ -84,7 +148,7 @@ protected:
         gCompileInRam = savedInRam_;
         gDebugOptions.restrictWatch = savedRestrict_;
         gBoardCpuId = savedCpu_;
-        scriptedBoard() = ScriptedBoard{};
+        gCurrentConnection = savedConnection_;
         InputTest::TearDown();
     }
     void writeFlashTable(const std::string& text) { folder_.addFile(flashTable_, text); }
@@ -92,20 +156,22 @@ protected:
     void attachBoard()
     {
         gCompileToFile = 0;
-        BoardRequestResult& reply = scriptedBoard().reply;
-        reply.boardId = 0x2000;
+        InfoProbeReply& reply = board_.reply;
+        reply.headerValue = 0x00BF;
         reply.ramUnits = 16;
-        reply.flashId = 0x00BF;
         reply.cpuId = 0x0100;
         reply.clockUnits = 36;
+        reply.idBlock.productID = 0x2000;
         reply.idBlock.idBlockSize = 0x4000;
         reply.idBlock.userBlockLoc = 0;
         reply.idBlock.flashSize = 64;
-        writeFlashTable("[00bf]\nsector size=4096\nnum sectors=64\nflash size=64\nwrite mode=1\n");
+        sealIdBlock(reply.idBlock);
+        writeFlashTable("[00bf]\nsector size=2048\nnum sectors=128\nflash size=64\nwrite mode=1\n");
     }
 
     TempFolder folder_;
     std::string flashTable_;
+    BoardConnection board_;
 
 private:
     std::vector<std::string> saved_;
@@ -116,6 +182,7 @@ private:
     uint8_t savedRestrict_ = 0;
     uint16_t savedCpu_ = 0;
     StatusTextSink previousSink_ = nullptr;
+    TConnection* savedConnection_ = nullptr;
 };
 
 TEST_F(BoardMacrosTest, TheTargetlessBoardGivesTheBoardMacrosWithoutTouchingATarget)
@@ -131,7 +198,7 @@ TEST_F(BoardMacrosTest, TheTargetlessBoardGivesTheBoardMacrosWithoutTouchingATar
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(macro(name), value) << name;
-    EXPECT_TRUE(scriptedBoard().calls.empty());
+    EXPECT_TRUE(board_.calls.empty());
     EXPECT_EQ(gStatusTexts, std::vector<std::string>{"CPU: PX-2"});
     EXPECT_TRUE(messages().empty());
 }
@@ -187,21 +254,63 @@ TEST_F(BoardMacrosTest, ATargetGivesTheIdBlockMacrosAndGetsTheFlashParametersOnc
     prepareBoardMacros();
     EXPECT_EQ(macro("_ID_BLOCK_SIZE_"), "16384L");
     EXPECT_EQ(macro("_ID_BLOCK_PTR_"), "245760L");
-    EXPECT_EQ(macro("_SECTOR_SIZE_"), "4096");
+    EXPECT_EQ(macro("_SECTOR_SIZE_"), "2048");
     EXPECT_EQ(macro("_FLASH_SIZE_"), "64");
     EXPECT_EQ(macro("_BOARD_TYPE_"), "8192");
-    EXPECT_EQ(scriptedBoard().calls, (std::vector<std::string>{"read", "check", "send 64 4096 64 1"}));
+    EXPECT_EQ(macro("_RAM_SIZE_"), "128");
+    EXPECT_EQ(macro("_FREQ_DIV_19200_"), "36");
+    EXPECT_EQ(macro("_CPU_ID_"), "256");
+    // Sector size, sectors, flash size, write mode.
+    EXPECT_EQ(board_.calls, (std::vector<std::string>{"infoprobe", "flashdata 2048 128 64 1"}));
+    EXPECT_EQ(gBoardFlashId, 0x00BF);
     EXPECT_EQ(gStageFlashWrites, 1);
     EXPECT_EQ(gShowCompileBusyBoxCalls, 0);
+    EXPECT_EQ(gStatusTexts, (std::vector<std::string>{"Reading board info", "", "Sending flash parameters", "",
+                                                      "CPU: PX-2"}));
 
+    // One byte of the block changed: its CRC no longer holds.
     gMacroTable.clear();
-    scriptedBoard().validIdBlock = false;
+    board_.calls.clear();
+    board_.reply.idBlock.vendorID ^= 1;
     gDiscoverBoard = 1;
     prepareBoardMacros();
     EXPECT_EQ(macro("_ID_BLOCK_SIZE_"), "0L");
     EXPECT_EQ(macro("_ID_BLOCK_PTR_"), "0L");
+    EXPECT_EQ(macro("_SECTOR_SIZE_"), "2048");
+    EXPECT_EQ(board_.calls, (std::vector<std::string>{"infoprobe", "flashdata 2048 128 64 1"}));
     EXPECT_EQ(gShowCompileBusyBoxCalls, 1);
     gShowCompileBusyBoxCalls = 0;
+}
+
+TEST_F(BoardMacrosTest, AFailingRequestEndsTheBoardSetUp)
+{
+    attachBoard();
+    struct Case {
+        int subtype;
+        int32_t code;
+        uint32_t message;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {kSysInfoProbe, kLinkNoAnswer, 5160, {}},
+        {kSysFlashData, kLinkBadFrame, 5033, {"infoprobe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype);
+        gMacroTable.clear();
+        board_.calls.clear();
+        board_.failing = c.subtype;
+        board_.failure = c.code;
+        try {
+            prepareBoardMacros();
+            ADD_FAILURE() << "no error";
+        } catch (const xTCErr& error) {
+            EXPECT_EQ(error.messageNumber(), c.message);
+        }
+        EXPECT_EQ(board_.calls, c.calls);
+        EXPECT_EQ(macro("_SECTOR_SIZE_"), "<undefined>");
+        EXPECT_EQ(macro("_BOARD_TYPE_"), "<undefined>");
+    }
 }
 
 TEST_F(BoardMacrosTest, TheWriteModeDecidesWhetherFlashWritesAreStaged)
@@ -267,13 +376,14 @@ TEST_F(BoardMacrosTest, AProgramCompileResendsTheParametersOnlyWhenStagedForATar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        scriptedBoard().calls.clear();
+        board_.calls.clear();
         gBoardFlashId = 0x00BF;
         gStageFlashWrites = c.staged;
         gCompileToFile = c.toFile;
         gCompileInRam = c.inRam;
         prepareBoardMacros();
-        EXPECT_EQ(scriptedBoard().calls.size(), c.sends ? 1u : 0u);
+        EXPECT_EQ(board_.calls, c.sends ? std::vector<std::string>{"flashdata 2048 128 64 1"}
+                                        : std::vector<std::string>{});
     }
 }
 

@@ -87,6 +87,23 @@ TEST_F(StatementUtilsTest, ExpectedWordsAndCharactersAreReported)
     EXPECT_EQ(messages(), (std::vector<std::string>{formatted(492, "while"), semicolon, formatted(491, "count")}));
 }
 
+TEST_F(StatementUtilsTest, ASemicolonIsConsumedOrReportedWhereTheCursorStands)
+{
+    // Blanks and line ends before the ";" are skipped.
+    readFirst({"x", "   ;next"});
+    ++gSourceCursor;
+    expectSemicolon();
+    EXPECT_EQ(rest(), "next");
+    EXPECT_TRUE(messages().empty());
+
+    setText("  x = 1;");
+    expectSemicolon();
+    EXPECT_EQ(rest(), "x = 1;");
+    char semicolon[32];
+    formatNumberedText(semicolon, sizeof semicolon, 2051, ';');
+    EXPECT_EQ(messages(), std::vector<std::string>{semicolon});
+}
+
 TEST_F(StatementUtilsTest, ACLineBecomesABlockEndingBehindItsLastCharacter)
 {
     // 507: the line fills its buffer to the last free element, so the "}"
