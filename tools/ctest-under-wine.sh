@@ -46,4 +46,7 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null
 wine notepad >/dev/null 2>&1 </dev/null &
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 
-ctest --output-on-failure -j"${VIREON_JOBS:-$(nproc)}" "$@"
+# Under heavy load Wine now and then fails to start a test program at all (it
+# ends in a tenth of a second with no output); a failed test runs once more,
+# and one that fails again fails the run.
+ctest --output-on-failure --repeat until-pass:2 -j"${VIREON_JOBS:-$(nproc)}" "$@"
