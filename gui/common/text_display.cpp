@@ -6,6 +6,7 @@
 #include "compcore/input/lib_master.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/source_watch_standins.h"
+#include "gui/common/text_cells.h"
 #include "gui/common/text_input.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
@@ -24,22 +25,6 @@ constexpr uint32_t kLookUpCommand = 46;
 constexpr uint32_t kAutoScrollTimer = 1;
 constexpr uint32_t kAutoScrollPeriod = 50;
 constexpr int kMaxLeftColumn = 1000;
-
-// Division rounding towards minus infinity; a zero divisor gives 0.
-int floorDiv(int a, int b)
-{
-    if (b == 0)
-        return 0;
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
-int tabWidth()
-{
-    return gTabWidth ? gTabWidth : 1;
-}
 
 // The column after a tab that starts at display column `column`.
 int nextTabStop(int column)

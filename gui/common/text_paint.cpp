@@ -4,6 +4,7 @@
 #include "gui/common/text_display.h"
 
 #include "compcore/input/char_class.h"
+#include "gui/common/text_cells.h"
 #include "platform/services/resource_strings.h"
 
 #include <algorithm>
@@ -12,21 +13,6 @@
 namespace {
 
 DrawRunObserver gDrawRunObserver = nullptr;
-
-int floorDiv(int a, int b)
-{
-    if (b == 0)
-        return 0;
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
-int tabWidth()
-{
-    return gTabWidth ? gTabWidth : 1;
-}
 
 int brightness(COLORREF colour)
 {

@@ -2,6 +2,7 @@
 #include "gui/common/vrxcirc.h"
 
 #include "compcore/base/exceptions.h"
+#include "gui/common/clipboard_scope.h"
 #include "gui/common/wait_cursor.h"
 
 #include <algorithm>
@@ -12,23 +13,6 @@ namespace {
 
 constexpr const char* kSourceName = "gui\\common\\vrxcirc";
 constexpr uint32_t kClipboardFailed = 5020;
-
-// Closes the clipboard on every way out of a copy.
-class ClipboardScope {
-public:
-    explicit ClipboardScope(HWND owner) : open_(OpenClipboard(owner) != 0) {}
-    ~ClipboardScope()
-    {
-        if (open_)
-            CloseClipboard();
-    }
-    ClipboardScope(const ClipboardScope&) = delete;
-    ClipboardScope& operator=(const ClipboardScope&) = delete;
-    bool isOpen() const { return open_; }
-
-private:
-    bool open_;
-};
 
 } // namespace
 

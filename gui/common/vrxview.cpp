@@ -3,6 +3,7 @@
 #include "gui/common/vrxview.h"
 
 #include "compcore/base/exceptions.h"
+#include "gui/common/clipboard_scope.h"
 #include "compcore/input/char_class.h"
 #include "gui/common/find_dialogs.h"
 #include "gui/common/numbered_text.h"
@@ -21,23 +22,6 @@ namespace {
 constexpr const char* kSourceName = "gui\\common\\vrxview";
 constexpr uint32_t kClipboardFailed = 5020;
 constexpr uint32_t kTooManyLines = 2081;
-
-// Closes the clipboard on every way out.
-class ClipboardScope {
-public:
-    explicit ClipboardScope(HWND owner) : open_(OpenClipboard(owner) != 0) {}
-    ~ClipboardScope()
-    {
-        if (open_)
-            CloseClipboard();
-    }
-    ClipboardScope(const ClipboardScope&) = delete;
-    ClipboardScope& operator=(const ClipboardScope&) = delete;
-    bool isOpen() const { return open_; }
-
-private:
-    bool open_;
-};
 
 // The text's lines: CR LF, LF CR, a lone CR or a lone LF each end one line.
 std::vector<std::string> splitLines(const char* text)
