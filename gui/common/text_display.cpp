@@ -406,15 +406,20 @@ void cTextDisplay::setCaretShape(bool narrow, bool grey)
 
 // ---- Coloured ranges.
 
+std::unique_ptr<cRangeData> cTextDisplay::newColorPair(COLORREF background, COLORREF text)
+{
+    if (!ranges_)
+        ranges_.reset(new (std::nothrow) cRangeTree);
+    if (!ranges_)
+        return nullptr;
+    return std::unique_ptr<cRangeData>(new (std::nothrow) cColorPair(background, text));
+}
+
 void cTextDisplay::setColorRange(uint32_t start, uint32_t end, COLORREF background, COLORREF text, bool repaint)
 {
     if ((start & 0x80000000u) || (end & 0x80000000u) || start == end)
         return;
-    if (!ranges_)
-        ranges_.reset(new (std::nothrow) cRangeTree);
-    if (!ranges_)
-        return;
-    std::unique_ptr<cRangeData> pair(new (std::nothrow) cColorPair(background, text));
+    std::unique_ptr<cRangeData> pair = newColorPair(background, text);
     if (!pair)
         return;
     ranges_->set(start, end, std::move(pair));
@@ -431,11 +436,7 @@ void cTextDisplay::replaceColorRange(uint32_t start, uint32_t end, COLORREF back
         background = dc.GetNearestColor(background);
         text = dc.GetNearestColor(text);
     }
-    if (!ranges_)
-        ranges_.reset(new (std::nothrow) cRangeTree);
-    if (!ranges_)
-        return;
-    std::unique_ptr<cRangeData> pair(new (std::nothrow) cColorPair(background, text));
+    std::unique_ptr<cRangeData> pair = newColorPair(background, text);
     if (!pair)
         return;
     ranges_->assign(start, end, std::move(pair));

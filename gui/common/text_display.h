@@ -216,6 +216,9 @@ protected:
     COLORREF cacheBrush_ = 0;
     uint32_t timerId_ = 0;
     std::unique_ptr<cRangeTree> ranges_;
+    // The colour pair of a new range, the tree made on first use; null
+    // when memory is short.
+    std::unique_ptr<cRangeData> newColorPair(COLORREF background, COLORREF text);
     HFONT font_ = nullptr;
     HBRUSH paintBrush_ = nullptr;
     TDC* paintDc_ = nullptr;   // the context of the paint in progress
