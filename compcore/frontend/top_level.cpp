@@ -14,6 +14,8 @@
 #include "compcore/codegen/program_entry_jump.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/board_macros.h"
+#include "compcore/frontend/declaration_parser.h"
+#include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/char_class.h"
@@ -79,13 +81,11 @@ AsmWords readAsmWords()
             setFunctionDebugMode(gDeclaredFunctionFlags, false);
         } else if (matchToken("debug")) {
             setFunctionDebugMode(gDeclaredFunctionFlags, true);
-        } else if (matchToken("root")) {
-            words.xmem = false;
-        } else if (matchToken("xmem")) {
-            words.xmem = true;
-        } else if (matchToken("anymem")) {
-            skipSpacesInLine();
-            evalDirectiveConstantLong(0);
+        } else if (applyMemoryQualifier()) {
+            // "xmem" makes an xmem block, "root" a root one; "anymem" only
+            // reads its size.
+            if (gDeclaredPlacement != kPlaceAnymem)
+                words.xmem = gDeclaredPlacement == kPlaceXmem;
         } else if (isIdentifierChar(*gSourceCursor) && !(*gSourceCursor >= '0' && *gSourceCursor <= '9')) {
             char word[kIdentifierBufferSize];
             readIdentifier(word, 0);
@@ -219,6 +219,7 @@ void compileTopLevel()
     while (!gEndOfInput) {
         clearDeclarationAttributes();
         std::memcpy(gDeclaredFunctionFlags, gDefaultFunctionFlags, sizeof gDeclaredFunctionFlags);
+        applyXmemPlacement(currentDefaultMemmap());
         std::memcpy(gFunctionFlags, gDeclaredFunctionFlags, sizeof gFunctionFlags);
         setFunctionDebugMode(gFunctionFlags, (gFunctionFlags[0] & kFunctionStepBit) != 0);
         placeLocalSymbolArea();

@@ -1,0 +1,70 @@
+// The type specifier (see type_specifier.h).
+#include "compcore/frontend/type_specifier.h"
+
+#include "compcore/codegen/operand.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+
+namespace {
+
+// A type word, the word that may follow it without changing the type, and
+// the type they give.
+struct TypeWord {
+    const char* word;
+    const char* optional;
+    int16_t code;
+};
+
+constexpr TypeWord kTypeWords[] = {
+    {"short", "int", kTypeInt},   {"void", nullptr, kTypeVoid},    {"long", "int", kTypeLong},
+    {"float", nullptr, kTypeFloat}, {"double", nullptr, kTypeFloat}, {"char", nullptr, kTypeChar},
+    {"int", nullptr, kTypeInt},
+};
+
+// After "unsigned"; the word alone is unsigned int.
+constexpr TypeWord kUnsignedWords[] = {
+    {"long", "int", kTypeUnsignedLong},
+    {"short", "int", kTypeUnsigned},
+    {"int", nullptr, kTypeUnsigned},
+    {"char", nullptr, kTypeChar},
+};
+
+template <size_t N>
+bool matchTypeWord(const TypeWord (&table)[N], int16_t& code)
+{
+    for (const TypeWord& entry : table) {
+        if (!matchToken(entry.word))
+            continue;
+        if (entry.optional) {
+            skipBlanks();
+            matchToken(entry.optional);
+        }
+        code = entry.code;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int16_t parseTypeSpecifier()
+{
+    skipBlanks();
+    int16_t code = 0;
+    if (matchTypeWord(kTypeWords, code))
+        return code;
+    if (matchToken("unsigned")) {
+        skipBlanks();
+        return matchTypeWord(kUnsignedWords, code) ? code : int16_t{kTypeUnsigned};
+    }
+    if (matchToken("struct"))
+        return parseStructOrUnion(0);
+    if (matchToken("union"))
+        return parseStructOrUnion(1);
+    if (matchToken("enum")) {
+        parseEnum();
+        return kTypeInt;
+    }
+    return 0;
+}
