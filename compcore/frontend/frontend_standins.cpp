@@ -85,13 +85,14 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
     }
 }
 
-int16_t parseStructOrUnion(int)
+int16_t parseStructOrUnion(int kind)
 {
     skipBlanks();
     char name[kIdentifierBufferSize] = {};
     const bool named = readIdentifier(name, 0) != 0;
-    skipBracedBody();
-    return named ? findTag(name) : int16_t{-1};
+    if (skipBracedBody() && named && findTag(name) == kNoTag)
+        declareTag(static_cast<uint16_t>(kind), name);
+    return named ? findTag(name) : kNoTag;
 }
 
 int16_t parseEnum()

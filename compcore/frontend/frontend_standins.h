@@ -32,7 +32,7 @@ struct DeclareListCall {
 extern std::vector<DeclareListCall> gDeclareListCalls;
 // A struct (0) or union (1) specifier after its keyword: the tag's type code,
 // or -1 when it failed. Stand-in: findTag of the name (-1 without one); a
-// body is skipped.
+// body is skipped, and a named body declares the tag when it is unknown.
 int16_t parseStructOrUnion(int kind);
 // An enum specifier after its keyword: 2. Stand-in: skips the name and a body.
 int16_t parseEnum();

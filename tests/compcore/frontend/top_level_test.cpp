@@ -42,6 +42,16 @@ TEST_F(TopLevelTest, AnUnknownItemIsReportedAndTheNextOneStillCompiles)
     EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
 }
 
+TEST_F(TopLevelTest, ABareNameIsNoFunctionAndNoDeclaration)
+{
+    EXPECT_EQ(compileText("x;\nint y;\n" + std::string(kMain)) & 2, 2);
+    const std::vector<std::string> texts = messages();
+    ASSERT_EQ(texts.size(), 2u) << joined();
+    EXPECT_NE(texts[0].find(numbered(517)), std::string::npos) << joined();
+    EXPECT_NE(texts[1].find(numbered(408)), std::string::npos) << joined();
+    EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
+}
+
 TEST_F(TopLevelTest, StepDirectivesSetAndClearTheDefaultStepBit)
 {
     ASSERT_EQ(compileText("#norst\n" + std::string(kMain)), 0) << joined();
@@ -68,6 +78,57 @@ TEST_F(TopLevelTest, UnknownWordsAndCharactersOnTheAsmLineAreReportedAndTheBlock
     EXPECT_TRUE(listed(524, "$")) << joined();
     EXPECT_FALSE(listed(745)) << joined();
     EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TopLevelTest, TheAsmLineReadsMemoryClassesWithTheAnymemSize)
+{
+    ASSERT_EQ(compileText("#asm anymem 0x100 root\nmain::\n    ld bc,1\n    ret\n#endasm\n"), 0) << joined();
+    EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
+    EXPECT_EQ(compileText("#asm anymem 0x10001\nmain::\n    ld bc,1\n    ret\n#endasm\n") & 2, 2);
+    EXPECT_TRUE(listed(2012)) << joined();
+    EXPECT_FALSE(listed(524, "0x10001")) << joined();
+}
+
+}  // namespace
+
+namespace {
+
+// Declarations and top-level directives of every kind the loop and the
+// declaration specifiers read.
+constexpr char kCorpus[] =
+    "typedef unsigned int word;\n"
+    "static const char table[3] = { 1, 2, 3 };\n"
+    "extern long counter;\n"
+    "protected shared int flags;\n"
+    "bbram int kept;\n"
+    "struct point { int x, y; } origin;\n"
+    "enum colour { red, green = 2 };\n"
+    "interrupt reti void isr() { }\n"
+    "cofunc int worker[2](int n) { }\n"
+    "nodebug root int f(int a, char *b) { return a; }\n"
+    "anymem 0x1000 int g(void);\n"
+    "#asm xmem\nlabel::\n    ret\n#endasm\n"
+    "#norst\n#rst\n"
+    "#begincommon\nint common1;\n#endcommon\n"
+    "const auto x;\nregister r;\nx;\n"
+    "main() { }\n";
+
+TEST_F(TopLevelTest, EveryPrefixOfACorpusCompilesToAnEnd)
+{
+    const std::string corpus = kCorpus;
+    for (size_t length = 0; length <= corpus.size(); ++length) {
+        SCOPED_TRACE(corpus.substr(0, length));
+        // Bit 1 is the failed compile's mark; nothing else may be set by
+        // a compile that ended on bad input.
+        EXPECT_EQ(compileText(corpus.substr(0, length), "prefix.c") & ~3, 0);
+    }
+    // The next compile starts clean.
+    EXPECT_EQ(compileText("int y;\n" + std::string(kMain)), 0) << joined();
+    EXPECT_TRUE(messages().empty()) << joined();
 }
 
 }  // namespace
