@@ -69,7 +69,7 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
     for (;;) {
         skipBlanks();
         const char c = *gSourceCursor;
-        if (c == 0 || (c == ';' && depth == 0))
+        if (c == 0 || ((c == ';' || c == '}') && depth == 0))
             return 0;
         if (c == '{' && depth == 0 && !initialiser)
             return skipBracedBody() ? 1 : 0;

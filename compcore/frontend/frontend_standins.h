@@ -18,8 +18,8 @@ extern int gShowCompileBusyBoxCalls;
 // negative). Stand-in: records its arguments and the first declarator's
 // name; like the real list, an implicit-int declarator that is no function
 // is error 517 (answer 2, the cursor behind the name); else skips to the ";"
-// at bracket depth 0 (left for the caller, answer 0) or over a balanced
-// "{...}" (answer 1).
+// or "}" at bracket depth 0 (left for the caller, answer 0) or over a
+// balanced "{...}" that is no initialiser (answer 1).
 int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implicitInt, int16_t batteryBacked);
 struct DeclareListCall {
     int16_t type;

@@ -218,6 +218,23 @@ TEST_F(DeclarationParserTest, DebugIsIgnoredInACompileWithoutDebuggingSupport)
     }
 }
 
+TEST_F(DeclarationParserTest, AWatchCompileTakesUseixFromTheStoppedFunction)
+{
+    gTempCompileMode = 1;
+    for (const uint8_t useix : {0, 1}) {
+        SCOPED_TRACE(useix);
+        gWatchScopeUseix = useix;
+        gDeclaredFunctionFlags[1] = useix ? 0 : kFunctionUseIxBit;
+        parse({"int f();"}, 1);
+        EXPECT_EQ((declared()[1] & kFunctionUseIxBit) != 0, useix == 1);
+        // An explicit word still wins.
+        parse({"nouseix int f();"}, 1);
+        EXPECT_EQ(declared()[1] & kFunctionUseIxBit, 0);
+    }
+    gTempCompileMode = 0;
+    gWatchScopeUseix = 0;
+}
+
 TEST_F(DeclarationParserTest, StorageWordsGiveTheClassHandedToTheDeclarators)
 {
     struct Case {
