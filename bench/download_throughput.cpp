@@ -10,7 +10,9 @@
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/base/exceptions.h"
 #include "compcore/link/link_operations.h"
+#include "compcore/link/tc_messages.h"
 #include "compcore/project/target_options_store.h"
 #include "platform/md5/md5.h"
 #include "tests/board/board_client.h"
@@ -73,10 +75,16 @@ std::string prepareImage(const TempFolder& folder)
 
 double timedTransfer(const std::string& source)
 {
+    tcRegisterMessages();
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    transferImage(source.c_str(), 0);
+    try {
+        transferImage(source.c_str(), 0);
+    } catch (const xErr& error) {
+        std::fprintf(stderr, "the transfer failed with message %u\n", static_cast<unsigned>(error.messageNumber()));
+        return 0;
+    }
     QueryPerformanceCounter(&end);
     const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
     return kImageBytes / seconds;
@@ -86,6 +94,7 @@ double timedTransfer(const std::string& source)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     SimBoard board;
     if (!board.started()) {
         std::fprintf(stderr, "the simulated board (vireon_board.exe) did not start\n");
