@@ -2,6 +2,7 @@
 // the last BIOS compile left, whatever the program before it defined.
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/driver/bios_compile_cache.h"
@@ -98,6 +99,25 @@ TEST_F(BiosCompileCacheTest, RestoreBeforeAnySaveGivesAFreshCompiler)
     EXPECT_EQ(globalTagCount(), 0);
     EXPECT_EQ(macroCount(), 0);
     EXPECT_EQ(gOriginContainer.size(), 0u);
+}
+
+TEST_F(BiosCompileCacheTest, AZ180SaveLeavesTheEmittedCodeOfTheLastMakersCpuSave)
+{
+    ASSERT_EQ(compileBios() & 2, 0) << joined();
+    const ADDR24 biosCode = gEmitCacheTable[kRootCodeCache]->current();
+    folder_.addFile("a.c", kProgramA);
+    ASSERT_EQ(compileFile("a.c") & 2, 0) << joined();
+    const ADDR24 programCode = gEmitCacheTable[kRootCodeCache]->current();
+    ASSERT_NE(addr24Value(programCode), addr24Value(biosCode));
+
+    // A Z180 save leaves the copies of the last maker's-CPU save; the restore
+    // copies them back all the same.
+    const int cpu = gTargetCpuFlag;
+    gTargetCpuFlag = 0;
+    gBiosCompileCache.save();
+    gTargetCpuFlag = cpu;
+    gBiosCompileCache.restore();
+    EXPECT_EQ(addr24Value(gEmitCacheTable[kRootCodeCache]->current()), addr24Value(biosCode));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/compcore/driver/download/download_fixture.h"
 #include "tests/compcore/link/serial/serial_fixture.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
@@ -79,6 +80,16 @@ std::string peek(SimBoard& board, uint32_t address, uint32_t count)
 const std::vector<uint32_t> kMarked = {0, 1, 2, 3, 5, 7};
 constexpr uint32_t kBlocks = 8;
 constexpr uint32_t kBiosEnd = 3 * 128 - 1;
+
+// The transfer, with a link error reported by its message number.
+void transfer(const DownloadScene& scene)
+{
+    try {
+        transferImage(scene.sourcePath().c_str(), 0);
+    } catch (const xErr& error) {
+        ADD_FAILURE() << "the transfer failed with message " << error.messageNumber();
+    }
+}
 
 void setCodeEnd(uint32_t physical)
 {
@@ -191,7 +202,7 @@ TEST_F(DownloadSerialTest, AProgramGoesOutOneWritePerWrittenBlockWithoutARestart
     gBiosCompileFlag = 0;
     gCompileWithBios = 0;
     gCompileInRam = 1;
-    transferImage(scene.sourcePath().c_str(), 0);
+    transfer(scene);
     const BoardLog log = boardLog(board, firstFrame);
     ASSERT_EQ(log.writes.size(), kMarked.size());
     for (size_t i = 0; i < kMarked.size(); ++i) {
@@ -210,7 +221,7 @@ TEST_F(DownloadSerialTest, TheBiosIsStartedAtTheFirstBlockPastItsEnd)
     gCompileInRam = 0;
     int writesAtReconnect = -1;
     scene.onReconnect = [&] { writesAtReconnect = static_cast<int>(boardLog(board, firstFrame).writes.size()); };
-    transferImage(scene.sourcePath().c_str(), 0);
+    transfer(scene);
     const BoardLog log = boardLog(board, firstFrame);
     ASSERT_EQ(log.writes.size(), kMarked.size());
     for (size_t i = 0; i < kMarked.size(); ++i) {
@@ -236,7 +247,7 @@ TEST_F(DownloadSerialTest, StagedWritesFollowOneEraseEvenWhenTheEraseFails)
         gCompileWithBios = 0;
         gCompileInRam = 0;
         setCodeEnd(0x3456);
-        transferImage(scene.sourcePath().c_str(), 0);
+        transfer(scene);
 
         const BoardLog log = boardLog(board, firstFrame);
         ASSERT_EQ(log.order.size(), 1 + kMarked.size());
