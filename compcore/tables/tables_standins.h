@@ -16,12 +16,10 @@ void allocStatementCompilerRecords();
 void allocStatementCompilerStacks();
 void resetStatementCompilerTables();
 void recreateScopeRecord();
-void openMapFile();
 void resetFuncblkInitList();
 void clearStringPairMap();
 void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
-void allocBiosCacheTables();
 
 // The statement compiler's state recorded with each function: its 16-bit and
 // 8-bit values and the default storage class (later wave). Stand-ins: all 0.
