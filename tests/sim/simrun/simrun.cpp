@@ -205,7 +205,10 @@ void printDump(const Simulator& s, const Dump& dump)
 
 int main(int argc, char** argv)
 {
+    // Bare newlines, and one write per buffer rather than per character.
+    static char outputBuffer[1 << 16];
     _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     Options options;
     if (!parseOptions(argc, argv, options))
         return usage();

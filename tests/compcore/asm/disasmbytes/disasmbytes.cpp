@@ -49,22 +49,14 @@ std::string bytesText(const uint8_t* bytes, size_t count)
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int disassembleFile(const ToolOptions& options)
 {
-    ToolOptions options;
-    if (!parseToolOptions(argc, argv, options))
-        return toolUsage("disasmbytes");
-
     std::ifstream in;
     if (!openToolInput("disasmbytes", options.file, in))
         return 1;
     const std::vector<uint8_t> code((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
 
-    // Lines end in a bare newline, as in the golden files.
-    _setmode(_fileno(stdout), _O_BINARY);
     gXmemWindowBase = 0xE000;
     selectTargetCpu(options.cpu);
 
@@ -82,4 +74,15 @@ int main(int argc, char** argv)
         distance += taken;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ToolOptions options;
+    if (!parseToolOptions(argc, argv, options))
+        return toolUsage("disasmbytes");
+    bufferToolOutput();
+    return runToolGuarded("disasmbytes", [&] { return disassembleFile(options); });
 }
