@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,14 +85,39 @@ inline bool openToolInput(const char* tool, const char* file, std::ifstream& in)
 }
 
 // Standard output in binary mode (lines end in a bare newline, as in the
-// golden files) and fully buffered: one write per buffer, not per character,
-// so that timing a tool measures its work rather than the console.
+// golden files) and fully buffered: one write per buffer, not per line or
+// character, so that timing a tool measures its work rather than the
+// console. Write it with toolPrintf.
 inline void bufferToolOutput()
 {
-    static char buffer[1 << 16];
+    // The C run-time refuses buffers of 32 KB and more.
+    static char buffer[16384];
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+// printf into the buffered standard output: the run-time's own printf
+// writes every call straight through, whatever the buffering.
+inline void toolPrintf(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+inline void toolPrintf(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        return;
+    if (static_cast<size_t>(length) < sizeof text) {
+        std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+        return;
+    }
+    std::string longer(static_cast<size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(&longer[0], longer.size(), format, arguments);
+    va_end(arguments);
+    std::fwrite(longer.data(), 1, static_cast<size_t>(length), stdout);
 }
 
 // The exit code of a tool that an exception ended.

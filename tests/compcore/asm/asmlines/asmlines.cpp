@@ -230,7 +230,7 @@ int assembleFile(const ToolOptions& options)
 
     for (const AssembledLine& result : results) {
         if (!result.error.empty()) {
-            std::printf("%s\n", result.error.c_str());
+            toolPrintf("%s\n", result.error.c_str());
             continue;
         }
         std::string bytes;
@@ -239,7 +239,7 @@ int assembleFile(const ToolOptions& options)
             std::snprintf(hex, sizeof hex, " %02X", gCurrentCodeCache->readByteAt(addr24Add(result.address, i)));
             bytes += hex;
         }
-        std::printf("%s:%s\n", addressText(result.address).c_str(), bytes.c_str());
+        toolPrintf("%s:%s\n", addressText(result.address).c_str(), bytes.c_str());
     }
     return 0;
 }

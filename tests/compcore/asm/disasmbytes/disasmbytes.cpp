@@ -69,7 +69,7 @@ int disassembleFile(const ToolOptions& options)
         disassembleInstruction(address, code.data() + distance, code.size() - distance, length,
                                text);
         const size_t taken = length > 0 ? size_t(length) : 1;
-        std::printf("%s: %s %.*s\n", addressText(address).c_str(),
+        toolPrintf("%s: %s %.*s\n", addressText(address).c_str(),
                     bytesText(code.data() + distance, taken).c_str(), kTextWidth, text.c_str());
         distance += taken;
     }

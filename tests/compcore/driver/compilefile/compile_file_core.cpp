@@ -263,11 +263,14 @@ std::string numberedMessage(int kind, const char* entryText)
     const NumberedText* best = nullptr;
     size_t bestLength = 0;
     for (const NumberedText& text : numberedTexts()) {
-        // An entry keeps at most the list's limit of characters.
         const std::string& pattern = text.pattern;
         if (!matchesPattern(message.c_str(), pattern.c_str()))
             continue;
+        // A text that is only a conversion (a carrier of literal texts)
+        // names no message of its own.
         const size_t length = literalLength(pattern);
+        if (length == 0)
+            continue;
         if (!best || length > bestLength) {
             best = &text;
             bestLength = length;

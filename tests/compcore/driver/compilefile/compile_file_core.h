@@ -33,6 +33,7 @@ std::string kitBiosFor(const std::string& kitFolder, int cpu);
 int compileFileToImages(const CompileFileOptions& options, std::vector<std::string>& lines);
 
 // The "error NNN: text" (or "warning NNN: text") part of a listed entry's
-// text; NNN is the number of the message text the entry matches, left out
-// for the compiler's literal texts.
+// text; NNN is the number of the message text the entry matches best (the
+// most literal characters), left out for the compiler's literal texts and
+// for texts carried by a bare "%s" message.
 std::string numberedMessage(int kind, const char* entryText);

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
             std::vector<std::string> lines;
             const int code = compileFileToImages(options, lines);
             for (const std::string& line : lines)
-                std::printf("%s\n", line.c_str());
+                toolPrintf("%s\n", line.c_str());
             return code;
         },
         kCompileFailed);
