@@ -26,3 +26,36 @@ void emitDeferredFunctionData();
 // of a "#ximport" or "#precompile" line. Stand-ins: the line is dropped.
 void compileXimportDirective();
 void parsePrecompileDirective();
+
+// --- "Top-level loop, statement utilities and declaration specifiers": the
+// type words of a declaration. Stand-in: after blanks, the base-type words
+// (short, void, long, float, double, unsigned ..., char, int) and
+// struct/union/enum handed to their parsers; 0 when no type word stands
+// there (typedef names are the caller's).
+int16_t parseTypeSpecifier();
+
+// --- "Function definitions, prototype records and the statement
+// dispatcher". A function declarator at file level: 1 when a body was
+// compiled, else 0. Stand-in: skips the parameter list (kind 2) and a
+// balanced body.
+int compileFunctionDefinition(int declaratorKind, int16_t baseType, int storageClass, int placement);
+// Drops the literal's pending entry so that it is not placed again.
+// Stand-in: nothing.
+void forgetPendingString(const char* label);
+
+// --- "Expressions: entry points, assignment, conditional operator, binary
+// levels and conditions".
+struct object;
+// One assignment expression. Stand-in: an integer constant (the constant
+// evaluator's) as an int or long constant, or a name, with or without "&",
+// as its symbol's operand.
+object& compileAssignmentExpression(object& out, int16_t mode, bool noLabel, bool preParse);
+// Stand-ins: 0, and nothing.
+int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier);
+void reportTypeMismatch(int16_t code, const object& left, const object& right);
+
+// --- "Expressions: unary, postfix and primary levels, literals and operand
+// records". A string literal after blanks: its length plus one, or 0 when
+// none stands there. Stand-in: a quoted text with the common escapes,
+// labelled "__STR..." when asked.
+int16_t compileStringLiteral(object& op, bool labelled);
