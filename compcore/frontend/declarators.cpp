@@ -94,10 +94,10 @@ bool instanceCountPending()
 // One "[...]": the number, 0 when the brackets are empty.
 int16_t readDimension()
 {
-    ++gSourceCursor;
+    nextSourceChar();
     skipBlanks();
     if (*gSourceCursor == ']') {
-        ++gSourceCursor;
+        nextSourceChar();
         return 0;
     }
     int32_t value = evalConstantValue();
@@ -107,7 +107,7 @@ int16_t readDimension()
     }
     skipBlanks();
     if (*gSourceCursor == ']')
-        ++gSourceCursor;
+        nextSourceChar();
     else
         report(kCloseBracketText);
     return static_cast<int16_t>(value);
@@ -142,7 +142,7 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
         skipBlanks();
         if (*gSourceCursor != '*')
             break;
-        ++gSourceCursor;
+        nextSourceChar();
         skipBlanks();
         const bool isConst = matchToken("const") != 0;
         addDeclaratorLevel(record, kDerivationPointer, isConst);
@@ -152,14 +152,14 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
     Levels inner;
     bool nested = false;
     if (!(allowName && readIdentifier(record.name, 0)) && opensNestedDeclarator(allowName)) {
-        ++gSourceCursor;
+        nextSourceChar();
         inner.constFlag = record.constFlag;
         parseDeclaratorLevels(inner, true);
         std::memcpy(record.name, inner.name, sizeof record.name);
         nested = true;
         skipBlanks();
         if (*gSourceCursor == ')')
-            ++gSourceCursor;
+            nextSourceChar();
         else
             report(kCloseParenText);
     }
@@ -193,11 +193,11 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
         } else if (record.dimCount > 0) {
             report(kArrayOfFunctionsText);
         }
-        ++gSourceCursor;
+        nextSourceChar();
         addDeclaratorLevel(record, kDerivationFunction, false);
         skipBlanks();
         if (*gSourceCursor == ')')
-            ++gSourceCursor;
+            nextSourceChar();
     } else {
         // Numbers read for a count that no function followed are dimensions.
         for (int i = 0; i < countsRead; ++i)

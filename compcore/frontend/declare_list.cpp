@@ -144,7 +144,7 @@ void placeStaticObject(Declared& d, int16_t battery)
     if (*gSourceCursor == '=') {
         if (battery)
             report(kBatteryBackedValueText);
-        ++gSourceCursor;
+        nextSourceChar();
         d.initialised = true;
     }
     const bool isConst = (gDeclarator.modifier & kDerivationConstBit) != 0;
@@ -346,6 +346,6 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         skipBlanks();
         if (mode == kDeclarePrototypeParameter || *gSourceCursor != ',')
             return sum;
-        ++gSourceCursor;
+        nextSourceChar();
     }
 }

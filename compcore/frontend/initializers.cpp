@@ -169,12 +169,15 @@ int16_t emitMembers(int32_t type, int16_t state, bool initialised)
     return state;
 }
 
-int16_t emitArray(uint32_t modifier, int32_t type, int16_t* dims, int16_t state, bool initialised)
+int16_t emitArray(uint32_t modifier, int32_t type, int16_t* dims, int16_t state, bool initialised,
+                  bool& walked)
 {
     const uint32_t element = modifier >> kDerivationLevelBits;
+    walked = false;
     if (lowestLevel(element) == kDerivationEnd && type == kTypeChar && state != kInitExhausted &&
         emitStringInto(dims))
         return state;
+    walked = true;
     const int n = dims[0];
     int count = 0;
     for (;;) {
@@ -197,7 +200,7 @@ int16_t emitInitializer(uint32_t modifier, int32_t type, int16_t* dims, int16_t 
     skipBlanks();
     bool braced = false;
     if (initialised && *gSourceCursor == '{') {
-        ++gSourceCursor;
+        nextSourceChar();
         braced = true;
         state = kInitInBraces;
     }
@@ -217,15 +220,19 @@ int16_t emitInitializer(uint32_t modifier, int32_t type, int16_t* dims, int16_t 
             state = kInitValueExpected;
     }
 
+    // An aggregate without its own braces takes its elements from the
+    // enclosing list and leaves the list's state to it.
+    bool walked = false;
     switch (lowestLevel(modifier)) {
     case kDerivationFunction:
         return kInitExhausted;
     case kDerivationArray:
-        state = emitArray(modifier, type, dims, state, initialised);
+        state = emitArray(modifier, type, dims, state, initialised, walked);
         break;
     case kDerivationEnd:
         if (isTagCode(static_cast<int16_t>(type))) {
             state = emitMembers(type, state, initialised);
+            walked = true;
             break;
         }
         [[fallthrough]];   // a plain scalar
@@ -237,20 +244,22 @@ int16_t emitInitializer(uint32_t modifier, int32_t type, int16_t* dims, int16_t 
         break;
     }
 
+    if (!braced && walked && incoming == kInitInBraces)
+        return state;
     if (braced) {
         skipBlanks();
         if (*gSourceCursor == ',') {
-            ++gSourceCursor;
+            nextSourceChar();
             skipBlanks();
         }
         if (*gSourceCursor == '}')
-            ++gSourceCursor;
+            nextSourceChar();
         else
             reportExpectedWord("}");
     }
     skipBlanks();
     if (incoming == kInitInBraces && *gSourceCursor == ',') {
-        ++gSourceCursor;
+        nextSourceChar();
         skipBlanks();
         return *gSourceCursor == '}' ? kInitExhausted : kInitInBraces;
     }

@@ -122,7 +122,7 @@ int16_t parsePrototypeParameters()
         skipBlanks();
         const char next = *gSourceCursor;
         if (next == ',') {
-            ++gSourceCursor;
+            nextSourceChar();
             continue;
         }
         if (next == ')' || next == ';' || next == '{' || next == 0)

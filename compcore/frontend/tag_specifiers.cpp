@@ -150,7 +150,7 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
             skipBlanks();
             if (*gSourceCursor != ',')
                 break;
-            ++gSourceCursor;
+            nextSourceChar();
         }
         expectSemicolon();
         gDeclarator.typedefSymbol = nullptr;
@@ -180,7 +180,7 @@ int16_t parseStructOrUnion(int kind)
         return tag;
     }
 
-    ++gSourceCursor;
+    nextSourceChar();
     bool redefinition = false;
     if (name[0] != 0 && definedInThisScope(tag)) {
         reportRedefinition(name);
@@ -199,7 +199,7 @@ int16_t parseStructOrUnion(int kind)
         return -1;
     }
     if (*gSourceCursor == '}')
-        ++gSourceCursor;
+        nextSourceChar();
     else
         reportExpectedChar('}');
     setTagSize(tag, static_cast<uint16_t>(size));
@@ -216,14 +216,14 @@ int16_t parseEnum()
     skipBlanks();
 
     if (*gSourceCursor == '{') {
-        ++gSourceCursor;
+        nextSourceChar();
         if (name[0] != 0 && definedInThisScope(tag))
             reportRedefinition(name);
         else if (name[0] != 0)
             declareTag(kEnum, name);
         if (parseEnumerators()) {
             if (*gSourceCursor == '}')
-                ++gSourceCursor;
+                nextSourceChar();
             else
                 report(kEnumCloseText);
         }
@@ -250,7 +250,7 @@ int parseEnumerators()
         }
         skipBlanks();
         if (*gSourceCursor == '=') {
-            ++gSourceCursor;
+            nextSourceChar();
             skipBlanks();
             value = static_cast<int16_t>(evalConstantExpression());
             if (gConstantType == kTypeUnsigned || gConstantType == kTypeLong ||
@@ -269,7 +269,7 @@ int parseEnumerators()
             }
             break;
         }
-        ++gSourceCursor;
+        nextSourceChar();
         value = static_cast<int16_t>(value + 1);
         skipBlanks();
     }
