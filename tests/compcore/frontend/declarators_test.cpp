@@ -194,6 +194,9 @@ TEST_F(DeclaratorsTest, InitialDataInTheRootConstants)
         {"const struct {char c; int i; long l;} s={1};", "s", {1, 0, 0, 0, 0, 0, 0}, -1, {}},
         {"const int m[2][2]={{1},{2,3}};", "m", {1, 0, 0, 0, 2, 0, 3, 0}, 2, {}},
         {"const char n[][3]={\"ab\",\"cd\"};", "n", {0x61, 0x62, 0, 0x63, 0x64, 0}, 2, {}},
+        // Inner braces may be left out: the elements fill the rows in order.
+        {"const int r[2][2]={1,2,3};", "r", {1, 0, 2, 0, 3, 0, 0, 0}, 2, {}},
+        {"const int q[][2]={1,2,3};", "q", {1, 0, 2, 0, 3, 0, 0, 0}, 2, {}},
         {"const long l=70000;", "l", {0x70, 0x11, 0x01, 0x00}, -1, {}},
         {"const char k=0x141;", "k", {0x41}, -1, {}},
         {"int i=5;", "i", {5, 0}, -1, {548}},
