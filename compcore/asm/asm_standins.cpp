@@ -76,11 +76,6 @@ int32_t asmReturnValueOffset()
     return 0;
 }
 
-int32_t asmDeclaratorSize(const symbol*)
-{
-    return 0;
-}
-
 bool asmTolerateRedefinition()
 {
     return false;
