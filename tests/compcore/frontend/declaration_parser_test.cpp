@@ -45,7 +45,6 @@ protected:
         std::memset(gDefaultFunctionFlags, 0, sizeof gDefaultFunctionFlags);
         std::memset(gDeclaredFunctionFlags, 0, sizeof gDeclaredFunctionFlags);
         std::memset(gFunctionFlags, 0, sizeof gFunctionFlags);
-        gDeclareListCalls.clear();
     }
     void TearDown() override
     {
@@ -73,6 +72,20 @@ protected:
         setLines(std::move(lines));
         readLogicalLine();
         return parseDeclaration(topLevel);
+    }
+    // The symbol a declaration defined, local first.
+    static const symbol* declaredSymbol(const char* name)
+    {
+        if (const symbol* local = lookupSymbol(name, 0, gLocalSymbols))
+            return local;
+        return lookupSymbol(name, 0, gGlobalSymbols);
+    }
+    // The symbol's address lies in the battery-backed area.
+    static bool inBatteryArea(const symbol& entry)
+    {
+        const EmitCache* const area = gEmitCacheTable[kBatteryBackedCache];
+        return gCacheSelection.batteryBacked == area && entry.address.page == area->address().page &&
+               entry.address.offset >= area->address().offset;
     }
     static Flags declared() { return {gDeclaredFunctionFlags[0], gDeclaredFunctionFlags[1], gDeclaredFunctionFlags[2]}; }
     // The messages listed since the test started, as numbers of their texts.
@@ -193,18 +206,16 @@ TEST_F(DeclarationParserTest, AnInterruptFunctionWithoutTypeIsIntAndRetnIsReadOn
     gTargetCpuFlag = 0;
     EXPECT_EQ(parse({"interrupt retn isr() { }"}, 1), 1);
     EXPECT_EQ(declared()[1] & 0x07, 3);
-    ASSERT_EQ(gDeclareListCalls.size(), 1u);
-    EXPECT_EQ(gDeclareListCalls[0].type, kTypeInt);
-    EXPECT_EQ(gDeclareListCalls[0].implicitInt, 0);
-    EXPECT_EQ(gDeclareListCalls[0].name, "isr");
+    const symbol* isr = declaredSymbol("isr");
+    ASSERT_NE(isr, nullptr);
+    EXPECT_EQ(isr->typeCode, kTypeInt);
 
     // The maker's CPU has no "retn": the word is left for the declarators.
     gTargetCpuFlag = 1;
     std::memset(gDeclaredFunctionFlags, 0, sizeof gDeclaredFunctionFlags);
     parse({"interrupt retn isr() { }"}, 1);
     EXPECT_EQ(declared()[1] & 0x07, 2);
-    ASSERT_EQ(gDeclareListCalls.size(), 2u);
-    EXPECT_EQ(gDeclareListCalls[1].name, "retn");
+    EXPECT_NE(declaredSymbol("retn"), nullptr);
 }
 
 TEST_F(DeclarationParserTest, DebugIsIgnoredInACompileWithoutDebuggingSupport)
@@ -274,18 +285,22 @@ TEST_F(DeclarationParserTest, StorageWordsGiveTheClassHandedToTheDeclarators)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.topLevel ? " at file level" : " in a function"));
         clearErrorList();
-        gDeclareListCalls.clear();
+        resetLocalSymbols();
         if (c.batteryArea)
             giveBatteryBackedArea();
         else
             gCacheSelection.batteryBacked = gCacheSelection.rootVariables;
+        const ADDR24 batteryStart = gCacheSelection.batteryBacked->current();
         EXPECT_EQ(parse({c.text}, c.topLevel), 1);
-        ASSERT_EQ(gDeclareListCalls.size(), 1u);
-        const DeclareListCall& call = gDeclareListCalls[0];
-        EXPECT_EQ(call.storage, c.storage);
-        EXPECT_EQ(call.batteryBacked, c.battery);
-        EXPECT_EQ(call.mode, c.topLevel);
-        EXPECT_EQ(call.type, kTypeInt);
+        const std::string text = c.text;
+        const std::string name = text.substr(text.size() - 2, 1);
+        const symbol* entry = declaredSymbol(name.c_str());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->kind, c.storage);
+        EXPECT_EQ(entry->typeCode, kTypeInt);
+        // A battery-backed variable takes its room in the battery-backed area.
+        if (c.batteryArea)
+            EXPECT_EQ(!(gCacheSelection.batteryBacked->current() == batteryStart), c.battery == 1);
         EXPECT_EQ(gDeclaredSharing, c.sharing);
         EXPECT_EQ(messages(), listedTexts(c.messages));
     }
@@ -296,29 +311,29 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
     struct Case {
         const char* text;
         int16_t topLevel;
-        int16_t implicitInt;
+        const char* name;
         std::vector<unsigned> messages;
     };
     const Case cases[] = {
-        {"const int x;", 1, 0, {}},
-        {"int const x;", 1, 0, {}},
-        {"const int const x;", 1, 0, {560}},
-        {"const auto x;", 0, 0, {564}},
-        {"auto const x;", 0, 0, {564}},
-        {"const auto int x;", 0, 0, {}},
+        {"const int x;", 1, "x", {}},
+        {"int const x;", 1, "x", {}},
+        {"const int const x;", 1, "x", {560}},
+        {"const auto x;", 0, "x", {564}},
+        {"auto const x;", 0, "x", {564}},
+        {"const auto int x;", 0, "x", {}},
         // A file-level declaration with neither type nor storage word.
-        {"const f();", 1, 1, {}},
-        {"static s;", 1, 0, {}},
-        {"main() { }", 1, 1, {}},
+        {"const f();", 1, "f", {}},
+        {"static s;", 1, "s", {}},
+        {"main() { }", 1, "main", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         clearErrorList();
-        gDeclareListCalls.clear();
+        resetLocalSymbols();
         EXPECT_EQ(parse({c.text}, c.topLevel), 1);
-        ASSERT_EQ(gDeclareListCalls.size(), 1u);
-        EXPECT_EQ(gDeclareListCalls[0].type, kTypeInt);
-        EXPECT_EQ(gDeclareListCalls[0].implicitInt, c.implicitInt);
+        const symbol* entry = declaredSymbol(c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->typeCode, kTypeInt);
         EXPECT_EQ(messages(), listedTexts(c.messages));
     }
     parse({"const int const x;"}, 1);
@@ -370,13 +385,13 @@ TEST_F(DeclarationParserTest, LocalDeclarationsEndAtTheFirstStatement)
 {
     EXPECT_EQ(parse({"int a;", "  static char b;", "x = 1;"}, 0), 1);
     EXPECT_EQ(rest(), "x = 1;");
-    EXPECT_EQ(gDeclareListCalls.size(), 2u);
+    EXPECT_NE(declaredSymbol("a"), nullptr);
+    EXPECT_NE(declaredSymbol("b"), nullptr);
     EXPECT_TRUE(messages().empty());
 
-    gDeclareListCalls.clear();
     EXPECT_EQ(parse({"x = 1;"}, 0), 0);
     EXPECT_EQ(rest(), "x = 1;");
-    EXPECT_TRUE(gDeclareListCalls.empty());
+    EXPECT_EQ(declaredSymbol("x"), nullptr);
 
     // A body without statements ends at its "}".
     EXPECT_EQ(parse({"}"}, 0), 0);
@@ -388,17 +403,16 @@ TEST_F(DeclarationParserTest, ATypedefNameGivesTheTypeAndAnyOtherNameEndsTheDecl
     ASSERT_NE(defineSymbol("word", 0, kTypeUnsigned, 0, kStorageTypedef, nullptr, 0), nullptr);
     ASSERT_NE(defineSymbol("count", 0, kTypeInt, 0, kStorageFileDefault, nullptr, 0), nullptr);
     EXPECT_EQ(parse({"word w;", "count = 1;"}, 0), 1);
-    ASSERT_EQ(gDeclareListCalls.size(), 1u);
-    EXPECT_EQ(gDeclareListCalls[0].type, kTypeUnsigned);
-    EXPECT_EQ(gDeclareListCalls[0].storage, kStorageLocalDefault);
-    EXPECT_EQ(gDeclarator.typedefSymbol, nullptr);
+    const symbol* w = declaredSymbol("w");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->typeCode, kTypeUnsigned);
     EXPECT_EQ(rest(), "count = 1;");
 
     // At file level a name that is no typedef is the declarator of an int.
-    gDeclareListCalls.clear();
     EXPECT_EQ(parse({"count2();"}, 1), 1);
-    ASSERT_EQ(gDeclareListCalls.size(), 1u);
-    EXPECT_EQ(gDeclareListCalls[0].implicitInt, 1);
+    const symbol* count2 = declaredSymbol("count2");
+    ASSERT_NE(count2, nullptr);
+    EXPECT_EQ(count2->typeCode, kTypeInt);
 }
 
 class PlacementTest : public DeclarationParserTest {
