@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VIREON_BUILD_DIR:-$ROOT/build}"
 
 REQUIRED_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
-                   googletest pccts socat)
+                   googletest pccts socat binutils)
 
 say() { echo "vireon: $*" >&2; }
 

@@ -119,6 +119,8 @@ EmitCache& EmitCache::operator=(const EmitCache& other)
     binding_ = other.binding_;
     initialised_ = other.initialised_;
     selectable_ = other.selectable_;
+    positioned_ = other.positioned_;
+    pastLogicalEnd_ = other.pastLogicalEnd_;
     return *this;
 }
 
@@ -148,6 +150,8 @@ void EmitCache::rebase(ADDR24 address)
     if (direction_ > 0)
         end_.offset = static_cast<uint16_t>(end_.offset + capacity_);
     initialised_ = 1;
+    positioned_ = address;
+    pastLogicalEnd_ = false;
 }
 
 void EmitCache::rebaseAtOrigin()
@@ -217,17 +221,52 @@ int EmitCache::flush()
     if (count_ == 0)
         return 0;
     writeBlock(blockStart_, static_cast<uint16_t>(count_), heldBytes());
+    // The next block starts where this one ended; where the cache was
+    // positioned, and whether it reached the logical end, stay.
+    const ADDR24 positioned = positioned_;
+    const bool pastEnd = pastLogicalEnd_;
     rebase(current_);
+    positioned_ = positioned;
+    pastLogicalEnd_ = pastEnd;
     reset();
     return 1;
+}
+
+bool EmitCache::roomForNextByte() const
+{
+    // Measuring emits nothing and puts the position back afterwards; the null
+    // cache swallows its bytes.
+    if (gMeasureOnly || this == &gNullCache)
+        return true;
+    if (pastLogicalEnd_)
+        return false;
+    if (!isBound())
+        return true;
+    // The byte lands on the current address; it is past the region when the
+    // cache was positioned inside it.
+    const ADDR24 last = farEnd();
+    const bool pastRegion = direction_ > 0 ? addr24Less(last, current_) && !addr24Less(last, positioned_)
+                                           : addr24Less(current_, last) && !addr24Less(positioned_, last);
+    // With an origin following, the room checks move the code on or report
+    // the full origin; the code then continues where it stands.
+    return !pastRegion || followingOrigin(origin()) != nullptr;
 }
 
 ADDR24 EmitCache::putByte(uint8_t byte)
 {
     if (!isBound())
         reportMissingOrigin();
+    if (!roomForNextByte()) {
+        // A code or data cache ends the compile here; a cache without a fatal
+        // overflow drops the byte rather than write over earlier ones.
+        overflow();
+        return current_;
+    }
     put(byte);
+    const uint16_t before = current_.offset;
     current_.offset = static_cast<uint16_t>(current_.offset + direction_);
+    if (!gMeasureOnly && (direction_ > 0 ? current_.offset < before : current_.offset > before))
+        pastLogicalEnd_ = true;
     return current_;
 }
 

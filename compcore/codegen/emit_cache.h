@@ -61,6 +61,9 @@ public:
     // nothing was held.
     int flush() override;
     // Puts one byte at the current address; returns the new current address.
+    // A byte that would land past the end of the bound region (with no origin
+    // following it) or past the end of the 64 KB logical space is refused
+    // through overflow(), so the bytes before it stay as they are.
     virtual ADDR24 putByte(uint8_t byte);
     // Overwrites a held byte, or writes a byte outside the block directly.
     virtual ADDR24 putByteAt(ADDR24 address, uint8_t byte);
@@ -124,6 +127,9 @@ protected:
     ADDR24 farEnd() const;
     // Reports a numbered text that carries its own words ("%s").
     static void reportCarrier(const char* text);
+    // False when the next byte would lie outside the bound region or beyond
+    // the end of the logical space.
+    bool roomForNextByte() const;
 
     ADDR24 blockStart_ = gNullAddress;
     ADDR24 current_ = gNullAddress;
@@ -134,4 +140,10 @@ protected:
     uint32_t binding_ = kUnbound;
     int16_t initialised_ = 0;
     int16_t selectable_ = 1;
+    // Where the cache was last positioned: a cache placed beyond its region's
+    // end on purpose is held only by the end of the logical space.
+    ADDR24 positioned_ = gNullAddress;
+    // The 16-bit offset ran past 0xFFFF (or below 0 downward); cleared when
+    // the cache is positioned again.
+    bool pastLogicalEnd_ = false;
 };

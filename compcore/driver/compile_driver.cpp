@@ -34,6 +34,7 @@
 
 FILE* gBrkFile = nullptr;
 uint8_t gStageFlashWrites = 1;
+int gBiosTargetCpu = kMakerCpu;
 const char* const kCompileOutputExtensions[7] = {"brk", "rom", "bdl", "hdl", "bin", "hex", "map"};
 
 namespace {
@@ -243,7 +244,10 @@ int compileAndLoad(const char* sourcePath)
     purgeUnusedQnStrings();
     const SavedLimits limits;
 
-    selectTargetCpu(kMakerCpu);
+    // A BIOS compile starts on the maker's CPU ("#pragma Zilog180" switches
+    // later); a program compile on the CPU its BIOS chose, since the start-up
+    // area is measured below, before the program's text is read.
+    selectTargetCpu(gCompileWithBios ? kMakerCpu : gBiosTargetCpu);
     resetErrorList();
     if (hasOutputExtension(sourcePath)) {
         reportError(1, 1, loadResourceString(kRefusedSourceText), sourcePath);
@@ -289,6 +293,8 @@ int compileAndLoad(const char* sourcePath)
     afterPass();
     recordStack();
     recordRanges();
+    if (gCompileWithBios)
+        gBiosTargetCpu = gTargetCpuFlag == 1 ? kMakerCpu : kZ180Cpu;
 
     bool failed = passResult == 0;
     if (!failed && !gCompileWithBios && buildStartupCode(0, 0, nullptr) == 0)

@@ -18,6 +18,11 @@ extern uint8_t gStageFlashWrites;
 // extensions is refused (its compile would overwrite it).
 extern const char* const kCompileOutputExtensions[7];
 
+// The CPU (selectTargetCpu's number) the last BIOS compile ended on: a
+// program-only compile starts on it, so that its start-up area is measured
+// for the CPU it is built for. The maker's CPU until a BIOS compile ends.
+extern int gBiosTargetCpu;
+
 // The pass flags built from the compiler options.
 uint16_t buildPassFlags();
 

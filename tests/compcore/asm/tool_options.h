@@ -1,13 +1,22 @@
-// The command line the assembler's test tools share:
+// What the compiler's test tools share: the command line of the assembler's
+// tools,
 //   TOOL --cpu kx5|z180 [--org ADDRESS] FILE
-// ADDRESS is 16-bit, or page and offset as 0xPPOOOO.
+// (ADDRESS is 16-bit, or page and offset as 0xPPOOOO), buffered standard
+// output, and the guard that turns an exception into a message and an exit
+// code.
 #pragma once
 
+#include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -27,17 +36,24 @@ inline bool parseToolOrigin(const char* text, uint32_t& origin)
     return true;
 }
 
+// "kx5" or "z180" into selectTargetCpu's argument.
+inline bool parseToolCpu(const std::string& text, int& cpu)
+{
+    if (text == "kx5")
+        cpu = kMakerCpu;
+    else if (text == "z180")
+        cpu = kZ180Cpu;
+    else
+        return false;
+    return true;
+}
+
 inline bool parseToolOptions(int argc, char** argv, ToolOptions& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--cpu" && i + 1 < argc) {
-            const std::string cpu = argv[++i];
-            if (cpu == "kx5")
-                options.cpu = kMakerCpu;
-            else if (cpu == "z180")
-                options.cpu = kZ180Cpu;
-            else
+            if (!parseToolCpu(argv[++i], options.cpu))
                 return false;
         } else if (arg == "--org" && i + 1 < argc) {
             if (!parseToolOrigin(argv[++i], options.origin))
@@ -66,4 +82,68 @@ inline bool openToolInput(const char* tool, const char* file, std::ifstream& in)
     if (!in)
         std::fprintf(stderr, "%s: cannot read %s\n", tool, file);
     return static_cast<bool>(in);
+}
+
+// Standard output in binary mode (lines end in a bare newline, as in the
+// golden files) and fully buffered: one write per buffer, not per line or
+// character, so that timing a tool measures its work rather than the
+// console. Write it with toolPrintf.
+inline void bufferToolOutput()
+{
+    // The C run-time refuses buffers of 32 KB and more.
+    static char buffer[16384];
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+// printf into the buffered standard output: the run-time's own printf
+// writes every call straight through, whatever the buffering.
+inline void toolPrintf(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+inline void toolPrintf(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        return;
+    if (static_cast<size_t>(length) < sizeof text) {
+        std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+        return;
+    }
+    std::string longer(static_cast<size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(&longer[0], longer.size(), format, arguments);
+    va_end(arguments);
+    std::fwrite(longer.data(), 1, static_cast<size_t>(length), stdout);
+}
+
+// The exit code of a tool that an exception ended.
+constexpr int kToolFailed = 3;
+
+// Runs the tool's body; an exception the body lets through is said on stderr
+// (after the output so far) and ends the tool with the failure code instead
+// of terminate.
+template <typename Body>
+int runToolGuarded(const char* tool, Body body, int failedCode = kToolFailed)
+{
+    int code = failedCode;
+    try {
+        code = body();
+    } catch (const xErr& error) {
+        char text[kExceptionBoxTextSize];
+        error.getMessage(text, sizeof text);
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: stopped by the compiler's exception: %s\n", tool, text);
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: stopped by an exception: %s\n", tool, error.what());
+    } catch (...) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: stopped by an unknown exception\n", tool);
+    }
+    std::fflush(stdout);
+    return code;
 }

@@ -105,6 +105,61 @@ TEST_F(OverflowTest, AFullOriginWithoutAFollowerEndsTheCompile)
     }
 }
 
+TEST_F(OverflowTest, ABytePastTheRegionOrTheLogicalSpaceIsRefusedAndEarlierBytesStay)
+{
+    struct Case {
+        const char* line;
+        int entry;
+        ADDR24 start;
+        unsigned number;
+    };
+    // Each region holds 16 bytes; the last three end with the 64 KB logical
+    // space, where the offset would wrap to 0000 and overwrite what is there.
+    const Case cases[] = {
+        {"#rcodorg r 0 0x4000 0x10 apply", kRootCodeCache, at(0, 0x4000), 432},
+        {"#rcodorg r 0 0xFFF0 0x10 apply", kRootCodeCache, at(0, 0xFFF0), 432},
+        {"#xcodorg x 0x30 0xFFF0 0x10 apply", kXmemCodeCache, at(0x30, 0xFFF0), 433},
+        {"#rconorg k 0 0xFFF0 0x10 apply", kRootConstantsCache, at(0, 0xFFF0), 2071},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run({c.line});
+        EmitCache& cache = *gEmitCacheTable[c.entry];
+        cache.putRepeated(0x11, 0x10);
+        EXPECT_THROW(cache.putByte(0x22), xCCErrOvflo) << c.line;
+        EXPECT_EQ(messages(), Strings{numbered(c.number)}) << c.line;
+        // Still refused: the position did not move.
+        gSuppressErrors = 0;
+        EXPECT_THROW(cache.putByte(0x33), xCCErrOvflo) << c.line;
+        cache.flush();
+        uint8_t written[0x10] = {};
+        EXPECT_TRUE(cache.readBack(c.start, 0x10, written)) << c.line;
+        EXPECT_EQ(std::vector<uint8_t>(written, written + 0x10), std::vector<uint8_t>(0x10, 0x11)) << c.line;
+        uint8_t wrapped = 0;
+        EXPECT_FALSE(cache.readBack(at(c.start.page, 0x0000), 1, &wrapped)) << c.line;
+        TearDown();
+    }
+}
+
+TEST_F(OverflowTest, TheLogicalEndHoldsForAnUnboundCacheAndAcrossAFlush)
+{
+    // No origin: the missing origin is reported, and the 64 KB end still
+    // stops the bytes.
+    rootCode().setAddress(at(0, 0xFFFE));
+    rootCode().putRepeated(0x44, 2);
+    rootCode().flush();
+    EXPECT_THROW(rootCode().putByte(0x55), xCCErrOvflo);
+    EXPECT_EQ(messages(), (Strings{numbered(2120, "#rcodorg"), numbered(432)}));
+    uint8_t wrapped = 0;
+    EXPECT_FALSE(rootCode().readBack(at(0, 0x0000), 1, &wrapped));
+
+    // Positioned again, the cache takes bytes again.
+    gSuppressErrors = 0;
+    rootCode().setAddress(at(0, 0x1000));
+    rootCode().putByte(0x66);
+    EXPECT_EQ(show(rootCode().current()), "00:1001");
+}
+
 class WindowTest : public EmitTest {
 protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 
 #include "compcore/base/qn_string.h"
 #include "compcore/base/memory_map.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compile_entry.h"
@@ -47,10 +48,12 @@ void DriverTest::SetUp()
                              "RTCONV.LIB", "RTMEM.LIB", "RTFRAME.LIB"})
         folder_.copyIn(kit + name, name);
     folder_.copyIn(kit + "bios\\PallexBios.c", "PallexBios.c");
+    folder_.copyIn(kit + "bios\\Z180Bios.c", "Z180Bios.c");
     lstrcpynA(gExeDir, folder_.path().c_str(), sizeof gExeDir);
     lstrcpynA(gLibDirFile, "Lib.dir", sizeof gLibDirFile);
     gLibFolder[0] = 0;
     gLibDirTime = 0;
+    gBiosTargetCpu = kMakerCpu;
     gAssumePallexCpu = 1;
     gIncludeTimeStamp = 1;
     gStageFlashWrites = 1;
@@ -63,6 +66,7 @@ void DriverTest::TearDown()
     if (gBusyBoxOpen)
         closeBusyBox();
     setStandInEditor(nullptr, {});
+    gBiosTargetCpu = kMakerCpu;
     for (size_t i = 0; i < savedFlags_.size(); ++i)
         *kSavedFlags[i] = savedFlags_[i];
     gLibFolder[0] = 0;
@@ -71,12 +75,12 @@ void DriverTest::TearDown()
     SetCurrentDirectoryA(savedFolder_);
 }
 
-int DriverTest::compileBios()
+int DriverTest::compileBios(const std::string& bios)
 {
     gCompileWithBios = 1;
     gCompileToFile = 1;
     gBiosLoaded = 0;
-    lstrcpynA(gCompileFileName, folder_.file("PallexBios.c").c_str(), sizeof gCompileFileName);
+    lstrcpynA(gCompileFileName, folder_.file(bios).c_str(), sizeof gCompileFileName);
     const uint32_t layout[4] = {0, 0, 0x80000, 0x80000};
     std::copy(layout, layout + 4, gCompileLayout);
     const int status = compileProgram();

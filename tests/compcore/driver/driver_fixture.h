@@ -19,9 +19,9 @@ protected:
     void TearDown() override;
 
     // A targetless compile of the kit's BIOS (as the BIOS-load command runs
-    // it); gCompileWithBios is cleared afterwards, as the target preparation
-    // does.
-    int compileBios();
+    // it; "Z180Bios.c" for the Z180's); gCompileWithBios is cleared
+    // afterwards, as the target preparation does.
+    int compileBios(const std::string& bios = "PallexBios.c");
     // The program text as "<name>" in the folder, compiled after the BIOS.
     int compileText(const std::string& text, const std::string& name = "prog.c");
     // compileProgram of a file of the folder, without the BIOS.

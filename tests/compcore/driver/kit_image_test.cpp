@@ -2,6 +2,8 @@
 // the simulator from reset to the exit stop.
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "compcore/base/memory_map.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/input/compile_switches.h"
 #include "platform/services/shell_settings.h"
 #include "tests/sim/simulator.h"
@@ -42,6 +44,31 @@ TEST_F(KitImageTest, TheProgramImageRunsFromResetToTheExitStop)
         EXPECT_EQ(stop.value, 0u);
         EXPECT_EQ(simulator.regs().bc(), 0x1234);
     }
+}
+
+TEST_F(KitImageTest, AProgramStartsOnTheCpuItsBiosEndedOn)
+{
+    // The start-up area is measured when the program compile begins, before
+    // any of its text is read: measured for the maker's CPU, the longer Z180
+    // start-up code would not fit it.
+    ASSERT_EQ(compileBios("Z180Bios.c") & 2, 0) << joined();
+    folder_.addFile("prog.c", kProgram);
+    ASSERT_EQ(compileFile("prog.c"), 0) << joined();
+    EXPECT_EQ(gTargetCpuFlag, 0);
+    const std::string image = fileBytes(folder_.file("prog.BDL"));
+    ASSERT_FALSE(image.empty());
+    // The Z180 start-up code begins by loading I from the vector table's page.
+    EXPECT_EQ(static_cast<uint8_t>(image[gMemoryMap.startupStart]), 0x3E);
+    sim::Simulator simulator(sim::Cpu::Z180);
+    simulator.load(0, std::vector<uint8_t>(image.begin(), image.end()));
+    simulator.regs().pc = 0;
+    const sim::SimStop stop = simulator.run(100000);
+    EXPECT_EQ(stop.reason, sim::StopReason::Exit);
+    EXPECT_EQ(simulator.regs().bc(), 0x1234);
+
+    // After the maker's BIOS the next program is the maker's again.
+    ASSERT_EQ(compileText(kProgram), 0) << joined();
+    EXPECT_EQ(gTargetCpuFlag, 1);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,20 @@
 #include <vector>
 
 namespace {
+
+// printf into the buffered standard output: the run-time's own printf
+// writes every call straight through, whatever the buffering.
+void outputf(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+void outputf(const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length > 0)
+        std::fwrite(text, 1, std::min(static_cast<size_t>(length), sizeof text - 1), stdout);
+}
 
 using sim::Cpu;
 using sim::Simulator;
@@ -194,10 +210,10 @@ void printDump(const Simulator& s, const Dump& dump)
 {
     for (uint32_t done = 0; done < dump.length; done += 16) {
         const uint32_t at = (dump.physical + done) & sim::SimMemory::kMask;
-        std::printf("%05X:", at);
+        outputf("%05X:", at);
         for (uint32_t i = done; i < dump.length && i < done + 16; ++i)
-            std::printf(" %02X", s.memory().read(dump.physical + i));
-        std::printf("\n");
+            outputf(" %02X", s.memory().read(dump.physical + i));
+        outputf("\n");
     }
 }
 
@@ -205,7 +221,10 @@ void printDump(const Simulator& s, const Dump& dump)
 
 int main(int argc, char** argv)
 {
+    // Bare newlines, and one write per buffer rather than per character.
+    static char outputBuffer[16384];   // the C run-time refuses 32 KB and more
     _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     Options options;
     if (!parseOptions(argc, argv, options))
         return usage();
@@ -226,12 +245,12 @@ int main(int argc, char** argv)
     for (uint16_t address : options.breakpoints)
         s.setBreakpoint(address);
     if (options.trace)
-        s.setTraceSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+        s.setTraceSink([](const std::string& line) { outputf("%s\n", line.c_str()); });
 
     const sim::SimStop stop = s.run(options.steps);
     const sim::Registers& r = s.regs();
-    std::printf("stop %s %04X\n", sim::stopReasonName(stop.reason), static_cast<unsigned>(stop.value));
-    std::printf("AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X PC=%04X\n", r.af(), r.bc(), r.de(),
+    outputf("stop %s %04X\n", sim::stopReasonName(stop.reason), static_cast<unsigned>(stop.value));
+    outputf("AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X PC=%04X\n", r.af(), r.bc(), r.de(),
                 r.hl(), r.ix, r.iy, r.sp, r.pc);
     for (const Dump& dump : options.dumps)
         printDump(s, dump);

@@ -47,10 +47,10 @@ constexpr uint32_t kXmemStart = 0x10E000;
 
 // The numbered texts an assembly line can end in.
 constexpr unsigned kMessageNumbers[] = {
-    400,  408,  427,  452,  460,  461,  491,  531,  540,  541,  542,  547,  664,  665,  666,  667,
+    400,  408,  427,  432,  433,  452,  460,  461,  491,  531,  540,  541,  542,  547,  664,  665,  666,  667,
     756,  757,  758,  759,  760,  761,  762,  763,  764,  765,  766,  767,  768,  769,  770,  771,
     772,  773,  774,  775,  776,  777,  784,  785,  786,  787,  2023, 2047, 2052, 3032, 3033, 3034,
-    3035, 3040,
+    3035, 3040, 2070, 2071, 2072,
 };
 
 std::string programDirectory()
@@ -183,13 +183,8 @@ void setUpCompiler(const ToolOptions& options)
     gSourceMode = 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int assembleFile(const ToolOptions& options)
 {
-    ToolOptions options;
-    if (!parseToolOptions(argc, argv, options))
-        return toolUsage("asmlines");
     std::ifstream in;
     if (!openToolInput("asmlines", options.file, in))
         return 1;
@@ -200,7 +195,6 @@ int main(int argc, char** argv)
         source.push_back(line);
     }
 
-    _setmode(_fileno(stdout), _O_BINARY);
     setUpCompiler(options);
 
     std::vector<AssembledLine> results;
@@ -236,7 +230,7 @@ int main(int argc, char** argv)
 
     for (const AssembledLine& result : results) {
         if (!result.error.empty()) {
-            std::printf("%s\n", result.error.c_str());
+            toolPrintf("%s\n", result.error.c_str());
             continue;
         }
         std::string bytes;
@@ -245,7 +239,18 @@ int main(int argc, char** argv)
             std::snprintf(hex, sizeof hex, " %02X", gCurrentCodeCache->readByteAt(addr24Add(result.address, i)));
             bytes += hex;
         }
-        std::printf("%s:%s\n", addressText(result.address).c_str(), bytes.c_str());
+        toolPrintf("%s:%s\n", addressText(result.address).c_str(), bytes.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ToolOptions options;
+    if (!parseToolOptions(argc, argv, options))
+        return toolUsage("asmlines");
+    bufferToolOutput();
+    return runToolGuarded("asmlines", [&] { return assembleFile(options); });
 }

@@ -49,22 +49,14 @@ std::string bytesText(const uint8_t* bytes, size_t count)
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int disassembleFile(const ToolOptions& options)
 {
-    ToolOptions options;
-    if (!parseToolOptions(argc, argv, options))
-        return toolUsage("disasmbytes");
-
     std::ifstream in;
     if (!openToolInput("disasmbytes", options.file, in))
         return 1;
     const std::vector<uint8_t> code((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
 
-    // Lines end in a bare newline, as in the golden files.
-    _setmode(_fileno(stdout), _O_BINARY);
     gXmemWindowBase = 0xE000;
     selectTargetCpu(options.cpu);
 
@@ -77,9 +69,20 @@ int main(int argc, char** argv)
         disassembleInstruction(address, code.data() + distance, code.size() - distance, length,
                                text);
         const size_t taken = length > 0 ? size_t(length) : 1;
-        std::printf("%s: %s %.*s\n", addressText(address).c_str(),
+        toolPrintf("%s: %s %.*s\n", addressText(address).c_str(),
                     bytesText(code.data() + distance, taken).c_str(), kTextWidth, text.c_str());
         distance += taken;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ToolOptions options;
+    if (!parseToolOptions(argc, argv, options))
+        return toolUsage("disasmbytes");
+    bufferToolOutput();
+    return runToolGuarded("disasmbytes", [&] { return disassembleFile(options); });
 }

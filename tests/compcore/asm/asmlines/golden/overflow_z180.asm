@@ -1,0 +1,4 @@
+    ld hl,0x1234
+    ld de,0x5678
+    ld bc,0x9ABC
+    nop

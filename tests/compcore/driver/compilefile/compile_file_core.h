@@ -1,0 +1,39 @@
+// The core of the compilefile test tool, shared with the tests that compile
+// the program corpus: the BIOS and then a program compiled to files by the
+// road of the IDE's targetless compile command, with every message and box
+// turned into a line of text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CompileFileOptions {
+    int cpu = 0;               // selectTargetCpu's argument
+    std::string project;       // a ".vrp" file to load first, or empty
+    std::string libDir;        // the library directory file; empty: the kit's
+    std::string bios;          // the BIOS source; empty: the kit's for the CPU
+    std::string program;       // the program source
+};
+
+// Exit codes of the tool.
+constexpr int kCompileClean = 0;
+constexpr int kCompileFailed = 1;
+constexpr int kCompileCouldNotStart = 2;
+
+// The kit folder of the build ("...\fixtures\target\"), found beside the
+// running program.
+std::string kitFolderBesideProgram();
+// The kit's BIOS source for the CPU, in the given kit folder.
+std::string kitBiosFor(const std::string& kitFolder, int cpu);
+
+// Compiles the BIOS, then the program; appends one line per message entry
+// ("FILE(LINE,COL): error|warning NNN: text") and per box ("box: CAPTION:
+// TEXT"); answers 0 for a clean compile, 1 when the compile failed, 2 when it
+// could not start (missing library directory, BIOS or program file).
+int compileFileToImages(const CompileFileOptions& options, std::vector<std::string>& lines);
+
+// The "error NNN: text" (or "warning NNN: text") part of a listed entry's
+// text; NNN is the number of the message text the entry matches best (the
+// most literal characters), left out for the compiler's literal texts and
+// for texts carried by a bare "%s" message.
+std::string numberedMessage(int kind, const char* entryText);

@@ -1,0 +1,7 @@
+/* Two faulty assembly lines. */
+#asm
+main::
+    frobnicate a
+    ld hl,(
+    ret
+#endasm

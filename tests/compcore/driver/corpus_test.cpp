@@ -1,0 +1,249 @@
+// The program corpus (tests/fixtures/programs): each program compiled with
+// compilefile's core for each CPU, its image run on the simulator from reset
+// to the exit stop and its result area compared with what its header states;
+// and each compiled twice to byte-identical images.
+#include "tests/compcore/driver/driver_fixture.h"
+
+#include "compcore/base/target_cpu.h"
+#include "compcore/codegen/startup_code.h"
+#include "tests/compcore/driver/compilefile/compile_file_core.h"
+#include "tests/sim/simulator.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kResultArea = 0xB000;
+constexpr uint64_t kStepLimit = 20000000;
+
+std::string corpusFolder()
+{
+    return testProgramDir() + "..\\fixtures\\programs\\";
+}
+
+// The programs of the corpus folder itself (pending/ is not looked into).
+std::vector<std::string> corpusPrograms()
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((corpusFolder() + "*.c").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// One expected value of the result area.
+struct Expected {
+    std::string type;
+    std::string text;
+    uint16_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+bool encode(const std::string& type, const std::string& text, std::vector<uint8_t>& bytes)
+{
+    uint32_t value = 0;
+    size_t size = 0;
+    if (type == "float") {
+        const float number = std::strtof(text.c_str(), nullptr);
+        std::memcpy(&value, &number, sizeof value);
+        size = 4;
+    } else {
+        char* end = nullptr;
+        value = static_cast<uint32_t>(std::strtoll(text.c_str(), &end, 0));
+        if (end == text.c_str() || *end)
+            return false;
+        if (type == "char" || type == "uchar")
+            size = 1;
+        else if (type == "int" || type == "uint")
+            size = 2;
+        else if (type == "long" || type == "ulong")
+            size = 4;
+        else
+            return false;
+    }
+    for (size_t i = 0; i < size; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return true;
+}
+
+struct Header {
+    std::vector<Expected> results;
+    std::vector<std::string> messages;
+    std::string fault;   // a malformed header line
+};
+
+// The "result:" and "message:" lines of the program's first comment.
+Header readHeader(const std::string& source)
+{
+    Header header;
+    const size_t end = source.find("*/");
+    std::istringstream lines(source.substr(0, end));
+    uint16_t offset = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t start = line.find_first_not_of(" \t/*");
+        if (start == std::string::npos)
+            continue;
+        const std::string text = line.substr(start);
+        if (text.compare(0, 8, "message:") == 0) {
+            header.messages.push_back(text.substr(text.find_first_not_of(' ', 8)));
+        } else if (text.compare(0, 7, "result:") == 0) {
+            std::istringstream words(text.substr(7));
+            for (std::string type, value; words >> type >> value;) {
+                Expected expected{type, value, offset, {}};
+                if (!encode(type, value, expected.bytes))
+                    header.fault = line;
+                offset = static_cast<uint16_t>(offset + expected.bytes.size());
+                header.results.push_back(expected);
+            }
+        }
+    }
+    return header;
+}
+
+struct Case {
+    std::string program;
+    int cpu;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.program << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU");
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.program.substr(0, info.param.program.find('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5");
+}
+
+std::vector<Case> corpusCases()
+{
+    std::vector<Case> cases;
+    for (const std::string& program : corpusPrograms())
+        for (int cpu : {kMakerCpu, kZ180Cpu})
+            cases.push_back({program, cpu});
+    return cases;
+}
+
+class CorpusTest : public DriverTest, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        folder_.copyIn(corpusFolder() + GetParam().program, GetParam().program);
+        CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
+        const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
+        for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
+            folder_.copyIn(kit + bios, std::string("bios\\") + bios);
+        // The time stamp is the one thing two compiles may differ in.
+        setStartupClock({1700000000, 0, false});
+    }
+    void TearDown() override
+    {
+        useSystemClock();
+        DriverTest::TearDown();
+    }
+
+    // Compiles the program; answers compilefile's exit code and its lines.
+    int compile(std::vector<std::string>& lines)
+    {
+        CompileFileOptions options;
+        options.cpu = GetParam().cpu;
+        options.libDir = folder_.file("Lib.dir");
+        options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
+        options.program = folder_.file(GetParam().program);
+        return compileFileToImages(options, lines);
+    }
+
+    std::string image(const char* extension) const
+    {
+        const std::string program = GetParam().program;
+        return fileBytes(folder_.file(program.substr(0, program.rfind('.')) + "." + extension));
+    }
+};
+
+std::string hexByte(uint8_t byte)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    return {' ', kDigits[byte >> 4], kDigits[byte & 15]};
+}
+
+// The part of a compilefile line after the position.
+std::string withoutPosition(const std::string& line)
+{
+    const size_t at = line.find("): ");
+    return at == std::string::npos ? line : line.substr(at + 3);
+}
+
+TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
+{
+    const std::string source = fileBytes(corpusFolder() + GetParam().program);
+    const Header header = readHeader(source);
+    ASSERT_TRUE(header.fault.empty()) << "malformed header line: " << header.fault;
+    ASSERT_FALSE(header.results.empty()) << "the header states no result";
+
+    std::vector<std::string> lines;
+    const int code = compile(lines);
+    std::vector<std::string> messages;
+    for (const std::string& line : lines)
+        messages.push_back(withoutPosition(line));
+    ASSERT_EQ(messages, header.messages);
+    ASSERT_EQ(code, kCompileClean);
+
+    const std::string bytes = image("BDL");
+    ASSERT_FALSE(bytes.empty());
+    sim::Simulator simulator(GetParam().cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
+    simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    simulator.regs().pc = 0;
+    const sim::SimStop stop = simulator.run(kStepLimit);
+    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
+        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
+    EXPECT_EQ(stop.value, 0u);
+
+    for (const Expected& expected : header.results) {
+        std::string actual, wanted;
+        for (size_t i = 0; i < expected.bytes.size(); ++i) {
+            actual += hexByte(simulator.peek8(static_cast<uint16_t>(kResultArea + expected.offset + i)));
+            wanted += hexByte(expected.bytes[i]);
+        }
+        EXPECT_EQ(actual, wanted) << expected.type << " " << expected.text << " at result offset "
+                                  << expected.offset << " (bytes in address order)";
+    }
+}
+
+TEST_P(CorpusTest, TwoCompilesGiveTheSameImage)
+{
+    std::vector<std::string> lines;
+    ASSERT_EQ(compile(lines), kCompileClean) << (lines.empty() ? "" : lines.front());
+    const std::string first = image("BDL");
+    const std::string firstBin = image("bin");
+    ASSERT_FALSE(first.empty());
+    lines.clear();
+    ASSERT_EQ(compile(lines), kCompileClean) << (lines.empty() ? "" : lines.front());
+    EXPECT_TRUE(image("BDL") == first) << "the download images differ";
+    EXPECT_TRUE(image("bin") == firstBin) << "the .bin images differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CorpusTest, testing::ValuesIn(corpusCases()), caseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTest);
+
+}  // namespace
