@@ -7,6 +7,7 @@
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/type_specifier.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"

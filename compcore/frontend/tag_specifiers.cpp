@@ -5,6 +5,7 @@
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/symbol_attributes.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/cursor_diagnostics.h"
