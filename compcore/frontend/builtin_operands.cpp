@@ -211,7 +211,7 @@ void compileBitOperation(object& op, int operation, int space)
     flushPendingPush();
     gSourceCursor = comma + 1;
     object bit;
-    compileAssignmentLevel(bit, 1);
+    compileAssignmentLevel(bit, 1, nullptr);
     if (bit.location != kLocConstant) {
         moveToPrimary(bit);
         pushOperand(bit);
@@ -219,7 +219,7 @@ void compileBitOperation(object& op, int operation, int space)
     skipBlanks();
     char* const end = gSourceCursor;
     gSourceCursor = open + 1;
-    compileAssignmentLevel(op, 1);
+    compileAssignmentLevel(op, 1, nullptr);
     moveToPrimary(op);
     emitBitOperation(operation, space, bit, op);
     gSourceCursor = end;

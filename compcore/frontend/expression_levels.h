@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct object;
+class ConditionNode;
 
 // Set for a lone increment or decrement statement: the old value is not
 // restored. Read and cleared by the increment step.
@@ -24,10 +25,12 @@ extern int16_t gInChainStatement;
 // Set at the first reference to a frame variable of the current function.
 extern int16_t gFrameLocalUsed;
 
-void compileUnaryExpression(object& op);
+// The node is the operand's place in the pre-parsed tree of a condition
+// (null without one); it is handed on to the levels below.
+void compileUnaryExpression(object& op, const ConditionNode* node = nullptr);
 // flag 1: the "(" of a parenthesised expression is consumed already.
-void compilePostfixExpression(object& op, int flag);
-void compilePrimary(object& op, int flag);
+void compilePostfixExpression(object& op, int flag, const ConditionNode* node = nullptr);
+void compilePrimary(object& op, int flag, const ConditionNode* node = nullptr);
 
 // "++" or "--" at the cursor (after blanks) consumed: "+" or "-"; else null
 // and nothing consumed.

@@ -446,9 +446,9 @@ void removeIndirectionLevel(object& op)
         op.isLvalue = 1;
 }
 
-void compilePostfixExpression(object& op, int flag)
+void compilePostfixExpression(object& op, int flag, const ConditionNode* node)
 {
-    compilePrimary(op, flag);
+    compilePrimary(op, flag, node);
     bool cofunctionIndexRead = false;
     for (;;) {
         skipBlanks();
@@ -485,7 +485,7 @@ void compilePostfixExpression(object& op, int flag)
     }
 }
 
-void compilePrimary(object& op, int flag)
+void compilePrimary(object& op, int flag, const ConditionNode* node)
 {
     ResumeBracketCheck resume;
     skipBlanks();
@@ -493,7 +493,7 @@ void compilePrimary(object& op, int flag)
         if (flag == 0)
             takeSourceChar();
         gConditionPending = 0;
-        compileCommaLevel(op, 1);
+        compileCommaLevel(op, 1, node);
         expectChar(')');
         return;
     }

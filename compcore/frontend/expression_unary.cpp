@@ -228,7 +228,7 @@ void compileCast(object& op, int16_t type)
     op.modifier = cast;
 }
 
-void compileParenthesisOrCast(object& op)
+void compileParenthesisOrCast(object& op, const ConditionNode* node)
 {
     takeSourceChar();
     const int16_t type = readTypeNameStart();
@@ -236,7 +236,7 @@ void compileParenthesisOrCast(object& op)
         compileCast(op, type);
         return;
     }
-    compilePostfixExpression(op, 1);
+    compilePostfixExpression(op, 1, node);
     postfixIncrement(op);
 }
 
@@ -369,7 +369,7 @@ void applyCharConstant(const char* text, object& op, int16_t value)
     applyBinaryOperator(text, op, right);
 }
 
-void compileUnaryExpression(object& op)
+void compileUnaryExpression(object& op, const ConditionNode* node)
 {
     SavedDeclarator saved;
     skipBlanks();
@@ -404,10 +404,10 @@ void compileUnaryExpression(object& op)
         compileAddress(op);
         return;
     case '(':
-        compileParenthesisOrCast(op);
+        compileParenthesisOrCast(op, node);
         return;
     default:
-        compilePostfixExpression(op, 0);
+        compilePostfixExpression(op, 0, node);
         postfixIncrement(op);
         return;
     }

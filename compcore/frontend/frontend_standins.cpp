@@ -145,14 +145,14 @@ int16_t parseTypeName(int16_t type)
 
 std::multimap<std::string, std::string> gPendingStrings;
 
-void compileCommaLevel(object& op, int16_t)
+void compileCommaLevel(object& op, int16_t, const ConditionNode* node)
 {
-    compileUnaryExpression(op);
+    compileUnaryExpression(op, node);
 }
 
-void compileAssignmentLevel(object& op, int16_t)
+void compileAssignmentLevel(object& op, int16_t, const ConditionNode* node)
 {
-    compileUnaryExpression(op);
+    compileUnaryExpression(op, node);
 }
 
 void compileFunctionCall(object& callee)

@@ -50,9 +50,10 @@ extern std::multimap<std::string, std::string> gPendingStrings;
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions": the comma level. Stand-in: one unary-level
 // operand.
-void compileCommaLevel(object& op, int16_t mode);
+class ConditionNode;
+void compileCommaLevel(object& op, int16_t mode, const ConditionNode* node = nullptr);
 // The assignment level. Stand-in: one unary-level operand.
-void compileAssignmentLevel(object& op, int16_t mode);
+void compileAssignmentLevel(object& op, int16_t mode, const ConditionNode* node);
 
 // --- "Loops, switch, jumps and function calls": the call of the callee
 // operand, "(" consumed. Stand-in: the argument text is skipped to the

@@ -283,6 +283,35 @@ TEST_P(ExpressionRunTest, AnIncrementStatementRestoresNoOldValue)
     EXPECT_GT(code().size(), statementBytes);
 }
 
+TEST_P(ExpressionRunTest, TheBitBuiltinsTestSetAndResetTheBit)
+{
+    // The kit's routines are called "BIT", "SET" and "RES": the built-ins go by
+    // their lower-case names here.
+    function("bit", kTypeUnsigned);
+    function("set", kTypeVoid);
+    function("res", kTypeVoid);
+    global("x", kTypeLong, kX);
+    global("n", kTypeInt, kP);
+    const auto cells = [](uint32_t bits, uint16_t bit) {
+        return [=](sim::Simulator& s) {
+            poke(s, kX, bits, 4);
+            poke(s, kP, bit, 2);
+        };
+    };
+    EXPECT_EQ(run("bit(&x, 3)", maker(), cells(0x08, 0)), 1u);
+    EXPECT_EQ(run("bit(&x, 3)", maker(), cells(0xF7, 0)), 0u);
+    EXPECT_EQ(run("bit(&x, 17)", maker(), cells(0x20000, 0)), 1u);
+    EXPECT_EQ(lastOperand.type, kTypeUnsigned);
+    EXPECT_EQ(run("bit(&x, n)", maker(), cells(0x400, 10)), 1u);
+    EXPECT_EQ(run("bit(&x, n)", maker(), cells(0x400, 9)), 0u);
+    run("set(&x, 9)", maker(), cells(0, 0));
+    EXPECT_EQ(peek(*lastRun, kX, 4), 0x200u);
+    EXPECT_EQ(lastOperand.type, kTypeVoid);
+    run("res(&x, n)", maker(), cells(0xFFFFFFFF, 31));
+    EXPECT_EQ(peek(*lastRun, kX, 4), 0x7FFFFFFFu);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCpus, ExpressionRunTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Makers" : "Z180"; });
 
