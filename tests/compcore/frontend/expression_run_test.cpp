@@ -312,6 +312,34 @@ TEST_P(ExpressionRunTest, TheBitBuiltinsTestSetAndResetTheBit)
     EXPECT_EQ(messages(), Strings{});
 }
 
+TEST_P(ExpressionRunTest, FrameVariablesAreReadAddressedAndIncremented)
+{
+    // The frame lies just above the return address: on the maker's CPU it
+    // is reached through SP, on the Z180 through IX.
+    constexpr int16_t kOffset = 2;
+    if (!maker())
+        gFunctionFlags[1] = kFunctionUseIxBit;
+    frameVariable("local", kTypeInt, kOffset);
+    frameVariable("lp", kTypeInt, kOffset + 2, kLevelPointer);
+    global("x", kTypeInt, kX);
+    const auto frame = [this](sim::Simulator& s) {
+        const uint16_t base = s.regs().sp;   // the return address goes below it
+        if (!maker())
+            s.regs().ix = static_cast<uint16_t>(base - kOffset);
+        poke(s, base, 300, 2);
+        poke(s, static_cast<uint16_t>(base + 2), kX, 2);
+        poke(s, kX, 0x55, 2);
+    };
+    EXPECT_EQ(run("-local", maker(), frame), static_cast<uint16_t>(-300));
+    EXPECT_EQ(run("local++", maker(), frame), 300u);
+    EXPECT_EQ(peek(*lastRun, sim::kStackTop, 2), 301u);
+    EXPECT_EQ(run("*lp", maker(), frame), 0x55u);
+    EXPECT_EQ(run("&local", maker(), frame), sim::kStackTop);
+    EXPECT_EQ(run("*&local", maker(), frame), 300u);
+    EXPECT_EQ(gFrameLocalUsed, 1);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCpus, ExpressionRunTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Makers" : "Z180"; });
 
