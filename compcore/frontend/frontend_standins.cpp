@@ -1,7 +1,12 @@
 // STAND-INS of the front end (see frontend_standins.h).
 #include "compcore/frontend/frontend_standins.h"
 
+#include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/declarator_record.h"
+#include "compcore/frontend/expression_levels.h"
+#include "compcore/frontend/literals.h"
+#include "compcore/frontend/statement_utils.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -112,37 +117,54 @@ uint8_t gWatchScopeClass = 2;
 
 void reportTypeMismatch(int16_t, const object&, const object&) {}
 
-int16_t compileStringLiteral(object& op, bool labelled)
+// --- Pending strings, the expression levels of later issues, calls and
+// the sizeof parser.
+
+std::multimap<std::string, std::string> gPendingStrings;
+
+void compileCommaLevel(object& op, int16_t, const ConditionNode* node)
 {
-    static std::deque<std::string> texts;
-    skipBlanks();
-    if (*gSourceCursor != '"')
-        return 0;
-    ++gSourceCursor;
-    std::string text;
-    while (*gSourceCursor && *gSourceCursor != '"') {
-        char c = *gSourceCursor++;
-        if (c == '\\' && *gSourceCursor) {
-            c = *gSourceCursor++;
-            switch (c) {
-            case 'n': c = '\n'; break;
-            case 't': c = '\t'; break;
-            case 'r': c = '\r'; break;
-            case '0': c = 0; break;
-            case 'x': c = static_cast<char>(std::strtol(gSourceCursor, &gSourceCursor, 16)); break;
-            default: break;
-            }
-        }
-        text.push_back(c);
+    compileUnaryExpression(op, node);
+}
+
+void compileAssignmentLevel(object& op, int16_t, const ConditionNode* node)
+{
+    compileUnaryExpression(op, node);
+}
+
+void compileFunctionCall(object& callee)
+{
+    int depth = 1;
+    while (*gSourceCursor && depth > 0) {
+        const char c = takeSourceChar();
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
     }
-    if (*gSourceCursor == '"')
-        ++gSourceCursor;
-    texts.push_back(text);
-    op = MakeObject(kTypeChar, 1u, kLocConstant, false);
-    op.symbol = &gLiteralLabelSymbol;
-    op.literalText = &texts.back();
-    static std::deque<std::string> labels;
-    labels.emplace_back(labelled ? makeUniqueLabel("__STR") : "");
-    op.labelText = labels.back().c_str();
-    return static_cast<int16_t>(text.size() + 1);
+    if (callee.symbol)
+        emitCallByName(callee.symbol->name);
+}
+
+void checkBuiltinArguments(object&, uint32_t) {}
+
+int16_t gSliceBody = 0;
+
+void compileWaitfordone(object& op, int16_t)
+{
+    buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+}
+
+void parseExpressionList(object& op, int16_t)
+{
+    char name[kIdentifierBufferSize];
+    char* const start = gSourceCursor;
+    if (readIdentifier(name, 1)) {
+        gSourceCursor = start;
+        skipBlanks();
+        compilePrimary(op, 0);
+        return;
+    }
+    reportErrorAtCursor("%s", loadResourceString(452));
+    buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
 }

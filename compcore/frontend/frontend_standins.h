@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+
+struct object;
 
 // --- "Main frame, ..." / the compile commands: opens the compile busy box
 // again with the board known. Stand-in: counts its calls.
@@ -41,7 +45,6 @@ void forgetPendingString(const char* label);
 
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions".
-struct object;
 // One assignment expression. Stand-in: an integer constant (the constant
 // evaluator's) as an int or long constant, or a name, with or without "&",
 // as its symbol's operand.
@@ -50,8 +53,33 @@ object& compileAssignmentExpression(object& out, int16_t mode, bool noLabel, boo
 int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier);
 void reportTypeMismatch(int16_t code, const object& left, const object& right);
 
-// --- "Expressions: unary, postfix and primary levels, literals and operand
-// records". A string literal after blanks: its length plus one, or 0 when
-// none stands there. Stand-in: a quoted text with the common escapes,
-// labelled "__STR..." when asked.
-int16_t compileStringLiteral(object& op, bool labelled);
+// --- "Function definitions, prototype records and the statement
+// dispatcher": the texts of the labelled string literals, keyed by the text,
+// each with its "__STR" label, placed with the function's deferred data.
+extern std::multimap<std::string, std::string> gPendingStrings;
+
+// --- "Expressions: entry points, assignment, conditional operator, binary
+// levels and conditions": the comma level. Stand-in: one unary-level
+// operand.
+class ConditionNode;
+void compileCommaLevel(object& op, int16_t mode, const ConditionNode* node = nullptr);
+// The assignment level. Stand-in: one unary-level operand.
+void compileAssignmentLevel(object& op, int16_t mode, const ConditionNode* node);
+
+// --- "Loops, switch, jumps and function calls": the call of the callee
+// operand, "(" consumed. Stand-in: the argument text is skipped to the
+// matching ")" and the callee is called by name.
+void compileFunctionCall(object& callee);
+// The argument check of a bit built-in. Stand-in: nothing.
+void checkBuiltinArguments(object& op, uint32_t code);
+
+// --- "Costatements, slices, cofunction calls and waitfordone".
+// Stand-in: an int constant 0.
+void compileWaitfordone(object& op, int16_t firstDone);
+// A slice body is being compiled. Stand-in: 0.
+extern int16_t gSliceBody;
+
+// --- "Condition lexer and parser with PCCTS, and the sizeof expression
+// parser": the operand of "sizeof (...)" read without emitting code.
+// Stand-in: one identifier built as the primary level does, else 452.
+void parseExpressionList(object& op, int16_t mode);

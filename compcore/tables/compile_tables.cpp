@@ -8,6 +8,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/declaration_specifiers.h"
+#include "compcore/frontend/literals.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
@@ -155,6 +156,7 @@ void releaseCompileTables()
     freeCompileTable(gFirstLineArea);
     gFirstLineArea = nullptr;
     freeFixupTables();
+    releaseLiteralStore();
     gTablesAllocated = false;
 }
 
