@@ -35,26 +35,3 @@ bool asmTolerateRedefinition()
     return false;
 }
 
-// --- Map file (later wave): the calls are recorded for tests.
-#include "compcore/asm/map_records.h"
-
-std::vector<std::string>& mapRecords()
-{
-    static std::vector<std::string> records;
-    return records;
-}
-
-void mapAddFunction(const char* name, ADDR24, int)
-{
-    mapRecords().push_back(std::string("function ") + name);
-}
-
-void mapSetFunctionEnd(const char* name, ADDR24)
-{
-    mapRecords().push_back(std::string("end ") + name);
-}
-
-void mapAddCall(const char* name)
-{
-    mapRecords().push_back(std::string("call ") + name);
-}

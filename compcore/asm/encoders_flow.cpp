@@ -7,7 +7,7 @@
 #include "compcore/asm/asm_encoding.h"
 #include "compcore/asm/asm_expression.h"
 #include "compcore/asm/encoder_support.h"
-#include "compcore/asm/map_records.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/jump_fixups.h"

@@ -7,7 +7,7 @@
 #include "compcore/asm/asm_names.h"
 #include "compcore/asm/asm_prefix_state.h"
 #include "compcore/asm/generated_lines.h"
-#include "compcore/asm/map_records.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"

@@ -2,6 +2,7 @@
 #include "compcore/driver/compile_entry.h"
 
 #include "compcore/diag/cc_er.h"
+#include "compcore/driver/bios_compile_cache.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compiler_setup.h"

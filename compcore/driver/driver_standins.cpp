@@ -1,17 +1,15 @@
 // STAND-INS of the compile driver (see driver_standins.h).
 #include "compcore/driver/driver_standins.h"
 
-BIOSCompileInfoCache gBiosCompileCache;
-int gWriteMapFileCalls = 0;
 
-void writeMapFile()
-{
-    ++gWriteMapFileCalls;
-}
+int gReconnectAfterDownloadCalls = 0;
+void (*gReconnectAfterDownloadHook)() = nullptr;
 
-bool transferImage(const char*, uint32_t)
+void reconnectAfterDownload()
 {
-    return false;
+    ++gReconnectAfterDownloadCalls;
+    if (gReconnectAfterDownloadHook)
+        gReconnectAfterDownloadHook();
 }
 
 void initXdataArea(uint32_t) {}

@@ -4,21 +4,13 @@
 
 #include <cstdint>
 
-// --- "BIOS compile cache, image download and map file".
-// The compiler state after the BIOS part. Stand-in: saves and restores
-// nothing, so a program-only compile starts from what the last compile left.
-class BIOSCompileInfoCache {
-public:
-    void save() {}
-    void restore() {}
-};
-extern BIOSCompileInfoCache gBiosCompileCache;
-// Writes the map file. Stand-in: counts its calls (tests read the count).
-void writeMapFile();
-extern int gWriteMapFileCalls;
-// Transfers the image to the target or into the ".bin"; true when it wrote
-// a ".bin". Stand-in: transfers nothing, false.
-bool transferImage(const char* sourcePath, uint32_t firstBlock);
+
+// --- "Compile commands" (the shell's reconnect after a download).
+// Starts the BIOS and reopens the link at the debug baud rate. Stand-in:
+// counts its calls and sends nothing; the hook (when set) runs at each call.
+void reconnectAfterDownload();
+extern int gReconnectAfterDownloadCalls;
+extern void (*gReconnectAfterDownloadHook)();
 
 // --- "Directive handlers, memory directives, xstring and xdata".
 // Sets up the xdata area at the address. Stand-in: nothing.

@@ -7,10 +7,10 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/frontend_standins.h"
-#include "compcore/frontend/map_symbol_list.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"
 #include "compcore/input/compile_switches.h"
@@ -178,6 +178,14 @@ void placeStaticObject(Declared& d, int16_t battery)
         setEmitAddress(currentXmemAddress());
 }
 
+// The dimensions an entry has room for (those it was defined with).
+int dimensionRoom(const symbol* entry)
+{
+    const char* next = reinterpret_cast<const char*>(symbolEntryAt(static_cast<uint32_t>(entry->entryEnd)));
+    const char* dims = reinterpret_cast<const char*>(entry->dimensions());
+    return next > dims ? static_cast<int>((next - dims) / static_cast<long>(sizeof(uint16_t))) : 0;
+}
+
 // A parameter's declarator: an array decays to a pointer.
 void decayArrayParameter()
 {
@@ -214,17 +222,13 @@ void recordForMap(symbol* entry)
 {
     if (!entry)
         return;
-    const char* file = gCurrentFileRecord ? gCurrentFileRecord->name : "";
     if (lowestLevel(entry->modifier) == kDerivationFunction)
         return;
-    if (entry->kind == kFileDefinition) {
-        entry->file = file;
-        gMapSymbolList.push_back(entry);
-    } else if (entry->kind == kLocalStatic) {
-        symbol* copy = copySymbolForMap(*entry, gCurrentFunctionName + ":" + entry->name);
-        copy->file = file;
-        gMapSymbolList.push_back(copy);
-    }
+    entry->file = gCurrentFileRecord ? gCurrentFileRecord->name : "";
+    if (entry->kind == kFileDefinition)
+        mapAddSymbol(entry);
+    else if (entry->kind == kLocalStatic)
+        mapAddLocalCopy(gCurrentFunctionName.c_str(), entry, 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "compcore/asm/asm_block.h"
 #include "compcore/asm/line_assembler.h"
-#include "compcore/asm/map_records.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"

@@ -20,12 +20,6 @@
 #include <memory>
 #include <string>
 
-// --- Map file ------------------------------------------------------------
-
-void mapAddMacro(const char*)
-{
-}
-
 // --- Source input: what the line supplier and the library master need ------
 
 namespace {

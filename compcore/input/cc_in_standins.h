@@ -13,11 +13,6 @@
 #include <string>
 #include <vector>
 
-// --- Map file ------------------------------------------------------------
-// Records a macro definition attempt for the map file's macro list.
-// Stand-in: nothing.
-void mapAddMacro(const char* name);
-
 // --- Source input: what the line supplier and the library master need ------
 // Several later parts each replace their own group below.
 

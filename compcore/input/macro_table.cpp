@@ -1,5 +1,6 @@
 #include "compcore/input/macro_table.h"
 
+#include "compcore/driver/map_file.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"

@@ -444,6 +444,60 @@ uint32_t undoLoggedSymbols()
     return cleared;
 }
 
+size_t symbolStorageSize(const symbol* entry)
+{
+    const auto* begin = reinterpret_cast<const uint8_t*>(entry);
+    const uint8_t* const areaEnd = gAreas.entries + gAreas.entriesBytes;
+    if (!gAreas.entries || begin < gAreas.entries || begin >= areaEnd || entry->entryEnd <= 0 ||
+        static_cast<uint32_t>(entry->entryEnd) > gAreas.entryUnits)
+        return sizeof(symbol);
+    const auto* end = reinterpret_cast<const uint8_t*>(symbolEntryAt(static_cast<uint32_t>(entry->entryEnd)));
+    if (end > areaEnd)
+        end = areaEnd;
+    return end > begin + sizeof(symbol) ? static_cast<size_t>(end - begin) : sizeof(symbol);
+}
+
+void sizeGlobalSymbolSnapshot(GlobalSymbolSnapshot& snapshot)
+{
+    snapshot.entries.assign(gAreas.entriesBytes, 0);
+    snapshot.slots.assign(gAreas.globalSlotCount, nullptr);
+    snapshot.names.assign(gAreas.namesSize, 0);
+}
+
+void saveGlobalSymbols(GlobalSymbolSnapshot& snapshot)
+{
+    if (snapshot.entries.size() != gAreas.entriesBytes || snapshot.slots.size() != gAreas.globalSlotCount ||
+        snapshot.names.size() != gAreas.namesSize)
+        sizeGlobalSymbolSnapshot(snapshot);
+    snapshot.header = gGlobalSymbols;
+    snapshot.markEntry = gRestoreMark.nextFreeEntry;
+    snapshot.markName = gRestoreMark.nextFreeName;
+    snapshot.markLastDefined = gRestoreMark.lastDefined;
+    std::memcpy(snapshot.entries.data(), gAreas.entries, gAreas.entriesBytes);
+    std::copy(gAreas.globalSlots, gAreas.globalSlots + gAreas.globalSlotCount, snapshot.slots.begin());
+    std::memcpy(snapshot.names.data(), gAreas.names, gAreas.namesSize);
+}
+
+void restoreGlobalSymbols(const GlobalSymbolSnapshot& snapshot)
+{
+    // Copies made for other area sizes cannot be put back; the table is
+    // emptied instead, as for a snapshot never taken.
+    if (snapshot.header.slotsBegin == nullptr || snapshot.entries.size() != gAreas.entriesBytes ||
+        snapshot.slots.size() != gAreas.globalSlotCount || snapshot.names.size() != gAreas.namesSize) {
+        clearGlobalSymbols();
+        placeLocalTableAtStart();
+        recordSymbolRestoreMark();
+        return;
+    }
+    gGlobalSymbols = snapshot.header;
+    gRestoreMark.nextFreeEntry = snapshot.markEntry;
+    gRestoreMark.nextFreeName = snapshot.markName;
+    gRestoreMark.lastDefined = snapshot.markLastDefined;
+    std::memcpy(gAreas.entries, snapshot.entries.data(), gAreas.entriesBytes);
+    std::copy(snapshot.slots.begin(), snapshot.slots.end(), gAreas.globalSlots);
+    std::memcpy(gAreas.names, snapshot.names.data(), gAreas.namesSize);
+}
+
 // --- Symbols
 
 uint32_t hashSymbolName(const char* name, uint32_t modulus)

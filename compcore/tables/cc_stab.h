@@ -5,7 +5,9 @@
 
 #include "compcore/base/addr24.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One symbol entry; entries never move. Its dimensions (16-bit each,
 // outermost first) follow the fixed part.
@@ -101,6 +103,28 @@ void recordSymbolRestoreMark();
 // Returns the global table to its restore mark and empties every logged slot;
 // the number of slots cleared.
 uint32_t undoLoggedSymbols();
+
+// --- The global table as the compiler-state snapshot keeps it: its header,
+// the restore mark, and the entries area, the global slots and the names
+// area copied whole by their fixed sizes (the areas never move, so the
+// pointers inside them stay valid).
+struct GlobalSymbolSnapshot {
+    SymbolTable header = {};
+    uint32_t markEntry = 0;
+    char* markName = nullptr;
+    symbol* markLastDefined = nullptr;
+    std::vector<uint8_t> entries;
+    std::vector<symbol*> slots;
+    std::vector<char> names;
+};
+// Bytes of an entry with its dimensions (up to where the next entry may
+// begin); the fixed part alone for an entry outside the entries area.
+size_t symbolStorageSize(const symbol* entry);
+// Sizes the snapshot's arrays for the allocated areas (once).
+void sizeGlobalSymbolSnapshot(GlobalSymbolSnapshot& snapshot);
+void saveGlobalSymbols(GlobalSymbolSnapshot& snapshot);
+// Puts the saved table back; a snapshot never saved leaves the table empty.
+void restoreGlobalSymbols(const GlobalSymbolSnapshot& snapshot);
 
 // --- Symbols.
 // (s + 3t) modulo n over the identifier characters at the start of the text.

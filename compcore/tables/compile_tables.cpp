@@ -7,6 +7,8 @@
 #include "compcore/codegen/function_chains.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/driver/bios_compile_cache.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/input/compile_switches.h"

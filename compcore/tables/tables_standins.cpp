@@ -11,12 +11,10 @@ void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}
 void resetStatementCompilerTables() {}
 void recreateScopeRecord() {}
-void openMapFile() {}
 void resetFuncblkInitList() {}
 void clearStringPairMap() {}
 void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
-void allocBiosCacheTables() {}
 
 uint16_t currentStatementWord()
 {

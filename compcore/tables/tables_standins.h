@@ -16,12 +16,10 @@ void allocStatementCompilerRecords();
 void allocStatementCompilerStacks();
 void resetStatementCompilerTables();
 void recreateScopeRecord();
-void openMapFile();
 void resetFuncblkInitList();
 void clearStringPairMap();
 void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
-void allocBiosCacheTables();
 
 // The statement compiler's state recorded with each function: its 16-bit and
 // 8-bit values (later wave; stand-ins 0) and the default storage class of

@@ -2,7 +2,6 @@
 #include "gui/app/app_standins.h"
 
 AppStandinCalls gAppStandinCalls{};
-std::FILE* gImageFile = nullptr;
 
 void openFileInEditor(const char*)
 {

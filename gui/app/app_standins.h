@@ -8,10 +8,6 @@
 #include <cstdio>
 #include <string>
 
-// ---- BIOS compile cache, image download and map file: the image file held
-// ---- open while a program is downloaded (null when none).
-extern std::FILE* gImageFile;
-
 // ---- Editor and tip of the day (later work): opening a source file given
 // ---- on the command line, and the tip shown at start-up.
 void openFileInEditor(const char* path);

@@ -3,6 +3,7 @@
 
 #include "compcore/base/exceptions.h"
 #include "compcore/driver/bios_reload.h"
+#include "compcore/driver/image_download.h"
 #include "compcore/link/tc_requests.h"
 #include "gui/app/app_standins.h"
 #include "platform/services/busy_lines.h"

@@ -18,9 +18,35 @@ HANDLE gPort = INVALID_HANDLE_VALUE;
 std::mutex gWriteMutex;
 std::atomic<bool> gActive{false};
 
-void serveSerial(HANDLE port)
+// A pseudo-terminal carries bytes as fast as they come; with a pace the
+// board takes them no faster than a real line at that rate would bring them
+// (10 bits a byte).
+class LinePace {
+public:
+    explicit LinePace(std::uint32_t baud) : baud_(baud), start_(GetTickCount()) {}
+    void took(DWORD bytes)
+    {
+        if (baud_ == 0) {
+            return;
+        }
+        bytes_ += bytes;
+        const std::uint64_t dueMs = bytes_ * 10 * 1000 / baud_;
+        const std::uint64_t elapsed = GetTickCount() - start_;
+        if (dueMs > elapsed) {
+            Sleep(static_cast<DWORD>(dueMs - elapsed));
+        }
+    }
+
+private:
+    std::uint32_t baud_;
+    DWORD start_;
+    std::uint64_t bytes_ = 0;
+};
+
+void serveSerial(HANDLE port, std::uint32_t paceBaud)
 {
     Parser parser(Form::serial);
+    LinePace pace(paceBaud);
     std::uint8_t chunk[4096];
     for (;;) {
         DWORD got = 0;
@@ -32,6 +58,7 @@ void serveSerial(HANDLE port)
             Sleep(1);
             continue;
         }
+        pace.took(got);
         std::size_t used = 0;
         if (phase() != Phase::framed) {
             Bytes answer;
@@ -64,9 +91,13 @@ void serveSerial(HANDLE port)
 std::string serialCommand(const std::string& line)
 {
     std::istringstream in(line);
-    std::string word, phaseName = "cold";
+    std::string word, phaseName = "cold", paceWord;
     int number = 0;
-    in >> word >> number >> phaseName;
+    std::uint32_t paceBaud = 0;
+    in >> word >> number >> phaseName >> paceWord >> paceBaud;
+    if (paceWord != "pace") {
+        paceBaud = 0;
+    }
     if (gActive.load()) {
         return "error serial line already open";
     }
@@ -91,7 +122,7 @@ std::string serialCommand(const std::string& line)
     setPhase(phaseName == "framed" ? Phase::framed : phaseName == "pilot" ? Phase::pilot : Phase::cold);
     gPort = port;
     gActive.store(true);
-    std::thread(serveSerial, port).detach();
+    std::thread(serveSerial, port, paceBaud).detach();
     return "ok";
 }
 

@@ -9,7 +9,8 @@
 
 namespace board {
 
-// "serial N cold|pilot|framed": opens \\.\COMN and serves it from that phase.
+// "serial N cold|pilot|framed [pace BAUD]": opens \\.\COMN and serves it
+// from that phase; with a pace it reads no faster than BAUD / 10 bytes a second.
 std::string serialCommand(const std::string& line);
 // True while a serial line is served.
 bool serialActive();

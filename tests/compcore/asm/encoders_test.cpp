@@ -10,9 +10,11 @@
 #include "compcore/asm/asm_tables.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/input/directives.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ protected:
     {
         AsmTest::SetUp();
         gBoardCpuId = 3;
-        mapRecords().clear();
+        clearMapEntries();
     }
     void TearDown() override
     {
@@ -317,11 +319,13 @@ TEST_F(EncodersTest, AWordThatIsNoConditionIsLeftToTheLine)
 
 TEST_F(EncodersTest, CallsToANameGoToTheMapFile)
 {
+    mapAddFunction("caller", makeAddr24(0, 0x4000), 0);
     encode(kZ180Line, "call helper");
     encode(kMakerLine, "lcall xmem far_helper");
     encode(kMakerLine, "call 0x1234");
     encode(kMakerLine, "jp elsewhere");
-    EXPECT_EQ(mapRecords(), (Strings{"call helper", "call far_helper"}));
+    ASSERT_NE(gMapCurrentEntry, nullptr);
+    EXPECT_EQ(gMapCurrentEntry->calledNames, (std::set<std::string>{"far_helper", "helper"}));
 }
 
 TEST_F(EncodersTest, IndexedCbInstructionsWarnOnEarlyBoards)

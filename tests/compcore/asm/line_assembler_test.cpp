@@ -7,6 +7,7 @@
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tag_tables.h"
@@ -93,7 +94,7 @@ TEST_F(LineAssemblerTest, ANameWithoutColonIsStillDefined)
 
 TEST_F(LineAssemblerTest, LabelsAreSymbolsAndMapFunctions)
 {
-    mapRecords().clear();
+    clearMapEntries();
     assemble({"first:: db 0", "inner: db 0", "second:: db 0"});
     const symbol* first = lookupSymbol("first", 0, gGlobalSymbols);
     const symbol* inner = lookupSymbol("inner", 0, gLocalSymbols);
@@ -101,7 +102,13 @@ TEST_F(LineAssemblerTest, LabelsAreSymbolsAndMapFunctions)
     EXPECT_EQ(show(first->address), "00:4000");
     EXPECT_EQ(inner->kind, 11);
     EXPECT_EQ(show(inner->address), "00:4001");
-    EXPECT_EQ(mapRecords(), (Strings{"function first", "end first", "function second"}));
+    // Global labels become map entries; the first is closed where the next
+    // begins.
+    ASSERT_EQ(gMapRootFunctions.size(), 2u);
+    EXPECT_EQ(gMapRootFunctions[0]->name, "first");
+    EXPECT_EQ(gMapRootFunctions[0]->size, 2);
+    EXPECT_EQ(gMapRootFunctions[1]->name, "second");
+    EXPECT_EQ(gMapRootFunctions[1]->size, 0);
     EXPECT_EQ(gMapCurrentFunction, "second");
 
     // A declared name that already has an address conflicts with the label.

@@ -29,11 +29,9 @@ class CompileDriverTest : public DriverTest {};
 
 TEST_F(CompileDriverTest, ASuccessfulProgramWritesEveryFile)
 {
-    const int maps = gWriteMapFileCalls;
     ASSERT_EQ(compileText(kProgram), 0);
-    for (const char* name : {"prog.brk", "prog.rom", "prog.BDL", "prog.HDL"})
+    for (const char* name : {"prog.brk", "prog.rom", "prog.BDL", "prog.HDL", "prog.map", "PallexBios.map"})
         EXPECT_TRUE(exists(name)) << name;
-    EXPECT_EQ(gWriteMapFileCalls, maps + 2);   // the BIOS's and the program's
     EXPECT_EQ(gBrkFile, nullptr);
     EXPECT_EQ(gRomLog, nullptr);
     EXPECT_NE(gProgramEntry.offset, 0);
@@ -50,11 +48,10 @@ TEST_F(CompileDriverTest, ErrorsStillWriteTheBreakpointFileButNoImage)
 
 TEST_F(CompileDriverTest, AProgramWithoutMainFailsAfterTheMapFile)
 {
-    const int maps = gWriteMapFileCalls;
     const int status = compileText("#asm\nnotmain::\n    ret\n#endasm\n");
     EXPECT_EQ(status & 2, 2);
     EXPECT_TRUE(listed(745)) << joined();
-    EXPECT_EQ(gWriteMapFileCalls, maps + 2);
+    EXPECT_TRUE(exists("prog.map"));
     EXPECT_FALSE(exists("prog.BDL"));
 }
 

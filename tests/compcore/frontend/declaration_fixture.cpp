@@ -5,7 +5,7 @@
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/frontend_standins.h"
-#include "compcore/frontend/map_symbol_list.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/parsing_services.h"
@@ -45,7 +45,7 @@ void DeclarationTest::SetUp()
     gVariadicParameters = 0;
     gUnnamedParameter = 0;
     gCurrentFunctionName = "GLOBAL";
-    clearMapSymbolList();
+    clearMapEntries();
     gShowTrivialWarnings = 1;
     gShowSeriousWarnings = 1;
 }
@@ -53,7 +53,7 @@ void DeclarationTest::SetUp()
 void DeclarationTest::TearDown()
 {
     leaveFunction();
-    clearMapSymbolList();
+    clearMapEntries();
     AsmTest::TearDown();
 }
 

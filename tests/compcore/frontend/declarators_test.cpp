@@ -6,7 +6,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/declare_list.h"
-#include "compcore/frontend/map_symbol_list.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/frontend/parameter_lists.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"
@@ -283,7 +283,10 @@ TEST_F(DeclaratorsTest, StaticStorageAndTheSymbolsAttributes)
     EXPECT_EQ(a->kind, 1);
     EXPECT_TRUE(a->flags & kAttrDefinedHere);
     EXPECT_TRUE(a->flags & kAttrNoInitialiser);
-    EXPECT_EQ(gMapSymbolList, (std::vector<symbol*>{find("a"), find("b"), find("c")}));
+    ASSERT_EQ(gMapSymbolList.size(), 3u);
+    EXPECT_EQ(gMapSymbolList[0].entry, find("a"));
+    EXPECT_EQ(gMapSymbolList[1].entry, find("b"));
+    EXPECT_EQ(gMapSymbolList[2].entry, find("c"));
     EXPECT_STREQ(a->file, "");
 
     const symbol* i = nullptr;
@@ -341,8 +344,8 @@ TEST_F(DeclaratorsTest, AutosTakeFrameOffsetsAndLocalStaticsAMapCopy)
     EXPECT_EQ(s->kind, 3);
     EXPECT_EQ(show(s->address), show(start));
     ASSERT_EQ(gMapSymbolList.size(), 1u);
-    EXPECT_STREQ(gMapSymbolList[0]->name, "func:s");
-    EXPECT_EQ(gMapSymbolList[0]->address.offset, s->address.offset);
+    EXPECT_EQ(gMapSymbolList[0].name, "func:s");
+    EXPECT_EQ(gMapSymbolList[0].entry->address.offset, s->address.offset);
 }
 
 TEST_F(DeclaratorsTest, ABatteryBackedVariableTakesNoInitialValue)

@@ -2,6 +2,7 @@
 // the main window's close check.
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/driver/image_download.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/link_operations.h"
 #include "compcore/link/tc_requests.h"

@@ -1,0 +1,275 @@
+// The transfer of a compile's download image.
+#include "compcore/driver/image_download.h"
+
+#include "compcore/base/addr24.h"
+#include "compcore/codegen/emission.h"
+#include "compcore/diag/cc_er.h"
+#include "compcore/driver/compile_driver.h"
+#include "compcore/driver/compile_info.h"
+#include "compcore/driver/compiler_setup.h"
+#include "compcore/driver/driver_standins.h"
+#include "compcore/image/image_files.h"
+#include "compcore/image/written_blocks.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/base/memory_map.h"
+#include "compcore/project/target_options_store.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
+#include "platform/services/status_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+FILE* gImageFile = nullptr;
+
+namespace {
+
+constexpr unsigned kFilesWrittenText = 731;
+constexpr unsigned kToFlashCaption = 834;
+constexpr unsigned kToRamCaption = 835;
+constexpr unsigned kToFlashRunRamCaption = 905;
+constexpr unsigned kNoBufferText = 2077;
+constexpr unsigned kReadFailedText = 2078;
+constexpr unsigned kEraseFailedText = 2166;
+
+constexpr size_t kChunkBufferSize = 512;
+constexpr int32_t kDownloadStage = 4;
+constexpr int32_t kEraseTimeoutMs = 10000;
+constexpr uint8_t kUnwritten = 0xFF;
+
+std::string withExtension(const char* path, const char* extension)
+{
+    std::string result = path;
+    const size_t name = result.find_last_of("\\/:");
+    const size_t dot = result.find_last_of('.');
+    if (dot != std::string::npos && (name == std::string::npos || dot > name))
+        result.erase(dot);
+    return result + "." + extension;
+}
+
+// gImageFile for the duration of the transfer, closed on every path.
+class ImageFileScope {
+public:
+    explicit ImageFileScope(const char* sourcePath)
+    {
+        if (gImageFile)
+            std::fclose(gImageFile);
+        gImageFile = std::fopen(withExtension(sourcePath, "BDL").c_str(), "rb");
+    }
+    ~ImageFileScope()
+    {
+        if (gImageFile) {
+            std::fclose(gImageFile);
+            gImageFile = nullptr;
+        }
+    }
+    ImageFileScope(const ImageFileScope&) = delete;
+    ImageFileScope& operator=(const ImageFileScope&) = delete;
+};
+
+// The link's retry count (and time-out) put back on every path.
+class SavedLinkSettings {
+public:
+    SavedLinkSettings() : retries_(tcGetRetries()), timeout_(tcGetTimeout()) {}
+    ~SavedLinkSettings()
+    {
+        tcSetRetries(retries_);
+        tcSetTimeout(timeout_);
+    }
+    SavedLinkSettings(const SavedLinkSettings&) = delete;
+    SavedLinkSettings& operator=(const SavedLinkSettings&) = delete;
+
+private:
+    int32_t retries_, timeout_;
+};
+
+class TargetStageScope {
+public:
+    explicit TargetStageScope(int32_t stage) : saved_(gTargetStage) { gTargetStage = stage; }
+    ~TargetStageScope() { gTargetStage = saved_; }
+    TargetStageScope(const TargetStageScope&) = delete;
+    TargetStageScope& operator=(const TargetStageScope&) = delete;
+
+private:
+    int32_t saved_;
+};
+
+// The ".bin" of a compile to file, closed on every path (a partial file
+// stays).
+class BinFileScope {
+public:
+    ~BinFileScope() { closeBinFile(); }
+};
+
+bool packetWritten(uint32_t offset, uint16_t blockSize)
+{
+    return isBlockWritten(offset, blockSize);
+}
+
+uint32_t endOfCode()
+{
+    const ADDR24 top = gCompileInfo.highestCode;
+    return (static_cast<uint32_t>(top.page) * kXmemPageSize + top.offset) & kPhysicalMask;
+}
+
+void showProgress(const char* format, uint32_t sent, uint32_t total)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned long>(sent), static_cast<unsigned long>(total));
+    showStatusText(text);
+}
+
+// The erase before staged flash writes: retries off and a long time-out.
+// A failed erase is listed (the staged writes that follow would succeed and
+// hide it) and the download goes on.
+void eraseFlash()
+{
+    {
+        const SavedLinkSettings saved;
+        tcSetRetries(0);
+        tcSetTimeout(kEraseTimeoutMs);
+        showStatusText("Erasing flash...");
+        if (!tcEraseFlash(endOfCode() + kFlashStagingOffset))
+            return;
+    }
+    reportWarning(kSeriousWarningKind, 1, 1, "%s", loadResourceString(kEraseFailedText));
+}
+
+void sendPipelined(const char* sourcePath, const char* format, uint32_t staging, uint32_t end, uint32_t sent,
+                   uint32_t total)
+{
+    const SavedLinkSettings saved;
+    tcSetRetries(0);
+    showProgress(format, sent, total);
+    tcWriteFilePackets(sourcePath, "BDL", 0, staging, end, packetWritten, downloadBlockSize, 0);
+}
+
+void writeHexCopy(const char* sourcePath)
+{
+    FILE* hex = std::fopen(withExtension(sourcePath, "HEX").c_str(), "wt");
+    FILE* bin = std::fopen(binFilePath(sourcePath).c_str(), "rb");
+    if (hex && bin)
+        writeIntelHex(bin, hex);
+    if (hex)
+        std::fclose(hex);
+    if (bin)
+        std::fclose(bin);
+    showMessage(1, "%s", loadResourceString(kFilesWrittenText));
+}
+
+// The bitmap is consumed by the transfer, whichever way it ends.
+struct ClearBlocksAtEnd {
+    ~ClearBlocksAtEnd() { clearWrittenBlocks(); }
+};
+
+}  // namespace
+
+bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
+{
+    const ClearBlocksAtEnd clearAtEnd;
+    const ImageFileScope image(sourcePath);
+    if (!gImageFile)
+        return false;
+
+    const bool toFile = gCompileToFile != 0;
+    const bool useTcp = !toFile && targetLinkUsesTcp();
+    const bool withBios = gCompileWithBios != 0;
+    uint8_t biosPart = gBiosCompileFlag;
+    if (!toFile && gStageFlashWrites) {
+        eraseFlash();
+        biosPart = 1;
+    }
+
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkBufferSize]);
+    if (!buffer) {
+        showMessage(1, "%s", loadResourceString(kNoBufferText));
+        return false;
+    }
+    uint32_t staging =
+        (gStageFlashWrites || (gBiosCompileFlag && (gCompileInRam == 0 || gCompileInRam == 2))) ? kFlashStagingOffset
+                                                                                                : 0;
+    const uint32_t total = countWrittenBlocks() * downloadBlockSize;
+    const uint32_t codeEnd = endOfCode();
+    const TargetStageScope stage(kDownloadStage);
+
+    const bool toBin = toFile && !withBios;
+    const BinFileScope binScope;
+    if (toBin && !openBinFile(sourcePath))
+        return false;
+    // With the BIOS in the ".bin" its first byte is physical 0 whatever the
+    // padding setting, so program chunks land behind the BIOS blocks.
+    const uint32_t binBase = binFileBaseAddress();
+    if (!toFile) {
+        const unsigned caption = gCompileInRam == 0 ? kToFlashCaption
+                                 : gCompileInRam == 2 ? kToFlashRunRamCaption
+                                                      : kToRamCaption;
+        setBusyBoxCaption(loadResourceString(caption));
+    }
+
+    uint32_t address = firstBlockKb * 1024;
+    uint32_t sent = 0;
+    while (gImageFile && !std::feof(gImageFile)) {
+        std::memset(buffer.get(), kUnwritten, kChunkBufferSize);
+        const size_t read = std::fread(buffer.get(), 1, downloadBlockSize, gImageFile);
+        if (read == 0) {
+            if (std::ferror(gImageFile))
+                showMessage(1, "%s", loadResourceString(kReadFailedText));
+            break;
+        }
+        pollBusyBox();
+        if (isBlockWritten(address, downloadBlockSize)) {
+            // Over TCP nothing is sent in the loop: the BIOS is started after
+            // the one pipelined send, never before its bytes are written.
+            if (address > gBiosEnd && biosPart && !useTcp) {
+                biosPart = 0;
+                if (gStageFlashWrites) {
+                    staging = kFlashStagingOffset;
+                } else {
+                    if (!toFile)
+                        reconnectAfterDownload();
+                    staging = 0;
+                }
+            }
+            if (!toFile) {
+                sent += downloadBlockSize;
+                showProgress("%lu/%lu", sent, total);
+            }
+            if (toBin) {
+                // A chunk reaching beyond the end of the code is cut there
+                // (to nothing once past it).
+                const uint32_t room = codeEnd > address ? codeEnd - address : 0;
+                const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(read), room);
+                if (count > 0)
+                    writeBinAt(count, address - binBase, buffer.get());
+            }
+            if (!toFile && !useTcp)
+                tcWritePhysical(address + staging, static_cast<uint16_t>(read), buffer.get());
+        }
+        address += static_cast<uint32_t>(read);
+    }
+
+    if (!toFile) {
+        if (gBiosCompileFlag && !gStageFlashWrites && biosPart) {
+            if (useTcp)
+                sendPipelined(sourcePath, "Sending Bios: %lu/%lu", staging, address, sent, total);
+            reconnectAfterDownload();
+        } else if (gStageFlashWrites || useTcp) {
+            if (useTcp)
+                sendPipelined(sourcePath, "Sending Program: %lu/%lu", staging, address, sent, total);
+            reconnectAfterDownload();
+        }
+    }
+    buffer.reset();
+
+    if (!toBin)
+        return false;
+    closeBinFile();
+    writeHexCopy(sourcePath);
+    return true;
+}

@@ -1,0 +1,77 @@
+#include "tests/compcore/driver/download/download_fixture.h"
+
+#include "compcore/base/memory_map.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/driver/compile_driver.h"
+#include "compcore/driver/compiler_setup.h"
+#include "compcore/driver/driver_standins.h"
+#include "compcore/image/written_blocks.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/project/target_options_store.h"
+#include "platform/services/shell_settings.h"
+#include "platform/services/status_text.h"
+
+namespace {
+
+DownloadScene* gScene = nullptr;
+
+uint8_t* const kSwitches[] = {&gCompileToFile, &gCompileWithBios, &gBiosCompileFlag, &gStageFlashWrites,
+                              &gIncludeBiosInImage, &gZeroPadBinFile};
+
+void recordStatus(const char* text)
+{
+    gScene->statusTexts.emplace_back(text);
+    if (gScene->onStatus)
+        gScene->onStatus(text);
+}
+
+void countReconnect()
+{
+    if (gScene->onReconnect)
+        gScene->onReconnect();
+    ++gScene->reconnects;
+}
+
+}  // namespace
+
+DownloadScene::DownloadScene()
+{
+    for (uint8_t* flag : kSwitches)
+        saved_.push_back(*flag);
+    savedInRam_ = gCompileInRam;
+    savedBiosEnd_ = gBiosEnd;
+    savedUseTcp_ = gTargetOptions.useTcp;
+    gScene = this;
+    previousSink_ = setStatusTextSink(recordStatus);
+    gReconnectAfterDownloadHook = countReconnect;
+    clearWrittenBlocks();
+}
+
+DownloadScene::~DownloadScene()
+{
+    gReconnectAfterDownloadHook = nullptr;
+    setStatusTextSink(previousSink_);
+    gScene = nullptr;
+    for (size_t i = 0; i < saved_.size(); ++i)
+        *kSwitches[i] = saved_[i];
+    gCompileInRam = savedInRam_;
+    gBiosEnd = savedBiosEnd_;
+    gTargetOptions.useTcp = savedUseTcp_;
+    clearWrittenBlocks();
+}
+
+void DownloadScene::writeImage(uint32_t blockCount, uint32_t firstKb, const std::vector<uint32_t>& markedBlocks)
+{
+    image.clear();
+    for (uint32_t b = 0; b < blockCount; ++b)
+        for (uint32_t i = 0; i < downloadBlockSize; ++i)
+            image += static_cast<char>((b * 29 + i * 3 + 1) % 251);
+    folder.addFile("prog.BDL", image);
+    for (uint32_t b : markedBlocks)
+        markWrittenBlocks(firstKb * 1024 + b * downloadBlockSize, downloadBlockSize);
+}
+
+std::string DownloadScene::block(uint32_t index) const
+{
+    return image.substr(index * downloadBlockSize, downloadBlockSize);
+}

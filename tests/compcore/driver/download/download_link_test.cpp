@@ -1,0 +1,269 @@
+// The image download to the simulated board: over TCP the written blocks go
+// out in one pipelined send after the loop; over a serial line one WRITE per
+// written block, with the BIOS started between the BIOS and the program, and
+// staged flash writes behind an erase.
+#include "tests/compcore/driver/download/download_fixture.h"
+#include "tests/compcore/link/serial/serial_fixture.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/base/memory_map.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/diag/cc_er.h"
+#include "compcore/driver/compile_driver.h"
+#include "compcore/driver/compile_info.h"
+#include "compcore/driver/compiler_setup.h"
+#include "compcore/driver/image_download.h"
+#include "compcore/image/written_blocks.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/link/connection.h"
+#include "compcore/link/loader_requests.h"
+#include "compcore/link/tc_messages.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/target_options_store.h"
+#include "platform/services/resource_strings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Write {
+    uint32_t address;
+    std::string bytes;
+};
+
+uint32_t le32(const std::vector<uint8_t>& data, size_t at)
+{
+    return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+}
+
+std::string hexOfText(const std::string& bytes)
+{
+    return hexOf(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The board's frames from `first` on; SYS WRITEs decoded, the others
+// named by type and subtype.
+struct BoardLog {
+    std::vector<Write> writes;
+    std::vector<std::string> order;   // "write" / "T S" for each frame
+};
+
+BoardLog boardLog(SimBoard& board, int first)
+{
+    BoardLog log;
+    const int count = board.stats().frames;
+    for (int i = first; i < count; ++i) {
+        const SimBoard::Frame frame = board.frame(i);
+        if (frame.type == kLinkSys && frame.subtype == kSysWrite && frame.data.size() >= 7) {
+            log.writes.push_back({le32(frame.data, 3), std::string(frame.data.begin() + 7, frame.data.end())});
+            log.order.push_back("write");
+        } else {
+            log.order.push_back(std::to_string(frame.type) + " " + std::to_string(frame.subtype));
+        }
+    }
+    return log;
+}
+
+std::string peek(SimBoard& board, uint32_t address, uint32_t count)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "target peek %x %u", static_cast<unsigned>(address), static_cast<unsigned>(count));
+    const std::string answer = board.command(line);
+    return answer.rfind("ok ", 0) == 0 ? answer.substr(3) : answer;
+}
+
+// Program, then BIOS: 8 blocks at physical 0, blocks 0-2 the BIOS
+// (gBiosEnd inside block 2), block 4 unmarked but not 0xFF.
+const std::vector<uint32_t> kMarked = {0, 1, 2, 3, 5, 7};
+constexpr uint32_t kBlocks = 8;
+constexpr uint32_t kBiosEnd = 3 * 128 - 1;
+
+// The transfer, with a link error reported by its message number.
+void transfer(const DownloadScene& scene)
+{
+    try {
+        transferImage(scene.sourcePath().c_str(), 0);
+    } catch (const xErr& error) {
+        ADD_FAILURE() << "the transfer failed with message " << error.messageNumber();
+    }
+}
+
+void setCodeEnd(uint32_t physical)
+{
+    gCompileInfo.highestCode = gNullAddress;
+    gCompileInfo.highestCode.page = static_cast<uint8_t>(physical >> 12);
+    gCompileInfo.highestCode.offset = static_cast<uint16_t>(physical & 0xFFF);
+}
+
+// --- TCP
+
+class DownloadTcpTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(openBoard(), 0);
+        tcRegisterMessages();
+        gTargetOptions.useTcp = 1;
+        gCompileToFile = 0;
+        setCodeEnd(kBlocks * 128);
+        firstFrame = board.stats().frames;
+    }
+    void TearDown() override
+    {
+        linkClose();
+        LinkTest::TearDown();
+    }
+
+    DownloadScene scene;
+    int firstFrame = 0;
+};
+
+TEST_F(DownloadTcpTest, TheLoopSendsNothingThenOnePipelinedSendAndOneReconnect)
+{
+    for (const bool withBios : {false, true}) {
+        SCOPED_TRACE(withBios ? "with the BIOS" : "program only");
+        firstFrame = board.stats().frames;
+        scene.statusTexts.clear();
+        scene.reconnects = 0;
+        scene.writeImage(kBlocks, 0, kMarked);
+        gStageFlashWrites = 0;
+        gBiosCompileFlag = withBios;
+        gCompileWithBios = withBios;
+        gCompileInRam = 0;
+        gBiosEnd = kBiosEnd;
+        // With the BIOS (to flash) everything goes to the staging area.
+        const uint32_t staging = withBios ? kFlashStagingOffset : 0;
+
+        int framesAtSend = -1, framesAtReconnect = -1;
+        scene.onStatus = [&](const std::string& text) {
+            if (text.rfind("Sending ", 0) == 0)
+                framesAtSend = board.stats().frames;
+        };
+        scene.onReconnect = [&] { framesAtReconnect = board.stats().frames; };
+        EXPECT_FALSE(transferImage(scene.sourcePath().c_str(), 0));
+
+        const BoardLog log = boardLog(board, firstFrame);
+        ASSERT_EQ(log.writes.size(), kMarked.size());
+        for (size_t i = 0; i < kMarked.size(); ++i) {
+            EXPECT_EQ(log.writes[i].address, kMarked[i] * 128 + staging);
+            EXPECT_EQ(hexOfText(log.writes[i].bytes), hexOfText(scene.block(kMarked[i])));
+            EXPECT_EQ(peek(board, kMarked[i] * 128 + staging, 128), hexOfText(scene.block(kMarked[i])));
+        }
+        EXPECT_NE(peek(board, 4 * 128 + staging, 128), hexOfText(scene.block(4)));
+        EXPECT_EQ(framesAtSend, firstFrame);                          // nothing sent in the loop
+        EXPECT_EQ(framesAtReconnect, firstFrame + static_cast<int>(kMarked.size()));   // started after the writes
+        EXPECT_EQ(scene.reconnects, 1);
+        const std::string sending = withBios ? "Sending Bios: 768/768" : "Sending Program: 768/768";
+        EXPECT_NE(std::find(scene.statusTexts.begin(), scene.statusTexts.end(), "128/768"), scene.statusTexts.end());
+        EXPECT_NE(std::find(scene.statusTexts.begin(), scene.statusTexts.end(), sending), scene.statusTexts.end());
+        EXPECT_EQ(countWrittenBlocks(), 0u);
+    }
+}
+
+// --- Serial
+
+class DownloadSerialTest : public SerialLinkTest {
+protected:
+    void SetUp() override
+    {
+        SerialLinkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        startBoardLine("framed");
+        ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+        tcRegisterMessages();
+        gTargetOptions.useTcp = 0;
+        gCompileToFile = 0;
+        gBiosEnd = kBiosEnd;
+        setCodeEnd(kBlocks * 128);
+        tcSetRetries(2);
+        tcSetTimeout(kPatientMs);
+        firstFrame = board.stats().frames;
+        scene.writeImage(kBlocks, 0, kMarked);
+    }
+    void TearDown() override
+    {
+        linkClose();
+        SerialLinkTest::TearDown();
+    }
+
+    DownloadScene scene;
+    int firstFrame = 0;
+};
+
+TEST_F(DownloadSerialTest, AProgramGoesOutOneWritePerWrittenBlockWithoutARestart)
+{
+    gStageFlashWrites = 0;
+    gBiosCompileFlag = 0;
+    gCompileWithBios = 0;
+    gCompileInRam = 1;
+    transfer(scene);
+    const BoardLog log = boardLog(board, firstFrame);
+    ASSERT_EQ(log.writes.size(), kMarked.size());
+    for (size_t i = 0; i < kMarked.size(); ++i) {
+        EXPECT_EQ(log.writes[i].address, kMarked[i] * 128);
+        EXPECT_EQ(hexOfText(log.writes[i].bytes), hexOfText(scene.block(kMarked[i])));
+    }
+    EXPECT_EQ(log.order.size(), kMarked.size());
+    EXPECT_EQ(scene.reconnects, 0);
+}
+
+TEST_F(DownloadSerialTest, TheBiosIsStartedAtTheFirstBlockPastItsEnd)
+{
+    gStageFlashWrites = 0;
+    gBiosCompileFlag = 1;
+    gCompileWithBios = 1;
+    gCompileInRam = 0;
+    int writesAtReconnect = -1;
+    scene.onReconnect = [&] { writesAtReconnect = static_cast<int>(boardLog(board, firstFrame).writes.size()); };
+    transfer(scene);
+    const BoardLog log = boardLog(board, firstFrame);
+    ASSERT_EQ(log.writes.size(), kMarked.size());
+    for (size_t i = 0; i < kMarked.size(); ++i) {
+        const bool bios = kMarked[i] * 128 <= kBiosEnd;
+        EXPECT_EQ(log.writes[i].address, kMarked[i] * 128 + (bios ? kFlashStagingOffset : 0)) << i;
+    }
+    EXPECT_EQ(scene.reconnects, 1);
+    EXPECT_EQ(writesAtReconnect, 3);
+}
+
+TEST_F(DownloadSerialTest, StagedWritesFollowOneEraseEvenWhenTheEraseFails)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "erase refused" : "erase done");
+        clearErrorList();
+        firstFrame = board.stats().frames;
+        scene.reconnects = 0;
+        scene.writeImage(kBlocks, 0, kMarked);
+        if (refused)
+            board.setRule(kLinkSys, kSysEraseFlash, "nak");
+        gStageFlashWrites = 1;
+        gBiosCompileFlag = 0;
+        gCompileWithBios = 0;
+        gCompileInRam = 0;
+        setCodeEnd(0x3456);
+        transfer(scene);
+
+        const BoardLog log = boardLog(board, firstFrame);
+        ASSERT_EQ(log.order.size(), 1 + kMarked.size());
+        EXPECT_EQ(log.order[0], "0 9");
+        const SimBoard::Frame erase = board.frame(firstFrame);
+        ASSERT_GE(erase.data.size(), 4u);
+        EXPECT_EQ(le32(erase.data, 0), 0x3456u + kFlashStagingOffset);
+        for (size_t i = 0; i < kMarked.size(); ++i)
+            EXPECT_EQ(log.writes[i].address, kMarked[i] * 128 + kFlashStagingOffset);
+        EXPECT_EQ(tcGetRetries(), 2);
+        EXPECT_EQ(tcGetTimeout(), kPatientMs);
+        EXPECT_EQ(scene.reconnects, 1);
+        const bool listed = gErrorState.head && std::string(gErrorState.head->text).find(loadResourceString(2166)) !=
+                                                    std::string::npos;
+        EXPECT_EQ(listed, refused);
+    }
+}
+
+}  // namespace
