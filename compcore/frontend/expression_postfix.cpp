@@ -58,7 +58,7 @@ constexpr unsigned kMissingInstanceIndexText = 2018;
 constexpr unsigned kFrameInSliceText = 2019;
 
 constexpr uint16_t kSymbolModifiableBit = 0x2000;
-constexpr uint8_t kMemberKind = kKindLocalFunction;   // 253: a structure member
+constexpr uint8_t kMemberKind = kKindLocalMember;   // 253: a structure member
 constexpr uint8_t kSymbolReferenced = 0x02;
 
 // A code label of its own; the line assembler reads no name that starts

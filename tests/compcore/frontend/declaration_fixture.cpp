@@ -7,6 +7,7 @@
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/type_specifier.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"

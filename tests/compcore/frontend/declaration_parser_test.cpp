@@ -80,13 +80,6 @@ protected:
             return local;
         return lookupSymbol(name, 0, gGlobalSymbols);
     }
-    // The symbol's address lies in the battery-backed area.
-    static bool inBatteryArea(const symbol& entry)
-    {
-        const EmitCache* const area = gEmitCacheTable[kBatteryBackedCache];
-        return gCacheSelection.batteryBacked == area && entry.address.page == area->address().page &&
-               entry.address.offset >= area->address().offset;
-    }
     static Flags declared() { return {gDeclaredFunctionFlags[0], gDeclaredFunctionFlags[1], gDeclaredFunctionFlags[2]}; }
     // The messages listed since the test started, as numbers of their texts.
     static std::vector<std::string> listedTexts(std::vector<unsigned> numbers)
@@ -299,8 +292,9 @@ TEST_F(DeclarationParserTest, StorageWordsGiveTheClassHandedToTheDeclarators)
         EXPECT_EQ(entry->kind, c.storage);
         EXPECT_EQ(entry->typeCode, kTypeInt);
         // A battery-backed variable takes its room in the battery-backed area.
-        if (c.batteryArea)
+        if (c.batteryArea) {
             EXPECT_EQ(!(gCacheSelection.batteryBacked->current() == batteryStart), c.battery == 1);
+        }
         EXPECT_EQ(gDeclaredSharing, c.sharing);
         EXPECT_EQ(messages(), listedTexts(c.messages));
     }

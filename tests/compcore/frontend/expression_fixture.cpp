@@ -79,7 +79,7 @@ int16_t ExpressionTest::structure(const char* tag, std::vector<const char*> memb
         char unique[40];
         std::snprintf(unique, sizeof unique, "%s", member);
         makeUniqueName(unique, static_cast<uint16_t>(code));
-        symbol* entry = defineSymbol(unique, 0, kTypeInt, offset, kKindLocalFunction, nullptr, 0);
+        symbol* entry = defineSymbol(unique, 0, kTypeInt, offset, kKindLocalMember, nullptr, 0);
         entry->flags |= 0x2000;
         addTagMember(code, entry);
         offset = static_cast<int16_t>(offset + 2);

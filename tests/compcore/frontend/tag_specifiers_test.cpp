@@ -5,6 +5,7 @@
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/tag_specifiers.h"
+#include "compcore/frontend/type_specifier.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tag_tables.h"
