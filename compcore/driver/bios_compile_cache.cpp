@@ -36,9 +36,6 @@ bool isKept(const CachePair& pair)
     return pair.working != kXmemCodeCache || gEmitCacheTable[kXmemCodeCache] == gCacheSelection.xmemCode;
 }
 
-// gTargetCpuFlag of the maker's CPU.
-constexpr int kMakerCpuFlag = 1;
-
 size_t prototypeBytes()
 {
     return static_cast<size_t>(gPrototypeRecordCount) * kPrototypeRecordSize;
@@ -71,9 +68,10 @@ void BIOSCompileInfoCache::save()
     rootCodeStart_ = gMemoryMap.rootCodeStart;
     dataEnd_ = gMemoryMap.dataEnd;
 
-    // The emitted BIOS is kept only from a compile for the maker's CPU; a
-    // Z180 compile leaves the copies of the last one (restore always copies).
-    if (gTargetCpuFlag == kMakerCpuFlag && !gTempCompileMode && !gWatchCompileMode) {
+    // The emitted BIOS is kept from a compile for either CPU: the restore
+    // always copies, so a Z180 BIOS whose code was not kept would hand the
+    // next program stale or unbound caches (every origin then missing).
+    if (!gTempCompileMode && !gWatchCompileMode) {
         for (const CachePair& pair : kCachePairs)
             if (isKept(pair) && gEmitCacheTable[pair.working] && gEmitCacheTable[pair.copy])
                 *gEmitCacheTable[pair.copy] = *gEmitCacheTable[pair.working];

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -118,6 +119,31 @@ inline void toolPrintf(const char* format, ...)
     std::vsnprintf(&longer[0], longer.size(), format, arguments);
     va_end(arguments);
     std::fwrite(longer.data(), 1, static_cast<size_t>(length), stdout);
+}
+
+// A listed text against the pattern of a numbered text (how the tools recover
+// a message's number): a printf conversion in the pattern matches any run of
+// text, "%%" a percent sign.
+inline bool matchesMessagePattern(const char* text, const char* pattern)
+{
+    if (*pattern == '\0')
+        return *text == '\0';
+    if (pattern[0] == '%' && pattern[1] && pattern[1] != '%') {
+        const char* rest = pattern + 1;
+        while (*rest && !std::strchr("sdxXuciloefg", *rest))
+            ++rest;
+        if (*rest)
+            ++rest;
+        for (const char* t = text;; ++t) {
+            if (matchesMessagePattern(t, rest))
+                return true;
+            if (*t == '\0')
+                return false;
+        }
+    }
+    if (pattern[0] == '%' && pattern[1] == '%')
+        return *text == '%' && matchesMessagePattern(text + 1, pattern + 2);
+    return *text == *pattern && matchesMessagePattern(text + 1, pattern + 1);
 }
 
 // The exit code of a tool that an exception ended.

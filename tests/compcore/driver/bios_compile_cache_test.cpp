@@ -101,23 +101,22 @@ TEST_F(BiosCompileCacheTest, RestoreBeforeAnySaveGivesAFreshCompiler)
     EXPECT_EQ(gOriginContainer.size(), 0u);
 }
 
-TEST_F(BiosCompileCacheTest, AZ180SaveLeavesTheEmittedCodeOfTheLastMakersCpuSave)
+TEST_F(BiosCompileCacheTest, AZ180SaveKeepsTheEmittedCodeAsTheMakersCpuSaveDoes)
 {
     ASSERT_EQ(compileBios() & 2, 0) << joined();
-    const ADDR24 biosCode = gEmitCacheTable[kRootCodeCache]->current();
     folder_.addFile("a.c", kProgramA);
     ASSERT_EQ(compileFile("a.c") & 2, 0) << joined();
     const ADDR24 programCode = gEmitCacheTable[kRootCodeCache]->current();
-    ASSERT_NE(addr24Value(programCode), addr24Value(biosCode));
 
-    // A Z180 save leaves the copies of the last maker's-CPU save; the restore
-    // copies them back all the same.
+    // A Z180 save keeps what was emitted, so the restore hands the next
+    // compile the caches of that save, not those of an older one.
     const int cpu = gTargetCpuFlag;
     gTargetCpuFlag = 0;
     gBiosCompileCache.save();
     gTargetCpuFlag = cpu;
+    gEmitCacheTable[kRootCodeCache]->rebase(makeAddr24(0, 0x100));
     gBiosCompileCache.restore();
-    EXPECT_EQ(addr24Value(gEmitCacheTable[kRootCodeCache]->current()), addr24Value(biosCode));
+    EXPECT_EQ(addr24Value(gEmitCacheTable[kRootCodeCache]->current()), addr24Value(programCode));
 }
 
 }  // namespace

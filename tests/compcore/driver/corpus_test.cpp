@@ -6,6 +6,7 @@
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/startup_code.h"
+#include "platform/services/resource_strings.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/sim/simulator.h"
 
@@ -194,6 +195,15 @@ std::string withoutPosition(const std::string& line)
     return at == std::string::npos ? line : line.substr(at + 3);
 }
 
+// The box a compile to file ends with when it wrote the image files: the
+// normal end, not a message of the program.
+bool isFilesWrittenNotice(const std::string& line)
+{
+    const std::string notice = loadResourceString(731);
+    return line.rfind("box: ", 0) == 0 && line.size() >= notice.size() &&
+           line.compare(line.size() - notice.size(), notice.size(), notice) == 0;
+}
+
 TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
 {
     const std::string source = fileBytes(corpusFolder() + GetParam().program);
@@ -205,7 +215,8 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
     const int code = compile(lines);
     std::vector<std::string> messages;
     for (const std::string& line : lines)
-        messages.push_back(withoutPosition(line));
+        if (!isFilesWrittenNotice(line))
+            messages.push_back(withoutPosition(line));
     ASSERT_EQ(messages, header.messages);
     ASSERT_EQ(code, kCompileClean);
 

@@ -67,27 +67,6 @@ int answerOk(HWND, const char*, const char*, UINT)
     return IDOK;
 }
 
-// A printf conversion in the pattern matches any run of text.
-bool matchesPattern(const char* text, const char* pattern)
-{
-    if (*pattern == '\0')
-        return *text == '\0';
-    if (pattern[0] == '%' && pattern[1] && pattern[1] != '%') {
-        const char* rest = pattern + 1;
-        while (*rest && !std::strchr("sdxXuci", *rest))
-            ++rest;
-        if (*rest)
-            ++rest;
-        for (const char* t = text;; ++t) {
-            if (matchesPattern(t, rest))
-                return true;
-            if (*t == '\0')
-                return false;
-        }
-    }
-    return *text == *pattern && matchesPattern(text + 1, pattern + 1);
-}
-
 // "error NNN: text" (or "error: text" for the assembler's literal texts).
 std::string errorLine(const sError& entry)
 {
@@ -102,7 +81,7 @@ std::string errorLine(const sError& entry)
     for (unsigned number : kMessageNumbers) {
         std::vector<char> pattern(kSplitLimit + 1);
         splitMessageText(loadResourceString(number), pattern.data(), nullptr);
-        if (matchesPattern(text.c_str(), pattern.data()))
+        if (matchesMessagePattern(text.c_str(), pattern.data()))
             return "error " + std::to_string(number) + ": " + text;
     }
     return "error: " + text;

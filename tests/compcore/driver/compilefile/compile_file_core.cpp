@@ -1,6 +1,8 @@
 // The core of the compilefile test tool (see compile_file_core.h).
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 
+#include "tests/compcore/asm/tool_options.h"
+
 #include "compcore/base/exceptions.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
@@ -70,29 +72,6 @@ std::string oneLine(std::string text)
 }
 
 // --- Numbers of listed texts ---------------------------------------------------
-
-// A printf conversion in the pattern matches any run of text.
-bool matchesPattern(const char* text, const char* pattern)
-{
-    if (*pattern == '\0')
-        return *text == '\0';
-    if (pattern[0] == '%' && pattern[1] && pattern[1] != '%') {
-        const char* rest = pattern + 1;
-        while (*rest && !std::strchr("sdxXuciloefg", *rest))
-            ++rest;
-        if (*rest)
-            ++rest;
-        for (const char* t = text;; ++t) {
-            if (matchesPattern(t, rest))
-                return true;
-            if (*t == '\0')
-                return false;
-        }
-    }
-    if (pattern[0] == '%' && pattern[1] == '%')
-        return *text == '%' && matchesPattern(text + 1, pattern + 2);
-    return *text == *pattern && matchesPattern(text + 1, pattern + 1);
-}
 
 // The characters of a pattern that are not conversions.
 size_t literalLength(const std::string& pattern)
@@ -264,7 +243,7 @@ std::string numberedMessage(int kind, const char* entryText)
     size_t bestLength = 0;
     for (const NumberedText& text : numberedTexts()) {
         const std::string& pattern = text.pattern;
-        if (!matchesPattern(message.c_str(), pattern.c_str()))
+        if (!matchesMessagePattern(message.c_str(), pattern.c_str()))
             continue;
         // A text that is only a conversion (a carrier of literal texts)
         // names no message of its own.
