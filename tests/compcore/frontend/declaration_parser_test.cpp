@@ -29,6 +29,10 @@ namespace {
 
 using Flags = std::array<uint8_t, 3>;
 
+// The mark the declarators leave in the second attribute byte when they read
+// a function declarator.
+constexpr uint8_t kFunctionSeenMark = 0x20;
+
 class DeclarationParserTest : public InputTest {
 protected:
     void SetUp() override
@@ -39,7 +43,12 @@ protected:
         initCompilerTables();
         clearErrorList();
         selection_ = gCacheSelection;
-        gCacheSelection.rootVariables = gEmitCacheTable[kRootVariablesCache];
+        // The declarators allocate what the declarations define: root
+        // variables below 0xD000, constants from 0x9000, and a battery-backed
+        // area below 0xC000 for the tests that give one.
+        gCacheSelection.rootVariables = boundCache(kRootVariablesCache, 0xCFFF);
+        gCacheSelection.rootConstants = boundCache(kRootConstantsCache, 0x9000);
+        boundCache(kBatteryBackedCache, 0xBFFF);
         gCacheSelection.batteryBacked = gCacheSelection.rootVariables;
         std::memcpy(savedDefaults_, gDefaultFunctionFlags, sizeof savedDefaults_);
         std::memset(gDefaultFunctionFlags, 0, sizeof gDefaultFunctionFlags);
@@ -80,7 +89,26 @@ protected:
             return local;
         return lookupSymbol(name, 0, gGlobalSymbols);
     }
-    static Flags declared() { return {gDeclaredFunctionFlags[0], gDeclaredFunctionFlags[1], gDeclaredFunctionFlags[2]}; }
+    // The cache, bound to an origin of 0x1000 bytes at the address.
+    static EmitCache* boundCache(int kind, uint16_t address)
+    {
+        EmitCache* const cache = gEmitCacheTable[kind];
+        const int32_t index = gOriginContainer.append();
+        OriginDirective& directive = gOriginContainer[static_cast<uint32_t>(index)];
+        directive.start = makeAddr24(0, address);
+        directive.cache = cache;
+        directive.size = 0x1000;
+        cache->setBinding(static_cast<uint32_t>(index));
+        cache->rebase(makeAddr24(0, address));
+        return cache;
+    }
+    // The qualifiers' attributes, without the mark the declarators set when
+    // they read a function declarator.
+    static Flags declared()
+    {
+        return {gDeclaredFunctionFlags[0], static_cast<uint8_t>(gDeclaredFunctionFlags[1] & ~kFunctionSeenMark),
+                gDeclaredFunctionFlags[2]};
+    }
     // The messages listed since the test started, as numbers of their texts.
     static std::vector<std::string> listedTexts(std::vector<unsigned> numbers)
     {
@@ -169,11 +197,11 @@ TEST_F(DeclarationParserTest, QualifiersSetTheDeclaredFunctionsAttributes)
         {"interrupt ret f();", {0, 0, 0}, {0, 2, 0}, {}},
         {"interrupt f();", {0, 0, 0}, {0, 2, 0}, {}},
         {"interrupt retn f();", {0, 0, 0}, {0, 3, 0}, {}},
-        // The instance count is pending (all six bits) until the declarator
-        // reads it; cofunctions use IX.
-        {"cofunc int f[4]();", {0, 0, 0}, {0, 0xC8, 0x0F}, {}},
-        {"scofunc int f();", {0, 0, 0}, {0, 0xC8, 0x1F}, {}},
-        {"cofunc nouseix int f();", {0, 0, 0}, {0, 0xC8, 0x0F}, {3000}},
+        // Cofunctions use IX; the declarator reads the instance count into
+        // bits 6-11 ("[4]" gives 4, none 1).
+        {"cofunc int f[4]();", {0, 0, 0}, {0, 0x08, 0x01}, {}},
+        {"scofunc int f();", {0, 0, 0}, {0, 0x48, 0x10}, {}},
+        {"cofunc nouseix int f();", {0, 0, 0}, {0, 0x48, 0x00}, {3000}},
         {"size int f();", {0, 0, 0}, {0, 0x10, 0}, {}},
         {"speed int f();", {0, 0x10, 0}, {0, 0, 0}, {}},
         {"volatile int v;", {0, 0, 0}, {0, 0, 0}, {}},
