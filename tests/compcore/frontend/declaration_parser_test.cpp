@@ -82,6 +82,17 @@ protected:
         readLogicalLine();
         return parseDeclaration(topLevel);
     }
+    // The kind the declarators give a symbol of the storage class: a local
+    // without storage word takes the default class (auto), and a file-level
+    // static is stored as a local static is.
+    static uint8_t symbolKind(int16_t storage)
+    {
+        if (storage == kStorageLocalDefault)
+            return kStorageAuto;
+        if (storage == kStorageFileStatic)
+            return kStorageLocalStatic;
+        return static_cast<uint8_t>(storage);
+    }
     // The symbol a declaration defined, local first.
     static const symbol* declaredSymbol(const char* name)
     {
@@ -306,6 +317,7 @@ TEST_F(DeclarationParserTest, StorageWordsGiveTheClassHandedToTheDeclarators)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.topLevel ? " at file level" : " in a function"));
         clearErrorList();
+        clearGlobalSymbols();
         resetLocalSymbols();
         if (c.batteryArea)
             giveBatteryBackedArea();
@@ -317,11 +329,13 @@ TEST_F(DeclarationParserTest, StorageWordsGiveTheClassHandedToTheDeclarators)
         const std::string name = text.substr(text.size() - 2, 1);
         const symbol* entry = declaredSymbol(name.c_str());
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->kind, c.storage);
+        EXPECT_EQ(entry->kind, symbolKind(c.storage));
         EXPECT_EQ(entry->typeCode, kTypeInt);
-        // A battery-backed variable takes its room in the battery-backed area.
+        // A battery-backed static takes its room in the battery-backed area
+        // (an auto lives in the frame whatever the word).
         if (c.batteryArea) {
-            EXPECT_EQ(!(gCacheSelection.batteryBacked->current() == batteryStart), c.battery == 1);
+            EXPECT_EQ(!(gCacheSelection.batteryBacked->current() == batteryStart),
+                      c.battery == 1 && c.storage != kStorageAuto);
         }
         EXPECT_EQ(gDeclaredSharing, c.sharing);
         EXPECT_EQ(messages(), listedTexts(c.messages));
@@ -337,9 +351,10 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
         std::vector<unsigned> messages;
     };
     const Case cases[] = {
-        {"const int x;", 1, "x", {}},
-        {"int const x;", 1, "x", {}},
-        {"const int const x;", 1, "x", {560}},
+        // A const object without initial value draws 549 from the declarators.
+        {"const int x;", 1, "x", {549}},
+        {"int const x;", 1, "x", {549}},
+        {"const int const x;", 1, "x", {560, 549}},
         {"const auto x;", 0, "x", {564}},
         {"auto const x;", 0, "x", {564}},
         {"const auto int x;", 0, "x", {}},
@@ -351,6 +366,7 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         clearErrorList();
+        clearGlobalSymbols();
         resetLocalSymbols();
         EXPECT_EQ(parse({c.text}, c.topLevel), 1);
         const symbol* entry = declaredSymbol(c.name);
@@ -390,6 +406,8 @@ TEST_F(DeclarationParserTest, AMissingStorageWordIsWarnedOnlyUnderAllItsConditio
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearErrorList();
+        clearGlobalSymbols();
+        resetLocalSymbols();
         gCompileWithBios = c.withBios;
         gStorageClassWarning = c.setting;
         gTempCompileMode = c.temp;
