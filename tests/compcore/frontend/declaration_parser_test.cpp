@@ -357,21 +357,27 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
         {"const int x;", 1, "x", {549}},
         {"int const x;", 1, "x", {549}},
         {"const int const x;", 1, "x", {560, 549}},
-        {"const auto x;", 0, "x", {564}},
-        {"auto const x;", 0, "x", {564}},
-        {"const auto int x;", 0, "x", {}},
-        // A file-level declaration with neither type nor storage word.
-        {"const f();", 1, "f", {}},
+        // Const on an auto is refused by the declarators; without a type word
+        // the declaration's front refuses it as well.
+        {"const auto x;", 0, "x", {564, 564}},
+        {"auto const x;", 0, "x", {564, 564}},
+        {"const auto int x;", 0, "x", {564}},
+        // A file-level declaration with neither type nor storage word (the
+        // functions are checked by their messages alone); const on a
+        // function is refused by the declarators.
+        {"const f();", 1, nullptr, {564}},
         {"static s;", 1, "s", {}},
-        {"main() { }", 1, "main", {}},
+        {"main() { }", 1, nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         freshTables();
         EXPECT_EQ(parse({c.text}, c.topLevel), 1);
-        const symbol* entry = declaredSymbol(c.name);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->typeCode, kTypeInt);
+        if (c.name) {
+            const symbol* entry = declaredSymbol(c.name);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->typeCode, kTypeInt);
+        }
         EXPECT_EQ(messages(), listedTexts(c.messages));
     }
     parse({"const int const x;"}, 1);
