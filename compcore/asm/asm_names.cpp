@@ -33,7 +33,7 @@ constexpr size_t kUniqueSuffixRoom = 8;
 bool answersValueField(const symbol& entry)
 {
     switch (entry.kind) {
-    case 0: case 2: case 4: case 8: case 9: case kKindLocalFunction: case kKindFunction:
+    case 0: case 2: case 4: case 8: case 9: case kKindLocalMember: case kKindMember:
         return true;
     default:
         return false;

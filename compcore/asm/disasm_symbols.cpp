@@ -27,8 +27,8 @@ bool mayNameAddress(const symbol& entry)
     case kLocalConstant:
     case kKindGlobalOther:   // enumeration constants
         return false;
-    case kKindLocalFunction:
-    case kKindFunction:
+    case kKindLocalMember:
+    case kKindMember:
         // Structure members share these kinds; only a function has an address.
         return isFunction(entry.modifier);
     default:

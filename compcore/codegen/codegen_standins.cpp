@@ -21,8 +21,3 @@ uint16_t gRegisterVariableArea = 0;
 uint8_t gConditionIsComparison = 0;
 int16_t gConditionLabelKey = 0;
 
-void checkNotVoid(const object& op)
-{
-    if (op.type == kTypeVoid && firstLevel(op.modifier) == kLevelPlain)
-        reportCodegenError(kMsgVoidCondition);
-}

@@ -43,6 +43,4 @@ extern uint16_t gRegisterVariableArea;
 extern uint8_t gConditionIsComparison;
 // The assignment nesting depth of the condition.
 extern int16_t gConditionLabelKey;
-struct object;
-// 399 for a void value. Stand-in: the one-line rule.
-void checkNotVoid(const object& op);
+

@@ -7,6 +7,7 @@
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/target_operators.h"
+#include "compcore/frontend/operand_checks.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "platform/services/resource_strings.h"
 

@@ -6,6 +6,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/declaration_specifiers.h"
+#include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/statement_utils.h"

@@ -3,39 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
+
+struct object;
 
 // --- "Main frame, ..." / the compile commands: opens the compile busy box
 // again with the board known. Stand-in: counts its calls.
 void showCompileBusyBox();
 extern int gShowCompileBusyBoxCalls;
-
-// --- "Declarators, initialisers, structures, unions and enumerations".
-// The declarator list of a declaration (mode 1 file level, 0 local, -1
-// old-style parameters, -2 one prototype parameter): 1 when a function
-// definition was compiled, 2 after error 517, else the auto bytes (0 or
-// negative). Stand-in: records its arguments and the first declarator's
-// name; like the real list, an implicit-int declarator that is no function
-// is error 517 (answer 2, the cursor behind the name); else skips to the ";"
-// or "}" at bracket depth 0 (left for the caller, answer 0) or over a
-// balanced "{...}" that is no initialiser (answer 1).
-int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implicitInt, int16_t batteryBacked);
-struct DeclareListCall {
-    int16_t type;
-    int16_t storage;
-    int16_t mode;
-    int16_t implicitInt;
-    int16_t batteryBacked;
-    std::string name;
-};
-extern std::vector<DeclareListCall> gDeclareListCalls;
-// A struct (0) or union (1) specifier after its keyword: the tag's type code,
-// or -1 when it failed. Stand-in: findTag of the name (-1 without one); a
-// body is skipped, and a named body declares the tag when it is unknown.
-int16_t parseStructOrUnion(int kind);
-// An enum specifier after its keyword: 2. Stand-in: skips the name and a body.
-int16_t parseEnum();
 
 // --- "Function definitions, prototype records and the statement
 // dispatcher": the data a function left for later. Stand-in: nothing.
@@ -57,3 +33,53 @@ uint8_t currentDefaultMemmap();
 // Stand-ins: plain globals.
 extern uint8_t gWatchScopeUseix;
 extern uint8_t gWatchScopeClass;
+
+// --- "Function definitions, prototype records and the statement
+// dispatcher". A function declarator at file level: 1 when a body was
+// compiled, else 0. Stand-in: skips the parameter list (kind 2) and a
+// balanced body.
+int compileFunctionDefinition(int declaratorKind, int16_t baseType, int storageClass, int placement);
+// Drops the literal's pending entry so that it is not placed again.
+// Stand-in: nothing.
+void forgetPendingString(const char* label);
+
+// --- "Expressions: entry points, assignment, conditional operator, binary
+// levels and conditions".
+// One assignment expression. Stand-in: an integer constant (the constant
+// evaluator's) as an int or long constant, or a name, with or without "&",
+// as its symbol's operand.
+object& compileAssignmentExpression(object& out, int16_t mode, bool noLabel, bool preParse);
+// Stand-ins: 0, and nothing.
+int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier);
+void reportTypeMismatch(int16_t code, const object& left, const object& right);
+
+// --- "Function definitions, prototype records and the statement
+// dispatcher": the texts of the labelled string literals, keyed by the text,
+// each with its "__STR" label, placed with the function's deferred data.
+extern std::multimap<std::string, std::string> gPendingStrings;
+
+// --- "Expressions: entry points, assignment, conditional operator, binary
+// levels and conditions": the comma level. Stand-in: one unary-level
+// operand.
+class ConditionNode;
+void compileCommaLevel(object& op, int16_t mode, const ConditionNode* node = nullptr);
+// The assignment level. Stand-in: one unary-level operand.
+void compileAssignmentLevel(object& op, int16_t mode, const ConditionNode* node);
+
+// --- "Loops, switch, jumps and function calls": the call of the callee
+// operand, "(" consumed. Stand-in: the argument text is skipped to the
+// matching ")" and the callee is called by name.
+void compileFunctionCall(object& callee);
+// The argument check of a bit built-in. Stand-in: nothing.
+void checkBuiltinArguments(object& op, uint32_t code);
+
+// --- "Costatements, slices, cofunction calls and waitfordone".
+// Stand-in: an int constant 0.
+void compileWaitfordone(object& op, int16_t firstDone);
+// A slice body is being compiled. Stand-in: 0.
+extern int16_t gSliceBody;
+
+// --- "Condition lexer and parser with PCCTS, and the sizeof expression
+// parser": the operand of "sizeof (...)" read without emitting code.
+// Stand-in: one identifier built as the primary level does, else 452.
+void parseExpressionList(object& op, int16_t mode);

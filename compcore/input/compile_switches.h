@@ -37,6 +37,7 @@ extern uint8_t gPrecompileMode;
 constexpr uint8_t kFunctionStepBit = 0x10;
 constexpr uint8_t kFunctionDebugBit = 0x20;
 constexpr uint8_t kFunctionPointerCheckBit = 0x08;
+constexpr uint8_t kFunctionIndexCheckBit = 0x04;
 constexpr uint8_t kFunctionUseIxBit = 0x08;
 // First byte of the current function's attributes: 0x01 an xmem function,
 // 0x02 the third compile option.

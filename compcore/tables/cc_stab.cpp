@@ -177,11 +177,11 @@ void recordLoggedSlot(symbol** slot)
         reportErrorAtCursor("%s", resourceText(kLogFullText));
 }
 
-// The name of a second definition, for function kinds without its last three
+// The name of a second definition, for member kinds without its last three
 // characters.
 void reportSecondDefinition(const char* name, uint16_t kind)
 {
-    if (kind == kKindLocalFunction || kind == kKindFunction) {
+    if (kind == kKindLocalMember || kind == kKindMember) {
         char shortened[256] = {};
         const size_t length = std::strlen(name);
         if (length > 3)
@@ -541,10 +541,10 @@ symbol* findSymbolIn(const SymbolTable& table, const char* name)
     return nullptr;
 }
 
-symbol* lookupSymbol(const char* name, int functionOnly, const SymbolTable& table)
+symbol* lookupSymbol(const char* name, int memberOnly, const SymbolTable& table)
 {
     symbol* entry = findSymbolIn(table, name);
-    if (entry && functionOnly && entry->kind != kKindLocalFunction && entry->kind != kKindFunction)
+    if (entry && memberOnly && entry->kind != kKindLocalMember && entry->kind != kKindMember)
         return nullptr;
     return entry;
 }
@@ -556,7 +556,7 @@ symbol* defineSymbol(const char* name, uint32_t modifier, int16_t typeCode, int1
     isNotReserved(name);
 
     SymbolTable* table = &gLocalSymbols;
-    int functionOnly = 0;
+    int memberOnly = 0;
     switch (kind) {
     case kKindGlobal:
     case kKindGlobalTypedef:
@@ -564,22 +564,22 @@ symbol* defineSymbol(const char* name, uint32_t modifier, int16_t typeCode, int1
     case kKindExtern:
         table = &gGlobalSymbols;
         break;
-    case kKindFunction:
+    case kKindMember:
         table = &gGlobalSymbols;
-        functionOnly = 1;
+        memberOnly = 1;
         break;
     case kKindFileStatic:
         kind = kKindLocalStatic;
         table = &gGlobalSymbols;
         break;
-    case kKindLocalFunction:
-        functionOnly = 1;
+    case kKindLocalMember:
+        memberOnly = 1;
         break;
     default:
         break;
     }
 
-    if (symbol* found = lookupSymbol(name, functionOnly, *table))
+    if (symbol* found = lookupSymbol(name, memberOnly, *table))
         return redefine(found, name, modifier, typeCode, value, kind, dimensions, dimensionCount);
     return appendEntry(*table, name, modifier, typeCode, value, kind, dimensions, dimensionCount);
 }

@@ -74,9 +74,9 @@ enum SymbolKind : uint16_t {
     kKindGlobalTypedef = 7,
     kKindGlobalOther = 9,
     kKindExtern = 252,
-    kKindLocalFunction = 253,
+    kKindLocalMember = 253,
     kKindFileStatic = 254,
-    kKindFunction = 255,
+    kKindMember = 255,
 };
 
 // --- The areas (allocated once from "sym", never resized).
@@ -133,8 +133,8 @@ uint32_t hashSymbolName(const char* name, uint32_t modulus);
 // entry lies at or beyond the table's next free entry counts as empty).
 void insertSymbolSlot(uint32_t start, SymbolTable& table, symbol* entry);
 symbol* findSymbolIn(const SymbolTable& table, const char* name);
-// With functionOnly set only kinds 253 and 255 count.
-symbol* lookupSymbol(const char* name, int functionOnly, const SymbolTable& table);
+// With memberOnly set only kinds 253 and 255 (structure and union members) count.
+symbol* lookupSymbol(const char* name, int memberOnly, const SymbolTable& table);
 symbol* defineSymbol(const char* name, uint32_t modifier, int16_t typeCode, int16_t value,
                      uint16_t kind, const uint16_t* dimensions, int dimensionCount);
 // Makes the name unique in place with the number; always 1.

@@ -10,6 +10,7 @@
 #include "compcore/driver/bios_compile_cache.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/declaration_specifiers.h"
+#include "compcore/frontend/literals.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
@@ -157,6 +158,7 @@ void releaseCompileTables()
     freeCompileTable(gFirstLineArea);
     gFirstLineArea = nullptr;
     freeFixupTables();
+    releaseLiteralStore();
     gTablesAllocated = false;
 }
 

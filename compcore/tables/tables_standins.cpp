@@ -28,5 +28,5 @@ uint8_t currentStatementByte()
 
 uint8_t currentDefaultClass()
 {
-    return 0;
+    return 2;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t kFileLevel = kKindGlobal;
 constexpr uint16_t kTypedef = kKindGlobalTypedef;
 constexpr uint16_t kConstant = kKindGlobalOther;
-constexpr uint16_t kMember = kKindFunction;   // file-level members share the kind
+constexpr uint16_t kMember = kKindMember;   // file-level members share the kind
 constexpr uint32_t kFunctionModifier = 3;
 
 class DisasmSymbolsTest : public DisasmTest {

@@ -68,7 +68,8 @@ TEST_F(LineAssemblerTest, ErrorsCarryTheirNumberAndColumn)
         {{"5"}, text(774), 1},
         {{"equ 5"}, text(774), 1},
         {{"align 0"}, "Alignment value must be positive.", 7},
-        {{"db sizeof(int)"}, "Bad input to sizeof in asm code", 4},
+        // "sizeof" reaches the C compiler, which reports what it cannot size.
+        {{"db sizeof(nosuch)"}, numbered(493, "nosuch"), 1},
         {{"x:: db 0", "x:: db 0"}, numbered(491, "x"), 1},
     };
     for (const Row& row : rows) {

@@ -29,23 +29,37 @@ namespace {
 
 using Flags = std::array<uint8_t, 3>;
 
+// The mark the declarators leave in the second attribute byte when they read
+// a function declarator.
+constexpr uint8_t kFunctionSeenMark = 0x20;
+
 class DeclarationParserTest : public InputTest {
 protected:
     void SetUp() override
     {
         InputTest::SetUp();
+        selection_ = gCacheSelection;
+        freshTables();
+    }
+    // Compile tables as a new compile has them, with the caches bound.
+    void freshTables()
+    {
         releaseCompileTables();
         gLimitSym = 400;
         initCompilerTables();
         clearErrorList();
-        selection_ = gCacheSelection;
-        gCacheSelection.rootVariables = gEmitCacheTable[kRootVariablesCache];
+        gOriginContainer.clear();
+        // The declarators allocate what the declarations define: root
+        // variables below 0xD000, constants from 0x9000, and a battery-backed
+        // area below 0xC000 for the tests that give one.
+        gCacheSelection.rootVariables = boundCache(kRootVariablesCache, 0xCFFF);
+        gCacheSelection.rootConstants = boundCache(kRootConstantsCache, 0x9000);
+        boundCache(kBatteryBackedCache, 0xBFFF);
         gCacheSelection.batteryBacked = gCacheSelection.rootVariables;
         std::memcpy(savedDefaults_, gDefaultFunctionFlags, sizeof savedDefaults_);
         std::memset(gDefaultFunctionFlags, 0, sizeof gDefaultFunctionFlags);
         std::memset(gDeclaredFunctionFlags, 0, sizeof gDeclaredFunctionFlags);
         std::memset(gFunctionFlags, 0, sizeof gFunctionFlags);
-        gDeclareListCalls.clear();
     }
     void TearDown() override
     {
@@ -74,7 +88,44 @@ protected:
         readLogicalLine();
         return parseDeclaration(topLevel);
     }
-    static Flags declared() { return {gDeclaredFunctionFlags[0], gDeclaredFunctionFlags[1], gDeclaredFunctionFlags[2]}; }
+    // The kind the declarators give a symbol of the storage class: a local
+    // without storage word takes the default class (auto), and a file-level
+    // static is stored as a local static is.
+    static uint8_t symbolKind(int16_t storage)
+    {
+        if (storage == kStorageLocalDefault)
+            return kStorageAuto;
+        if (storage == kStorageFileStatic)
+            return kStorageLocalStatic;
+        return static_cast<uint8_t>(storage);
+    }
+    // The symbol a declaration defined, local first.
+    static const symbol* declaredSymbol(const char* name)
+    {
+        if (const symbol* local = lookupSymbol(name, 0, gLocalSymbols))
+            return local;
+        return lookupSymbol(name, 0, gGlobalSymbols);
+    }
+    // The cache, bound to an origin of 0x1000 bytes at the address.
+    static EmitCache* boundCache(int kind, uint16_t address)
+    {
+        EmitCache* const cache = gEmitCacheTable[kind];
+        const int32_t index = gOriginContainer.append();
+        OriginDirective& directive = gOriginContainer[static_cast<uint32_t>(index)];
+        directive.start = makeAddr24(0, address);
+        directive.cache = cache;
+        directive.size = 0x1000;
+        cache->setBinding(static_cast<uint32_t>(index));
+        cache->rebase(makeAddr24(0, address));
+        return cache;
+    }
+    // The qualifiers' attributes, without the mark the declarators set when
+    // they read a function declarator.
+    static Flags declared()
+    {
+        return {gDeclaredFunctionFlags[0], static_cast<uint8_t>(gDeclaredFunctionFlags[1] & ~kFunctionSeenMark),
+                gDeclaredFunctionFlags[2]};
+    }
     // The messages listed since the test started, as numbers of their texts.
     static std::vector<std::string> listedTexts(std::vector<unsigned> numbers)
     {
@@ -163,11 +214,11 @@ TEST_F(DeclarationParserTest, QualifiersSetTheDeclaredFunctionsAttributes)
         {"interrupt ret f();", {0, 0, 0}, {0, 2, 0}, {}},
         {"interrupt f();", {0, 0, 0}, {0, 2, 0}, {}},
         {"interrupt retn f();", {0, 0, 0}, {0, 3, 0}, {}},
-        // The instance count is pending (all six bits) until the declarator
-        // reads it; cofunctions use IX.
-        {"cofunc int f[4]();", {0, 0, 0}, {0, 0xC8, 0x0F}, {}},
-        {"scofunc int f();", {0, 0, 0}, {0, 0xC8, 0x1F}, {}},
-        {"cofunc nouseix int f();", {0, 0, 0}, {0, 0xC8, 0x0F}, {3000}},
+        // Cofunctions use IX; the declarator reads the instance count into
+        // bits 6-11 ("[4]" gives 4, none 1).
+        {"cofunc int f[4]();", {0, 0, 0}, {0, 0x08, 0x01}, {}},
+        {"scofunc int f();", {0, 0, 0}, {0, 0x48, 0x10}, {}},
+        {"cofunc nouseix int f();", {0, 0, 0}, {0, 0x48, 0x00}, {3000}},
         {"size int f();", {0, 0, 0}, {0, 0x10, 0}, {}},
         {"speed int f();", {0, 0x10, 0}, {0, 0, 0}, {}},
         {"volatile int v;", {0, 0, 0}, {0, 0, 0}, {}},
@@ -193,18 +244,14 @@ TEST_F(DeclarationParserTest, AnInterruptFunctionWithoutTypeIsIntAndRetnIsReadOn
     gTargetCpuFlag = 0;
     EXPECT_EQ(parse({"interrupt retn isr() { }"}, 1), 1);
     EXPECT_EQ(declared()[1] & 0x07, 3);
-    ASSERT_EQ(gDeclareListCalls.size(), 1u);
-    EXPECT_EQ(gDeclareListCalls[0].type, kTypeInt);
-    EXPECT_EQ(gDeclareListCalls[0].implicitInt, 0);
-    EXPECT_EQ(gDeclareListCalls[0].name, "isr");
+    // No type word: the function is an int, not an error.
+    EXPECT_TRUE(messages().empty());
 
     // The maker's CPU has no "retn": the word is left for the declarators.
     gTargetCpuFlag = 1;
     std::memset(gDeclaredFunctionFlags, 0, sizeof gDeclaredFunctionFlags);
     parse({"interrupt retn isr() { }"}, 1);
     EXPECT_EQ(declared()[1] & 0x07, 2);
-    ASSERT_EQ(gDeclareListCalls.size(), 2u);
-    EXPECT_EQ(gDeclareListCalls[1].name, "retn");
 }
 
 TEST_F(DeclarationParserTest, DebugIsIgnoredInACompileWithoutDebuggingSupport)
@@ -273,19 +320,25 @@ TEST_F(DeclarationParserTest, StorageWordsGiveTheClassHandedToTheDeclarators)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.topLevel ? " at file level" : " in a function"));
-        clearErrorList();
-        gDeclareListCalls.clear();
+        freshTables();
         if (c.batteryArea)
             giveBatteryBackedArea();
         else
             gCacheSelection.batteryBacked = gCacheSelection.rootVariables;
+        const ADDR24 batteryStart = gCacheSelection.batteryBacked->current();
         EXPECT_EQ(parse({c.text}, c.topLevel), 1);
-        ASSERT_EQ(gDeclareListCalls.size(), 1u);
-        const DeclareListCall& call = gDeclareListCalls[0];
-        EXPECT_EQ(call.storage, c.storage);
-        EXPECT_EQ(call.batteryBacked, c.battery);
-        EXPECT_EQ(call.mode, c.topLevel);
-        EXPECT_EQ(call.type, kTypeInt);
+        const std::string text = c.text;
+        const std::string name = text.substr(text.size() - 2, 1);
+        const symbol* entry = declaredSymbol(name.c_str());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->kind, symbolKind(c.storage));
+        EXPECT_EQ(entry->typeCode, kTypeInt);
+        // A battery-backed static takes its room in the battery-backed area
+        // (an auto lives in the frame whatever the word).
+        if (c.batteryArea) {
+            EXPECT_EQ(!(gCacheSelection.batteryBacked->current() == batteryStart),
+                      c.battery == 1 && c.storage != kStorageAuto);
+        }
         EXPECT_EQ(gDeclaredSharing, c.sharing);
         EXPECT_EQ(messages(), listedTexts(c.messages));
     }
@@ -296,29 +349,35 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
     struct Case {
         const char* text;
         int16_t topLevel;
-        int16_t implicitInt;
+        const char* name;
         std::vector<unsigned> messages;
     };
     const Case cases[] = {
-        {"const int x;", 1, 0, {}},
-        {"int const x;", 1, 0, {}},
-        {"const int const x;", 1, 0, {560}},
-        {"const auto x;", 0, 0, {564}},
-        {"auto const x;", 0, 0, {564}},
-        {"const auto int x;", 0, 0, {}},
-        // A file-level declaration with neither type nor storage word.
-        {"const f();", 1, 1, {}},
-        {"static s;", 1, 0, {}},
-        {"main() { }", 1, 1, {}},
+        // A const object without initial value draws 549 from the declarators.
+        {"const int x;", 1, "x", {549}},
+        {"int const x;", 1, "x", {549}},
+        {"const int const x;", 1, "x", {560, 549}},
+        // Const on an auto is refused by the declarators; without a type word
+        // the declaration's front refuses it as well.
+        {"const auto x;", 0, "x", {564, 564}},
+        {"auto const x;", 0, "x", {564, 564}},
+        {"const auto int x;", 0, "x", {564}},
+        // A file-level declaration with neither type nor storage word (the
+        // functions are checked by their messages alone); const on a
+        // function is refused by the declarators.
+        {"const f();", 1, nullptr, {564}},
+        {"static s;", 1, "s", {}},
+        {"main() { }", 1, nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        clearErrorList();
-        gDeclareListCalls.clear();
+        freshTables();
         EXPECT_EQ(parse({c.text}, c.topLevel), 1);
-        ASSERT_EQ(gDeclareListCalls.size(), 1u);
-        EXPECT_EQ(gDeclareListCalls[0].type, kTypeInt);
-        EXPECT_EQ(gDeclareListCalls[0].implicitInt, c.implicitInt);
+        if (c.name) {
+            const symbol* entry = declaredSymbol(c.name);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->typeCode, kTypeInt);
+        }
         EXPECT_EQ(messages(), listedTexts(c.messages));
     }
     parse({"const int const x;"}, 1);
@@ -352,7 +411,7 @@ TEST_F(DeclarationParserTest, AMissingStorageWordIsWarnedOnlyUnderAllItsConditio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clearErrorList();
+        freshTables();
         gCompileWithBios = c.withBios;
         gStorageClassWarning = c.setting;
         gTempCompileMode = c.temp;
@@ -370,13 +429,13 @@ TEST_F(DeclarationParserTest, LocalDeclarationsEndAtTheFirstStatement)
 {
     EXPECT_EQ(parse({"int a;", "  static char b;", "x = 1;"}, 0), 1);
     EXPECT_EQ(rest(), "x = 1;");
-    EXPECT_EQ(gDeclareListCalls.size(), 2u);
+    EXPECT_NE(declaredSymbol("a"), nullptr);
+    EXPECT_NE(declaredSymbol("b"), nullptr);
     EXPECT_TRUE(messages().empty());
 
-    gDeclareListCalls.clear();
     EXPECT_EQ(parse({"x = 1;"}, 0), 0);
     EXPECT_EQ(rest(), "x = 1;");
-    EXPECT_TRUE(gDeclareListCalls.empty());
+    EXPECT_EQ(declaredSymbol("x"), nullptr);
 
     // A body without statements ends at its "}".
     EXPECT_EQ(parse({"}"}, 0), 0);
@@ -388,17 +447,16 @@ TEST_F(DeclarationParserTest, ATypedefNameGivesTheTypeAndAnyOtherNameEndsTheDecl
     ASSERT_NE(defineSymbol("word", 0, kTypeUnsigned, 0, kStorageTypedef, nullptr, 0), nullptr);
     ASSERT_NE(defineSymbol("count", 0, kTypeInt, 0, kStorageFileDefault, nullptr, 0), nullptr);
     EXPECT_EQ(parse({"word w;", "count = 1;"}, 0), 1);
-    ASSERT_EQ(gDeclareListCalls.size(), 1u);
-    EXPECT_EQ(gDeclareListCalls[0].type, kTypeUnsigned);
-    EXPECT_EQ(gDeclareListCalls[0].storage, kStorageLocalDefault);
-    EXPECT_EQ(gDeclarator.typedefSymbol, nullptr);
+    const symbol* w = declaredSymbol("w");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->typeCode, kTypeUnsigned);
     EXPECT_EQ(rest(), "count = 1;");
 
     // At file level a name that is no typedef is the declarator of an int.
-    gDeclareListCalls.clear();
+    clearErrorList();
     EXPECT_EQ(parse({"count2();"}, 1), 1);
-    ASSERT_EQ(gDeclareListCalls.size(), 1u);
-    EXPECT_EQ(gDeclareListCalls[0].implicitInt, 1);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(rest(), "");
 }
 
 class PlacementTest : public DeclarationParserTest {

@@ -157,7 +157,7 @@ TEST_F(SymbolTableTest, KindsChooseTheTable)
         {"other", kKindGlobalOther, &gGlobalSymbols, 9},
         {"declared", kKindExtern, &gGlobalSymbols, 252},
         {"file_static", kKindFileStatic, &gGlobalSymbols, 3},
-        {"func_", kKindFunction, &gGlobalSymbols, 255},
+        {"func_", kKindMember, &gGlobalSymbols, 255},
         {"auto_var", 2, &gLocalSymbols, 2},
         {"local_static", kKindLocalStatic, &gLocalSymbols, 3},
         {"local_label", 11, &gLocalSymbols, 11},
@@ -219,10 +219,10 @@ TEST_F(SymbolTableTest, RedefinitionsOfFunctionsAndOthers)
         uint32_t message;   // 0: nothing reported
     };
     const Case cases[] = {
-        {"twice", kFunction, kKindFunction, 1, kFunction, kKindFunction, 1, 491},
-        {"bodyLater", kFunction, kKindFunction, 1, kFunction, kKindFunction, 0, 0},
-        {"protoFirst", kFunction, kKindFunction, 0, kFunction, kKindFunction, 1, 0},
-        {"conflict", kFunction, kKindFunction, 0, kFunction | (2 << 4), kKindFunction, 0, 499},
+        {"twice", kFunction, kKindMember, 1, kFunction, kKindMember, 1, 491},
+        {"bodyLater", kFunction, kKindMember, 1, kFunction, kKindMember, 0, 0},
+        {"protoFirst", kFunction, kKindMember, 0, kFunction, kKindMember, 1, 0},
+        {"conflict", kFunction, kKindMember, 0, kFunction | (2 << 4), kKindMember, 0, 499},
         {"plain", 0, kKindGlobal, 0, 0, kKindGlobal, 0, 491},
         {"externAgain", 0, kKindExtern, 0, kArray, kKindExtern, 0, 0},
     };
@@ -360,8 +360,8 @@ TEST_F(SymbolTableTest, SecondDefinitionsOfFunctionKindsNameTheShortenedName)
     // The stand-in of the redefinition report lists message 491 with the name.
     define("plain_var", 0, 2);
     define("plain_var", 0, 2);
-    define("abc", kFunction, kKindLocalFunction);
-    define("abc", 0, kKindLocalFunction);
+    define("abc", kFunction, kKindLocalMember);
+    define("abc", 0, kKindLocalMember);
     EXPECT_EQ(entries().size(), 2u);
 }
 

@@ -105,7 +105,7 @@ TEST_F(FunctionMapTest, InfoGivesThePassValuesBackInTheirOrder)
     EXPECT_EQ(pass.third, 30);
     EXPECT_EQ(pass.fourth, 40);
     EXPECT_TRUE(sameAddress(start, at(0x0400)));
-    EXPECT_EQ(storageClass, 0);
+    EXPECT_EQ(storageClass, 2);   // the default class of locals: auto
 
     pass = {-1, -1, -1, -1};
     start = at(0xAAAA);

@@ -1,0 +1,355 @@
+// The declarator list of a declaration (see declare_list.h).
+#include "compcore/frontend/declare_list.h"
+
+#include "compcore/base/compile_modes.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/instruction_emitters.h"
+#include "compcore/codegen/label_fixups.h"
+#include "compcore/diag/cc_er.h"
+#include "compcore/driver/map_file.h"
+#include "compcore/frontend/declaration_specifiers.h"
+#include "compcore/frontend/declarators.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/symbol_attributes.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/cc_stab.h"
+#include "compcore/tables/tables_standins.h"
+#include "compcore/tables/unique_label.h"
+#include "platform/services/resource_strings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int16_t gRegisterLocalBytes = 0;
+uint8_t gVariadicParameters = 0;
+uint16_t gUnnamedParameter = 0;
+
+namespace {
+
+constexpr unsigned kVoidObjectText = 410;
+constexpr unsigned kRegisterSizeText = 411;
+constexpr unsigned kAutoInitialiserText = 412;
+constexpr unsigned kSharingNotAllowedText = 413;
+constexpr unsigned kNotAParameterText = 414;
+constexpr unsigned kSizeZeroText = 415;
+constexpr unsigned kNoTypeText = 517;
+constexpr unsigned kSharingDiffersText = 532;
+constexpr unsigned kNotConstText = 548;
+constexpr unsigned kConstWithoutValueText = 549;
+constexpr unsigned kConstAutoText = 564;
+constexpr unsigned kPointerNotConstText = 565;
+constexpr unsigned kBatteryBackedValueText = 2161;
+
+// Storage classes as the declaration specifiers pass them.
+constexpr int16_t kLocalDefault = 0;
+constexpr int16_t kFileDefinition = 1;
+constexpr int16_t kAuto = 2;
+constexpr int16_t kLocalStatic = 3;
+constexpr int16_t kRegister = 4;
+constexpr int16_t kLocalTypedef = 6;
+constexpr int16_t kFileTypedef = 7;
+constexpr int16_t kExtern = 252;
+constexpr int16_t kFileStatic = 254;
+
+constexpr int16_t kVoidType = 12;
+// Second byte of the declaration's attributes: a function declarator was read.
+constexpr uint8_t kFunctionDeclaratorSeen = 0x20;
+constexpr uint32_t kGlobalLabel = 2;
+constexpr int16_t kRegisterSize = 2;
+
+void report(unsigned number)
+{
+    reportErrorAtCursor("%s", loadResourceString(number));
+}
+
+void warnTrivial(unsigned number)
+{
+    reportTrivialWarning("%s", loadResourceString(number));
+}
+
+bool inCofunction()
+{
+    const uint16_t word = static_cast<uint16_t>(gFunctionFlags[1] | gFunctionFlags[2] << 8);
+    return (word & kFunctionInstanceMask) != 0;
+}
+
+bool isPlainVoid()
+{
+    return gDeclarator.type == kVoidType && hasNoLevels(gDeclarator.modifier);
+}
+
+// The state of one declarator.
+struct Declared {
+    int16_t storage = 0;
+    int16_t value = 0;
+    ADDR24 address = gNullAddress;
+    bool definedHere = false;
+    bool initialised = false;
+    int16_t size = 0;
+    symbol* existing = nullptr;
+};
+
+uint16_t* dimensionWords(uint16_t (&words)[kMaxArrayDimensions])
+{
+    for (int i = 0; i < kMaxArrayDimensions; ++i)
+        words[i] = static_cast<uint16_t>(gDeclarator.dims[i]);
+    return words;
+}
+
+// Defines the declarator's symbol with the attributes of the declaration.
+symbol* define(Declared& d)
+{
+    uint16_t dims[kMaxArrayDimensions];
+    symbol* entry = defineSymbol(gDeclarator.name, gDeclarator.modifier, static_cast<int16_t>(gDeclarator.type),
+                                 d.value, static_cast<uint16_t>(d.storage), dimensionWords(dims),
+                                 gDeclarator.dimCount);
+    if (!entry)
+        return nullptr;
+    const uint32_t lowest = lowestLevel(gDeclarator.modifier);
+    entry->flags = static_cast<uint16_t>(d.initialised ? entry->flags & ~kAttrNoInitialiser
+                                                       : entry->flags | kAttrNoInitialiser);
+    if (d.storage == kFileDefinition || d.storage == kExtern || lowest == kDerivationPointer) {
+        entry->flags = static_cast<uint16_t>(d.definedHere ? entry->flags | kAttrDefinedHere
+                                                           : entry->flags & ~kAttrDefinedHere);
+        if (d.existing && sharingOf(d.existing->flags) != gDeclaredSharing)
+            reportErrorAtCursor(loadResourceString(kSharingDiffersText), gDeclarator.name);
+        else
+            entry->flags = withSharing(entry->flags, gDeclaredSharing);
+    } else if (gDeclaredSharing != 0) {
+        report(kSharingNotAllowedText);
+    }
+    entry->flags = static_cast<uint16_t>((gDeclaredFunctionFlags[0] & kFunctionTypedBit) ? entry->flags | kAttrTyped
+                                                                                        : entry->flags & ~kAttrTyped);
+    const bool externDefinedNow = d.storage == kFileDefinition && entry->kind == kExtern;
+    if ((entry->address.offset == 0 || externDefinedNow) && lowest != kDerivationFunction) {
+        if (externDefinedNow) {
+            defineLabel(entry->name, d.address, kGlobalLabel);
+            entry->kind = kFileDefinition;
+        }
+        entry->address = d.address;
+    }
+    return entry;
+}
+
+// Initial data or a block of zeros for a static object, with root code
+// current meanwhile (the constants must not follow xmem code).
+void placeStaticObject(Declared& d, int16_t battery)
+{
+    skipBlanks();
+    if (*gSourceCursor == '=') {
+        if (battery)
+            report(kBatteryBackedValueText);
+        nextSourceChar();
+        d.initialised = true;
+    }
+    const bool isConst = (gDeclarator.modifier & kDerivationConstBit) != 0;
+    if (!d.initialised && isConst) {
+        report(kConstWithoutValueText);
+    } else if (d.initialised && !isConst && gTempCompileMode == 0) {
+        warnTrivial(kNotConstText);
+        if (lowestLevel(gDeclarator.modifier) == kDerivationPointer)
+            warnTrivial(kPointerNotConstText);
+    }
+
+    const bool inXmem = gXmemWindowBase != 0 && gCurrentCodeCache &&
+                        gCurrentCodeCache->current().offset >= gXmemWindowBase && gCacheSelection.rootCode;
+    if (inXmem)
+        setEmitAddress(gCacheSelection.rootCode->current());
+    EmitCache* const home = battery ? gCacheSelection.batteryBacked : gCacheSelection.rootConstants;
+    d.address = home ? home->current() : gNullAddress;
+
+    // The initialiser may read a type name, which reuses gDeclarator.
+    const DeclaratorRecord declarator = gDeclarator;
+    DeclaratorRecord working = declarator;
+    gStaticObjectAddress = d.address;
+    emitInitializer(working.modifier, working.type, working.dims, kInitOutermost, d.initialised, battery != 0);
+    gDeclarator = declarator;
+    std::memcpy(gDeclarator.dims, working.dims, sizeof gDeclarator.dims);
+    computeDeclaratorSize(static_cast<int16_t>(gDeclarator.type));
+    d.size = gDeclarator.size;
+    d.address = gStaticObjectAddress;
+
+    if (inXmem)
+        setEmitAddress(currentXmemAddress());
+}
+
+// The dimensions an entry has room for (those it was defined with).
+int dimensionRoom(const symbol* entry)
+{
+    const char* next = reinterpret_cast<const char*>(symbolEntryAt(static_cast<uint32_t>(entry->entryEnd)));
+    const char* dims = reinterpret_cast<const char*>(entry->dimensions());
+    return next > dims ? static_cast<int>((next - dims) / static_cast<long>(sizeof(uint16_t))) : 0;
+}
+
+// A parameter's declarator: an array decays to a pointer.
+void decayArrayParameter()
+{
+    if (lowestLevel(gDeclarator.modifier) != kDerivationArray)
+        return;
+    gDeclarator.modifier = (gDeclarator.modifier & ~kDerivationKindMask) | kDerivationPointer;
+    for (int i = 1; i < kMaxArrayDimensions; ++i)
+        gDeclarator.dims[i - 1] = gDeclarator.dims[i];
+    gDeclarator.dims[kMaxArrayDimensions - 1] = 0;
+    if (gDeclarator.dimCount > 0)
+        --gDeclarator.dimCount;
+    gDeclarator.size = 2;
+}
+
+// The parameter takes the declarator's type.
+void retypeParameter(int16_t mode)
+{
+    symbol* entry = lookupSymbol(gDeclarator.name, 0, gLocalSymbols);
+    if (!entry) {
+        if (mode == kDeclareOldStyleParameters)
+            reportErrorAtCursor(loadResourceString(kNotAParameterText), gDeclarator.name);
+        return;
+    }
+    entry->modifier = gDeclarator.modifier;
+    entry->typeCode = gDeclarator.type;
+    // An old-style parameter was entered without dimensions: only those it
+    // has room for are kept.
+    const int room = dimensionRoom(entry);
+    for (int i = 0; i < gDeclarator.dimCount && i < room; ++i)
+        entry->dimensions()[i] = static_cast<uint16_t>(gDeclarator.dims[i]);
+}
+
+void recordForMap(symbol* entry)
+{
+    if (!entry)
+        return;
+    if (lowestLevel(entry->modifier) == kDerivationFunction)
+        return;
+    entry->file = gCurrentFileRecord ? gCurrentFileRecord->name : "";
+    if (entry->kind == kFileDefinition)
+        mapAddSymbol(entry);
+    else if (entry->kind == kLocalStatic)
+        mapAddLocalCopy(gCurrentFunctionName.c_str(), entry, 0);
+}
+
+}  // namespace
+
+int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implicitInt, int16_t batteryBacked)
+{
+    int16_t sum = 0;
+    skipBlanks();
+    if (*gSourceCursor == ';')
+        return 0;
+
+    for (;;) {
+        Declared d;
+        d.storage = storage;
+        const int16_t kind = parseDeclarator(type, true);
+        d.size = gDeclarator.size;
+        symbol* entry = nullptr;
+
+        if (kind != kNoFunctionDeclarator && mode >= kDeclareFileLevel) {
+            gDeclaredFunctionFlags[1] |= kFunctionDeclaratorSeen;
+            if (compileFunctionDefinition(kind, type, storage, gDeclaredPlacement))
+                return kDeclaredFunctionBody;
+            entry = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
+        } else if (kind == kNoFunctionDeclarator && implicitInt) {
+            report(kNoTypeText);
+            return kDeclaredWithoutType;
+        } else {
+            bool named = true;
+            if (gDeclarator.name[0] == 0) {
+                if (mode == kDeclarePrototypeParameter) {
+                    std::strncpy(gDeclarator.name, makeUniqueLabel("___"), kDeclaratorNameSize - 1);
+                    if (!isPlainVoid())
+                        gUnnamedParameter = 1;
+                } else {
+                    reportUnknownWord("");
+                    named = false;
+                }
+            } else if (isPlainVoid()) {
+                report(kVoidObjectText);
+            }
+
+            if (named) {
+                const uint32_t lowest = lowestLevel(gDeclarator.modifier);
+                if (d.storage == kAuto && (gDeclarator.modifier & kDerivationConstBit))
+                    report(kConstAutoText);
+                if (lowest == kDerivationFunction) {
+                    if (d.storage == kLocalTypedef)
+                        d.storage = kFileTypedef;
+                    else if (d.storage != kLocalStatic && d.storage != kFileStatic && d.storage != kFileTypedef)
+                        d.storage = kExtern;
+                }
+                if (d.storage == kLocalDefault)
+                    d.storage = inCofunction() ? kAuto : static_cast<int16_t>(currentDefaultClass());
+
+                d.existing = lookupSymbol(gDeclarator.name, 0, gLocalSymbols);
+                if (!d.existing)
+                    d.existing = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
+
+                switch (d.storage) {
+                case kFileDefinition:
+                    d.definedHere = true;
+                    placeStaticObject(d, batteryBacked);
+                    entry = define(d);
+                    break;
+                case kLocalStatic:
+                case kFileStatic:
+                    if (lowest == kDerivationFunction)
+                        d.size = 1;
+                    else
+                        placeStaticObject(d, batteryBacked);
+                    entry = define(d);
+                    break;
+                case kRegister:
+                    if (d.size != kRegisterSize)
+                        reportErrorAtCursor(loadResourceString(kRegisterSizeText), d.size);
+                    gRegisterLocalBytes = static_cast<int16_t>(gRegisterLocalBytes + d.size);
+                    entry = define(d);
+                    break;
+                case kLocalTypedef:
+                case kFileTypedef:
+                    entry = define(d);
+                    break;
+                case kExtern:
+                    d.size = 1;
+                    entry = define(d);
+                    break;
+                case kAuto:
+                    if (mode >= kDeclareLocal) {
+                        sum = static_cast<int16_t>(sum - d.size);
+                        d.value = static_cast<int16_t>(sum - gLocalFrameSize);
+                        entry = define(d);
+                        skipBlanks();
+                        if (*gSourceCursor == '=') {
+                            report(kAutoInitialiserText);
+                            clearCurrentLine();
+                            return sum;
+                        }
+                    } else {
+                        if (mode == kDeclarePrototypeParameter) {
+                            d.value = static_cast<int16_t>(sum - gLocalFrameSize);
+                            entry = define(d);
+                        }
+                        decayArrayParameter();
+                        retypeParameter(mode);
+                        d.size = 2;
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+
+        // After each declarator.
+        if (mode >= kDeclareLocal)
+            recordForMap(entry);
+        if (d.size == 0)
+            report(kSizeZeroText);
+        skipBlanks();
+        if (mode == kDeclarePrototypeParameter || *gSourceCursor != ',')
+            return sum;
+        nextSourceChar();
+    }
+}

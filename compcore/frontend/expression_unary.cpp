@@ -1,0 +1,428 @@
+// The unary level of the expression compiler: sizeof, casts, "&", "*", the
+// arithmetic unary operators and the increment step.
+#include "compcore/frontend/expression_levels.h"
+
+#include "compcore/codegen/codegen_messages.h"
+#include "compcore/codegen/codegen_interface.h"
+#include "compcore/codegen/conversions.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/instruction_emitters.h"
+#include "compcore/codegen/operand.h"
+#include "compcore/codegen/operator_checks.h"
+#include "compcore/codegen/pending_push.h"
+#include "compcore/frontend/declarator_record.h"
+#include "compcore/frontend/declarators.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/literals.h"
+#include "compcore/frontend/operand_checks.h"
+#include "compcore/frontend/operand_records.h"
+#include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/type_specifier.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/cc_stab.h"
+#include "platform/services/resource_strings.h"
+
+int16_t gIncrementStatement = 0;
+
+namespace {
+
+constexpr unsigned kNotModifiableText = 442;
+constexpr unsigned kTooManyDimensionsText = 444;
+constexpr unsigned kUnknownSizeText = 2132;
+constexpr int kCastDimensionLimit = 7;
+constexpr const char* kSizeofEmittedCode = "Internal Error: code emitted during sizeof.";
+constexpr const char* kSizeofUnknown = "The size of this object cannot be determined.";
+
+// The unary level restores the declarator record on every exit: casts and
+// sizeof read type names into it.
+class SavedDeclarator {
+public:
+    SavedDeclarator() : saved_(gDeclarator) {}
+    ~SavedDeclarator() { gDeclarator = saved_; }
+    SavedDeclarator(const SavedDeclarator&) = delete;
+    SavedDeclarator& operator=(const SavedDeclarator&) = delete;
+
+private:
+    DeclaratorRecord saved_;
+};
+
+bool isPlainChar(const object& op)
+{
+    return op.type == kTypeChar && firstLevel(op.modifier) == kLevelPlain;
+}
+
+bool isStructureValue(const object& op)
+{
+    return firstLevel(op.modifier) == kLevelPlain && op.type >= kTypeFirstTag;
+}
+
+void expectCloseParenthesis()
+{
+    skipBlanks();
+    if (*gSourceCursor == ')')
+        takeSourceChar();
+    else
+        reportExpectedChar(')');
+}
+
+// After "(": the type a type specifier or a typedef name gives, else 0 with
+// the cursor back behind the "(".
+int16_t readTypeNameStart()
+{
+    gDeclarator.typedefSymbol = nullptr;
+    char* const after = gSourceCursor;
+    const int16_t type = parseTypeSpecifier();
+    if (type != 0)
+        return type;
+    char name[kIdentifierBufferSize];
+    if (readIdentifier(name, 1)) {
+        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+        if (!entry)
+            entry = lookupSymbol(name, 0, gGlobalSymbols);
+        if (entry && (entry->kind == 6 || entry->kind == kKindGlobalTypedef)) {
+            gDeclarator.typedefSymbol = entry;
+            return static_cast<int16_t>(entry->typeCode);
+        }
+    }
+    gSourceCursor = after;
+    return 0;
+}
+
+void postfixIncrement(object& op);
+
+void compileIncrementStep(object& op, const char* text, bool prefix);
+
+void compileDereference(object& op)
+{
+    takeSourceChar();
+    compileUnaryExpression(op);
+    checkNotVoid(op);
+    if (op.isLvalue)
+        moveToPrimary(op);
+    removeIndirectionLevel(op);
+    op.addressable = 1;
+}
+
+void foldUnaryConstant(object& op, char operation)
+{
+    switch (operation) {
+    case '!':
+        buildObject(op, kLocConstant, kTypeInt, 0, nullptr, isConstantEqual(op, 0.0) ? 1 : 0, nullptr, 0, 0);
+        break;
+    case '-':
+        if (op.type == kTypeFloat && firstLevel(op.modifier) == kLevelPlain)
+            op.value = static_cast<int32_t>(static_cast<uint32_t>(op.value) ^ 0x80000000u);
+        else
+            op.value = static_cast<int32_t>(0u - static_cast<uint32_t>(op.value));
+        break;
+    case '~':
+        // A float constant has its 32 bits inverted like any other.
+        op.value = ~op.value;
+        break;
+    default:
+        break;
+    }
+}
+
+void compileArithmeticUnary(object& op)
+{
+    const char operation = takeSourceChar();
+    compileUnaryExpression(op);
+    checkNotVoid(op);
+    if (op.location == kLocConstant) {
+        foldUnaryConstant(op, operation);
+        return;
+    }
+    if (operation == '+') {
+        moveToPrimary(op);
+        return;
+    }
+    moveToPrimary(op);
+    if (isLongOrFloat(op)) {
+        const bool isFloat = op.type == kTypeFloat;
+        switch (operation) {
+        case '!':
+            isFloat ? emitNotFloat() : emitNotLong();
+            op.type = kTypeInt;
+            break;
+        case '-':
+            isFloat ? emitNegFloat() : emitNegLong();
+            break;
+        default:
+            if (isFloat)
+                reportCodegenError(kMsgInvalidOperands);
+            else
+                emitComLong();
+            break;
+        }
+        return;
+    }
+    const bool wasChar = isPlainChar(op);
+    if (wasChar)
+        convertOperand(op, kTypeInt, false, 3);
+    switch (operation) {
+    case '!':
+        emitNotInt();
+        op.type = kTypeInt;
+        op.modifier = 0;
+        return;
+    case '-':
+        emitNegInt();
+        break;
+    default:
+        emitComInt();
+        break;
+    }
+    if (wasChar)
+        convertOperand(op, kTypeChar, false, 3);
+}
+
+void compileAddress(object& op)
+{
+    takeSourceChar();
+    compileUnaryExpression(op);
+    checkNotVoid(op);
+    const uint32_t level = firstLevel(op.modifier);
+    if (!isStructureValue(op) && level != kLevelArray && level != kLevelFunction)
+        checkAssignable(op);
+    const bool staticObject = op.symbol && op.symbol != &gLiteralLabelSymbol && op.location != kLocFrame &&
+                              op.location != kLocStack && op.location != kLocPrimary;
+    if (staticObject) {
+        // An address constant: the object seen as an array of one.
+        if (op.modifier != (kLevelArray | kLevelFunction << 4))
+            op.modifier = op.modifier << 4 | kLevelArray;
+        op.addressTaken = 1;
+    } else {
+        moveAddressToHL(op);
+        op.modifier = op.modifier << 4 | kLevelPointer;
+    }
+    op.isLvalue = 0;
+}
+
+void compileCast(object& op, int16_t type)
+{
+    parseTypeName(type);
+    expectCloseParenthesis();
+    if (gDeclarator.dimCount > 1)
+        reportErrorAtCursor(loadResourceString(kTooManyDimensionsText), kCastDimensionLimit);
+    uint32_t cast = gDeclarator.modifier;
+    if (firstLevel(cast) == kLevelArray)
+        cast = (cast & ~3u) | kLevelPointer;
+    compileUnaryExpression(op);
+    checkNotVoid(op);
+    const bool hasLevel = firstLevel(cast) != kLevelPlain;
+    convertOperand(op, type, hasLevel, 2);
+    if (type == kTypeVoid && !hasLevel) {
+        op.type = kTypeVoid;
+        op.modifier = 0;
+        return;
+    }
+    if (type == kTypeVoid)
+        op.type = kTypeVoid;
+    if (firstLevel(cast) == kLevelPointer && firstLevel(op.modifier) == kLevelArray) {
+        op.modifier = (cast & ~3u) | kLevelArray;
+        return;
+    }
+    if (op.modifier == (kLevelArray | kLevelFunction << 4))
+        moveToPrimary(op);
+    op.modifier = cast;
+}
+
+void compileParenthesisOrCast(object& op, const ConditionNode* node)
+{
+    takeSourceChar();
+    const int16_t type = readTypeNameStart();
+    if (type != 0) {
+        compileCast(op, type);
+        return;
+    }
+    compilePostfixExpression(op, 1, node);
+    postfixIncrement(op);
+}
+
+bool codeAddressMoved(ADDR24 before)
+{
+    const ADDR24 now = gCurrentCodeCache->current();
+    return now.offset != before.offset || now.page != before.page;
+}
+
+void compileSizeof(object& op)
+{
+    skipBlanks();
+    int32_t size = 0;
+    bool sized = false;
+    if (*gSourceCursor == '(') {
+        takeSourceChar();
+        const int16_t type = readTypeNameStart();
+        if (type != 0) {
+            parseTypeName(type);
+            size = gDeclarator.size;
+            sized = true;
+            expectCloseParenthesis();
+        } else {
+            const ADDR24 before = gCurrentCodeCache->current();
+            op.isAssignmentResult = 0;
+            parseExpressionList(op, 0);
+            if (codeAddressMoved(before))
+                reportErrorAtCursor("%s", kSizeofEmittedCode);
+            expectCloseParenthesis();
+        }
+    } else {
+        compileUnaryExpression(op);
+    }
+    if (!sized) {
+        checkNotVoid(op);
+        if (op.location == kLocStack && isStructureValue(op))
+            dropStructFromStack(op);
+        const bool staticFunction = isStaticFunction(op) && firstLevel(op.modifier) != kLevelPointer;
+        if (!staticFunction && op.type != kTypeLabel) {
+            object pointed = op;
+            pointed.modifier = op.modifier << 4 | kLevelPointer;
+            size = elementSize(pointed);
+        }
+        if (size == 0 && op.type != kTypeVoid) {
+            const char* name = operandSymbolName(op);
+            if (name && *name)
+                reportErrorAtCursor(loadResourceString(kUnknownSizeText), name);
+            else
+                reportErrorAtCursor("%s", kSizeofUnknown);
+        }
+    }
+    skipBlanks();
+    buildObject(op, kLocConstant, kTypeUnsigned, 0, nullptr, size, nullptr, 0, 0);
+}
+
+void postfixIncrement(object& op)
+{
+    if (const char* text = readIncDecOperator())
+        compileIncrementStep(op, text, false);
+}
+
+void compileIncrementStep(object& op, const char* text, bool prefix)
+{
+    if (!op.addressable)
+        reportErrorAtCursor("%s", loadResourceString(kNotModifiableText));
+    checkAssignable(op);
+    if (!isDirectlyStorable(op) && op.location != kLocStack) {
+        moveAddressToHL(op);
+        setPendingPush(op, 1);
+        flushPendingPush();
+    }
+    object destination = op;
+    if (op.location == kLocStack) {
+        // The address stays on the stack for the store; HL still holds it.
+        op.location = kLocPrimary;
+    }
+    if (isPlainChar(op))
+        applyCharConstant(text, op, 1);
+    else
+        applyIntConstant(text, op, 1);
+    destination.charInA = op.charInA;
+    destination.storeAlreadyDone = op.storeAlreadyDone;
+    storePrimary(destination);
+    op.storeAlreadyDone = 0;
+    if (gIncrementStatement) {
+        op.valueNotNeeded = 1;
+    } else {
+        if (op.valueNotNeeded) {
+            if (prefix) {
+                op.valueNotNeeded = 0;
+                moveToPrimary(op);
+            }
+        } else if (!prefix) {
+            const char* inverse = text[0] == '+' ? "-" : "+";
+            if (isPlainChar(op))
+                applyCharConstant(inverse, op, 1);
+            else
+                applyIntConstant(inverse, op, 1);
+        }
+        op.isAssignmentResult = 1;
+    }
+    gIncrementStatement = 0;
+    op.isLvalue = 0;
+}
+
+}  // namespace
+
+const char* readIncDecOperator()
+{
+    skipBlanks();
+    const char c = *gSourceCursor;
+    if ((c != '+' && c != '-') || gSourceCursor[1] != c)
+        return nullptr;
+    takeSourceChar();
+    takeSourceChar();
+    return c == '+' ? "+" : "-";
+}
+
+void applyIntConstant(const char* text, object& op, int16_t value)
+{
+    object right;
+    buildObject(right, kLocConstant, kTypeInt, 0, nullptr, value, nullptr, 0, 0);
+    applyBinaryOperator(text, op, right);
+}
+
+void applyCharConstant(const char* text, object& op, int16_t value)
+{
+    object right;
+    buildObject(right, kLocConstant, kTypeChar, 0, nullptr, value, nullptr, 0, 0);
+    applyBinaryOperator(text, op, right);
+}
+
+void compileUnaryExpression(object& op, const ConditionNode* node)
+{
+    SavedDeclarator saved;
+    skipBlanks();
+    if (matchToken("waitfordone")) {
+        compileWaitfordone(op, 0);
+        return;
+    }
+    if (matchToken("waitforfirstdone")) {
+        compileWaitfordone(op, 1);
+        return;
+    }
+    if (matchToken("sizeof")) {
+        compileSizeof(op);
+        return;
+    }
+    if (const char* text = readIncDecOperator()) {
+        compileUnaryExpression(op);
+        compileIncrementStep(op, text, true);
+        return;
+    }
+    switch (*gSourceCursor) {
+    case '*':
+        compileDereference(op);
+        return;
+    case '!':
+    case '+':
+    case '-':
+    case '~':
+        compileArithmeticUnary(op);
+        return;
+    case '&':
+        compileAddress(op);
+        return;
+    case '(':
+        compileParenthesisOrCast(op, node);
+        return;
+    default:
+        compilePostfixExpression(op, 0, node);
+        postfixIncrement(op);
+        return;
+    }
+}
+
+bool isIncrementStatement()
+{
+    const char* p = skipIdentifier(gSourceCursor);
+    if (!p)
+        return false;
+    p = skipBlanksAndTabs(p);
+    if ((p[0] != '+' && p[0] != '-') || p[1] != p[0])
+        return false;
+    const char after = p[2];
+    return after == 0 || after == ')' || after == ';';
+}

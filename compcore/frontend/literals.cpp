@@ -1,0 +1,417 @@
+// The literal readers of the expression compiler.
+#include "compcore/frontend/literals.h"
+
+#include "compcore/base/compile_modes.h"
+#include "compcore/codegen/operand.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/statement_utils.h"
+#include "compcore/input/block_matching.h"
+#include "compcore/input/char_class.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/unique_label.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kFloatRangeText = 453;
+constexpr unsigned kOctalDigitText = 454;
+constexpr unsigned kTextTooLongText = 455;
+constexpr unsigned kLiteralMemoryText = 2020;
+constexpr unsigned kHexEscapeText = 2021;
+constexpr unsigned kBinaryEscapeText = 2022;
+
+constexpr double kFloatLimit = 3e38;
+constexpr size_t kReadBufferSize = 256;
+constexpr size_t kReadBufferKeepLimit = 512;
+
+// The escapes with a value of their own; every other character after a
+// backslash (the remaining lower-case letters included) stands for itself.
+struct EscapePair {
+    char escape;
+    uint8_t value;
+};
+constexpr EscapePair kEscapePairs[] = {
+    {'a', 0x07}, {'b', 0x08}, {'f', 0x0C}, {'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'v', 0x0B},
+};
+
+void report(unsigned number)
+{
+    reportErrorAtCursor("%s", loadResourceString(number));
+}
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+uint32_t floatBitsOf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// The read buffer and the literal text holder live from the first string
+// literal to the compiler's exit.
+std::unique_ptr<std::vector<char>> gReadBuffer;
+std::unique_ptr<std::string> gLiteralText;
+
+std::string& literalHolder()
+{
+    if (!gLiteralText)
+        gLiteralText = std::make_unique<std::string>();
+    return *gLiteralText;
+}
+
+// A buffer that holds at least the rest of the line; false when it cannot
+// be had.
+bool ensureReadBuffer(size_t needed)
+{
+    try {
+        const size_t size = needed > kReadBufferSize ? needed : kReadBufferSize;
+        if (!gReadBuffer || gReadBuffer->size() < size)
+            gReadBuffer = std::make_unique<std::vector<char>>(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The type of an integer constant without a suffix.
+int16_t unsuffixedType(uint32_t value, bool octalOrHex)
+{
+    if (value <= 0x7FFF)
+        return kTypeInt;
+    if (octalOrHex && value <= 0xFFFF)
+        return kTypeUnsigned;
+    return value <= 0x7FFFFFFF ? kTypeLong : kTypeUnsignedLong;
+}
+
+void buildConstant(object& op, int16_t type, uint32_t value)
+{
+    buildObject(op, kLocConstant, type, 0, nullptr, static_cast<int32_t>(value), nullptr, 0, 0);
+}
+
+// The fraction and exponent already in the text: the float constant.
+void finishFloat(object& op, std::string& text)
+{
+    if (toUpperAscii(*gSourceCursor) == 'E') {
+        text += takeSourceChar();
+        const char sign = *gSourceCursor;
+        if (sign == '+' || sign == '-' || isDecimalDigit(sign)) {
+            text += takeSourceChar();
+            readDecimalDigits(text);
+        }
+    }
+    // The program never changes the C locale, so "." is the decimal point.
+    double value = std::strtod(text.c_str(), nullptr);
+    if (value > kFloatLimit) {
+        report(kFloatRangeText);
+        value = 0.0;
+    }
+    buildConstant(op, kTypeFloat, floatBitsOf(static_cast<float>(value)));
+}
+
+}  // namespace
+
+bool isHexDigit(char c)
+{
+    return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+char toUpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int digitValue(char c)
+{
+    return isDecimalDigit(c) ? c - '0' : toUpperAscii(c) - 55;
+}
+
+char takeSourceChar()
+{
+    const char c = *gSourceCursor;
+    if (c == 0)
+        return 0;
+    trackBracket(c, currentSourceLine(), currentSourceColumn());
+    ++gSourceCursor;
+    return c;
+}
+
+char readDecimalDigits(std::string& text)
+{
+    while (isDecimalDigit(*gSourceCursor))
+        text += takeSourceChar();
+    return *gSourceCursor;
+}
+
+const char* skipBlanksAndTabs(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return text;
+}
+
+bool compileNumber(object& op)
+{
+    const char first = *gSourceCursor;
+    if (!isDecimalDigit(first) && first != '.')
+        return false;
+    std::string text;
+    if (first == '.') {
+        text += takeSourceChar();
+        readDecimalDigits(text);
+        finishFloat(op, text);
+        return true;
+    }
+
+    int shift = 0;   // 0 decimal, 3 octal, 4 hexadecimal
+    if (first == '0') {
+        text += takeSourceChar();
+        shift = 3;
+        if (toUpperAscii(*gSourceCursor) == 'X') {
+            takeSourceChar();
+            shift = 4;
+        }
+    }
+    uint32_t value = 0;   // wraps silently in 32 bits
+    while (isHexDigit(*gSourceCursor)) {
+        const int digit = digitValue(*gSourceCursor);
+        if (shift != 4 && digit > 9)
+            break;
+        if (shift == 3 && digit > 7) {
+            report(kOctalDigitText);
+            break;
+        }
+        text += takeSourceChar();
+        value = (shift ? value << shift : value * 10) + static_cast<uint32_t>(digit);
+    }
+
+    switch (toUpperAscii(*gSourceCursor)) {
+    case '.':
+        text += takeSourceChar();
+        readDecimalDigits(text);
+        finishFloat(op, text);
+        return true;
+    case 'E':
+        finishFloat(op, text);
+        return true;
+    case 'F':
+        takeSourceChar();
+        buildConstant(op, kTypeFloat, floatBitsOf(static_cast<float>(value)));
+        return true;
+    case 'L': {
+        takeSourceChar();
+        int16_t type = kTypeLong;
+        if (toUpperAscii(*gSourceCursor) == 'U') {
+            takeSourceChar();
+            type = kTypeUnsignedLong;
+        } else if (value & 0x80000000u) {
+            type = kTypeUnsignedLong;
+        }
+        buildConstant(op, type, value);
+        return true;
+    }
+    case 'U': {
+        takeSourceChar();
+        int16_t type = kTypeUnsigned;
+        if (toUpperAscii(*gSourceCursor) == 'L') {
+            takeSourceChar();
+            type = kTypeUnsignedLong;
+        } else if (value > 0xFFFF) {
+            type = kTypeUnsignedLong;
+        }
+        buildConstant(op, type, value);
+        return true;
+    }
+    default:
+        buildConstant(op, unsuffixedType(value, shift != 0), value);
+        return true;
+    }
+}
+
+int decodeEscape(const char*& p)
+{
+    const char escape = *p;
+    if (escape == 0)
+        return 0;
+    ++p;
+    for (const EscapePair& pair : kEscapePairs) {
+        if (pair.escape == escape)
+            return pair.value;
+    }
+    if (isDecimalDigit(escape)) {
+        // An octal escape of at most four digits; 8 and 9 are reported and
+        // used all the same.
+        uint32_t value = 0;
+        const char* digit = p - 1;
+        for (int count = 0; count < 4 && isDecimalDigit(*digit); ++count, ++digit) {
+            if (*digit > '7')
+                report(kOctalDigitText);
+            value = value * 8 + static_cast<uint32_t>(*digit - '0');
+        }
+        p = digit;
+        return static_cast<int>(value & 0xFF);
+    }
+    if (escape == 'x' || escape == 'X') {
+        if (!isHexDigit(*p)) {
+            report(kHexEscapeText);
+            return static_cast<uint8_t>(escape);
+        }
+        int value = digitValue(*p++);
+        if (isHexDigit(*p))
+            value = value * 16 + digitValue(*p++);
+        return value;
+    }
+    if (escape == 'B') {
+        if (*p != '0' && *p != '1') {
+            report(kBinaryEscapeText);
+            return 'B';
+        }
+        uint32_t value = 0;
+        while (*p == '0' || *p == '1')
+            value = value * 2 + static_cast<uint32_t>(*p++ - '0');
+        return static_cast<int>(value & 0xFF);
+    }
+    return static_cast<uint8_t>(escape);
+}
+
+int16_t readLiteralChar()
+{
+    const char c = takeSourceChar();
+    if (c != '\\')
+        return static_cast<int8_t>(c);
+    const char* p = gSourceCursor;
+    const int value = decodeEscape(p);
+    while (gSourceCursor < p)
+        takeSourceChar();
+    return static_cast<int16_t>(value);
+}
+
+bool compileCharLiteral(object& op)
+{
+    skipBlanks();
+    if (*gSourceCursor != '\'')
+        return false;
+    takeSourceChar();
+    gSuspendBracketCheck = 1;
+    const int16_t value = readLiteralChar();
+    buildObject(op, kLocConstant, kTypeChar, 0, nullptr, value, nullptr, 0, 0);
+    skipSpacesInLine();
+    if (*gSourceCursor == '\'')
+        takeSourceChar();
+    else
+        reportExpectedChar('\'');
+    gSuspendBracketCheck = 0;
+    return true;
+}
+
+bool compileNumberOrCharLiteral(object& op)
+{
+    return compileNumber(op) || compileCharLiteral(op);
+}
+
+char* readTextUntil(char* buffer, int16_t size, char end)
+{
+    gSuspendBracketCheck = 1;
+    char* out = buffer;
+    int room = size - 1;   // the terminating zero has its place
+    bool reported = false;
+    auto useUp = [&] {
+        room = 0;
+        if (!reported) {
+            reportSeriousWarning("%s", loadResourceString(kTextTooLongText));
+            reported = true;
+        }
+    };
+    for (;;) {
+        const char c = *gSourceCursor;
+        if (c == 0 || (end != 0 ? c == end : isBlankChar(c)))
+            break;
+        if (charLengthAt(gSourceCursor) == 2) {
+            // A double-byte character goes whole or not at all.
+            if (room >= 2) {
+                *out++ = c;
+                *out++ = gSourceCursor[1];
+                room -= 2;
+            } else {
+                useUp();
+            }
+            takeSourceChar();
+            takeSourceChar();
+            continue;
+        }
+        const int16_t value = readLiteralChar();
+        if (room >= 1) {
+            *out++ = static_cast<char>(value);
+            --room;
+        } else {
+            useUp();
+        }
+    }
+    if (end != 0 && *gSourceCursor != 0)
+        takeSourceChar();
+    *out++ = 0;
+    gSuspendBracketCheck = 0;
+    return out;
+}
+
+int16_t compileStringLiteral(object& op, bool labelled)
+{
+    skipBlanks();
+    if (*gSourceCursor != '"')
+        return 0;
+    takeSourceChar();
+    if (!ensureReadBuffer(std::strlen(gSourceCursor) + 1)) {
+        reportErrorAtCursor("%s", loadResourceString(kLiteralMemoryText));
+        gReadBuffer.reset();
+        ensureReadBuffer(kReadBufferSize);
+    }
+    std::vector<char>& buffer = *gReadBuffer;
+    const int16_t size = static_cast<int16_t>(buffer.size() > INT16_MAX ? INT16_MAX : buffer.size());
+    const char* after = readTextUntil(buffer.data(), size, '"');
+    const size_t length = static_cast<size_t>(after - buffer.data() - 1);
+    std::string& text = literalHolder();
+    text.assign(buffer.data(), length);
+
+    // The watch function's header never labels a literal, its body always.
+    const bool wantsLabel = gTempCompileMode == 2 || (labelled && gTempCompileMode == 0);
+    const char* label = "";
+    if (wantsLabel) {
+        auto shared = gStringLiteralOptimization ? gPendingStrings.find(text) : gPendingStrings.end();
+        if (shared == gPendingStrings.end())
+            shared = gPendingStrings.emplace(text, makeUniqueLabel("__STR"));
+        label = shared->second.c_str();
+    }
+    buildObject(op, kLocLocalStatic, kTypeChar, kLevelArray, &gLiteralLabelSymbol, 0, nullptr, 0, 0);
+    op.labelText = label;
+    op.literalText = &text;
+
+    if (buffer.size() > kReadBufferKeepLimit)
+        gReadBuffer = std::make_unique<std::vector<char>>(kReadBufferSize);
+    return static_cast<int16_t>(length + 1);
+}
+
+const std::string& lastLiteralText()
+{
+    return literalHolder();
+}
+
+size_t literalReadBufferSize()
+{
+    return gReadBuffer ? gReadBuffer->size() : 0;
+}
+
+void releaseLiteralStore()
+{
+    gReadBuffer.reset();
+    gLiteralText.reset();
+}

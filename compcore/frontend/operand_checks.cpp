@@ -1,0 +1,45 @@
+// The operand checks of the expression levels.
+#include "compcore/frontend/operand_checks.h"
+
+#include "compcore/codegen/codegen_messages.h"
+#include "compcore/codegen/codegen_state.h"
+#include "compcore/codegen/instruction_emitters.h"
+#include "compcore/codegen/operand.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "platform/services/resource_strings.h"
+
+namespace {
+
+constexpr unsigned kNotAssignableText = 458;
+
+bool isStaticClass(uint8_t location)
+{
+    return location == kLocGlobal || location == kLocLocalStatic || location == 4 || location == kLocExtern;
+}
+
+}  // namespace
+
+void checkNotVoid(const object& op)
+{
+    if (op.type == kTypeVoid && firstLevel(op.modifier) == kLevelPlain)
+        reportCodegenError(kMsgVoidCondition);
+}
+
+void checkAssignable(const object& op)
+{
+    if (op.isLvalue)
+        return;
+    const uint32_t level = firstLevel(op.modifier);
+    const bool scalar = level == kLevelPlain && op.type < kTypeFirstTag;
+    if ((scalar || level == kLevelPointer) && (isStaticClass(op.location) || op.location == kLocFrame))
+        return;
+    reportErrorAtCursor("%s", loadResourceString(kNotAssignableText));
+}
+
+void dropStructFromStack(object& op)
+{
+    const int16_t size = static_cast<int16_t>(operandSize(op, 0));
+    emitStackAdjust(size, true);
+    gStackDepth = static_cast<int16_t>(gStackDepth + size);
+    op.location = kLocPrimary;
+}

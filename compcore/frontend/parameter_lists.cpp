@@ -1,0 +1,155 @@
+// The parameter-list parsers (see parameter_lists.h).
+#include "compcore/frontend/parameter_lists.h"
+
+#include "compcore/codegen/codegen_standins.h"
+#include "compcore/frontend/declare_list.h"
+#include "compcore/frontend/declaration_specifiers.h"
+#include "compcore/frontend/declarators.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/type_specifier.h"
+#include "compcore/input/char_class.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/cc_stab.h"
+#include "platform/services/resource_strings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kConstParameterText = 564;
+constexpr unsigned kTypedAfterUntypedText = 702;
+constexpr unsigned kUntypedAfterTypedText = 703;
+constexpr unsigned kNoParameterDeclarationsText = 2135;
+
+constexpr int16_t kAuto = 2;
+constexpr int16_t kLocalStatic = 3;
+constexpr int16_t kImplicitType = 2;
+constexpr uint16_t kLocalTypedefKind = 6;
+constexpr uint16_t kFileTypedefKind = 7;
+
+void report(unsigned number)
+{
+    reportErrorAtCursor("%s", loadResourceString(number));
+}
+
+void warnTrivial(unsigned number)
+{
+    reportTrivialWarning("%s", loadResourceString(number));
+}
+
+// The words before a parameter's type; "..." when allowed. Answers the
+// storage class.
+int16_t readParameterWords(bool allowEllipsis, int16_t& result)
+{
+    gDeclarator.typedefSymbol = nullptr;
+    gDeclarator.modifier = 0;
+    gDeclaredSharing = 0;
+    for (;;) {
+        skipBlanks();
+        if (matchToken("shared")) {
+            gDeclaredSharing = 1;
+        } else if (matchToken("protected")) {
+            gDeclaredSharing = 2;
+        } else if (matchToken("register")) {
+        } else if (matchToken("const")) {
+            report(kConstParameterText);
+        } else if (allowEllipsis && std::strncmp(gSourceCursor, "...", 3) == 0) {
+            gSourceCursor += 3;
+            gVariadicParameters = 1;
+            result = 1;
+        } else {
+            break;
+        }
+    }
+    return gWatchScopeOnly ? kLocalStatic : kAuto;
+}
+
+// The type of a parameter: the type words, or a typedef name; 0 when
+// neither stands there (the cursor kept).
+int16_t readParameterType()
+{
+    int16_t type = parseTypeSpecifier();
+    skipBlanks();
+    if (matchToken("const"))
+        report(kConstParameterText);
+    if (type != 0)
+        return type;
+    char* const start = gSourceCursor;
+    char name[kIdentifierBufferSize] = {};
+    if (readIdentifier(name, 0)) {
+        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+        if (!entry)
+            entry = lookupSymbol(name, 0, gGlobalSymbols);
+        if (entry && (entry->kind == kFileTypedefKind || entry->kind == kLocalTypedefKind)) {
+            gDeclarator.modifier |= entry->modifier;
+            gDeclarator.typedefSymbol = entry;
+            return static_cast<int16_t>(entry->typeCode);
+        }
+    }
+    gSourceCursor = start;
+    gDeclarator.typedefSymbol = nullptr;
+    return 0;
+}
+
+}  // namespace
+
+int16_t parsePrototypeParameters()
+{
+    int16_t result = -1;
+    for (;;) {
+        const int16_t storage = readParameterWords(true, result);
+        skipBlanks();
+        if (!isIdentifierStart(*gSourceCursor))
+            return result;
+        int16_t type = readParameterType();
+        if (type == 0) {
+            if (result > 0)
+                warnTrivial(kTypedAfterUntypedText);
+            else
+                result = 0;
+            type = kImplicitType;
+        } else if (type != -1) {
+            if (result == 0)
+                warnTrivial(kUntypedAfterTypedText);
+            else
+                result = static_cast<int16_t>(std::abs(result) + 1);
+        }
+        if (type != -1)
+            declareList(type, storage, kDeclarePrototypeParameter, 0, 0);
+        skipBlanks();
+        const char next = *gSourceCursor;
+        if (next == ',') {
+            nextSourceChar();
+            continue;
+        }
+        if (next == ')' || next == ';' || next == '{' || next == 0)
+            return result;
+        reportExpectedWord("','");
+    }
+}
+
+int16_t parseOldStyleParameterDeclarations()
+{
+    int16_t result = 0;
+    for (;;) {
+        int16_t unused = 0;
+        const int16_t storage = readParameterWords(false, unused);
+        const int16_t type = readParameterType();
+        if (type == 0) {
+            if (result == 0)
+                report(kNoParameterDeclarationsText);
+            return result;
+        }
+        if (type != -1)
+            declareList(type, storage, kDeclareOldStyleParameters, 0, 0);
+        result = 1;
+        expectSemicolon();
+        skipBlanks();
+        if (*gSourceCursor == 0 || *gSourceCursor == '#')
+            return result;
+    }
+}

@@ -1,0 +1,126 @@
+#include "tests/compcore/frontend/expression_fixture.h"
+
+#include "compcore/asm/generated_lines.h"
+#include "compcore/codegen/codegen_interface.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/frontend/declarator_record.h"
+#include "compcore/frontend/expression_levels.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/tables/tag_tables.h"
+
+#include <cstring>
+
+namespace {
+
+void clearExpressionState()
+{
+    gIncrementStatement = 0;
+    gLiteralWithoutLabel = 0;
+    gInChainStatement = 0;
+    gFrameLocalUsed = 0;
+    gSliceBody = 0;
+    gPendingStrings.clear();
+    gDeclarator = DeclaratorRecord{};
+    gFunctionFlags[0] = gFunctionFlags[1] = gFunctionFlags[2] = 0;
+    gFrameBias = 0;
+}
+
+}  // namespace
+
+uint32_t floatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+void ExpressionTest::SetUp()
+{
+    CodegenRunTest::SetUp();
+    clearExpressionState();
+    startCode();
+}
+
+void ExpressionTest::TearDown()
+{
+    clearExpressionState();
+    CodegenRunTest::TearDown();
+}
+
+symbol* ExpressionTest::global(const char* name, int32_t type, uint16_t address, uint32_t modifier,
+                               std::vector<uint16_t> dimensions)
+{
+    symbol* entry = define(name, type, modifier, 0, kKindGlobal, std::move(dimensions));
+    place(entry, address);
+    return entry;
+}
+
+symbol* ExpressionTest::function(const char* name, int32_t type)
+{
+    return define(name, type, kLevelFunction, 0, kKindGlobal);
+}
+
+symbol* ExpressionTest::frameVariable(const char* name, int32_t type, int16_t offset, uint32_t modifier)
+{
+    symbol* entry = defineSymbol(name, modifier, static_cast<int16_t>(type), offset, 2, nullptr, 0);
+    entry->flags |= 0x2000;
+    return entry;
+}
+
+int16_t ExpressionTest::structure(const char* tag, std::vector<const char*> members)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "%s", tag);
+    const int16_t code = declareTag(0, name);
+    int16_t offset = 0;
+    for (const char* member : members) {
+        char unique[40];
+        std::snprintf(unique, sizeof unique, "%s", member);
+        makeUniqueName(unique, static_cast<uint16_t>(code));
+        symbol* entry = defineSymbol(unique, 0, kTypeInt, offset, kKindLocalMember, nullptr, 0);
+        entry->flags |= 0x2000;
+        addTagMember(code, entry);
+        offset = static_cast<int16_t>(offset + 2);
+    }
+    setTagSize(code, static_cast<uint16_t>(offset));
+    markTagComplete(code);
+    return code;
+}
+
+void ExpressionTest::startCode()
+{
+    resetCodeGeneratorFlags();
+    gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+    mark();
+}
+
+object ExpressionTest::compile(const std::string& text)
+{
+    setText(text);
+    object op;
+    compileUnaryExpression(op);
+    return op;
+}
+
+uint32_t ExpressionTest::run(const std::string& text, bool maker, const std::function<void(sim::Simulator&)>& prepare)
+{
+    useCpu(maker);
+    startCode();
+    gErrorSeen = 0;
+    lastOperand = compile(text);
+    object& op = lastOperand;
+    moveToPrimary(op);
+    EXPECT_EQ(gStackDepth, 0) << text;
+    emitAsmLine("ret");
+    lastRun = std::make_unique<sim::Simulator>(callEmitted(maker, prepare));
+    const sim::Simulator& s = *lastRun;
+    if (op.charInA)
+        return s.regs().main.a;
+    if (firstLevel(op.modifier) == kLevelPlain && typeSize(op.type) == 4)
+        return s.regs().de() | uint32_t(s.regs().bc()) << 16;
+    const uint16_t hl = s.regs().hl();
+    return firstLevel(op.modifier) == kLevelPlain && typeSize(op.type) == 1 ? hl & 0xFFu : hl;
+}
+

@@ -1,0 +1,48 @@
+// Test support of the expression levels: the code generator's run fixture
+// with the expression state cleared, symbols defined as declarations define
+// them, expression text compiled at the cursor, and the compiled value run
+// on the simulator.
+#pragma once
+
+#include "tests/compcore/codegen/codegen_run_fixture.h"
+
+#include "compcore/codegen/operand.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ExpressionTest : public CodegenRunTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A file-level variable (kind 1) placed at the address, modifiable as a
+    // declaration leaves it.
+    static symbol* global(const char* name, int32_t type, uint16_t address, uint32_t modifier = 0,
+                          std::vector<uint16_t> dimensions = {});
+    // A function declared (kind 1, address still null) returning the type.
+    static symbol* function(const char* name, int32_t type = kTypeInt);
+    // A frame variable of the current function at the offset.
+    static symbol* frameVariable(const char* name, int32_t type, int16_t offset, uint32_t modifier = 0);
+    // A structure tag with int members at offsets 0, 2, ...; its type code.
+    static int16_t structure(const char* tag, std::vector<const char*> members);
+
+    // Compiles the text through the unary level; the cursor stays behind
+    // what was read.
+    object compile(const std::string& text);
+    // The C value of the text on the simulator: compiled at 0x4000, loaded
+    // into the primary register and returned from; HL (BC:DE for 4 bytes,
+    // A for a char left in A). prepare sets memory before the run.
+    uint32_t run(const std::string& text, bool maker, const std::function<void(sim::Simulator&)>& prepare = {});
+    // The operand of the last run.
+    object lastOperand;
+    // The simulator after the last run.
+    std::unique_ptr<sim::Simulator> lastRun;
+    // Starts a fresh code mark at 0x4000.
+    static void startCode();
+};
+
+uint32_t floatBits(float f);
