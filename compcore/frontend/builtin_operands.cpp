@@ -47,11 +47,6 @@ constexpr BuiltinName kBuiltinNames[] = {
 constexpr uint16_t kInstanceShift = 7;
 constexpr uint16_t kInstanceMask = 0x3F;
 
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
 void buildInPrimary(object& op, int32_t type)
 {
     buildObject(op, kLocPrimary, static_cast<int16_t>(type), 0, nullptr, 0, nullptr, 0, 0);
@@ -79,7 +74,7 @@ void compileMaxInstance(object& op)
             }
         }
     }
-    report(kBadMaxInstanceText);
+    reportNumberedError(kBadMaxInstanceText);
     skipWordOrRun();
     buildInPrimary(op, kTypeNull);
 }
@@ -96,7 +91,7 @@ void compileBitBuiltin(object& op, uint32_t code)
     gSourceCursor = open;
     const ADDR24 after = gCurrentCodeCache->current();
     if (after.offset != before.offset || after.page != before.page)
-        report(kBuiltinArgumentCodeText);
+        reportNumberedError(kBuiltinArgumentCodeText);
     const int operation = code == kBuiltinBit ? kBitTest : code == kBuiltinRes ? kBitReset : kBitSet;
     compileBitOperation(op, operation, kBitMemory);
     buildInPrimary(op, code == kBuiltinBit ? kTypeUnsigned : kTypeVoid);

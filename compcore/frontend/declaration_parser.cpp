@@ -69,11 +69,6 @@ bool constBitSet()
     return (gDeclarator.modifier & kDerivationConstBit) != 0;
 }
 
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
 void warn(unsigned number)
 {
     reportTrivialWarning("%s", loadResourceString(number));
@@ -113,7 +108,7 @@ void readBbram(Declaration& d)
     if (gCacheSelection.batteryBacked == gCacheSelection.rootVariables) {
         warn(kNoBatteryBackedAreaText);
     } else if (d.storage == kStorageAuto) {
-        report(kBbramAfterAutoText);
+        reportNumberedError(kBbramAfterAutoText);
     } else {
         d.storage = d.topLevel ? kStorageFileStatic : kStorageLocalStatic;
         gDeclaredBatteryBacked = 1;
@@ -161,14 +156,14 @@ const Qualifier kQualifiers[] = {
     {"register",
      [](Declaration& d) {
          if (d.topLevel)
-             report(kRegisterAtFileLevelText);
+             reportNumberedError(kRegisterAtFileLevelText);
          else
              d.storage = kStorageRegister;
      }},
     {"auto",
      [](Declaration& d) {
          if (d.topLevel)
-             report(kAutoAtFileLevelText);
+             reportNumberedError(kAutoAtFileLevelText);
          else
              d.storage = kStorageAuto;
      }},
@@ -246,7 +241,7 @@ int16_t defaultType(Declaration& d)
         break;
     case kStorageAuto:
         if (constBitSet())
-            report(kConstWithoutTypeText);
+            reportNumberedError(kConstWithoutTypeText);
         break;
     default:
         break;
@@ -295,7 +290,7 @@ int16_t parseDeclaration(int16_t topLevel)
         skipBlanks();
         if (matchToken("const")) {
             if (constBitSet())
-                report(kConstTwiceText);
+                reportNumberedError(kConstTwiceText);
             gDeclarator.modifier |= kDerivationConstBit;
         }
 

@@ -3,6 +3,7 @@
 
 #include "compcore/asm/asm_frontend.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/statement_utils.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
@@ -46,11 +47,6 @@ struct Levels {
     bool constFlag = false;   // the object's const bit: array levels take it
 };
 
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
 void reportWithNumber(unsigned number, int32_t value)
 {
     reportErrorAtCursor(loadResourceString(number), static_cast<int>(value));
@@ -59,7 +55,7 @@ void reportWithNumber(unsigned number, int32_t value)
 void addDeclaratorLevel(Levels& record, uint32_t kind, bool isConst)
 {
     if (record.levels >= kMaxDerivationLevels) {
-        report(kTooManyLevelsText);
+        reportNumberedError(kTooManyLevelsText);
         return;
     }
     record.modifier = record.modifier << kDerivationLevelBits | kind | (isConst ? kDerivationConstBit : 0);
@@ -70,7 +66,7 @@ void addDeclaratorLevel(Levels& record, uint32_t kind, bool isConst)
 void combine(Levels& outer, const Levels& inner)
 {
     if (outer.levels + inner.levels > kMaxDerivationLevels)
-        report(kTooManyLevelsText);
+        reportNumberedError(kTooManyLevelsText);
     const int shift = kDerivationLevelBits * inner.levels;
     outer.modifier = inner.modifier | (shift < 32 ? outer.modifier << shift : 0);
     outer.levels += inner.levels;
@@ -109,7 +105,7 @@ int16_t readDimension()
     if (*gSourceCursor == ']')
         nextSourceChar();
     else
-        report(kCloseBracketText);
+        reportNumberedError(kCloseBracketText);
     return static_cast<int16_t>(value);
 }
 
@@ -161,7 +157,7 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
         if (*gSourceCursor == ')')
             nextSourceChar();
         else
-            report(kCloseParenText);
+            reportNumberedError(kCloseParenText);
     }
 
     // A pending cofunction takes its instance count from the first "[n]".
@@ -191,7 +187,7 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
             }
             setDeclaredInstanceCount(static_cast<uint16_t>(count));
         } else if (record.dimCount > 0) {
-            report(kArrayOfFunctionsText);
+            reportNumberedError(kArrayOfFunctionsText);
         }
         nextSourceChar();
         addDeclaratorLevel(record, kDerivationFunction, false);
@@ -256,7 +252,7 @@ int16_t readDeclarator(bool allowName)
     if (allowName && gDeclarator.name[0] == 0)
         return kNoFunctionDeclarator;
     if (constBit)
-        report(kConstFunctionText);
+        reportNumberedError(kConstFunctionText);
     gFunctionDeclaratorLine = currentSourceLine();
     skipBlanks();
     if (isIdentifierStart(*gSourceCursor) || std::strncmp(gSourceCursor, "...", 3) == 0)
@@ -354,7 +350,7 @@ int16_t parseDeclarator(int16_t type, bool reset)
         gDeclarator.dimCount = 0;
     }
     if (gDeclaratorActive) {
-        report(kTooManyLevelsText);
+        reportNumberedError(kTooManyLevelsText);
         gDeclarator.size = static_cast<int16_t>(gDeclarator.size * gDeclarator.baseSize);
         return kNoFunctionDeclarator;
     }

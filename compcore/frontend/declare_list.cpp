@@ -8,6 +8,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/map_file.h"
+#include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/frontend_standins.h"
@@ -45,32 +46,11 @@ constexpr unsigned kConstAutoText = 564;
 constexpr unsigned kPointerNotConstText = 565;
 constexpr unsigned kBatteryBackedValueText = 2161;
 
-// Storage classes as the declaration specifiers pass them.
-constexpr int16_t kLocalDefault = 0;
-constexpr int16_t kFileDefinition = 1;
-constexpr int16_t kAuto = 2;
-constexpr int16_t kLocalStatic = 3;
-constexpr int16_t kRegister = 4;
-constexpr int16_t kLocalTypedef = 6;
-constexpr int16_t kFileTypedef = 7;
-constexpr int16_t kExtern = 252;
-constexpr int16_t kFileStatic = 254;
-
 constexpr int16_t kVoidType = 12;
 // Second byte of the declaration's attributes: a function declarator was read.
 constexpr uint8_t kFunctionDeclaratorSeen = 0x20;
 constexpr uint32_t kGlobalLabel = 2;
 constexpr int16_t kRegisterSize = 2;
-
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
-void warnTrivial(unsigned number)
-{
-    reportTrivialWarning("%s", loadResourceString(number));
-}
 
 bool inCofunction()
 {
@@ -113,7 +93,7 @@ symbol* define(Declared& d)
     const uint32_t lowest = lowestLevel(gDeclarator.modifier);
     entry->flags = static_cast<uint16_t>(d.initialised ? entry->flags & ~kAttrNoInitialiser
                                                        : entry->flags | kAttrNoInitialiser);
-    if (d.storage == kFileDefinition || d.storage == kExtern || lowest == kDerivationPointer) {
+    if (d.storage == kStorageFileDefault || d.storage == kStorageExtern || lowest == kDerivationPointer) {
         entry->flags = static_cast<uint16_t>(d.definedHere ? entry->flags | kAttrDefinedHere
                                                            : entry->flags & ~kAttrDefinedHere);
         if (d.existing && sharingOf(d.existing->flags) != gDeclaredSharing)
@@ -121,15 +101,15 @@ symbol* define(Declared& d)
         else
             entry->flags = withSharing(entry->flags, gDeclaredSharing);
     } else if (gDeclaredSharing != 0) {
-        report(kSharingNotAllowedText);
+        reportNumberedError(kSharingNotAllowedText);
     }
     entry->flags = static_cast<uint16_t>((gDeclaredFunctionFlags[0] & kFunctionTypedBit) ? entry->flags | kAttrTyped
                                                                                         : entry->flags & ~kAttrTyped);
-    const bool externDefinedNow = d.storage == kFileDefinition && entry->kind == kExtern;
+    const bool externDefinedNow = d.storage == kStorageFileDefault && entry->kind == kStorageExtern;
     if ((entry->address.offset == 0 || externDefinedNow) && lowest != kDerivationFunction) {
         if (externDefinedNow) {
             defineLabel(entry->name, d.address, kGlobalLabel);
-            entry->kind = kFileDefinition;
+            entry->kind = kStorageFileDefault;
         }
         entry->address = d.address;
     }
@@ -143,17 +123,17 @@ void placeStaticObject(Declared& d, int16_t battery)
     skipBlanks();
     if (*gSourceCursor == '=') {
         if (battery)
-            report(kBatteryBackedValueText);
+            reportNumberedError(kBatteryBackedValueText);
         nextSourceChar();
         d.initialised = true;
     }
     const bool isConst = (gDeclarator.modifier & kDerivationConstBit) != 0;
     if (!d.initialised && isConst) {
-        report(kConstWithoutValueText);
+        reportNumberedError(kConstWithoutValueText);
     } else if (d.initialised && !isConst && gTempCompileMode == 0) {
-        warnTrivial(kNotConstText);
+        warnNumberedTrivial(kNotConstText);
         if (lowestLevel(gDeclarator.modifier) == kDerivationPointer)
-            warnTrivial(kPointerNotConstText);
+            warnNumberedTrivial(kPointerNotConstText);
     }
 
     const bool inXmem = gXmemWindowBase != 0 && gCurrentCodeCache &&
@@ -225,9 +205,9 @@ void recordForMap(symbol* entry)
     if (lowestLevel(entry->modifier) == kDerivationFunction)
         return;
     entry->file = gCurrentFileRecord ? gCurrentFileRecord->name : "";
-    if (entry->kind == kFileDefinition)
+    if (entry->kind == kStorageFileDefault)
         mapAddSymbol(entry);
-    else if (entry->kind == kLocalStatic)
+    else if (entry->kind == kStorageLocalStatic)
         mapAddLocalCopy(gCurrentFunctionName.c_str(), entry, 0);
 }
 
@@ -253,7 +233,7 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                 return kDeclaredFunctionBody;
             entry = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
         } else if (kind == kNoFunctionDeclarator && implicitInt) {
-            report(kNoTypeText);
+            reportNumberedError(kNoTypeText);
             return kDeclaredWithoutType;
         } else {
             bool named = true;
@@ -267,62 +247,62 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                     named = false;
                 }
             } else if (isPlainVoid()) {
-                report(kVoidObjectText);
+                reportNumberedError(kVoidObjectText);
             }
 
             if (named) {
                 const uint32_t lowest = lowestLevel(gDeclarator.modifier);
-                if (d.storage == kAuto && (gDeclarator.modifier & kDerivationConstBit))
-                    report(kConstAutoText);
+                if (d.storage == kStorageAuto && (gDeclarator.modifier & kDerivationConstBit))
+                    reportNumberedError(kConstAutoText);
                 if (lowest == kDerivationFunction) {
-                    if (d.storage == kLocalTypedef)
-                        d.storage = kFileTypedef;
-                    else if (d.storage != kLocalStatic && d.storage != kFileStatic && d.storage != kFileTypedef)
-                        d.storage = kExtern;
+                    if (d.storage == kStorageLocalTypedef)
+                        d.storage = kStorageTypedef;
+                    else if (d.storage != kStorageLocalStatic && d.storage != kStorageFileStatic && d.storage != kStorageTypedef)
+                        d.storage = kStorageExtern;
                 }
-                if (d.storage == kLocalDefault)
-                    d.storage = inCofunction() ? kAuto : static_cast<int16_t>(currentDefaultClass());
+                if (d.storage == kStorageLocalDefault)
+                    d.storage = inCofunction() ? int16_t{kStorageAuto} : static_cast<int16_t>(currentDefaultClass());
 
                 d.existing = lookupSymbol(gDeclarator.name, 0, gLocalSymbols);
                 if (!d.existing)
                     d.existing = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
 
                 switch (d.storage) {
-                case kFileDefinition:
+                case kStorageFileDefault:
                     d.definedHere = true;
                     placeStaticObject(d, batteryBacked);
                     entry = define(d);
                     break;
-                case kLocalStatic:
-                case kFileStatic:
+                case kStorageLocalStatic:
+                case kStorageFileStatic:
                     if (lowest == kDerivationFunction)
                         d.size = 1;
                     else
                         placeStaticObject(d, batteryBacked);
                     entry = define(d);
                     break;
-                case kRegister:
+                case kStorageRegister:
                     if (d.size != kRegisterSize)
                         reportErrorAtCursor(loadResourceString(kRegisterSizeText), d.size);
                     gRegisterLocalBytes = static_cast<int16_t>(gRegisterLocalBytes + d.size);
                     entry = define(d);
                     break;
-                case kLocalTypedef:
-                case kFileTypedef:
+                case kStorageLocalTypedef:
+                case kStorageTypedef:
                     entry = define(d);
                     break;
-                case kExtern:
+                case kStorageExtern:
                     d.size = 1;
                     entry = define(d);
                     break;
-                case kAuto:
+                case kStorageAuto:
                     if (mode >= kDeclareLocal) {
                         sum = static_cast<int16_t>(sum - d.size);
                         d.value = static_cast<int16_t>(sum - gLocalFrameSize);
                         entry = define(d);
                         skipBlanks();
                         if (*gSourceCursor == '=') {
-                            report(kAutoInitialiserText);
+                            reportNumberedError(kAutoInitialiserText);
                             clearCurrentLine();
                             return sum;
                         }
@@ -346,7 +326,7 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         if (mode >= kDeclareLocal)
             recordForMap(entry);
         if (d.size == 0)
-            report(kSizeZeroText);
+            reportNumberedError(kSizeZeroText);
         skipBlanks();
         if (mode == kDeclarePrototypeParameter || *gSourceCursor != ',')
             return sum;

@@ -76,11 +76,6 @@ std::string uniqueCodeLabel()
 // The single dimension of a function designator seen as an array of one.
 uint16_t gDesignatorDimension[1] = {1};
 
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
 void expectChar(char c)
 {
     skipBlanks();
@@ -120,13 +115,13 @@ symbol* readMember(const object& op)
 {
     char name[kIdentifierBufferSize];
     if (!readIdentifier(name, 1)) {
-        report(kUnknownMemberText);
+        reportNumberedError(kUnknownMemberText);
         skipWordOrRun();
         return nullptr;
     }
     symbol* member = findMember(op.type, name);
     if (!member)
-        report(kUnknownMemberText);
+        reportNumberedError(kUnknownMemberText);
     return member;
 }
 
@@ -154,7 +149,7 @@ void takeMember(object& op, const symbol* member)
 void compileDotMember(object& op)
 {
     if (!isStructure(op)) {
-        report(kUnknownMemberText);
+        reportNumberedError(kUnknownMemberText);
         skipWordOrRun();
         return;
     }
@@ -174,7 +169,7 @@ void compileDotMember(object& op)
     value.type = member->typeCode;
     value.modifier = member->modifier;
     if (isStructure(value)) {
-        report(kUnknownMemberText);
+        reportNumberedError(kUnknownMemberText);
         return;
     }
     const int32_t whole = operandSize(op, 0);
@@ -200,7 +195,7 @@ void compileArrowMember(object& op)
 {
     const uint32_t level = firstLevel(op.modifier);
     if (level != kLevelPointer && level != kLevelArray) {
-        report(kUnknownMemberText);
+        reportNumberedError(kUnknownMemberText);
         skipWordOrRun();
         return;
     }
@@ -223,7 +218,7 @@ void compileCall(object& op)
         removeIndirectionLevel(op);
     }
     if (firstLevel(op.modifier) != kLevelFunction) {
-        report(kNotCallableText);
+        reportNumberedError(kNotCallableText);
     } else {
         compileFunctionCall(op);
         op.isAssignmentResult = 1;
@@ -252,12 +247,12 @@ void compileCofunctionIndex(object& op)
     const unsigned instances = op.qualifierBits;
     if (*gSourceCursor != '[') {
         if (instances != 1)
-            report(kMissingInstanceIndexText);
+            reportNumberedError(kMissingInstanceIndexText);
         return;
     }
     takeSourceChar();
     if (instances == 1)
-        report(kSingleInstanceIndexText);
+        reportNumberedError(kSingleInstanceIndexText);
     const std::string over = uniqueCodeLabel();
     emitAsmLine("jp %s", over.c_str());
     ++gCofifCounter;
@@ -334,7 +329,7 @@ void compileIndex(object& op)
         if (index.location == kLocConstant) {
             convertOperand(index, kTypeInt, false, 0);
             if (static_cast<uint16_t>(index.value) >= bound)
-                report(kIndexOutOfBoundsText);
+                reportNumberedError(kIndexOutOfBoundsText);
         } else if ((gFunctionFlags[0] & kFunctionDebugBit) && (gFunctionFlags[0] & kFunctionIndexCheckBit)) {
             emitIndexCheck(index, bound);
         }
@@ -380,14 +375,14 @@ void compileName(object& op, const char* name)
         break;
     case 2:
         if (gInChainStatement) {
-            report(kFrameInChainText);
+            reportNumberedError(kFrameInChainText);
             buildUnsignedZero(op);
             return;
         }
         if (local)
             gFrameLocalUsed = 1;
         if (gSliceBody)
-            report(kFrameInSliceText);
+            reportNumberedError(kFrameInSliceText);
         location = kLocFrame;
         value = entry->value;
         break;
@@ -396,7 +391,7 @@ void compileName(object& op, const char* name)
         buildObject(op, kLocConstant, kTypeInt, 0, nullptr, entry->value, nullptr, 0, 0);
         return;
     default:
-        report(kUnusableKindText);
+        reportNumberedError(kUnusableKindText);
         buildUnsignedZero(op);
         return;
     }
@@ -427,7 +422,7 @@ void removeIndirectionLevel(object& op)
     op.dereferenced = 1;
     const uint32_t level = firstLevel(op.modifier);
     if (level != kLevelArray && level != kLevelPointer) {
-        report(kNotPointerText);
+        reportNumberedError(kNotPointerText);
         return;
     }
     if (level != kLevelPointer) {
@@ -511,7 +506,7 @@ void compilePrimary(object& op, int flag, const ConditionNode* node)
         return;
     if (compileStringLiteral(op, !gLiteralWithoutLabel) != 0)
         return;
-    report(kNoOperandText);
+    reportNumberedError(kNoOperandText);
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
     skipWordOrRun();
 }

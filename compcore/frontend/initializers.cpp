@@ -35,11 +35,6 @@ constexpr unsigned kUnexpectedAfterDeclaratorText = 2100;
 constexpr int kUnionKind = 1;
 constexpr uint32_t kLocalLabel = 1;
 
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
 EmitCache& rootConstants()
 {
     return *gCacheSelection.rootConstants;
@@ -76,7 +71,7 @@ bool emitStringInto(int16_t* dims)
         if (n != 0 && characters > n) {
             constants.putBytes(bytes, n);
             constants.putByte(0);
-            report(kStringTooLongText);
+            reportNumberedError(kStringTooLongText);
         } else {
             constants.putBytes(bytes, characters);
             if (n == 0)
@@ -121,12 +116,12 @@ void emitScalar(uint32_t modifier, int32_t type)
         return;
     }
     case kLocFrame:
-        report(kFrameInitialiserText);
+        reportNumberedError(kFrameInitialiserText);
         putZeros(size);
         return;
     case kLocStack:
     case kLocPrimary:
-        report(kRunTimeInitialiserText);
+        reportNumberedError(kRunTimeInitialiserText);
         putZeros(size);
         return;
     default:
@@ -135,7 +130,7 @@ void emitScalar(uint32_t modifier, int32_t type)
 
     // A static object: its 16-bit address, patched later when still open.
     if (!pointer && type > kTypeUnsignedLong && type != kTypeVoid)
-        report(kAddressIntoNonIntegerText);
+        reportNumberedError(kAddressIntoNonIntegerText);
     EmitCache& constants = rootConstants();
     if (size >= 2) {
         const ADDR24 address = resolveOperandAddress(value, 0, kPatchInRootConstants);
@@ -214,7 +209,7 @@ int16_t emitInitializer(uint32_t modifier, int32_t type, int16_t* dims, int16_t 
             }
             state = kInitExhausted;
         } else if (!initialised) {
-            report(kUnexpectedAfterDeclaratorText);
+            reportNumberedError(kUnexpectedAfterDeclaratorText);
             return kInitExhausted;
         }
         if (state == kInitOutermost)

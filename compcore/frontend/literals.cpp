@@ -44,11 +44,6 @@ constexpr EscapePair kEscapePairs[] = {
     {'a', 0x07}, {'b', 0x08}, {'f', 0x0C}, {'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'v', 0x0B},
 };
 
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 uint32_t floatBitsOf(float f)
@@ -113,7 +108,7 @@ void finishFloat(object& op, std::string& text)
     // The program never changes the C locale, so "." is the decimal point.
     double value = std::strtod(text.c_str(), nullptr);
     if (value > kFloatLimit) {
-        report(kFloatRangeText);
+        reportNumberedError(kFloatRangeText);
         value = 0.0;
     }
     buildConstant(op, kTypeFloat, floatBitsOf(static_cast<float>(value)));
@@ -188,7 +183,7 @@ bool compileNumber(object& op)
         if (shift != 4 && digit > 9)
             break;
         if (shift == 3 && digit > 7) {
-            report(kOctalDigitText);
+            reportNumberedError(kOctalDigitText);
             break;
         }
         text += takeSourceChar();
@@ -255,7 +250,7 @@ int decodeEscape(const char*& p)
         const char* digit = p - 1;
         for (int count = 0; count < 4 && isDecimalDigit(*digit); ++count, ++digit) {
             if (*digit > '7')
-                report(kOctalDigitText);
+                reportNumberedError(kOctalDigitText);
             value = value * 8 + static_cast<uint32_t>(*digit - '0');
         }
         p = digit;
@@ -263,7 +258,7 @@ int decodeEscape(const char*& p)
     }
     if (escape == 'x' || escape == 'X') {
         if (!isHexDigit(*p)) {
-            report(kHexEscapeText);
+            reportNumberedError(kHexEscapeText);
             return static_cast<uint8_t>(escape);
         }
         int value = digitValue(*p++);
@@ -273,7 +268,7 @@ int decodeEscape(const char*& p)
     }
     if (escape == 'B') {
         if (*p != '0' && *p != '1') {
-            report(kBinaryEscapeText);
+            reportNumberedError(kBinaryEscapeText);
             return 'B';
         }
         uint32_t value = 0;

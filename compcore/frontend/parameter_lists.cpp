@@ -3,6 +3,7 @@
 
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/frontend/declare_list.h"
+#include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/frontend_standins.h"
@@ -25,21 +26,7 @@ constexpr unsigned kTypedAfterUntypedText = 702;
 constexpr unsigned kUntypedAfterTypedText = 703;
 constexpr unsigned kNoParameterDeclarationsText = 2135;
 
-constexpr int16_t kAuto = 2;
-constexpr int16_t kLocalStatic = 3;
 constexpr int16_t kImplicitType = 2;
-constexpr uint16_t kLocalTypedefKind = 6;
-constexpr uint16_t kFileTypedefKind = 7;
-
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
-void warnTrivial(unsigned number)
-{
-    reportTrivialWarning("%s", loadResourceString(number));
-}
 
 // The words before a parameter's type; "..." when allowed. Answers the
 // storage class.
@@ -56,7 +43,7 @@ int16_t readParameterWords(bool allowEllipsis, int16_t& result)
             gDeclaredSharing = 2;
         } else if (matchToken("register")) {
         } else if (matchToken("const")) {
-            report(kConstParameterText);
+            reportNumberedError(kConstParameterText);
         } else if (allowEllipsis && std::strncmp(gSourceCursor, "...", 3) == 0) {
             gSourceCursor += 3;
             gVariadicParameters = 1;
@@ -65,7 +52,7 @@ int16_t readParameterWords(bool allowEllipsis, int16_t& result)
             break;
         }
     }
-    return gWatchScopeOnly ? kLocalStatic : kAuto;
+    return gWatchScopeOnly ? kStorageLocalStatic : kStorageAuto;
 }
 
 // The type of a parameter: the type words, or a typedef name; 0 when
@@ -75,7 +62,7 @@ int16_t readParameterType()
     int16_t type = parseTypeSpecifier();
     skipBlanks();
     if (matchToken("const"))
-        report(kConstParameterText);
+        reportNumberedError(kConstParameterText);
     if (type != 0)
         return type;
     char* const start = gSourceCursor;
@@ -84,7 +71,7 @@ int16_t readParameterType()
         symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
         if (!entry)
             entry = lookupSymbol(name, 0, gGlobalSymbols);
-        if (entry && (entry->kind == kFileTypedefKind || entry->kind == kLocalTypedefKind)) {
+        if (entry && (entry->kind == kStorageTypedef || entry->kind == kStorageLocalTypedef)) {
             gDeclarator.modifier |= entry->modifier;
             gDeclarator.typedefSymbol = entry;
             return static_cast<int16_t>(entry->typeCode);
@@ -108,13 +95,13 @@ int16_t parsePrototypeParameters()
         int16_t type = readParameterType();
         if (type == 0) {
             if (result > 0)
-                warnTrivial(kTypedAfterUntypedText);
+                warnNumberedTrivial(kTypedAfterUntypedText);
             else
                 result = 0;
             type = kImplicitType;
         } else if (type != -1) {
             if (result == 0)
-                warnTrivial(kUntypedAfterTypedText);
+                warnNumberedTrivial(kUntypedAfterTypedText);
             else
                 result = static_cast<int16_t>(std::abs(result) + 1);
         }
@@ -141,7 +128,7 @@ int16_t parseOldStyleParameterDeclarations()
         const int16_t type = readParameterType();
         if (type == 0) {
             if (result == 0)
-                report(kNoParameterDeclarationsText);
+                reportNumberedError(kNoParameterDeclarationsText);
             return result;
         }
         if (type != -1)

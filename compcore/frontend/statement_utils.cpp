@@ -78,6 +78,16 @@ void reportRedefinition(const char* name)
     reportErrorAtCursor(loadResourceString(kRedefinedText), name);
 }
 
+void reportNumberedError(unsigned number)
+{
+    reportErrorAtCursor("%s", loadResourceString(number));
+}
+
+void warnNumberedTrivial(unsigned number)
+{
+    reportTrivialWarning("%s", loadResourceString(number));
+}
+
 void wrapLineAsBlock(char* position)
 {
     ExpandableBuffer<char>& line = *gLineBuffer;

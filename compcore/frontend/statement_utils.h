@@ -30,6 +30,9 @@ void reportExpectedWord(const char* text);
 void reportExpectedChar(char character);
 // Error 491: the name is defined twice.
 void reportRedefinition(const char* name);
+// The numbered text as an error at the cursor, or as a trivial warning.
+void reportNumberedError(unsigned number);
+void warnNumberedTrivial(unsigned number);
 
 // Rewrites the rest of the current logical line from the position (the "c"
 // of an assembly block's C line) into "{ ... }": "{" over the position and

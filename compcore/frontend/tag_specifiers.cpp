@@ -49,11 +49,6 @@ bool inFunction()
     return gFunctionDepth != 0;
 }
 
-void report(unsigned number)
-{
-    reportErrorAtCursor("%s", loadResourceString(number));
-}
-
 bool definedInThisScope(int16_t tag)
 {
     return tag != kNoTag && getTagScope(tag) == (inFunction() ? 1 : 0);
@@ -133,7 +128,7 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
             parseDeclarator(type, true);
             const bool incomplete = isTagCode(type) && !isTagComplete(type);
             if (incomplete && !reachesTagOnlyThroughPointer(gDeclarator.modifier)) {
-                report(kIncompleteMemberText);
+                reportNumberedError(kIncompleteMemberText);
             } else if (gDeclarator.name[0] != 0) {
                 bool reused = false;
                 symbol* member =
@@ -144,7 +139,7 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
                 else
                     offset = size += memberSize;
                 if (memberSize == 0)
-                    report(kSizeZeroText);
+                    reportNumberedError(kSizeZeroText);
                 if (member && !(reused && redefinition))
                     addTagMember(tag, member);
             }
@@ -226,7 +221,7 @@ int16_t parseEnum()
             if (*gSourceCursor == '}')
                 nextSourceChar();
             else
-                report(kEnumCloseText);
+                reportNumberedError(kEnumCloseText);
         }
         return kEnumType;
     }
@@ -246,7 +241,7 @@ int parseEnumerators()
     while (*gSourceCursor != '}') {
         char name[kIdentifierBufferSize] = {};
         if (!readIdentifier(name, 1)) {
-            report(kEnumeratorNameText);
+            reportNumberedError(kEnumeratorNameText);
             return 0;
         }
         skipBlanks();
@@ -258,14 +253,14 @@ int parseEnumerators()
                 gConstantType == kTypeUnsignedLong)
                 reportTrivialWarning("%s", loadResourceString(kEnumeratorRangeText));
             else if (gConstantType != kTypeChar && gConstantType != kTypeInt)
-                report(kEnumeratorTypeText);
+                reportNumberedError(kEnumeratorTypeText);
         }
         defineSymbol(name, kDerivationConstBit, kEnumType, value,
                      inFunction() ? kLocalEnumConstant : kFileEnumConstant, nullptr, 0);
         skipBlanks();
         if (*gSourceCursor != ',') {
             if (*gSourceCursor != '}') {
-                report(kEnumeratorEndText);
+                reportNumberedError(kEnumeratorEndText);
                 return 0;
             }
             break;
