@@ -3,6 +3,7 @@
 
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/condition_tree.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/literals.h"
@@ -168,3 +169,21 @@ void parseExpressionList(object& op, int16_t)
     reportErrorAtCursor("%s", loadResourceString(452));
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
 }
+
+// --- The condition parser's box and pre-parse.
+
+struct StringParserBlackBox::Parts {};
+
+StringParserBlackBox::StringParserBlackBox() = default;
+StringParserBlackBox::~StringParserBlackBox() = default;
+
+const ConditionNode* preParseCondition(const char*)
+{
+    return nullptr;
+}
+
+void releaseConditionTree() {}
+
+// --- The current parser box of the expression entry.
+
+StringParserBlackBox* gCurrentParserBox = nullptr;
