@@ -226,6 +226,18 @@ int produceImage(const char* sourcePath)
     return 0;
 }
 
+// Closes the image log however the compile ends. Every normal end closes it
+// itself; an error report that reaches the error limit after the pass (the
+// blocks left open, the start-up code's checks) ends the compile by an
+// exception, and the log's file would stay open and locked.
+class RomLogCloser {
+public:
+    RomLogCloser() = default;
+    ~RomLogCloser() { closeRomLog(0); }
+    RomLogCloser(const RomLogCloser&) = delete;
+    RomLogCloser& operator=(const RomLogCloser&) = delete;
+};
+
 }  // namespace
 
 uint16_t buildPassFlags()
@@ -279,6 +291,7 @@ int compileAndLoad(const char* sourcePath)
     gBiosCompileFlag = 0;
     gProgramCompileFlag = 0;
 
+    const RomLogCloser logCloser;
     gBrkFile = openBreakpointFile(sourcePath);
     uint16_t passResult = 0;
     try {

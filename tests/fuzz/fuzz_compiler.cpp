@@ -40,6 +40,9 @@ namespace {
 
 int gShownBoxes = 0;
 
+// The longest input a driver makes (its forced messages can all be listed).
+constexpr int kMaxForcedEntries = 256 * 1024;
+
 int answerBox(HWND, const char*, const char*, UINT)
 {
     ++gShownBoxes;
@@ -97,7 +100,9 @@ std::string takeMessageListState()
             wrong = "a listed message text is missing or too long";
         else if (entry->line < 1 || entry->column < 1)
             wrong = "a listed message has no position";
-        else if (entries > kErrorListStop + 100)
+        // Past the stop only the forced bracket messages are listed, at most
+        // one per character of an input; more than that means a cycle.
+        else if (entries > kErrorListStop + kMaxForcedEntries)
             wrong = "the message list does not end";
     }
     if (wrong.empty() && entries != gErrorState.count)

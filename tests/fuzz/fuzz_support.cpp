@@ -508,9 +508,7 @@ public:
         if (finding.empty() && target_.usesFiles())
             finding = checkFiles();
         const size_t live = MemLiveBlockCount();
-        if (finding.empty() && haveLive_ && live > live_) {
-            finding = "heap pools hold " + std::to_string(live - live_) + " more live blocks than before";
-        }
+        const size_t grown = haveLive_ && live > live_ ? live - live_ : 0;
         live_ = live;
         haveLive_ = true;
         // Each input starts without the files of the one before.
@@ -519,6 +517,15 @@ public:
             DeleteFileA(file.first.c_str());
         }
         gInputFiles.clear();
+        if (finding.empty() && grown > 0) {
+            // A reader may grow a pool the first time an input takes a path,
+            // and keep it; a leak grows again when the same input runs again.
+            if (rerunning_)
+                return "heap pools hold " + std::to_string(grown) + " more live blocks after each run of the input";
+            rerunning_ = true;
+            finding = runOne(index, input);
+            rerunning_ = false;
+        }
         return finding;
     }
 
@@ -604,6 +611,7 @@ private:
     Options options_;
     size_t live_ = 0;
     bool haveLive_ = false;
+    bool rerunning_ = false;  // running an input again after its pools grew
     bool replaying_ = false;
     std::string summary_;
 };
