@@ -15,7 +15,6 @@
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/image/image_log.h"
-#include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -114,21 +113,6 @@ int constantSize(int32_t type)
     default:
         return 0;
     }
-}
-
-// Skips what stands where a separator or a string belongs, so a body always
-// moves on: a word or a run of other characters (skipWordOrRun), and a word
-// that starts with a digit, which skipWordOrRun leaves where it is.
-void skipOffendingText()
-{
-    if (isIdentifierChar(*gSourceCursor) && !isIdentifierStart(*gSourceCursor)) {
-        while (isIdentifierChar(*gSourceCursor))
-            takeSourceChar();
-        if (static_cast<unsigned char>(*gSourceCursor) <= 32)
-            skipBlanks();
-        return;
-    }
-    skipWordOrRun();
 }
 
 // The element "\"" expected: the one character as the expected text.
@@ -261,7 +245,7 @@ uint32_t compileXstringBody()
         if (*gSourceCursor != '"') {
             reportQuoteExpected();
             if (!atInputEnd() && *gSourceCursor != '}')
-                skipOffendingText();
+                skipWordOrRun();
             first = false;
             continue;
         }
@@ -320,7 +304,7 @@ uint32_t compileXdataBody()
         if (!separated) {
             reportExpectedWord(", / {");
             ++errors;
-            skipOffendingText();
+            skipWordOrRun();
             continue;
         }
         first = false;

@@ -16,6 +16,7 @@
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/macro_table.h"
+#include "compcore/input/parsing_services.h"
 #include "compcore/tables/cc_stab.h"
 #include "platform/services/shell_settings.h"
 #include "tests/sim/bridge/sim_bridge.h"
@@ -351,6 +352,41 @@ TEST_F(XdataTest, TheProgramReadsAnXstringEntryThroughItsPhysicalAddress)
 }
 
 }  // namespace
+
+TEST_F(XdataTest, EveryPrefixOfATableCorpusEndsWithDiagnosticsOnly)
+{
+    const char* const corpus[] = {
+        "xstring S { \"ab\", \"c\\n\" }; xdata X { 1, 2L, 'q', \"hi\", 0x12345678, -3 };",
+        "xdata E { }; xstring F { }; xdata G [3]; xdata H { 1 2, , 3 }; xstring I { x, \"y\" z };",
+    };
+    for (const char* text : corpus) {
+        const std::string whole = text;
+        for (size_t length = 0; length <= whole.size(); ++length) {
+            const std::string prefix = whole.substr(0, length);
+            SCOPED_TRACE(prefix);
+            clearGlobalSymbols();
+            reportUndefinedLabels(7);
+            clearErrorList();
+            source(prefix);
+            bool ended = false;
+            for (int item = 0; item < 20 && !ended; ++item) {
+                skipBlanks();
+                if (*gSourceCursor == 0) {
+                    ended = true;
+                } else {
+                    try {
+                        if (!compileXdataDeclaration())
+                            skipWordOrRun();
+                    } catch (const xErr&) {
+                        ADD_FAILURE() << "the compile stopped";
+                        ended = true;
+                    }
+                }
+            }
+            EXPECT_TRUE(ended);
+        }
+    }
+}
 
 // --- "#ximport": a file into xmem behind a macro.
 
