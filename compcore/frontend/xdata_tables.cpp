@@ -15,6 +15,7 @@
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/image/image_log.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -113,6 +114,21 @@ int constantSize(int32_t type)
     default:
         return 0;
     }
+}
+
+// Skips what stands where a separator or a string belongs, so that a body
+// always moves on: a word that starts with a digit whole (skipWordOrRun
+// leaves the cursor on it), else the word or run of other characters.
+void skipOffendingText()
+{
+    if (isIdentifierChar(*gSourceCursor) && !isIdentifierStart(*gSourceCursor)) {
+        while (isIdentifierChar(*gSourceCursor))
+            takeSourceChar();
+        if (static_cast<unsigned char>(*gSourceCursor) <= 32)
+            skipBlanks();
+        return;
+    }
+    skipWordOrRun();
 }
 
 // The element "\"" expected: the one character as the expected text.
@@ -245,7 +261,7 @@ uint32_t compileXstringBody()
         if (*gSourceCursor != '"') {
             reportQuoteExpected();
             if (!atInputEnd() && *gSourceCursor != '}')
-                skipWordOrRun();
+                skipOffendingText();
             first = false;
             continue;
         }
@@ -304,7 +320,7 @@ uint32_t compileXdataBody()
         if (!separated) {
             reportExpectedWord(", / {");
             ++errors;
-            skipWordOrRun();
+            skipOffendingText();
             continue;
         }
         first = false;

@@ -96,10 +96,7 @@ int readIdentifier(char* buffer, int skipLines)
 
 void skipWordOrRun()
 {
-    // A word that starts with a digit (a number) is skipped whole as well:
-    // the run of other characters would stop before it and leave the
-    // cursor where it stands.
-    if (isIdentifierChar(*gSourceCursor)) {
+    if (isIdentifierStart(*gSourceCursor)) {
         while (isIdentifierChar(*gSourceCursor))
             consumeCharTracked();
     } else {

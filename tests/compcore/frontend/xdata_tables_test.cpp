@@ -170,6 +170,7 @@ TEST_F(XdataTest, AnXdataBlockPacksItsElements)
         {"{ 1, 2L }", {0x01, 0x00, 0x02, 0x00, 0x00, 0x00}},
         {"{ \"hi\", 7 }", {'h', 'i', 0x00, 0x07, 0x00}},
         {"{ 0x12345678, -1 }", {0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF}},
+        {"{ 'q', 3u }", {'q', 0x03, 0x00}},
         {"{ }", {}},
     };
     int n = 0;
@@ -375,8 +376,13 @@ TEST_F(XdataTest, EveryPrefixOfATableCorpusEndsWithDiagnosticsOnly)
                     ended = true;
                 } else {
                     try {
-                        if (!compileXdataDeclaration())
+                        if (!compileXdataDeclaration()) {
+                            // The top-level loop reports the item and skips it.
+                            const char* const before = gSourceCursor;
                             skipWordOrRun();
+                            if (gSourceCursor == before)
+                                ++gSourceCursor;
+                        }
                     } catch (const xErr&) {
                         ADD_FAILURE() << "the compile stopped";
                         ended = true;
@@ -501,6 +507,7 @@ TEST_F(XimportTest, MalformedOrMissingFilesAreReported)
     };
     const Case cases[] = {
         {"\"nowhere.bin\" N", numbered(2014, "nowhere.bin")},
+        {"\"no/such.bin\" N", numbered(2014, "no\\such.bin")},
         {"\"open.bin N", text(2013)},
         {"\"" + std::string(600, 'f') + "\" N", text(2013)},
     };

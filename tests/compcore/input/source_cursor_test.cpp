@@ -155,10 +155,6 @@ TEST_F(SourceCursorTest, SkipWordOrRunStopsAtTheName)
     setText("long_name  next");
     skipWordOrRun();
     EXPECT_EQ(rest(), "next");
-    // A number is one word: the cursor always moves on.
-    setText("12ab; x");
-    skipWordOrRun();
-    EXPECT_EQ(rest(), "; x");
 }
 
 TEST_F(SourceCursorTest, ReadIdentifierLimitsAndBlanks)
