@@ -12,6 +12,4 @@ void reconnectAfterDownload()
         gReconnectAfterDownloadHook();
 }
 
-void initXdataArea(uint32_t) {}
-void resetDeclarationDefaults() {}
 void freeReversedTexts() {}

@@ -12,12 +12,6 @@ void reconnectAfterDownload();
 extern int gReconnectAfterDownloadCalls;
 extern void (*gReconnectAfterDownloadHook)();
 
-// --- "Directive handlers, memory directives, xstring and xdata".
-// Sets up the xdata area at the address. Stand-in: nothing.
-void initXdataArea(uint32_t address);
-// Default memory placement, storage class and useix. Stand-in: nothing.
-void resetDeclarationDefaults();
-
 // --- "Loops, switch, jumps and function calls".
 // Frees the reversed argument texts still held. Stand-in: nothing.
 void freeReversedTexts();

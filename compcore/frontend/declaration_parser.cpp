@@ -11,6 +11,7 @@
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
+#include "compcore/frontend/xdata_tables.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_supplier.h"

@@ -2,6 +2,7 @@
 #include "compcore/frontend/frontend_standins.h"
 
 #include "compcore/codegen/code_labels.h"
+#include "compcore/codegen/emission.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/condition_tree.h"
 #include "compcore/frontend/declarator_record.h"
@@ -29,23 +30,14 @@ void showCompileBusyBox()
     ++gShowCompileBusyBoxCalls;
 }
 
-// --- The directive handlers.
+// --- Function definitions: deferred data and code words.
 
 void emitDeferredFunctionData() {}
 
-void compileXimportDirective()
+void emitCodeWord(uint16_t value)
 {
-    gSourceCursor += std::strlen(gSourceCursor);
-}
-
-void parsePrecompileDirective()
-{
-    gSourceCursor += std::strlen(gSourceCursor);
-}
-
-int compileXdataDeclaration()
-{
-    return 0;
+    emitByte(static_cast<uint8_t>(value & 0xFF));
+    emitByte(static_cast<uint8_t>(value >> 8));
 }
 
 // --- Function definitions, expressions and literals.
@@ -80,9 +72,19 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int, int)
 
 void forgetPendingString(const char*) {}
 
-object& compileAssignmentExpression(object& out, int16_t, bool, bool)
+object& compileAssignmentExpression(object& out, int16_t, bool noLabel, bool)
 {
     skipBlanks();
+    if (*gSourceCursor == '"' && compileStringLiteral(out, !noLabel))
+        return out;
+    // A lone literal keeps its own type (suffixes, character constants).
+    char* const start = gSourceCursor;
+    if (compileNumberOrCharLiteral(out)) {
+        const char* after = skipBlanksAndTabs(gSourceCursor);
+        if (*after == 0 || std::strchr(",;})", *after))
+            return out;
+        gSourceCursor = start;
+    }
     if (*gSourceCursor == '&') {
         ++gSourceCursor;
         skipBlanks();
@@ -104,11 +106,6 @@ object& compileAssignmentExpression(object& out, int16_t, bool, bool)
 int16_t classifyAssignmentTypes(int16_t, int16_t, uint32_t, uint32_t)
 {
     return 0;
-}
-
-uint8_t currentDefaultMemmap()
-{
-    return 4;
 }
 
 // --- The watch compiler's scope.

@@ -16,17 +16,8 @@ extern int gShowCompileBusyBoxCalls;
 // --- "Function definitions, prototype records and the statement
 // dispatcher": the data a function left for later. Stand-in: nothing.
 void emitDeferredFunctionData();
-
-// --- "Directive handlers, memory directives, xstring and xdata": the rest
-// of a "#ximport" or "#precompile" line. Stand-ins: the line is dropped.
-void compileXimportDirective();
-void parsePrecompileDirective();
-// An "xdata" or "xstring" declaration at the cursor: 1 when one was
-// compiled. Stand-in: 0.
-int compileXdataDeclaration();
-// The placement on top of the "#memmap" stack. Stand-in: 4 (anymem), the
-// value every compile pass starts with.
-uint8_t currentDefaultMemmap();
+// A 16-bit value as two code bytes, low byte first. Stand-in: two emitByte.
+void emitCodeWord(uint16_t value);
 
 // --- The debugger's watch compiler: the function that holds the stop
 // address uses an IX frame (1), and its "#class" default (2 or 3).
@@ -45,9 +36,10 @@ void forgetPendingString(const char* label);
 
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions".
-// One assignment expression. Stand-in: an integer constant (the constant
-// evaluator's) as an int or long constant, or a name, with or without "&",
-// as its symbol's operand.
+// One assignment expression. Stand-in: a string literal (labelled unless
+// noLabel), a lone number or character literal, an integer constant (the
+// constant evaluator's) as an int or long constant, or a name, with or
+// without "&", as its symbol's operand.
 object& compileAssignmentExpression(object& out, int16_t mode, bool noLabel, bool preParse);
 // Stand-ins: 0, and nothing.
 int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier);

@@ -68,13 +68,3 @@ extern int32_t gConstantValue;
 uint16_t evalConstantExpression();
 // The same, returning the whole 32-bit value (0 when not constant).
 int32_t evalConstantValue();
-
-// --- Directive handlers of the statement compiler -------------------------
-// "#use": reads the name, quoted or bare (at most 259 characters), records
-// it as a BIOS library (recordBiosLibrary) and calls useLibrary.
-void parseUseDirective();
-// Stand-ins: consume the rest of the line.
-void parseFuncchainDirective();
-void parseMakechainDirective();
-void parseMemmapDirective();
-void parseClassDirective();

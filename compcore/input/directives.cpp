@@ -3,6 +3,8 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/program_entry_jump.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/frontend/directive_handlers.h"
+#include "compcore/frontend/memory_directives.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"

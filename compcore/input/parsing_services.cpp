@@ -1,6 +1,7 @@
 #include "compcore/input/parsing_services.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/frontend/literals.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr const char* kSourceName = "compcore\\input\\cc_in";
-constexpr unsigned kTextTooLongText = 455;
+// "#fatal" ends the compile as the statement compiler's parser does.
+constexpr const char* kFatalSourceName = "compcore\\cc_parse";
 constexpr unsigned kUnknownWordText = 490;
 constexpr unsigned kIncludeText = 2128;
 constexpr int kSkipIdentifierScan = 30;
@@ -137,26 +138,11 @@ void parseMessageDirective(int kind)
     skipSpacesInLine();
     if (*gSourceCursor == '"')
         consumeTracked();
-    // The text runs to the closing quote or the end of the line; a longer
-    // one is cut and the rest skipped.
+    // The text runs to the closing quote or the end of the line, escapes
+    // decoded as in a string literal; a longer one is cut (455) and the rest
+    // skipped.
     char text[kMessageDirectiveSize];
-    int length = 0;
-    bool cut = false;
-    while (*gSourceCursor && *gSourceCursor != '"') {
-        const int size = charLengthAt(gSourceCursor);
-        if (length + size < kMessageDirectiveSize) {
-            std::memcpy(text + length, gSourceCursor, static_cast<size_t>(size));
-            length += size;
-        } else {
-            cut = true;
-        }
-        gSourceCursor += size;
-    }
-    text[length] = 0;
-    if (*gSourceCursor == '"')
-        ++gSourceCursor;
-    if (cut)
-        reportSeriousWarning("%s", loadResourceString(kTextTooLongText));
+    readTextUntil(text, kMessageDirectiveSize, '"');
     switch (kind) {
     case 0:
         reportErrorAtCursor("%s", text);
@@ -169,7 +155,7 @@ void parseMessageDirective(int kind)
         break;
     default:
         reportErrorAtCursor("%s", text);
-        throw xCCErrOvflo(kSourceName, __LINE__);
+        throw xCCErrOvflo(kFatalSourceName, __LINE__);
     }
 }
 

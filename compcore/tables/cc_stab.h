@@ -30,6 +30,8 @@ struct symbol {
     const char* file;       // name of the source file of the definition, or ""
     uint16_t size;          // byte size of what a pointer to it designates
     uint16_t prototype;     // offset of its record in the function-prototype area
+    uint8_t precompiled;    // 1: named by "#precompile"
+    uint16_t definedMark;   // non-zero once a function body is defined; 2 after "#precompile"
 
     uint16_t* dimensions() { return reinterpret_cast<uint16_t*>(this + 1); }
     const uint16_t* dimensions() const { return reinterpret_cast<const uint16_t*>(this + 1); }

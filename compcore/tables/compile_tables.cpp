@@ -11,6 +11,7 @@
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/memory_directives.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
@@ -101,6 +102,8 @@ void initCompilerTables()
     }
 
     gAnymemThreshold = kDefaultAnymemThreshold;
+    // A push left open by the last compile ends with it.
+    resetDefaultStackTops();
     clearInsertionLog();
     clearAssemblerPassFlags();
     clearPendingLibraryNames();

@@ -4,6 +4,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/compiler_alloc.h"
+#include "compcore/frontend/memory_directives.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tables_standins.h"

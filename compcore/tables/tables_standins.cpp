@@ -25,8 +25,3 @@ uint8_t currentStatementByte()
 {
     return 0;
 }
-
-uint8_t currentDefaultClass()
-{
-    return 2;
-}

@@ -22,10 +22,7 @@ void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
 
 // The statement compiler's state recorded with each function: its 16-bit and
-// 8-bit values (later wave; stand-ins 0) and the default storage class of
-// locals ("Directive handlers, memory directives, xstring and xdata";
-// stand-in 2, auto, the class every compile pass starts with).
+// 8-bit values (later wave; stand-ins 0).
 uint16_t currentStatementWord();
 uint8_t currentStatementByte();
-uint8_t currentDefaultClass();
 

@@ -120,7 +120,8 @@ TEST_F(LineSupplierTest, ProgramHeadersAndNeededBodiesInOrder)
 TEST_F(LineSupplierTest, UseMatchesByFileNameOnceAndReportsUnknownNames)
 {
     load();
-    startCompile("#use \"C:\\elsewhere\\Mathx.Lib\"\r\n#use mathx.lib\r\n#use x\r\nint y;\r\n");
+    // The name is read as a string literal's text: its backslashes doubled.
+    startCompile("#use \"C:\\\\elsewhere\\\\Mathx.Lib\"\r\n#use mathx.lib\r\n#use x\r\nint y;\r\n");
     compileAll();
     const auto lines = numbered();
     // Headers once: 5 header lines of MATHX.LIB in all.
