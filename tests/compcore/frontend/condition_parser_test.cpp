@@ -1,0 +1,228 @@
+// The condition parser: guesses that back out of nested rules, the trees of
+// conditions that parse and the texts that get none, the type-specifier
+// check, and who owns the tree and the tokens of a parser box.
+#include "compcore/frontend/condition_parser_probe.h"
+#include "compcore/frontend/condition_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Makes a box current for one pre-parse, as the expression compiler does.
+class CurrentBox {
+public:
+    CurrentBox() : saved_(gCurrentParserBox) { gCurrentParserBox = &box_; }
+    ~CurrentBox() { gCurrentParserBox = saved_; }
+    CurrentBox(const CurrentBox&) = delete;
+    CurrentBox& operator=(const CurrentBox&) = delete;
+    StringParserBlackBox& box() { return box_; }
+
+private:
+    StringParserBlackBox box_;
+    StringParserBlackBox* saved_;
+};
+
+// The printed tree of a text, or "none".
+std::string treeOf(const char* text)
+{
+    CurrentBox current;
+    const ConditionNode* top = preParseCondition(text);
+    return top ? printConditionTree(top) : "none";
+}
+
+struct TreeCase {
+    const char* text;
+    const char* tree;
+};
+
+// A failing guess jumps back out of the rules it entered; nested guesses
+// (a parameter's declarator inside a call argument inside an assignment)
+// each return to their own starting point.
+TEST(ConditionGuessTest, GuessesSucceedFailAndNest)
+{
+    const TreeCase cases[] = {
+        {"x = 0)", "ASSIGNEQUAL(x, 0), RPARENTHESIS"},
+        {"x == 0)", "EQUAL(x, 0), RPARENTHESIS"},
+        {"x + 1 == 2)", "EQUAL(PLUS(x, 1), 2), RPARENTHESIS"},
+        {"f(a, b + 1) < 3)", "LESSTHAN(LPARENTHESIS(f, COMMA(a, PLUS(b, 1))), 3), RPARENTHESIS"},
+        {"f(sizeof(int (*)(char *))) = 1;",
+         "ASSIGNEQUAL(LPARENTHESIS(f, SIZEOF(int, LPARENTHESIS, STAR, RPARENTHESIS, "
+         "LPARENTHESIS, char, STAR, RPARENTHESIS)), 1), SEMICOLON"},
+        {"n = sizeof(int (*)(char *p));",
+         "ASSIGNEQUAL(n, SIZEOF(int, LPARENTHESIS, STAR, RPARENTHESIS, LPARENTHESIS, char, STAR, "
+         "p, RPARENTHESIS)), SEMICOLON"},
+        // A name after a specifier is one more type name, never a parameter.
+        {"n = sizeof(int (*)(char c));", "none"},
+        {"a[i] = 0)", "none"},
+    };
+    for (const TreeCase& c : cases)
+        EXPECT_EQ(treeOf(c.text), c.tree) << c.text;
+}
+
+TEST(ConditionTreeTest, TreesOfConditions)
+{
+    const TreeCase cases[] = {
+        {"a == b)", "EQUAL(a, b), RPARENTHESIS"},
+        {"x = y + 1;", "ASSIGNEQUAL(x, PLUS(y, 1)), SEMICOLON"},
+        {"a && b || c)", "OR(AND(a, b), c), RPARENTHESIS"},
+        {"-a < b)", "LESSTHAN(MINUS, a, b), RPARENTHESIS"},
+        {"!done)", "NOT, done, RPARENTHESIS"},
+        {"a, b)", "COMMA(a, b, RPARENTHESIS)"},
+        {"f(a, b) != 0)", "NOTEQUAL(LPARENTHESIS(f, COMMA(a, b)), 0), RPARENTHESIS"},
+        {"x++ < 5;", "LESSTHAN(PLUSPLUS(x), 5), SEMICOLON"},
+        {"p->next != 0)", "NOTEQUAL(POINTERTO(p, next), 0), RPARENTHESIS"},
+        {"(char)c == 1)", "EQUAL(LPARENTHESIS, char, RPARENTHESIS, c, 1), RPARENTHESIS"},
+        {"sizeof(int) == 2)", "EQUAL(SIZEOF(int), 2), RPARENTHESIS"},
+        {"sizeof(x) == 2)", "EQUAL(SIZEOF(x), 2), RPARENTHESIS"},
+        {"waitfordone { f(); g() } )",
+         "WAITFORDONE(LPARENTHESIS(f), LPARENTHESIS(g)), RPARENTHESIS"},
+        // No tree: a missing terminator, a parenthesised name taken as a
+        // cast without operand, a subscript or middle operand that cannot
+        // end, nothing to parse, a statement keyword as operand.
+        {"a == b", "none"},
+        {"(a) == 0)", "none"},
+        {"a[i] == 0)", "none"},
+        {"a ? b : c)", "none"},
+        {")", "none"},
+        {"x == if)", "none"},
+        {"", "none"},
+        {"x == (1));", "EQUAL(x, LPARENTHESIS(1, RPARENTHESIS, RPARENTHESIS)), SEMICOLON"},
+        {"a, b;", "COMMA(a, b, SEMICOLON)"},
+        {"f(x) == 0)", "EQUAL(LPARENTHESIS(f, x), 0), RPARENTHESIS"},
+        // Type names: the declaration rules and their complaints.
+        {"(unsigned long)x == 0)",
+         "EQUAL(LPARENTHESIS, unsigned, long, RPARENTHESIS, x, 0), RPARENTHESIS"},
+        {"sizeof(int *) == 2)", "EQUAL(SIZEOF(int, STAR), 2), RPARENTHESIS"},
+        {"sizeof(struct { int a; }) == 2)",
+         "EQUAL(SIZEOF(struct, LCURLYBRACE, int, a, SEMICOLON, RCURLYBRACE), 2), RPARENTHESIS"},
+        {"(long long)x == 0)", "none"},
+        {"(const const int)x == 0)", "none"},
+        {"sizeof(int (*)) == 2)", "none"},
+        {"(static int)x == 0)", "none"},
+    };
+    for (const TreeCase& c : cases)
+        EXPECT_EQ(treeOf(c.text), c.tree) << c.text;
+}
+
+TEST(ConditionTreeTest, TopNodeIsMarkedAndLinked)
+{
+    CurrentBox current;
+    const ConditionNode* top = preParseCondition("a < b + 1)");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->token(), kTokLessThan);
+    EXPECT_EQ(conditionNodeFlag(top), 1);
+    EXPECT_EQ(top->parent(), nullptr);
+    EXPECT_EQ(conditionPreviousSibling(top), nullptr);
+
+    const ConditionNode* a = top->firstChild();
+    const ConditionNode* plus = a->nextSibling();
+    const ConditionNode* close = top->nextSibling();
+    EXPECT_EQ(conditionNodeFlag(a), 0);
+    EXPECT_EQ(a->parent(), top);
+    EXPECT_EQ(plus->parent(), top);
+    EXPECT_EQ(conditionPreviousSibling(plus), a);
+    EXPECT_EQ(plus->firstChild()->parent(), plus);
+    EXPECT_EQ(conditionNodeFlag(plus->firstChild()), 0);
+    EXPECT_EQ(close->token(), kTokRParenthesis);
+    EXPECT_EQ(close->parent(), nullptr);
+    EXPECT_EQ(conditionPreviousSibling(close), top);
+}
+
+TEST(ConditionTypeSpecifierTest, CombinationsAcceptedAndRefused)
+{
+    struct Case {
+        int mask;
+        int next;
+        int result;
+        int complaints;
+    };
+    const Case cases[] = {
+        {0, 16, 16, 0},        // the first specifier
+        {256, 16, 272, 0},     // unsigned long
+        {128, 2, 130, 0},      // signed char
+        {16, 64, 80, 0},       // long double
+        {4, 8, 12, 0},         // short int
+        {16, 16, 16, 1},       // long long
+        {2, 8, 2, 1},          // char int
+        {256, 64, 256, 1},     // unsigned double
+        {1, 8, 1, 1},          // anything after void
+        {1, 2, 1, 1},
+        {4, 16, 4, 1},         // short long
+        {128, 256, 128, 1},    // signed unsigned
+        {64, 8, 64, 1},        // double int
+        {8, 1024, 8, 1},       // int struct
+    };
+    for (const Case& c : cases) {
+        StringParserBlackBox box;
+        EXPECT_EQ(checkConditionTypeSpecifiers(box, c.mask, c.next), c.result)
+            << c.mask << " then " << c.next;
+        EXPECT_EQ(conditionParserErrors(box), c.complaints) << c.mask << " then " << c.next;
+    }
+}
+
+// Every token the lexer made is deleted exactly once when the tree and then
+// the box go, whether the parse built a tree, failed, or abandoned guesses.
+TEST(ConditionOwnershipTest, TreeThenBoxDeleteEveryToken)
+{
+    const char* const texts[] = {
+        "a == b)",
+        "f(sizeof(int (*)(char *))) = 1;",
+        "a[i] == 0)",
+        "x = a + b + c + d + e + f + g + h + i + j + k + l + m + n + o + p + q + r + s + t "
+        "+ u + v + w + y + z + a1 + b1 + c1 + d1 + e1 + f1 + g1 + h1 + i1)",
+        "(unsigned)x + f(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, "
+        "x, y, z, a1, b1, c1, d1) [",
+    };
+    for (const char* text : texts) {
+        const ConditionTokenCounts before = conditionTokenCounts();
+        {
+            CurrentBox current;
+            preParseCondition(text);
+        }
+        const ConditionTokenCounts after = conditionTokenCounts();
+        EXPECT_GT(after.created, before.created) << text;
+        EXPECT_EQ(after.created - before.created, after.deleted - before.deleted) << text;
+    }
+}
+
+TEST(ConditionOwnershipTest, ReleasedTreeAndSuccessiveBoxes)
+{
+    const ConditionTokenCounts before = conditionTokenCounts();
+    {
+        CurrentBox first;
+        EXPECT_EQ(preParseCondition("(long long)x == 0)"), nullptr);
+        EXPECT_EQ(conditionParserErrors(first.box()), 1);
+        {
+            // A nested box starts afresh: no error count, lexer or lookahead
+            // carried over.
+            CurrentBox second;
+            const ConditionNode* top = preParseCondition("y != 2;");
+            ASSERT_NE(top, nullptr);
+            EXPECT_EQ(printConditionTree(top), "NOTEQUAL(y, 2), SEMICOLON");
+            EXPECT_EQ(conditionParserErrors(second.box()), 0);
+            releaseConditionTree();
+        }
+        EXPECT_EQ(conditionParserErrors(first.box()), 1);
+    }
+    {
+        CurrentBox third;
+        const ConditionNode* top = preParseCondition("z;");
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(printConditionTree(top), "z, SEMICOLON");
+    }
+    const ConditionTokenCounts after = conditionTokenCounts();
+    EXPECT_EQ(after.created - before.created, after.deleted - before.deleted);
+}
+
+TEST(ConditionOwnershipTest, NoBoxNoTree)
+{
+    StringParserBlackBox* const saved = gCurrentParserBox;
+    gCurrentParserBox = nullptr;
+    EXPECT_EQ(preParseCondition("a == b)"), nullptr);
+    releaseConditionTree();
+    gCurrentParserBox = saved;
+}
+
+}  // namespace
