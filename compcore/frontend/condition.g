@@ -225,7 +225,14 @@ public:
     int checkTypeSpecifiers(int mask, int next, ANTLRAbstractToken* token);
     int errorCount() const { return syntaxErrCount; }
     void setErrorCount(int count) { syntaxErrCount = count; }
+    // Every guess starts here. Nested parentheses double the guesses at
+    // each level, so a pre-parse that needs too many gives up (the text then
+    // simply has no tree).
+    void saveState(ANTLRParserState* state) override;
+    void startGuessCount() { guesses_ = 0; }
+    void leaveGuessMode() { guessing = 0; }
 private:
+    int guesses_ = 0;
     // What the last two notifications were given; nothing reads them.
     int lastStorage_ = 0;
     int lastQualifiers_ = 0;

@@ -10,7 +10,9 @@
 #include "compcore/frontend/condition_parser_probe.h"
 #include "compcore/frontend/condition_tree.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -95,6 +97,41 @@ public:
     ConditionInput() : DLGStringInput("") {}
     void pointAt(const char* text) { DLGStringReset(text); }
 };
+
+// More guesses than this in one pre-parse: the text is given up.
+constexpr int kGuessBudget = 4096;
+// Texts whose brackets nest deeper than this, or that hold more operator
+// characters that may start a prefix operator than this, are given up
+// before the parse: each bracket level and each prefix operator is a level
+// of the parser's recursion, which must stay well within the stack.
+constexpr int kMaxNesting = 40;
+constexpr int kMaxPrefixOperators = 256;
+
+struct GuessBudgetExceeded {};
+
+// Scans the condition up to its closing ")" or ";".
+bool tooDeepToParse(const char* text)
+{
+    int depth = 0;
+    int deepest = 0;
+    int operators = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const char c = *p;
+        if (c == '(' || c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (c == ';' && depth == 0) {
+            break;
+        } else if (c == '-' || c == '+' || c == '!' || c == '~' || c == '*' || c == '&'
+                   || std::strncmp(p, "sizeof", 6) == 0) {
+            ++operators;
+        }
+    }
+    return deepest > kMaxNesting || operators > kMaxPrefixOperators;
+}
 
 }  // namespace
 
@@ -199,6 +236,13 @@ void CParser::endFunctionSuffix() {}
 
 void CParser::semanticError(const char*, ANTLRAbstractToken*) { ++syntaxErrCount; }
 
+void CParser::saveState(ANTLRParserState* state)
+{
+    if (++guesses_ > kGuessBudget)
+        throw GuessBudgetExceeded();
+    ANTLRParser::saveState(state);
+}
+
 int CParser::checkTypeSpecifiers(int mask, int next, ANTLRAbstractToken* token)
 {
     constexpr int kChar = 2, kShortOrLong = 0x14, kShortIntLong = 0x1C;
@@ -279,7 +323,7 @@ void resetParserBox(StringParserBlackBox& box, const char* text)
 
 const ConditionNode* preParseCondition(const char* text)
 {
-    if (gCurrentParserBox == nullptr || text == nullptr)
+    if (gCurrentParserBox == nullptr || text == nullptr || tooDeepToParse(text))
         return nullptr;
     StringParserBlackBox::Parts& parts = *gCurrentParserBox->parts();
     parts.releaseTree();
@@ -290,12 +334,19 @@ const ConditionNode* preParseCondition(const char* text)
     int signal = 0;
     std::vector<AST*> made;
     gNodesMade = &made;
-    parts.parser->expression(&root, &signal);
+    parts.parser->startGuessCount();
+    bool gaveUp = false;
+    try {
+        parts.parser->expression(&root, &signal);
+    } catch (const GuessBudgetExceeded&) {
+        parts.parser->leaveGuessMode();
+        gaveUp = true;
+    }
     gNodesMade = nullptr;
     const int errors = parts.parser->errorCount();
 
     AST* top = static_cast<AST*>(root);
-    if (errors > 0 || signal != 0)
+    if (gaveUp || errors > 0 || signal != 0)
         top = nullptr;
     deleteDroppedNodes(made, top);
     if (top == nullptr)

@@ -216,6 +216,63 @@ TEST(ConditionOwnershipTest, ReleasedTreeAndSuccessiveBoxes)
     EXPECT_EQ(after.created - before.created, after.deleted - before.deleted);
 }
 
+std::string repeated(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Nesting doubles the guesses at each level and deepens the recursion: past
+// the limits a text simply has no tree, quickly and without a crash.
+TEST(ConditionLimitsTest, DeepTextsGetNoTree)
+{
+    const std::string calls11 = repeated("f(", 11) + "x" + repeated(")", 11) + " == 0)";
+    const std::string calls30 = repeated("f(", 30) + "x" + repeated(")", 30) + " == 0)";
+    const std::string brackets = repeated("(", 2000) + "1" + repeated(")", 2001);
+    const std::string minus200 = repeated("- ", 200) + "x)";
+    const std::string minus5000 = repeated("- ", 5000) + "x)";
+    const std::string sizeofs = repeated("sizeof ", 3000) + "x)";
+    EXPECT_EQ(treeOf(calls11.c_str()).substr(0, 28), "EQUAL(LPARENTHESIS(f, LPAREN");
+    EXPECT_EQ(treeOf(calls30.c_str()), "none");
+    EXPECT_EQ(treeOf(brackets.c_str()), "none");
+    EXPECT_EQ(treeOf(minus200.c_str()).substr(0, 13), "MINUS, MINUS,");
+    EXPECT_EQ(treeOf(minus5000.c_str()), "none");
+    EXPECT_EQ(treeOf(sizeofs.c_str()), "none");
+}
+
+// Every prefix of every text: a tree or none, never a crash or a hang, and
+// no token left behind.
+TEST(ConditionCorpusTest, EveryPrefixEnds)
+{
+    const char* const corpus[] = {
+        "a == b) x = 1;",
+        "(x = f(a, b)) != 0 && p->next[3].v >= -1L)",
+        "!done || (unsigned char)c < 'z' && s[0] != \"\\n\")",
+        "sizeof(struct tag { int a : 3; char *p[4]; }) == 8u;",
+        "sizeof(int (*)(char *, long [], ...)) + sizeof x, y ? 1.5e3f : 0x10)",
+        "waitfordone { f(1); g(a, b) } == 2) /* note */",
+        "(enum e { A, B = 3 })x <= sizeof(union u { float f; })) ",
+        "*p++ = ~i-- >> 2, q <<= 1;",
+        "#pragma x\n# 12 \"f\"\n(long double)d > .5)",
+    };
+    const ConditionTokenCounts before = conditionTokenCounts();
+    for (const char* text : corpus) {
+        const std::string whole = text;
+        for (size_t length = 0; length <= whole.size(); ++length) {
+            const std::string prefix = whole.substr(0, length);
+            CurrentBox current;
+            const ConditionNode* top = preParseCondition(prefix.c_str());
+            if (top != nullptr) {
+                EXPECT_FALSE(printConditionTree(top).empty()) << prefix;
+            }
+        }
+    }
+    const ConditionTokenCounts after = conditionTokenCounts();
+    EXPECT_EQ(after.created - before.created, after.deleted - before.deleted);
+}
+
 TEST(ConditionOwnershipTest, NoBoxNoTree)
 {
     StringParserBlackBox* const saved = gCurrentParserBox;
