@@ -216,11 +216,11 @@ TEST(ConditionOwnershipTest, ReleasedTreeAndSuccessiveBoxes)
     EXPECT_EQ(after.created - before.created, after.deleted - before.deleted);
 }
 
-std::string repeated(const std::string& piece, int times)
+std::string repeated(const std::string& unit, int times)
 {
     std::string out;
     for (int i = 0; i < times; ++i)
-        out += piece;
+        out += unit;
     return out;
 }
 
