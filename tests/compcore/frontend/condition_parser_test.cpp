@@ -101,6 +101,24 @@ TEST(ConditionTreeTest, TreesOfConditions)
         {"(const const int)x == 0)", "none"},
         {"sizeof(int (*)) == 2)", "none"},
         {"(static int)x == 0)", "none"},
+        {"sizeof(int (*)(char *, long [], ...)) == 2)",
+         "EQUAL(SIZEOF(int, LPARENTHESIS, STAR, RPARENTHESIS, LPARENTHESIS, char, STAR, COMMA, "
+         "long, LSQUAREBRACKET, RSQUAREBRACKET, COMMA, ELLIPSIS, RPARENTHESIS), 2), RPARENTHESIS"},
+        {"sizeof(int (*)(static extern int *)) == 2)", "none"},
+        {"(enum e { A, B = 3 })x <= 1)",
+         "LESSTHANOREQUALTO(LPARENTHESIS, enum, e, LCURLYBRACE, A, COMMA, B, ASSIGNEQUAL, 3, "
+         "RCURLYBRACE, RPARENTHESIS, x, 1), RPARENTHESIS"},
+        {"(char (*)[4])p == 0)",
+         "EQUAL(LPARENTHESIS, char, LPARENTHESIS, STAR, RPARENTHESIS, LSQUAREBRACKET, 4, "
+         "RSQUAREBRACKET, RPARENTHESIS, p, 0), RPARENTHESIS"},
+        {"sizeof(int [2][3]) == 12)",
+         "EQUAL(SIZEOF(int, LSQUAREBRACKET, 2, RSQUAREBRACKET, LSQUAREBRACKET, 3, RSQUAREBRACKET), "
+         "12), RPARENTHESIS"},
+        // A member name before ":" is one more type name to these rules.
+        {"sizeof(struct t { int a : 3; }) != 0)", "none"},
+        {"sizeof(struct t { unsigned : 2; }) != 0)",
+         "NOTEQUAL(SIZEOF(struct, t, LCURLYBRACE, unsigned, COLON, 2, SEMICOLON, RCURLYBRACE), 0), "
+         "RPARENTHESIS"},
     };
     for (const TreeCase& c : cases)
         EXPECT_EQ(treeOf(c.text), c.tree) << c.text;
