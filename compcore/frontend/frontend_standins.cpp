@@ -167,20 +167,6 @@ void parseExpressionList(object& op, int16_t)
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
 }
 
-// --- The condition parser's box and pre-parse.
-
-struct StringParserBlackBox::Parts {};
-
-StringParserBlackBox::StringParserBlackBox() = default;
-StringParserBlackBox::~StringParserBlackBox() = default;
-
-const ConditionNode* preParseCondition(const char*)
-{
-    return nullptr;
-}
-
-void releaseConditionTree() {}
-
 // --- The current parser box of the expression entry.
 
 StringParserBlackBox* gCurrentParserBox = nullptr;

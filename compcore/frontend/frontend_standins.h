@@ -76,11 +76,6 @@ extern int16_t gSliceBody;
 // Stand-in: one identifier built as the primary level does, else 452.
 void parseExpressionList(object& op, int16_t mode);
 
-// --- "Condition lexer and parser with PCCTS, and the sizeof expression
-// parser": the parser box's objects and the pre-parse (condition_tree.h).
-// Stand-ins: an empty box, and no tree for any text (every comparison then
-// yields 0 or 1).
-
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions": the current parser box (condition_tree.h) is
 // defined here until that issue's expression entry owns it.
