@@ -5,6 +5,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/condition_tree.h"
 #include "compcore/frontend/declarator_record.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
@@ -80,32 +81,6 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int, int)
 
 void forgetPendingString(const char*) {}
 
-object& compileAssignmentExpression(object& out, int16_t, bool, bool)
-{
-    skipBlanks();
-    if (*gSourceCursor == '&') {
-        ++gSourceCursor;
-        skipBlanks();
-    }
-    char name[kIdentifierBufferSize] = {};
-    if (readIdentifier(name, 0)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        out = entry ? static_cast<object>(MakeObject(entry)) : static_cast<object>(MakeObject(0));
-        return out;
-    }
-    const int32_t value = evalConstantValue();
-    out = gConstantType == kTypeLong ? static_cast<object>(MakeObject(ConstantKind::Long, value))
-                                     : static_cast<object>(MakeObject(value));
-    return out;
-}
-
-int16_t classifyAssignmentTypes(int16_t, int16_t, uint32_t, uint32_t)
-{
-    return 0;
-}
-
 uint8_t currentDefaultMemmap()
 {
     return 4;
@@ -116,22 +91,10 @@ uint8_t currentDefaultMemmap()
 uint8_t gWatchScopeUseix = 0;
 uint8_t gWatchScopeClass = 2;
 
-void reportTypeMismatch(int16_t, const object&, const object&) {}
-
 // --- Pending strings, the expression levels of later issues, calls and
 // the sizeof parser.
 
 std::multimap<std::string, std::string> gPendingStrings;
-
-void compileCommaLevel(object& op, int16_t, const ConditionNode* node)
-{
-    compileUnaryExpression(op, node);
-}
-
-void compileAssignmentLevel(object& op, int16_t, const ConditionNode* node)
-{
-    compileUnaryExpression(op, node);
-}
 
 void compileFunctionCall(object& callee)
 {
@@ -183,7 +146,3 @@ const ConditionNode* preParseCondition(const char*)
 }
 
 void releaseConditionTree() {}
-
-// --- The current parser box of the expression entry.
-
-StringParserBlackBox* gCurrentParserBox = nullptr;

@@ -144,6 +144,11 @@ void initCompilerTables()
     resetCompileCounters();
 }
 
+bool compileTablesAllocated()
+{
+    return gTablesAllocated;
+}
+
 void releaseCompileTables()
 {
     if (!gTablesAllocated)
