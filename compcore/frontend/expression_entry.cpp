@@ -6,6 +6,7 @@
 #include "compcore/base/holding.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/codegen_state.h"
+#include "compcore/codegen/emit_cache_classes.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/instruction_emitters.h"
@@ -84,8 +85,27 @@ bool isStructureOnStack(const object& op)
     return isStructureValue(op) && op.location == kLocStack;
 }
 
+// The code a constant expression may emit is never wanted (a constant needs
+// none, and anything else is refused): it goes to the null cache, so that
+// nothing reaches the program, also where no code cache is set up yet (a
+// "#if" line before the first origin).
+class CodeSwallowed {
+public:
+    CodeSwallowed() : current_(gCurrentCodeCache, &gNullCache)
+    {
+        const EmitCache* const before = current_.saved();
+        gNullCache.setAddress(before ? before->current() : gNullAddress);
+    }
+    CodeSwallowed(const CodeSwallowed&) = delete;
+    CodeSwallowed& operator=(const CodeSwallowed&) = delete;
+
+private:
+    Holding<EmitCache*> current_;
+};
+
 int32_t constantValue()
 {
+    const CodeSwallowed swallowed;
     object op;
     compileAssignmentExpression(op, 1, false, false);
     if (op.location != kLocConstant) {
