@@ -5,7 +5,6 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/condition_tree.h"
 #include "compcore/frontend/declarator_record.h"
-#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
@@ -49,7 +48,7 @@ int compileXdataDeclaration()
     return 0;
 }
 
-// --- Function definitions, expressions and literals.
+// --- Function definitions and literals.
 
 namespace {
 
@@ -91,8 +90,7 @@ uint8_t currentDefaultMemmap()
 uint8_t gWatchScopeUseix = 0;
 uint8_t gWatchScopeClass = 2;
 
-// --- Pending strings, the expression levels of later issues, calls and
-// the sizeof parser.
+// --- Pending strings, calls and the sizeof parser.
 
 std::multimap<std::string, std::string> gPendingStrings;
 

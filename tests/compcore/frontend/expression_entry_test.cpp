@@ -9,10 +9,12 @@
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/jump_fixups.h"
+#include "compcore/codegen/origins.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/expression_levels.h"
@@ -196,16 +198,22 @@ TEST_F(ExpressionEntryTest, ADecidingConstantDropsTheRightOperandsCode)
 
 TEST_F(ExpressionEntryTest, ADroppedOperandNeverReachesAFollowingOrigin)
 {
-    // The root code ends 8 bytes after the cursor and another origin
-    // follows: the dropped code would move on to it if it were emitted.
-    directives({"#rcodorg small 0 0x5000 0x10 apply", "#rcodorg next 0 0x6000 0x100 follows small"});
-    gCurrentCodeCache->setAddress(makeAddr24(0, 0x5008));
+    // The xmem code has 0x10 bytes left in its origin and another origin
+    // follows: the dropped code, were it emitted, would move the cache on.
+    useCpu(true);
+    directives({"#xcodorg a 0x30 0xE000 0x100 apply", "#xcodorg b 0x40 0xE000 0x100 follows a"});
+    setEmitAddress(xmemCode().current());
+    xmemCode().putRepeated(0, 0xF0);
+    gLastCodeAddress = xmemCode().current();
+    const ADDR24 start = xmemCode().current();
     mark();
     global("b", kTypeInt, kB);
-    object op = compileExpression("1 || b * b + b * b + b * b + b * b");
+    object op = compileExpression("1 || b * b + b * b + b * b + b * b + b * b");
     moveToPrimary(op);
-    EXPECT_EQ(gCurrentCodeCache->current().offset, 0x5008 + 3);
-    startCode();
+    EXPECT_EQ(gCurrentCodeCache, &xmemCode());
+    EXPECT_EQ(xmemCode().binding(), static_cast<uint32_t>(gOriginContainer.find("a")));
+    EXPECT_EQ(addr24Diff(xmemCode().current(), start), 3);   // the constant 1 loaded
+    EXPECT_EQ(show(origin("b").current), "40:e000");
     EXPECT_EQ(messages(), Strings{});
 }
 
