@@ -309,6 +309,45 @@ TEST_P(ExpressionEntryRunTest, StoresThroughPointersAndIntoTheFrame)
     EXPECT_EQ(messages(), Strings{});
 }
 
+TEST_P(ExpressionEntryRunTest, StatementsStoreConstantsDirectly)
+{
+    constexpr int16_t kOffset = 2;
+    if (!maker())
+        gFunctionFlags[1] = kFunctionUseIxBit;
+    frameVariable("local", kTypeInt, kOffset);
+    global("c", kTypeChar, kA);
+    global("l", kTypeLong, kB);
+    global("p", kTypeInt, kC, kLevelPointer);
+    global("x", kTypeInt, kX);
+    const auto statement = [&](const char* text) {
+        SCOPED_TRACE(text);
+        useCpu(maker());
+        startCode();
+        setText(text);
+        compileExpressionStatement();
+        EXPECT_EQ(gStackDepth, 0);
+        emitAsmLine("ret");
+        lastRun = std::make_unique<sim::Simulator>(callEmitted(maker(), [&](sim::Simulator& s) {
+            if (!maker())
+                s.regs().ix = static_cast<uint16_t>(s.regs().sp - kOffset);
+            poke(s, kC, kX, 2);
+            poke(s, kX, 0xAAAA, 2);
+        }));
+    };
+    statement("*p = 5");
+    EXPECT_EQ(peek(*lastRun, kX, 2), 5u);
+    statement("c = 300");
+    EXPECT_EQ(peek(*lastRun, kA, 1), 44u);
+    statement("l = -2");
+    EXPECT_EQ(peek(*lastRun, kB, 4), 0xFFFFFFFEu);
+    statement("local = 7, x = local + 1");
+    EXPECT_EQ(peek(*lastRun, sim::kStackTop, 2), 7u);
+    EXPECT_EQ(peek(*lastRun, kX, 2), 8u);
+    statement("x += 0x1111");
+    EXPECT_EQ(peek(*lastRun, kX, 2), 0xBBBBu);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 TEST_P(ExpressionEntryRunTest, StructuresAreCopiedWhole)
 {
     const int16_t s = structure("S", {"a", "b", "c"});
