@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace {
@@ -374,6 +375,74 @@ bool isZeroConstant(const object& op)
     return op.location == kLocConstant && isConstantEqual(op, 0.0);
 }
 
+namespace {
+
+// The type of "?:" from its second and third operands (401 when they do not
+// go together).
+struct ConditionalType {
+    int32_t type;
+    uint32_t modifier;
+};
+
+ConditionalType conditionalType(const object& second, bool secondZero, const object& third, bool thirdZero)
+{
+    ConditionalType result{second.type, second.modifier};
+    if (third.modifier != 0 && (second.modifier != third.modifier || second.type != third.type)) {
+        if (secondZero)
+            result = {third.type, third.modifier};
+        else
+            reportNumberedError(kInvalidOperandsText);
+    } else if (second.modifier != 0 && third.modifier == 0) {
+        if (!thirdZero)
+            reportNumberedError(kInvalidOperandsText);
+    } else if (second.modifier == 0 && third.modifier == 0 && second.type != third.type) {
+        result.type = std::max(second.type, third.type);
+    }
+    return result;
+}
+
+void expectColon()
+{
+    skipBlanks();
+    if (*gSourceCursor == ':')
+        takeSourceChar();
+    else
+        reportExpectedChar(':');
+}
+
+// A constant condition selects its operand while compiling: the other one
+// is compiled only to be dropped, so that a constant expression may hold
+// "?:" and no code is spent on a branch that is never taken.
+void foldConstantCondition(object& op, const ConditionNode* secondNode, const ConditionNode* thirdNode)
+{
+    const bool truth = !isConstantEqual(op, 0.0);
+    object second;
+    object third;
+    if (truth)
+        compileConditional(second, secondNode);
+    else
+        compileDroppedCode([&] { compileConditional(second, secondNode); });
+    expectColon();
+    if (truth)
+        compileDroppedCode([&] { compileConditional(third, thirdNode); });
+    else
+        compileConditional(third, thirdNode);
+    const ConditionalType result = conditionalType(second, isZeroConstant(second), third, isZeroConstant(third));
+    object& chosen = truth ? second : third;
+    const bool constant = chosen.location == kLocConstant;
+    if (!constant)
+        moveToPrimary(chosen);
+    if (result.modifier == 0 && chosen.modifier == 0 && chosen.type != result.type)
+        convertOperand(chosen, result.type, false, constant ? 0 : kConversionMayWarn | kConversionExactChar);
+    op = chosen;
+    op.type = result.type;
+    op.modifier = result.modifier;
+    if (!constant)
+        op.isLvalue = 0;
+}
+
+}  // namespace
+
 void compileConditional(object& op, const ConditionNode* node)
 {
     // The tree holds the three operands as the children of "?".
@@ -387,6 +456,10 @@ void compileConditional(object& op, const ConditionNode* node)
         return;
     takeSourceChar();
     gConditionPending = 0;
+    if (op.location == kLocConstant) {
+        foldConstantCondition(op, secondNode, thirdNode);
+        return;
+    }
     moveToPrimary(op);
     gConditionIsComparison = 0;
     const JumpFixup whenZero = emitConditionalBranch(op, gNullAddress, kIfZero);
@@ -395,14 +468,8 @@ void compileConditional(object& op, const ConditionNode* node)
     compileConditional(second, secondNode);
     const bool secondZero = isZeroConstant(second);
     moveToPrimary(second);
-    const int32_t secondType = second.type;
-    const uint32_t secondModifier = second.modifier;
 
-    skipBlanks();
-    if (*gSourceCursor == ':')
-        takeSourceChar();
-    else
-        reportExpectedChar(':');
+    expectColon();
     JumpFixup overThird = emitJump(gNullAddress, kJumpOpcode);
     patchJumpFixup(whenZero, codeAddress());
 
@@ -410,39 +477,23 @@ void compileConditional(object& op, const ConditionNode* node)
     compileConditional(third, thirdNode);
     const bool thirdZero = isZeroConstant(third);
     moveToPrimary(third);
-    const int32_t thirdType = third.type;
-    const uint32_t thirdModifier = third.modifier;
 
-    int32_t type = secondType;
-    uint32_t modifier = secondModifier;
-    if (thirdModifier != 0 && (secondModifier != thirdModifier || secondType != thirdType)) {
-        if (secondZero) {
-            type = thirdType;
-            modifier = thirdModifier;
+    const ConditionalType result = conditionalType(second, secondZero, third, thirdZero);
+    if (second.modifier == 0 && third.modifier == 0 && result.type > kTypeUnsigned && second.type != third.type) {
+        if (third.type == result.type) {
+            // The second operand's value is converted on its own path.
+            const JumpFixup overConversion = emitJump(gNullAddress, kJumpOpcode);
+            patchJumpFixup(overThird, codeAddress());
+            object value = second;
+            convertOperand(value, result.type, false, kConversionMayWarn | kConversionExactChar);
+            overThird = overConversion;
         } else {
-            reportNumberedError(kInvalidOperandsText);
-        }
-    } else if (secondModifier != 0 && thirdModifier == 0) {
-        if (!thirdZero)
-            reportNumberedError(kInvalidOperandsText);
-    } else if (secondModifier == 0 && thirdModifier == 0 && secondType != thirdType) {
-        type = std::max(secondType, thirdType);
-        if (type > kTypeUnsigned) {
-            if (thirdType == type) {
-                // The second operand's value is converted on its own path.
-                const JumpFixup overConversion = emitJump(gNullAddress, kJumpOpcode);
-                patchJumpFixup(overThird, codeAddress());
-                object value = second;
-                convertOperand(value, type, false, kConversionMayWarn | kConversionExactChar);
-                overThird = overConversion;
-            } else {
-                convertOperand(third, type, false, kConversionMayWarn | kConversionExactChar);
-            }
+            convertOperand(third, result.type, false, kConversionMayWarn | kConversionExactChar);
         }
     }
     op = third;
-    op.type = type;
-    op.modifier = modifier;
+    op.type = result.type;
+    op.modifier = result.modifier;
     op.location = kLocPrimary;
     op.isLvalue = 0;
     patchJumpFixup(overThird, codeAddress());

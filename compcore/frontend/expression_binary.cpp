@@ -22,6 +22,7 @@
 #include "compcore/input/source_cursor.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -58,37 +59,6 @@ void makeTruthConstant(object& op)
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, truth, nullptr, 0, 0);
 }
 
-// The right operand of a "||" or "&&" whose constant left operand decides
-// the result: its code is compiled only to be dropped. It is measured, so
-// that nothing reaches the image and no label or fixup is recorded even when
-// the code moved the cache on to a following origin; the cache is set back
-// to where the operand began before measuring ends.
-void compileDroppedOperand(object& right, int16_t depth, const ConditionNode* node)
-{
-    // A push the operand would flush must happen in the code that stays.
-    flushPendingPush();
-    EmitCache* const cache = gCurrentCodeCache;
-    if (cache)
-        cache->flush();
-    const ADDR24 start = cache ? cache->current() : gNullAddress;
-    const Holding<int16_t> stackDepth(gStackDepth, gStackDepth);
-    const Holding<LastHlStore> lastStore(gLastHlStore, gLastHlStore);
-    const Holding<TemplateState> templates(gTemplateState, gTemplateState);
-    const Holding<ADDR24> lastCode(gLastCodeAddress, gLastCodeAddress);
-    const Holding<uint8_t> measuring(gMeasureOnly, 1);
-    struct Rewind {
-        EmitCache* cache;
-        ADDR24 start;
-        ~Rewind()
-        {
-            gCurrentCodeCache = cache;
-            if (cache)
-                cache->setAddress(start);
-        }
-    } rewind{cache, start};
-    compileLogicalLevel(right, static_cast<int16_t>(depth + 1), node);
-}
-
 void applyShortCircuit(object& left, int16_t depth, const ConditionNode* node)
 {
     const bool leftConstant = left.location == kLocConstant;
@@ -102,7 +72,7 @@ void applyShortCircuit(object& left, int16_t depth, const ConditionNode* node)
     const bool decides = leftConstant && left.value == (depth == kLogicalOrDepth ? 1 : 0);
     object right;
     if (decides)
-        compileDroppedOperand(right, depth, node);
+        compileDroppedCode([&] { compileLogicalLevel(right, static_cast<int16_t>(depth + 1), node); });
     else
         compileLogicalLevel(right, static_cast<int16_t>(depth + 1), node);
     checkNotVoid(left);
@@ -205,6 +175,32 @@ void compileUnaryOperand(object& op, const ConditionNode* node)
 }
 
 }  // namespace
+
+void compileDroppedCode(const std::function<void()>& compileIt)
+{
+    // A push the operand would flush must happen in the code that stays.
+    flushPendingPush();
+    EmitCache* const cache = gCurrentCodeCache;
+    if (cache)
+        cache->flush();
+    const ADDR24 start = cache ? cache->current() : gNullAddress;
+    const Holding<int16_t> stackDepth(gStackDepth, gStackDepth);
+    const Holding<LastHlStore> lastStore(gLastHlStore, gLastHlStore);
+    const Holding<TemplateState> templates(gTemplateState, gTemplateState);
+    const Holding<ADDR24> lastCode(gLastCodeAddress, gLastCodeAddress);
+    const Holding<uint8_t> measuring(gMeasureOnly, 1);
+    struct Rewind {
+        EmitCache* cache;
+        ADDR24 start;
+        ~Rewind()
+        {
+            gCurrentCodeCache = cache;
+            if (cache)
+                cache->setAddress(start);
+        }
+    } rewind{cache, start};
+    compileIt();
+}
 
 void compileLogicalLevel(object& op, int16_t depth, const ConditionNode* node)
 {

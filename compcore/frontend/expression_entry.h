@@ -75,6 +75,12 @@ void reportTypeMismatch(int16_t code, const object& left, const object& right);
 bool isZeroConstant(const object& op);
 bool isComparisonNode(const ConditionNode* node);
 
+// Compiles code only to drop it: it is measured, so that nothing reaches
+// the image and no label or fixup is recorded even when it would have moved
+// the cache on to a following origin; the cache is set back to where the
+// code began before measuring ends. Diagnostics are still reported.
+void compileDroppedCode(const std::function<void()>& compileIt);
+
 // --- The binary levels.
 // Depths 0 to 4: "||", "&&", "|", "^", "&"; above 4 the equality level.
 void compileLogicalLevel(object& op, int16_t depth, const ConditionNode* node);

@@ -105,6 +105,15 @@ TEST_F(ExpressionEntryTest, ConstantExpressionsHaveTheirCType)
     EXPECT_EQ(evalConstantExpression(), 1);
     setText("-7 / 2 + 'a'");
     EXPECT_EQ(evalConstantValue(), 94);
+    // A constant condition selects its operand.
+    setText("1 ? 5 : 6");
+    EXPECT_EQ(evalConstantValue(), 5);
+    setText("2 < 1 ? 5 : 6L");
+    EXPECT_EQ(evalConstantValue(), 6);
+    EXPECT_EQ(gConstantType, kTypeLong);
+    setText("0 ? 1 : 1 ? 'a' : 300");
+    EXPECT_EQ(evalConstantValue(), 'a');
+    EXPECT_EQ(gConstantType, kTypeInt);
     EXPECT_EQ(messages(), Strings{});
     EXPECT_TRUE(code().empty());
 
@@ -175,6 +184,8 @@ TEST_F(ExpressionEntryTest, ADecidingConstantDropsTheRightOperandsCode)
     EXPECT_EQ(loadedCode("0 && f()"), zero);
     EXPECT_EQ(std::count(zero.begin(), zero.end(), 0xCD), 0);
     EXPECT_EQ(loadedCode("0 && (b = 3)"), zero);
+    EXPECT_EQ(loadedCode("0 ? f() : 1"), one);
+    EXPECT_EQ(loadedCode("(0) ? b * c : 0"), zero);
     // The dropped code left nothing behind: no stack depth, no push.
     EXPECT_EQ(gStackDepth, 0);
 

@@ -82,8 +82,8 @@ TEST_F(ConditionalsTest, ConditionsHaveTheOperatorsOfC)
 {
     setLines({"#if 0x10000", "A", "#endif", "#if -1 < 0", "C", "#endif",
               "#if 7 / 2 == 3 && 1 << 4 == 16 && (2 || 5) && !(0 && 1)", "D", "#endif", "#if 1.5 > 1", "E",
-              "#endif"});
-    EXPECT_EQ(readAll(), (std::vector<std::string>{"C", "D", "E"}));
+              "#endif", "#if 1 ? 0 : 2", "F", "#endif", "#if 0 ? 0 : 2", "G", "#endif"});
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"C", "D", "E", "G"}));
     EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
