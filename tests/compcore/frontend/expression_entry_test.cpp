@@ -609,6 +609,25 @@ TEST_F(ExpressionEntryTest, TheErrorLimitInsideAConditionLeavesCleanState)
     EXPECT_EQ(messages(), Strings{});
 }
 
+TEST_F(ExpressionEntryTest, BrokenExpressionsAreReportedAndLeaveNoState)
+{
+    global("x", kTypeInt, kX);
+    global("y", kTypeInt, kA);
+    global("p", kTypeInt, kP, kLevelPointer);
+    for (const char* source : {"5 = x", "x = ", "= x", "x ? y", "x ? : y", "(x", "x +* y", "x = = y",
+                               "&x = p", "x += ", "p = x ? p :", "x || ", "x && || y", "x << ", "1 ? 2"}) {
+        SCOPED_TRACE(source);
+        clearMessages();
+        startCode();
+        compileExpression(source);
+        EXPECT_FALSE(messages().empty());
+        EXPECT_EQ(gConditionLabelKey, 0);
+        EXPECT_EQ(gStackDepth, 0);
+        EXPECT_EQ(gErrorSeen, 0);
+        EXPECT_EQ(gPendingPush.operand, nullptr);
+    }
+}
+
 TEST_F(ExpressionEntryTest, AnErrorInsideAnExpressionGivesNoStackWarning)
 {
     global("x", kTypeInt, kX);
