@@ -274,6 +274,10 @@ TEST_P(ExpressionEntryRunTest, AssignmentsConvertToTheLeftType)
     EXPECT_EQ(runExpression("i = c + 100", maker(), cells), 300u);
     runExpression("l = -1", maker(), cells);
     EXPECT_EQ(peek(*lastRun, kC, 4), 0xFFFFFFFFu);
+    // The value of an assignment is the left side's value after it.
+    EXPECT_EQ(runExpression("i = c = i + 200", maker(), cells), 0xFCu);
+    EXPECT_EQ(peek(*lastRun, kB, 2), 0xFCu);
+    EXPECT_EQ(runExpression("l = i = l", maker(), cells), 0xFFFFFFFFu);
     EXPECT_EQ(messages(), Strings{});
 }
 
