@@ -18,6 +18,3 @@ uint8_t gIxFrame = 0;
 uint8_t gNoLongReturn = 0;
 uint16_t gRegisterVariableArea = 0;
 
-uint8_t gConditionIsComparison = 0;
-int16_t gConditionLabelKey = 0;
-

@@ -1,6 +1,6 @@
 // STAND-INS of the code generator for what later issues build: the
-// initialisation table of the costatements, the root-bouncer list, the
-// function definition's and the expression's state, and the void-value check.
+// initialisation table of the costatements, the root-bouncer list and the
+// function definition's state.
 // Everything here goes away once those exist.
 #pragma once
 
@@ -37,10 +37,4 @@ extern uint8_t gNoLongReturn;
 // plain global tests set.
 extern uint16_t gRegisterVariableArea;
 
-// --- "Expressions: entry points, assignment, conditional operator, binary
-// levels and conditions".
-// The condition being compiled is a comparison at its top.
-extern uint8_t gConditionIsComparison;
-// The assignment nesting depth of the condition.
-extern int16_t gConditionLabelKey;
 

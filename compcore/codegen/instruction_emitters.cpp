@@ -15,6 +15,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/register_sets.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/directives.h"
 #include "compcore/tables/cc_stab.h"

@@ -11,6 +11,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/frontend/expression_entry.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,6 +3,7 @@
 
 #include "compcore/asm/asm_frontend.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"

@@ -21,6 +21,7 @@
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"

@@ -12,6 +12,7 @@
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/declarators.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/operand_checks.h"

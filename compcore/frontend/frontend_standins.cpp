@@ -40,7 +40,7 @@ void emitCodeWord(uint16_t value)
     emitByte(static_cast<uint8_t>(value >> 8));
 }
 
-// --- Function definitions, expressions and literals.
+// --- Function definitions and literals.
 
 namespace {
 
@@ -72,63 +72,14 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int, int)
 
 void forgetPendingString(const char*) {}
 
-object& compileAssignmentExpression(object& out, int16_t, bool noLabel, bool)
-{
-    skipBlanks();
-    if (*gSourceCursor == '"' && compileStringLiteral(out, !noLabel))
-        return out;
-    // A lone literal keeps its own type (suffixes, character constants).
-    char* const start = gSourceCursor;
-    if (compileNumberOrCharLiteral(out)) {
-        const char* after = skipBlanksAndTabs(gSourceCursor);
-        if (*after == 0 || std::strchr(",;})", *after))
-            return out;
-        gSourceCursor = start;
-    }
-    if (*gSourceCursor == '&') {
-        ++gSourceCursor;
-        skipBlanks();
-    }
-    char name[kIdentifierBufferSize] = {};
-    if (readIdentifier(name, 0)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        out = entry ? static_cast<object>(MakeObject(entry)) : static_cast<object>(MakeObject(0));
-        return out;
-    }
-    const int32_t value = evalConstantValue();
-    out = gConstantType == kTypeLong ? static_cast<object>(MakeObject(ConstantKind::Long, value))
-                                     : static_cast<object>(MakeObject(value));
-    return out;
-}
-
-int16_t classifyAssignmentTypes(int16_t, int16_t, uint32_t, uint32_t)
-{
-    return 0;
-}
-
 // --- The watch compiler's scope.
 
 uint8_t gWatchScopeUseix = 0;
 uint8_t gWatchScopeClass = 2;
 
-void reportTypeMismatch(int16_t, const object&, const object&) {}
-
-// --- Pending strings, the expression levels of later issues, calls and
-// the sizeof parser.
+// --- Pending strings, calls and the sizeof parser.
 
 std::multimap<std::string, std::string> gPendingStrings;
-
-void compileCommaLevel(object& op, int16_t, const ConditionNode* node)
-{
-    compileUnaryExpression(op, node);
-}
-
-void compileAssignmentLevel(object& op, int16_t, const ConditionNode* node)
-{
-    compileUnaryExpression(op, node);
-}
 
 void compileFunctionCall(object& callee)
 {
@@ -167,6 +118,3 @@ void parseExpressionList(object& op, int16_t)
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
 }
 
-// --- The current parser box of the expression entry.
-
-StringParserBlackBox* gCurrentParserBox = nullptr;

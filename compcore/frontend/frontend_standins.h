@@ -34,29 +34,10 @@ int compileFunctionDefinition(int declaratorKind, int16_t baseType, int storageC
 // Stand-in: nothing.
 void forgetPendingString(const char* label);
 
-// --- "Expressions: entry points, assignment, conditional operator, binary
-// levels and conditions".
-// One assignment expression. Stand-in: a string literal (labelled unless
-// noLabel), a lone number or character literal, an integer constant (the
-// constant evaluator's) as an int or long constant, or a name, with or
-// without "&", as its symbol's operand.
-object& compileAssignmentExpression(object& out, int16_t mode, bool noLabel, bool preParse);
-// Stand-ins: 0, and nothing.
-int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier);
-void reportTypeMismatch(int16_t code, const object& left, const object& right);
-
 // --- "Function definitions, prototype records and the statement
 // dispatcher": the texts of the labelled string literals, keyed by the text,
 // each with its "__STR" label, placed with the function's deferred data.
 extern std::multimap<std::string, std::string> gPendingStrings;
-
-// --- "Expressions: entry points, assignment, conditional operator, binary
-// levels and conditions": the comma level. Stand-in: one unary-level
-// operand.
-class ConditionNode;
-void compileCommaLevel(object& op, int16_t mode, const ConditionNode* node = nullptr);
-// The assignment level. Stand-in: one unary-level operand.
-void compileAssignmentLevel(object& op, int16_t mode, const ConditionNode* node);
 
 // --- "Loops, switch, jumps and function calls": the call of the callee
 // operand, "(" consumed. Stand-in: the argument text is skipped to the
@@ -76,6 +57,3 @@ extern int16_t gSliceBody;
 // Stand-in: one identifier built as the primary level does, else 452.
 void parseExpressionList(object& op, int16_t mode);
 
-// --- "Expressions: entry points, assignment, conditional operator, binary
-// levels and conditions": the current parser box (condition_tree.h) is
-// defined here until that issue's expression entry owns it.

@@ -11,6 +11,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/operand_items.h"
 #include "compcore/frontend/declarators.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"

@@ -11,6 +11,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/driver/compile_info.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"

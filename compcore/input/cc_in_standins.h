@@ -58,13 +58,3 @@ void setStandInModifiedFile(const char* path);
 // "CompileBIOS" empties the table of named emit caches. Stand-in: nothing.
 void clearNamedEmitCaches();
 
-// --- Expression compiler --------------------------------------------------
-// Type code and 32-bit value of the last constant expression.
-extern int16_t gConstantType;
-extern int32_t gConstantValue;
-// Evaluates the constant expression at the cursor; message 427 and 0 when
-// it is not constant. Returns the low 16 bits. Stand-in: a 32-bit integer
-// evaluator of literals, parentheses, unary and binary C operators.
-uint16_t evalConstantExpression();
-// The same, returning the whole 32-bit value (0 when not constant).
-int32_t evalConstantValue();

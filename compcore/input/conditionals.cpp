@@ -1,6 +1,7 @@
 #include "compcore/input/conditionals.h"
 
 #include "compcore/diag/cc_er.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
@@ -24,20 +25,19 @@ bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 }
 
 // The condition of "#if" and "#elif": the rest of the line, expanded,
-// evaluated as a constant; only the low 16 bits count. Text left after the
-// expression (as in "#if 1 2") makes the whole condition no constant; the
-// evaluator's own error already says so when it stopped early.
+// compiled as a constant expression; only the low 16 bits count. Text left
+// after the expression (as in "#if 1 2") makes the whole condition false and
+// no constant, which is said unless the expression's own error said so.
 uint8_t evaluateCondition()
 {
     ConfinedLine confined;
     expandMacros(gLineBuffer);
     const uint16_t errorsBefore = gErrorCount;
     const uint16_t value = evalConstantExpression();
-    if (gErrorCount != errorsBefore)
-        return 0;
     skipLineBlanks(&gSourceCursor);
     if (*gSourceCursor != 0) {
-        reportErrorAtCursor("%s", loadResourceString(kNotConstantText));
+        if (gErrorCount == errorsBefore)
+            reportErrorAtCursor("%s", loadResourceString(kNotConstantText));
         return 0;
     }
     return value != 0 ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "compcore/input/parsing_services.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"

@@ -147,6 +147,11 @@ void initCompilerTables()
     resetCompileCounters();
 }
 
+bool compileTablesAllocated()
+{
+    return gTablesAllocated;
+}
+
 void releaseCompileTables()
 {
     if (!gTablesAllocated)

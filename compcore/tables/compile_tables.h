@@ -28,6 +28,8 @@ void initCompilerTables();
 // Frees every compile table and the label tables (at program end); the next
 // initCompilerTables allocates them again from the limits then in force.
 void releaseCompileTables();
+// True between the first initCompilerTables and the release.
+bool compileTablesAllocated();
 // Resets what one compile pass leaves behind.
 void resetCompileState();
 // The counter reset both end with: floating-point control, error counters,

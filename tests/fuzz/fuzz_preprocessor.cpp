@@ -5,9 +5,15 @@
 #include "tests/fuzz/fuzz_compiler.h"
 #include "tests/fuzz/fuzz_support.h"
 
+#include "compcore/base/target_cpu.h"
+#include "compcore/tables/compile_tables.h"
+#include "compcore/tables/limits_file.h"
+
 #include <windows.h>
 
 namespace {
+
+constexpr uint16_t kSymbolLimit = 2000;
 
 class PreprocessorTarget : public FuzzTarget {
 public:
@@ -18,6 +24,11 @@ public:
         setUpCompilerServices();
         installFixtureLibraries();
         loadLibraries();
+        // The conditions of "#if" are compiled: names are looked up in the
+        // symbol tables.
+        gLimitSym = kSymbolLimit;
+        initCompilerTables();
+        selectEmitCacheSet(0);
     }
 
     std::vector<std::string> corpus() override

@@ -7,6 +7,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/target_operators.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 

@@ -262,10 +262,11 @@ TEST_F(DeclaratorsTest, AddressesAndRunTimeValuesAsInitialisers)
     EXPECT_EQ(constantsFrom(q->address),
               (Bytes{static_cast<uint8_t>(y->address.offset), static_cast<uint8_t>(y->address.offset >> 8)}));
 
-    // A frame variable is no constant.
+    // A frame variable's address is no constant: it is computed at run time
+    // (662, which reads as 546).
     clearErrorList();
     declare("int f; static int * const r=&f;", true);
-    EXPECT_EQ(numbers(), Numbers{427});
+    EXPECT_EQ(numbers(), Numbers{546});
 }
 
 TEST_F(DeclaratorsTest, StaticStorageAndTheSymbolsAttributes)

@@ -1,9 +1,11 @@
 #include "tests/compcore/frontend/expression_fixture.h"
 
 #include "compcore/asm/generated_lines.h"
+#include "compcore/base/holding.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/frontend/declarator_record.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/input/compile_switches.h"
@@ -25,9 +27,29 @@ void clearExpressionState()
     gDeclarator = DeclaratorRecord{};
     gFunctionFlags[0] = gFunctionFlags[1] = gFunctionFlags[2] = 0;
     gFrameBias = 0;
+    gConditionTreeSeam = nullptr;
+    gConditionIsComparison = 0;
+    gConditionLabelKey = 0;
+    gEndedInAssignment = 0;
+    gErrorSeen = 0;
 }
 
 }  // namespace
+
+int TestNode::live = 0;
+
+void TestNode::add(std::unique_ptr<TestNode> child)
+{
+    child->parent_ = this;
+    if (!children_.empty())
+        children_.back()->next_ = child.get();
+    children_.push_back(std::move(child));
+}
+
+void useConditionTrees(std::function<std::unique_ptr<TestNode>()> maker)
+{
+    gConditionTreeSeam = [maker](const char*) -> std::unique_ptr<ConditionNode> { return maker(); };
+}
 
 uint32_t floatBits(float f)
 {
@@ -100,16 +122,38 @@ object ExpressionTest::compile(const std::string& text)
 {
     setText(text);
     object op;
+    // The unary level is always reached from within an assignment level.
+    const Holding<int16_t> inside(gConditionLabelKey, 1);
     compileUnaryExpression(op);
+    return op;
+}
+
+object ExpressionTest::compileExpression(const std::string& text)
+{
+    setText(text);
+    object op;
+    compileCommaExpression(op, 1, 0, false);
     return op;
 }
 
 uint32_t ExpressionTest::run(const std::string& text, bool maker, const std::function<void(sim::Simulator&)>& prepare)
 {
+    return runCompiled([&] { return compile(text); }, text, maker, prepare);
+}
+
+uint32_t ExpressionTest::runExpression(const std::string& text, bool maker,
+                                       const std::function<void(sim::Simulator&)>& prepare)
+{
+    return runCompiled([&] { return compileExpression(text); }, text, maker, prepare);
+}
+
+uint32_t ExpressionTest::runCompiled(const std::function<object()>& compileIt, const std::string& text, bool maker,
+                                     const std::function<void(sim::Simulator&)>& prepare)
+{
     useCpu(maker);
     startCode();
     gErrorSeen = 0;
-    lastOperand = compile(text);
+    lastOperand = compileIt();
     object& op = lastOperand;
     moveToPrimary(op);
     EXPECT_EQ(gStackDepth, 0) << text;
@@ -123,4 +167,3 @@ uint32_t ExpressionTest::run(const std::string& text, bool maker, const std::fun
     const uint16_t hl = s.regs().hl();
     return firstLevel(op.modifier) == kLevelPlain && typeSize(op.type) == 1 ? hl & 0xFFu : hl;
 }
-

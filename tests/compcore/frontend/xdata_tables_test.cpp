@@ -189,6 +189,9 @@ TEST_F(XdataTest, AddressElementsOfStaticsAndFunctionsKnownNow)
 {
     declare("int v; int w[4];");
     const symbol* v = find("v");
+    // An xmem function keeps its xmem address (its label is not its root
+    // stub) only with "No Bouncers".
+    gNoBouncers = 1;
     function("rootf", at(0, 0x4100));
     function("xmemf", at(0x10, 0xE200), at(0, 0x4200));
     const uint32_t p = xmemPosition();

@@ -1,6 +1,9 @@
 // Conditional compilation: which lines pass, and the messages of broken groups.
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/tables/cc_stab.h"
+
 namespace {
 
 using ConditionalsTest = InputTest;
@@ -27,13 +30,12 @@ TEST_F(ConditionalsTest, LinesThatPass)
         {{"#if 0", "#if 1", "A", "#else", "B", "#endif", "#elif 1", "C", "#endif"}, {"C"}, {}},
         {{"#if 1", "#if 0", "A", "#else", "B", "#endif", "#else", "C", "#endif"}, {"B"}, {}},
         {{"#if 0", "#ifdef", "#else", "#elif X", "#endif", "#endif", "Z"}, {"Z"}, {}},
-        {{"#if X", "A", "#endif"}, {}, {427}},
         // Text left after the expression makes the condition false.
         {{"#if 1 2", "A", "#endif", "B"}, {"B"}, {427}},
         {{"#if 0", "#elif 1 2", "A", "#else", "B", "#endif"}, {"B"}, {427}},
         {{"#if (1) x", "A", "#endif"}, {}, {427}},
         // An invocation left open is no invocation.
-        {{"#define F(x) 1", "#if F(1", "A", "#endif", "B"}, {"B"}, {536, 427}},
+        {{"#define F(x) 1", "#if F(1", "A", "#endif", "B"}, {"B"}, {536, 452}},
         {{"#if 1", "A"}, {"A"}, {}},   // an open group at the end is not reported here
         {{"#iffy", "#ifdefX", "#endif"}, {"#iffy", "#ifdefX"}, {430}},
     };
@@ -52,10 +54,37 @@ TEST_F(ConditionalsTest, LinesThatPass)
 
 TEST_F(ConditionalsTest, AConditionEndsWithItsLine)
 {
+    // The missing operand is 0: the condition is 1 + 0.
     setLines({"#if 1 +", "2", "#endif"});
-    EXPECT_EQ(readAll(), std::vector<std::string>{});
-    EXPECT_EQ(messages(), std::vector<std::string>{text(427)});
+    EXPECT_EQ(readAll(), std::vector<std::string>{"2"});
+    EXPECT_EQ(messages(), std::vector<std::string>{text(452)});
     EXPECT_EQ(gLineConfined, 0);
+}
+
+TEST_F(ConditionalsTest, NamesInAConditionAreCompiledAsOperands)
+{
+    // An undeclared name is reported and counts as the constant 0.
+    setLines({"#if X", "A", "#endif", "B"});
+    EXPECT_EQ(readAll(), std::vector<std::string>{"B"});
+    char undeclared[kDiagnosticTextSize];
+    formatNumberedText(undeclared, sizeof undeclared, 493, "X");
+    EXPECT_EQ(messages(), std::vector<std::string>{undeclared});
+
+    // A variable is no constant.
+    SetUp();
+    defineSymbol("v", 0, 2, 0, kKindGlobal, nullptr, 0);
+    setLines({"#if v", "A", "#endif", "B"});
+    EXPECT_EQ(readAll(), std::vector<std::string>{"B"});
+    EXPECT_EQ(messages(), std::vector<std::string>{text(427)});
+}
+
+TEST_F(ConditionalsTest, ConditionsHaveTheOperatorsOfC)
+{
+    setLines({"#if 0x10000", "A", "#endif", "#if -1 < 0", "C", "#endif",
+              "#if 7 / 2 == 3 && 1 << 4 == 16 && (2 || 5) && !(0 && 1)", "D", "#endif", "#if 1.5 > 1", "E",
+              "#endif", "#if 1 ? 0 : 2", "F", "#endif", "#if 0 ? 0 : 2", "G", "#endif"});
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"C", "D", "E", "G"}));
+    EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
 TEST_F(ConditionalsTest, MessagesStandOnTheDirectiveLine)

@@ -3,11 +3,15 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/line_supplier.h"
+#include "compcore/tables/compile_tables.h"
+#include "compcore/tables/limits_file.h"
 #include "tests/compcore/support/reading_head_start.h"
 
 #include <cstring>
 
 namespace {
+
+constexpr uint16_t kTestSymbolLimit = 2000;
 
 std::vector<std::string> gTestLines;
 size_t gNextTestLine = 0;
@@ -37,6 +41,12 @@ bool asciiAlphabetic(uint8_t code)
 void InputTest::SetUp()
 {
     buildCharClassTable();
+    ownsCompileTables_ = !compileTablesAllocated();
+    if (ownsCompileTables_) {
+        if (gLimitSym == 0)
+            gLimitSym = kTestSymbolLimit;
+        initCompilerTables();
+    }
     startReadingHead();
     resetPreprocessorInput();
     setLines({});
@@ -53,6 +63,9 @@ void InputTest::TearDown()
     gWatchCompileMode = 0;
     gTempCompileMode = 0;
     gSuppressErrors = 0;
+    if (ownsCompileTables_)
+        releaseCompileTables();
+    ownsCompileTables_ = false;
 }
 
 void InputTest::setLines(std::vector<std::string> lines)

@@ -56,6 +56,9 @@ protected:
     static std::string rest() { return gSourceCursor; }
 
     std::string ownText_;
+    // The compile tables (the constant expressions of "#if" read names in
+    // them) were allocated for this test and go with it.
+    bool ownsCompileTables_ = false;
 };
 
 // The double-byte lead set the tests use (Shift-JIS: 0x81-0x9F, 0xE0-0xFC),

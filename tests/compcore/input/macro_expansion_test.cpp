@@ -319,7 +319,10 @@ TEST_F(MacroExpansionTest, AConditionNeverReadsTheNextLineForAnInvocation)
 {
     setLines({"#define F(x) 1", "#if F", "(0)", "#endif", "after"});
     EXPECT_EQ(readAll(), std::vector<std::string>{"after"});
-    EXPECT_EQ(messages(), std::vector<std::string>{text(427)});
+    // F stays a name, which no declaration gives a value.
+    char undeclared[kDiagnosticTextSize];
+    formatNumberedText(undeclared, sizeof undeclared, 493, "F");
+    EXPECT_EQ(messages(), std::vector<std::string>{undeclared});
 }
 
 TEST_F(MacroExpansionTest, DirectivesExpandOnlyTheirRest)
