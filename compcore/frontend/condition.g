@@ -31,10 +31,31 @@
         }
         return static_cast<unsigned char>(value & 0xFFu);
     }
+    // Whether the match at `skip` characters into it was stored. A text
+    // that fills the lexer's buffer is cut there (the lexer stores nothing
+    // more of it); the library's replacement would then move its write
+    // position past the buffer's end, and the escape's digits lie outside.
+    bool matchStored(int skip) const
+    {
+        return _begexpr + skip < &_lextext[_bufsize - 1];
+    }
+    // The escape just matched becomes its character; in a cut text it is
+    // dropped like the rest.
+    void replaceEscape(DLGChar c)
+    {
+        if (matchStored(0))
+            replchar(c);
+        else
+            nextpos = _begexpr;
+    }
     // The escape just matched starts with a backslash at the start of the
     // current match.
     void replaceNumericEscape(int skip, unsigned base)
     {
+        if (!matchStored(skip)) {
+            replaceEscape(0);
+            return;
+        }
         replchar(static_cast<DLGChar>(escapeValue(
             reinterpret_cast<const char*>(begexpr()) + skip, base)));
     }
@@ -160,17 +181,17 @@
 #lexclass LC_STRING
 #token Eof "@"
 #token STRING "\"" << mode(START); >>
-#token "\\n" << replchar('\n'); more(); >>
-#token "\\t" << replchar('\t'); more(); >>
-#token "\\v" << replchar('\v'); more(); >>
-#token "\\b" << replchar('\b'); more(); >>
-#token "\\r" << replchar('\r'); more(); >>
-#token "\\f" << replchar('\f'); more(); >>
-#token "\\a" << replchar('\a'); more(); >>
-#token "\\\\" << replchar('\\'); more(); >>
-#token "\\?" << replchar('\?'); more(); >>
-#token "\\'" << replchar('\''); more(); >>
-#token "\\\"" << replchar('\"'); more(); >>
+#token "\\n" << replaceEscape('\n'); more(); >>
+#token "\\t" << replaceEscape('\t'); more(); >>
+#token "\\v" << replaceEscape('\v'); more(); >>
+#token "\\b" << replaceEscape('\b'); more(); >>
+#token "\\r" << replaceEscape('\r'); more(); >>
+#token "\\f" << replaceEscape('\f'); more(); >>
+#token "\\a" << replaceEscape('\a'); more(); >>
+#token "\\\\" << replaceEscape('\\'); more(); >>
+#token "\\?" << replaceEscape('\?'); more(); >>
+#token "\\'" << replaceEscape('\''); more(); >>
+#token "\\\"" << replaceEscape('\"'); more(); >>
 #token "\\0[0-7]*" << replaceNumericEscape(1, 8); more(); >>
 #token "\\[1-9][0-9]*" << replaceNumericEscape(1, 10); more(); >>
 #token "\\(0x|0X)[0-9a-fA-F]+" << replaceNumericEscape(3, 16); more(); >>
@@ -180,17 +201,17 @@
 #lexclass LC_CHAR
 #token Eof "@"
 #token CHARACTER "'" << mode(START); >>
-#token "\\n" << replchar('\n'); more(); mode(LC_CHAR_END); >>
-#token "\\t" << replchar('\t'); more(); mode(LC_CHAR_END); >>
-#token "\\v" << replchar('\v'); more(); mode(LC_CHAR_END); >>
-#token "\\b" << replchar('\b'); more(); mode(LC_CHAR_END); >>
-#token "\\r" << replchar('\r'); more(); mode(LC_CHAR_END); >>
-#token "\\f" << replchar('\f'); more(); mode(LC_CHAR_END); >>
-#token "\\a" << replchar('\a'); more(); mode(LC_CHAR_END); >>
-#token "\\\\" << replchar('\\'); more(); mode(LC_CHAR_END); >>
-#token "\\?" << replchar('\?'); more(); mode(LC_CHAR_END); >>
-#token "\\'" << replchar('\''); more(); mode(LC_CHAR_END); >>
-#token "\\\"" << replchar('\"'); more(); mode(LC_CHAR_END); >>
+#token "\\n" << replaceEscape('\n'); more(); mode(LC_CHAR_END); >>
+#token "\\t" << replaceEscape('\t'); more(); mode(LC_CHAR_END); >>
+#token "\\v" << replaceEscape('\v'); more(); mode(LC_CHAR_END); >>
+#token "\\b" << replaceEscape('\b'); more(); mode(LC_CHAR_END); >>
+#token "\\r" << replaceEscape('\r'); more(); mode(LC_CHAR_END); >>
+#token "\\f" << replaceEscape('\f'); more(); mode(LC_CHAR_END); >>
+#token "\\a" << replaceEscape('\a'); more(); mode(LC_CHAR_END); >>
+#token "\\\\" << replaceEscape('\\'); more(); mode(LC_CHAR_END); >>
+#token "\\?" << replaceEscape('\?'); more(); mode(LC_CHAR_END); >>
+#token "\\'" << replaceEscape('\''); more(); mode(LC_CHAR_END); >>
+#token "\\\"" << replaceEscape('\"'); more(); mode(LC_CHAR_END); >>
 #token "\\0[0-7]*" << replaceNumericEscape(1, 8); more(); mode(LC_CHAR_END); >>
 #token "\\[1-9][0-9]*" << replaceNumericEscape(1, 10); more(); mode(LC_CHAR_END); >>
 #token "\\(0x|0X)[0-9a-fA-F]+" << replaceNumericEscape(3, 16); more(); mode(LC_CHAR_END); >>
@@ -220,6 +241,9 @@ public:
     virtual void arraySuffix();
     virtual void beginFunctionSuffix();
     virtual void endFunctionSuffix();
+    // The run time's lexical and syntax error texts: a condition that does
+    // not parse simply has no tree, and nobody reads a GUI program's console.
+    int printMessageV(FILE*, const char*, va_list) override { return 0; }
     // A complaint of the declaration rules: counted, never shown.
     virtual void semanticError(const char* message, ANTLRAbstractToken* token);
     int checkTypeSpecifiers(int mask, int next, ANTLRAbstractToken* token);
