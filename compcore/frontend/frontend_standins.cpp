@@ -80,25 +80,9 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int, int)
 
 void forgetPendingString(const char*) {}
 
-object& compileAssignmentExpression(object& out, int16_t, bool, bool)
+object& compileAssignmentExpression(object& out, int16_t mode, bool, bool)
 {
-    skipBlanks();
-    if (*gSourceCursor == '&') {
-        ++gSourceCursor;
-        skipBlanks();
-    }
-    char name[kIdentifierBufferSize] = {};
-    if (readIdentifier(name, 0)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        out = entry ? static_cast<object>(MakeObject(entry)) : static_cast<object>(MakeObject(0));
-        return out;
-    }
-    const int32_t value = evalConstantValue();
-    out = gConstantType == kTypeLong ? static_cast<object>(MakeObject(ConstantKind::Long, value))
-                                     : static_cast<object>(MakeObject(value));
-    return out;
+    return compileCommaExpression(out, mode, 0, false);
 }
 
 int16_t classifyAssignmentTypes(int16_t, int16_t, uint32_t, uint32_t)
@@ -132,22 +116,6 @@ void compileAssignmentLevel(object& op, int16_t, const ConditionNode* node)
 {
     compileUnaryExpression(op, node);
 }
-
-void compileFunctionCall(object& callee)
-{
-    int depth = 1;
-    while (*gSourceCursor && depth > 0) {
-        const char c = takeSourceChar();
-        if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-    }
-    if (callee.symbol)
-        emitCallByName(callee.symbol->name);
-}
-
-void checkBuiltinArguments(object&, uint32_t) {}
 
 int16_t gSliceBody = 0;
 
@@ -187,3 +155,248 @@ void releaseConditionTree() {}
 // --- The current parser box of the expression entry.
 
 StringParserBlackBox* gCurrentParserBox = nullptr;
+
+// === "Function definitions, prototype records and the statement
+// dispatcher" (stand-ins of the loops and calls).
+
+#include "compcore/asm/generated_lines.h"
+#include "compcore/codegen/instruction_emitters.h"
+#include "compcore/codegen/codegen_standins.h"
+#include "compcore/frontend/control_statements.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/line_sources.h"
+
+int16_t gStatementEnd = kStatementNormal;
+int16_t gFunctionReturnType = kTypeInt;
+uint32_t gFunctionReturnModifier = 0;
+int16_t gStructReturnOffset = 0;
+ADDR24 gEpilogAddress = gNullAddress;
+int16_t gEpilogEmitted = 0;
+int16_t gInFunctionBody = 0;
+int16_t gInEverytimeBlock = 0;
+uint16_t gLastMarkLine = 0;
+uint16_t gLastMarkColumn = 0;
+ADDR24 gLastMarkEnd = makeAddr24(0, 0xFFFF);
+ADDR24 gLastMarkRst = gNullAddress;
+
+bool functionHasStep()
+{
+    return (gFunctionFlags[0] & 0x10) != 0;
+}
+
+bool functionIsCofunction()
+{
+    return false;
+}
+
+void emitStatementMark(uint16_t line, uint16_t column)
+{
+    if (column == 0)
+        column = currentSourceColumn();
+    if ((line != gLastMarkLine || column != gLastMarkColumn) && functionHasStep() && !gWatchScopeOnly) {
+        if (addr24Value(currentCodeAddress()) == addr24Value(gLastMarkEnd))
+            emitAsmLine("nop");
+        gLastMarkRst = currentCodeAddress();
+        emitRst28();
+    }
+    gLastMarkLine = line;
+    gLastMarkColumn = column;
+    gLastMarkEnd = currentCodeAddress();
+}
+
+void emitStatementMarkAtCursor(uint16_t column)
+{
+    skipBlanks();
+    emitStatementMark(currentSourceLine(), column);
+}
+
+namespace {
+
+struct StandinKeyword {
+    const char* word;
+    void (*compile)();
+};
+
+const StandinKeyword kStandinKeywords[] = {
+    {"while", [] { compileLoopStatement(0); }},
+    {"for",
+     [] {
+         if (functionHasStep())
+             compileLoopStatement(1);
+         else
+             compileForStatement();
+     }},
+    {"do", [] { compileLoopStatement(2); }},
+    {"switch", compileSwitchStatement},
+    {"return",
+     [] {
+         compileReturnStatement(1);
+         expectSemicolon();
+         gStatementEnd = kStatementReturn;
+     }},
+    {"break",
+     [] {
+         gStatementEnd = compileBreakContinue(1);
+         expectSemicolon();
+     }},
+    {"continue",
+     [] {
+         gStatementEnd = compileBreakContinue(0);
+         expectSemicolon();
+     }},
+    {"goto",
+     [] {
+         compileGotoStatement();
+         gStatementEnd = kStatementGoto;
+     }},
+};
+
+}  // namespace
+
+int16_t compileStatement()
+{
+    skipBlanks();
+    if (*gSourceCursor == 0)
+        return 0;
+    gStatementEnd = kStatementNormal;
+    const uint16_t line = currentSourceLine();
+    const uint16_t column = currentSourceColumn();
+    if (*gSourceCursor == '{') {
+        nextSourceChar();
+        return gStatementEnd = compileBlockBody();
+    }
+    const bool isCase = matchToken("case") != 0;
+    if (isCase || matchToken("default")) {
+        if (isCase)
+            compileCaseLabel();
+        else
+            compileDefaultLabel();
+        emitStatementMark(line, column);
+        return gStatementEnd;
+    }
+    if (compileLabelStatement()) {
+        emitStatementMark(line, column);
+        return gStatementEnd;
+    }
+    emitStatementMarkAtCursor(0);
+    for (const StandinKeyword& k : kStandinKeywords) {
+        if (matchToken(k.word)) {
+            k.compile();
+            return gStatementEnd;
+        }
+    }
+    if (*gSourceCursor == ';') {
+        nextSourceChar();
+        return gStatementEnd;
+    }
+    compileExpressionStatement();
+    expectSemicolon();
+    return gStatementEnd;
+}
+
+int16_t compileBlockBody()
+{
+    int16_t last = kStatementNormal;
+    for (;;) {
+        skipBlanks();
+        if (*gSourceCursor == '}') {
+            nextSourceChar();
+            return last;
+        }
+        if (*gSourceCursor == 0)
+            return last;
+        last = compileStatement();
+    }
+}
+
+// === "Expressions: entry points, assignment, conditional operator, binary
+// levels and conditions" (stand-ins of the loops and calls).
+
+#include "compcore/codegen/codegen_interface.h"
+#include "compcore/codegen/conversions.h"
+
+namespace {
+
+void compileStandinAssignment(object& out)
+{
+    compileUnaryExpression(out);
+    skipBlanks();
+    if (gSourceCursor[0] != '=' || gSourceCursor[1] == '=')
+        return;
+    ++gSourceCursor;
+    object right;
+    compileUnaryExpression(right);
+    moveToPrimary(right);
+    if (firstLevel(out.modifier) == kLevelPlain && firstLevel(right.modifier) == kLevelPlain &&
+        right.type != out.type)
+        convertOperand(right, out.type, false, 0);
+    storePrimary(out);
+    out = right;
+}
+
+}  // namespace
+
+void compileExpressionStatement()
+{
+    object op;
+    compileStandinAssignment(op);
+    if (op.location != kLocPrimary)
+        moveToPrimary(op);
+}
+
+void compileDiscardedExpression(int16_t)
+{
+    compileExpressionStatement();
+}
+
+object& compileCommaExpression(object& out, int16_t, int16_t, bool)
+{
+    compileStandinAssignment(out);
+    return out;
+}
+
+JumpFixup& compileCondition(JumpFixup& out, ADDR24 target, int16_t sense, const char* terminator)
+{
+    object op;
+    compileUnaryExpression(op);
+    moveToPrimary(op);
+    if (op.charInA) {
+        emitAsmLine("or a");
+    } else if (firstLevel(op.modifier) == kLevelPlain && typeSize(op.type) == 4) {
+        emitAsmLine("ld a, b");
+        emitAsmLine("or c");
+        emitAsmLine("or d");
+        emitAsmLine("or e");
+    } else {
+        emitAsmLine("ld a, h");
+        emitAsmLine("or l");
+    }
+    out = emitJump(target, sense ? 0xC2 : 0xCA);
+    skipBlanks();
+    const size_t length = std::strlen(terminator);
+    if (std::strncmp(gSourceCursor, terminator, length) == 0) {
+        for (size_t i = 0; i < length; ++i)
+            nextSourceChar();
+    } else {
+        reportExpectedChar(terminator[0]);
+    }
+    return out;
+}
+
+// === "Costatements, slices, cofunction calls and waitfordone" (stand-ins
+// of the calls).
+
+void guardCofunctionCall(object&) {}
+
+JumpFixup cofunctionArgumentSkip(object&)
+{
+    return JumpFixup{0, 0};
+}
+
+void emitCofunctionPreamble(object&) {}
+
+void cofunctionCallCleanUp(object&, bool) {}
+
+FuncblkRecord* gCurrentFuncblk = nullptr;
+
+void loadStateRecordAddress() {}

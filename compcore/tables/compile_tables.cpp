@@ -9,8 +9,11 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_compile_cache.h"
 #include "compcore/driver/map_file.h"
+#include "compcore/frontend/control_statements.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/loop_contexts.h"
+#include "compcore/frontend/switch_statement.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
@@ -135,6 +138,7 @@ void initCompilerTables()
     }
 
     resetStatementCompilerTables();
+    resetControlStatementState();
     recreateScopeRecord();
     predefineMacros();
     clearCurrentLine();
@@ -172,6 +176,7 @@ void resetCompileState()
     recreateScopeRecord();
     clearCurrentLine();
     resetStatementCompilerTables();
+    resetControlStatementState();
     gUniqueLabelCounter = 0;
     setGeneratedLabelPrefix();
     resetFrontEndState();
