@@ -80,9 +80,47 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int, int)
 
 void forgetPendingString(const char*) {}
 
+namespace {
+
+// "&name", a bare name or a number: read without code as the declarations
+// need; anything else is compiled at the unary level.
+bool plainInitialiserText()
+{
+    skipBlanks();
+    const char* p = gSourceCursor;
+    if (*p == '&' || (*p >= '0' && *p <= '9'))
+        return true;
+    const char* end = skipIdentifier(p);
+    if (!end)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    return *end == 0 || *end == ',' || *end == ')' || *end == ';' || *end == '}';
+}
+
+}  // namespace
+
 object& compileAssignmentExpression(object& out, int16_t mode, bool, bool)
 {
-    return compileCommaExpression(out, mode, 0, false);
+    if (!plainInitialiserText())
+        return compileCommaExpression(out, mode, 0, false);
+    skipBlanks();
+    if (*gSourceCursor == '&') {
+        ++gSourceCursor;
+        skipBlanks();
+    }
+    char name[kIdentifierBufferSize] = {};
+    if (readIdentifier(name, 0)) {
+        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+        if (!entry)
+            entry = lookupSymbol(name, 0, gGlobalSymbols);
+        out = entry ? static_cast<object>(MakeObject(entry)) : static_cast<object>(MakeObject(0));
+        return out;
+    }
+    const int32_t value = evalConstantValue();
+    out = gConstantType == kTypeLong ? static_cast<object>(MakeObject(ConstantKind::Long, value))
+                                     : static_cast<object>(MakeObject(value));
+    return out;
 }
 
 int16_t classifyAssignmentTypes(int16_t, int16_t, uint32_t, uint32_t)

@@ -45,8 +45,9 @@ void forgetPendingString(const char* label);
 
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions".
-// One assignment expression. Stand-in: one unary-level operand, or
-// "operand = operand" stored (as compileCommaExpression below).
+// One assignment expression. Stand-in: an integer constant (the constant
+// evaluator's) as an int or long constant, or a name, with or without "&",
+// as its symbol's operand; other text as compileCommaExpression below.
 object& compileAssignmentExpression(object& out, int16_t mode, bool noLabel, bool preParse);
 // Stand-ins: 0, and nothing.
 int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier);

@@ -354,6 +354,7 @@ void compileFunctionCall(object& callee)
         emitStackAdjust(-structureArea, false);
         gStackDepth = static_cast<int16_t>(gStackDepth - structureArea);
     }
+    const int16_t depthBeforeArguments = gStackDepth;
     const bool named = isNamedLocation(callee.location);
     int16_t stackBytes = 0;
     if (!named) {
@@ -397,7 +398,10 @@ void compileFunctionCall(object& callee)
         emitStackAdjust(stackBytes, keepsHl);
         cofunctionCallCleanUp(callee, false);
     }
-    gStackDepth = static_cast<int16_t>(gStackDepth + stackBytes);
+    // Back to the depth before the arguments: the pushes are released (or,
+    // for a push pseudo-function, left to the code that follows); after an
+    // error the code generator may have counted none of them.
+    gStackDepth = depthBeforeArguments;
 }
 
 void checkBuiltinArguments(object& op, uint32_t code)

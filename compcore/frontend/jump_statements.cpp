@@ -70,8 +70,10 @@ void defineStatementLabel(const char* name)
         reportRedefinition(name);
         return;
     }
-    if (entry && entry->value != kUndefinedLabel)
+    if (entry && entry->value != kUndefinedLabel) {
         reportRedefinition(name);
+        return;
+    }
     if (entry)
         entry->value = 0;
     else
@@ -175,7 +177,7 @@ void compileGotoStatement()
 
 void compileReturnStatement(int16_t withValue)
 {
-    if (gInEverytimeBlock)
+    if (withValue && gInEverytimeBlock)
         reportNumberedError(kInsideEverytimeText);
     if (withValue && !atStatementEnd())
         returnValue();

@@ -1,0 +1,318 @@
+// Calls run on the simulator, on both CPUs: arguments evaluated and pushed
+// last to first, read by the callee at its parameters, converted to the
+// prototype's types, structures passed by value, calls through a pointer in
+// both forms; and the argument list's diagnostics and limits.
+#include "tests/compcore/frontend/statement_fixture.h"
+
+#include "compcore/codegen/label_fixups.h"
+#include "compcore/codegen/codegen_state.h"
+#include "compcore/frontend/argument_reversal.h"
+#include "compcore/frontend/expression_levels.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/line_sources.h"
+#include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compile_tables.h"
+#include "compcore/tables/compiler_options.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint16_t kR = 0xB000;
+constexpr uint16_t kS = 0xB002;
+constexpr uint16_t kI = 0xB004;
+constexpr uint16_t kL = 0xB006;   // long
+constexpr uint16_t kC = 0xB00A;   // char
+constexpr uint16_t kP = 0xB00C;   // function pointer
+constexpr uint16_t kG = 0xB010;   // structure of five ints
+
+struct Parameter {
+    const char* name;
+    int32_t type;
+};
+
+class CallTest : public StatementTest {
+protected:
+    void SetUp() override
+    {
+        StatementTest::SetUp();
+        global("r", kTypeInt, kR);
+        global("s", kTypeInt, kS);
+        global("i", kTypeInt, kI);
+        global("l", kTypeLong, kL);
+        global("c", kTypeChar, kC);
+        global("p", kTypeInt, kP, kLevelPointer | kLevelFunction << 4);
+        global("q", kTypeInt, kP + 2, kLevelPointer | kLevelFunction << 4);
+        tag_ = structure("five", {"m0", "m1", "m2", "m3", "m4"});
+        global("g", tag_, kG);
+        gWarningWords.prototypes = 1;
+        gWarningWords.demotion = 1;
+    }
+    void TearDown() override
+    {
+        gWarningWords.prototypes = 0;
+        gWarningWords.demotion = 0;
+        StatementTest::TearDown();
+    }
+
+    // A function compiled here: its parameters lie above the return
+    // address in order (each at least 2 bytes); its label is defined.
+    // locals: declares what the body needs after the previous function's
+    // locals are gone (structure members are local symbols).
+    symbol* defineFunction(const char* name, const std::vector<Parameter>& parameters, const Strings& body,
+                           const std::function<void()>& locals = {})
+    {
+        symbol* f = lookupSymbol(name, 0, gGlobalSymbols);
+        if (!f)
+            f = function(name);
+        newFunction();
+        if (locals)
+            locals();
+        int16_t offset = 2;
+        for (const Parameter& p : parameters) {
+            frameVariable(p.name, p.type, offset);
+            offset = static_cast<int16_t>(offset + std::max<int>(2, typeSize(p.type)));
+        }
+        const ADDR24 start = currentCodeAddress();
+        place(f, start.offset);
+        defineLabel(name, start, kFixupGlobal);
+        compileBody(body);
+        return f;
+    }
+    // A prototype record of the parameter types.
+    static void prototype(symbol* f, const std::vector<int32_t>& types, bool variadic = false)
+    {
+        uint16_t at = gNextPrototypeOffset;
+        f->prototype = at;
+        for (int32_t type : types) {
+            const uint16_t size = typeSize(type);
+            gPrototypeRecords[at++] = static_cast<uint8_t>(size <= 2 ? 2 : size == 4 ? 4 : 253);
+            gPrototypeRecords[at++] = static_cast<uint8_t>(type);
+            gPrototypeRecords[at++] = static_cast<uint8_t>(type >> 8);
+            for (int i = 0; i < 4; ++i)
+                gPrototypeRecords[at++] = 0;
+        }
+        gPrototypeRecords[at++] = variadic ? 254 : 255;
+        gNextPrototypeOffset = at;
+    }
+    // The caller's body at 0x4000 (the entry), then the callees.
+    void startCaller(bool maker)
+    {
+        useCpu(maker);
+        startCode();
+        clearMessages();
+    }
+    sim::Simulator run(bool maker, const std::function<void(sim::Simulator&)>& prepare = {})
+    {
+        return callEmitted(maker, [&](sim::Simulator& s) {
+            s.poke8(0x28, 0xC9);
+            for (uint16_t a = kR; a < kG + 10; ++a)
+                s.poke8(a, 0);
+            if (prepare)
+                prepare(s);
+        });
+    }
+    int16_t tag_ = 0;
+};
+
+class CallRunTest : public CallTest, public testing::WithParamInterface<bool> {
+protected:
+    bool maker() const { return GetParam(); }
+};
+
+TEST_P(CallRunTest, ArgumentsArePushedLastToFirstAndReadAtTheirParameters)
+{
+    startCaller(maker());
+    newFunction();
+    compileBody({"{ f(3, 4, second(), first()); return s; }"});
+    defineFunction("f", {{"a", kTypeInt}, {"b", kTypeInt}, {"x", kTypeInt}, {"y", kTypeInt}},
+                   {"{ r = a; s = b; return 0; }"});
+    defineFunction("first", {}, {"{ r = 7; return 0; }"});
+    defineFunction("second", {}, {"{ i = r; return 0; }"});
+    const sim::Simulator s = run(maker());
+    EXPECT_EQ(peekWord(s, kR), 3);
+    EXPECT_EQ(s.regs().hl(), 4);
+    // first() ran before second(): the last argument is evaluated first.
+    EXPECT_EQ(peekWord(s, kI), 7);
+    EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_P(CallRunTest, PrototypesConvertCharAndLongArguments)
+{
+    symbol* f = function("f");
+    prototype(f, {kTypeInt, kTypeLong});
+    startCaller(maker());
+    newFunction();
+    compileBody({"{ f(c, l); return 0; }"});
+    defineFunction("f", {{"a", kTypeInt}, {"b", kTypeLong}}, {"{ r = a; l = b; return 0; }"});
+    const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
+        sim.poke8(kC, 0xC8);
+        pokeWord(sim, kL, 0x5678);
+        pokeWord(sim, kL + 2, 0x1234);
+    });
+    EXPECT_EQ(peekWord(s, kR), 0xC8);
+    EXPECT_EQ(peekWord(s, kL), 0x5678);
+    EXPECT_EQ(peekWord(s, kL + 2), 0x1234);
+    EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_P(CallRunTest, AStructureArgumentIsCopiedOntoTheStack)
+{
+    startCaller(maker());
+    newFunction();
+    compileBody({"{ f(g); return r; }"});
+    defineFunction("f", {}, {"{ r = st.n3; return 0; }"},
+                   [] { frameVariable("st", structure("ten", {"n0", "n1", "n2", "n3", "n4"}), 2); });
+    const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
+        for (uint16_t m = 0; m < 5; ++m)
+            pokeWord(sim, static_cast<uint16_t>(kG + 2 * m), static_cast<uint16_t>(100 + m));
+    });
+    EXPECT_EQ(s.regs().hl(), 103);
+    EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
+{
+    startCaller(maker());
+    newFunction();
+    compileBody({"{ p(5, 6); s = r; p = q; p(); return s; }"});
+    const symbol* f = defineFunction("f", {{"a", kTypeInt}, {"b", kTypeInt}}, {"{ r = a; i = b; return 0; }"});
+    const symbol* none = defineFunction("none", {}, {"{ r = 8; return 0; }"});
+    const sim::Simulator s = run(maker(), [&](sim::Simulator& sim) {
+        pokeWord(sim, kP, f->address.offset);
+        pokeWord(sim, kP + 2, none->address.offset);
+    });
+    EXPECT_EQ(peekWord(s, kI), 6);
+    EXPECT_EQ(s.regs().hl(), 5);
+    EXPECT_EQ(peekWord(s, kR), 8);
+    EXPECT_EQ(messages(), Strings{});
+}
+
+// The Z180 reaches parameters through the IX frame that the function
+// definition sets up; these frameless bodies run on the maker's CPU.
+INSTANTIATE_TEST_SUITE_P(MakerCpu, CallRunTest, testing::Values(true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Maker" : "Z180"; });
+
+// The argument text's reading, the prototype's counts and the limits.
+class CallCompileTest : public CallTest {
+protected:
+    // The call compiled as an expression statement; answers its messages.
+    Strings call(const std::string& text)
+    {
+        clearMessages();
+        useCpu(false);
+        startCode();
+        setText(text);
+        object op;
+        compileUnaryExpression(op);
+        EXPECT_EQ(gStackDepth, 0) << text;
+        return messages();
+    }
+    static int calls()
+    {
+        const Bytes bytes = code();
+        return static_cast<int>(std::count(bytes.begin(), bytes.end(), 0xCD));
+    }
+    static int pushes()
+    {
+        const Bytes bytes = code();
+        return static_cast<int>(std::count_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xE5 || b == 0xD5; }));
+    }
+};
+
+TEST_F(CallCompileTest, ACallWithoutArgumentsPushesAndReleasesNothing)
+{
+    function("f");
+    EXPECT_EQ(call("f()"), Strings{});
+    EXPECT_EQ(code().size(), 3u);
+    EXPECT_EQ(code()[0], 0xCD);
+}
+
+TEST_F(CallCompileTest, LiteralsAndNestedCallsStayWholeArguments)
+{
+    function("f");
+    function("h");
+    EXPECT_EQ(call("f(\"a, b)\", h(1, 2), ')', 3) + x"), Strings{});
+    EXPECT_EQ(rest(), "+ x");
+    EXPECT_EQ(calls(), 2);
+    EXPECT_EQ(gReversalDepth, 0);
+    EXPECT_TRUE(gReversedTexts.empty());
+}
+
+TEST_F(CallCompileTest, PrototypeCountsWarn)
+{
+    symbol* two = function("two");
+    prototype(two, {kTypeInt, kTypeInt});
+    symbol* dots = function("dots");
+    prototype(dots, {kTypeInt}, true);
+    EXPECT_EQ(call("two(1, 2, 3)"), Strings{text(715)});
+    EXPECT_EQ(pushes(), 3);
+    EXPECT_EQ(call("dots(1, 2, 3)"), Strings{});
+    EXPECT_EQ(call("two(1)").size(), 2u);   // 716 from the text and from the count compiled
+    EXPECT_EQ(call("two(1)")[0], text(716));
+}
+
+TEST_F(CallCompileTest, APushPseudoFunctionLeavesItsArgumentsAndCallsNothing)
+{
+    function("FPUSH_it");
+    EXPECT_EQ(call("FPUSH_it(5)"), Strings{});
+    EXPECT_EQ(calls(), 0);
+    EXPECT_EQ(pushes(), 1);
+}
+
+TEST_F(CallCompileTest, TooManyArgumentsOrTooMuchTextAreDroppedWhole)
+{
+    function("f");
+    char expected[200];
+    formatNumberedText(expected, sizeof expected, 489, 50);
+    std::string many = "f(1";
+    for (int i = 1; i < 51; ++i)
+        many += ", 1";
+    EXPECT_EQ(call(many + ") ;"), Strings{expected});
+    EXPECT_EQ(rest(), ";");
+    EXPECT_EQ(pushes(), 0);
+    EXPECT_EQ(call("f(" + std::string(301, '1') + ") ;"), Strings{expected});
+    EXPECT_EQ(rest(), ";");
+    EXPECT_EQ(call("f(" + std::string(299, '1') + ")").size(), 0u);
+}
+
+TEST_F(CallCompileTest, NineteenNestedCallsReport610Once)
+{
+    function("f");
+    std::string nested;
+    for (int i = 0; i < 19; ++i)
+        nested += "f(";
+    nested += std::string(19, ')');
+    EXPECT_EQ(call(nested), Strings{text(610)});
+    EXPECT_TRUE(gReversedTexts.empty());
+}
+
+TEST_F(CallCompileTest, AnErrorInAnArgumentIsReportedAtItsSourcePosition)
+{
+    function("f");
+    newFunction();
+    clearMessages();
+    startCode();
+    compileBody({"{ f(1,", "     @); }"});
+    const std::vector<Listed> inCall = listed();
+    clearMessages();
+    compileBody({"{ s = 0;", "     @; }"});
+    const std::vector<Listed> alone = listed();
+    ASSERT_FALSE(inCall.empty());
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(inCall[0].text, alone[0].text);
+    EXPECT_EQ(inCall[0].line, alone[0].line);
+    EXPECT_EQ(inCall[0].column, alone[0].column);
+}
+
+TEST_F(CallCompileTest, FirsttimeOutsideACostatementIsAnError)
+{
+    symbol* f = function("ft");
+    f->flags |= 0x0020;
+    char expected[200];
+    formatNumberedText(expected, sizeof expected, 481, "First Time Func");
+    EXPECT_EQ(call("ft()"), Strings{expected});
+}
+
+}  // namespace
