@@ -172,6 +172,26 @@ TEST_P(CallRunTest, AStructureArgumentIsCopiedOntoTheStack)
     EXPECT_EQ(messages(), Strings{});
 }
 
+TEST_P(CallRunTest, AStructureResultReachesTheCaller)
+{
+    startCaller(maker());
+    newFunction();
+    const int16_t result = structure("res", {"p0", "p1", "p2", "p3", "p4"});
+    define("mk", result, kLevelFunction, 0, kKindGlobal);
+    compileBody({"{ r = mk().p2; return r; }"});
+    gFunctionReturnType = result;
+    gStructReturnOffset = 2;
+    defineFunction("mk", {}, {"{ return g; }"});
+    gFunctionReturnType = kTypeInt;
+    gStructReturnOffset = 0;
+    const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
+        for (uint16_t m = 0; m < 5; ++m)
+            pokeWord(sim, static_cast<uint16_t>(kG + 2 * m), static_cast<uint16_t>(200 + m));
+    });
+    EXPECT_EQ(s.regs().hl(), 202);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
 {
     startCaller(maker());

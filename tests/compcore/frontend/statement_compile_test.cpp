@@ -10,6 +10,7 @@
 #include "compcore/frontend/switch_statement.h"
 #include "compcore/input/line_sources.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compiler_options.h"
 
 #include <algorithm>
 
@@ -99,6 +100,46 @@ TEST_F(StatementCompileTest, AnEmptySwitchHasNoDispatchAndALoneDefaultOnlyItsJum
     all = lines();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.find("_switch") != std::string::npos; }), 0);
     EXPECT_EQ(runWithK({"{ switch (k) { default: r = 6; } return r; }"}, 9), 6);
+}
+
+TEST_F(StatementCompileTest, TheCaseTableGoesToTheRootConstantsOrInlineBehindALongJump)
+{
+    useCpu(true);
+    directives({"#rconorg k 0 0x9000 0x100 apply"});
+    struct Case {
+        const char* origin;
+        uint8_t separateSpaces;
+        bool inlineTable;
+    };
+    // The last xmem origin with at most 4096 bytes left when the table is
+    // placed sends it to the root constants, only with separate I&D.
+    const Case cases[] = {
+        {"#xcodorg x 0x10 0xE000 0x1000 apply", 1, false},
+        {"#xcodorg y 0x20 0xE000 0x1040 apply", 1, true},
+        {"#xcodorg z 0x30 0xE000 0x1000 apply", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        directives({c.origin});
+        gSeparateInstData = c.separateSpaces;
+        gCurrentCodeCache = gCacheSelection.xmemCode;
+        newFunction();
+        clearMessages();
+        mark();
+        compileBody({"{ switch (k) { case 1: ++r; } }"});
+        const Strings all = lines();
+        const bool longJump = std::any_of(all.begin(), all.end(), [](const std::string& l) { return l.rfind("ljp", 0) == 0; });
+        EXPECT_EQ(longJump, c.inlineTable);
+        EXPECT_EQ(messages(), Strings{});
+    }
+    gSeparateInstData = 0;
+    // Root code: the table always goes to the root constants, with no jump
+    // over it.
+    gCurrentCodeCache = gCacheSelection.rootCode;
+    compiled({"{ switch (k) { case 1: ++r; } }"});
+    const Strings all = lines();
+    EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const std::string& l) { return l.find("jp") != std::string::npos; }));
+    EXPECT_EQ(messages(), Strings{});
 }
 
 // 4096 cases make a table larger than the fixture's root code origin: the
