@@ -6,6 +6,7 @@
 
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/codegen_state.h"
+#include "compcore/codegen/function_frames.h"
 #include "compcore/frontend/argument_reversal.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/frontend_standins.h"
@@ -211,6 +212,46 @@ TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
 
 // The Z180 reaches parameters through the IX frame that the function
 // definition sets up; these frameless bodies run on the maker's CPU.
+// The pointer's re-load and the structure copies address the stack through
+// the frame offsets: in a function with locals (an SP frame of 4 bytes) they
+// must still reach their slots, and the locals must keep their values.
+TEST_P(CallRunTest, CallsInAFunctionWithLocalsReachTheirStackSlots)
+{
+    startCaller(maker());
+    newFunction();
+    const int16_t result = structure("res", {"p0", "p1", "p2", "p3", "p4"});
+    define("mk", result, kLevelFunction, 0, kKindGlobal);
+    frameVariable("loc", kTypeInt, -4);
+    frameVariable("loc2", kTypeInt, -2);
+    {
+        const FunctionProlog prolog(4, 0);
+    }
+    gFrameBias = 4;
+    compileBody({"{ loc = 7; loc2 = 9; p(5, 6); f2(g); s = mk().p2; i = loc; return loc2; }"});
+    gFrameBias = 0;
+    gFunctionFrame = FunctionFrame{};
+    defineFunction("f", {{"a", kTypeInt}, {"b", kTypeInt}}, {"{ r = a; return 0; }"});
+    defineFunction("f2", {}, {"{ l = st.n3; return 0; }"},
+                   [] { frameVariable("st", structure("ten", {"n0", "n1", "n2", "n3", "n4"}), 2); });
+    gFunctionReturnType = result;
+    gStructReturnOffset = 2;
+    defineFunction("mk", {}, {"{ return g; }"});
+    gFunctionReturnType = kTypeInt;
+    gStructReturnOffset = 0;
+    const symbol* f = lookupSymbol("f", 0, gGlobalSymbols);
+    const sim::Simulator s = run(maker(), [f](sim::Simulator& sim) {
+        pokeWord(sim, kP, f->address.offset);
+        for (uint16_t m = 0; m < 5; ++m)
+            pokeWord(sim, static_cast<uint16_t>(kG + 2 * m), static_cast<uint16_t>(300 + m));
+    });
+    EXPECT_EQ(peekWord(s, kR), 5);
+    EXPECT_EQ(peekWord(s, kL), 303);
+    EXPECT_EQ(peekWord(s, kS), 302);
+    EXPECT_EQ(peekWord(s, kI), 7);
+    EXPECT_EQ(s.regs().hl(), 9);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 INSTANTIATE_TEST_SUITE_P(MakerCpu, CallRunTest, testing::Values(true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Maker" : "Z180"; });
 
