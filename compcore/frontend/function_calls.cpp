@@ -9,6 +9,7 @@
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
+#include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/jump_fixups.h"
 #include "compcore/codegen/label_fixups.h"
@@ -118,10 +119,14 @@ void reportArgumentClass(int16_t cls, int number)
 }
 
 // A frame operand at the byte the stack pointer addresses plus the offset.
+// Frame offsets count from the stack pointer plus the frame bias and the
+// bytes pushed; with an IX frame from IX, which lies the frame's size and
+// the bytes pushed above the stack pointer.
 object stackSlot(int16_t type, uint32_t modifier, int32_t offsetFromSp)
 {
     object slot;
-    const int32_t value = offsetFromSp - std::abs(gStackDepth) - gFrameBias;
+    const int32_t frame = functionUsesIx() ? gFunctionFrame.frameSize() : gFrameBias;
+    const int32_t value = offsetFromSp - std::abs(gStackDepth) - frame;
     buildObject(slot, kLocFrame, type, modifier, nullptr, value, nullptr, 1, 0);
     return slot;
 }
