@@ -27,6 +27,7 @@ constexpr uint16_t kL = 0xB006;   // long
 constexpr uint16_t kC = 0xB00A;   // char
 constexpr uint16_t kP = 0xB00C;   // function pointer
 constexpr uint16_t kG = 0xB010;   // structure of five ints
+constexpr uint16_t kT = 0xB01A;
 
 struct Parameter {
     const char* name;
@@ -47,6 +48,7 @@ protected:
         global("q", kTypeInt, kP + 2, kLevelPointer | kLevelFunction << 4);
         tag_ = structure("five", {"m0", "m1", "m2", "m3", "m4"});
         global("g", tag_, kG);
+        global("t", kTypeInt, kT);
         gWarningWords.prototypes = 1;
         gWarningWords.demotion = 1;
     }
@@ -72,7 +74,7 @@ protected:
         if (locals)
             locals();
         // With an IX frame the parameters lie above the saved IX.
-        int16_t offset = ixFrames_ ? 4 : 2;
+        int16_t offset = parameterBase();
         for (const Parameter& p : parameters) {
             frameVariable(p.name, p.type, offset);
             offset = static_cast<int16_t>(offset + std::max<int>(2, typeSize(p.type)));
@@ -104,17 +106,22 @@ protected:
         gNextPrototypeOffset = at;
     }
     // The caller's body at 0x4000 (the entry), then the callees.
-    void startCaller(bool maker)
+    // openFrame: the caller's own IX frame (with no locals) on the Z180.
+    void startCaller(bool maker, bool openFrame = true)
     {
         useCpu(maker);
         startCode();
         clearMessages();
+        newFunction();
+        if (ixFrames_ && openFrame) {
+            const FunctionProlog prolog(0, 0);
+        }
     }
     sim::Simulator run(bool maker, const std::function<void(sim::Simulator&)>& prepare = {})
     {
         return callEmitted(maker, [&](sim::Simulator& s) {
             s.poke8(0x28, 0xC9);
-            for (uint16_t a = kR; a < kG + 10; ++a)
+            for (uint16_t a = kR; a < kT + 2; ++a)
                 s.poke8(a, 0);
             if (prepare)
                 prepare(s);
@@ -134,12 +141,22 @@ protected:
         gFunctionFlags[1] = 0;
         gFunctionFrame = FunctionFrame{};
     }
+    // The frame offset of the first parameter.
+    int16_t parameterBase() const { return ixFrames_ ? 4 : 2; }
     int16_t tag_ = 0;
     bool ixFrames_ = false;
 };
 
+// The Z180 reaches frame variables through IX: there every function of
+// these tests sets up an IX frame.
 class CallRunTest : public CallTest, public testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override
+    {
+        CallTest::SetUp();
+        if (!maker())
+            useIxFrames();
+    }
     bool maker() const { return GetParam(); }
 };
 
@@ -162,6 +179,9 @@ TEST_P(CallRunTest, ArgumentsArePushedLastToFirstAndReadAtTheirParameters)
 
 TEST_P(CallRunTest, PrototypesConvertCharAndLongArguments)
 {
+    // The Z180's code generator reads no long through an IX frame yet.
+    if (!maker())
+        GTEST_SKIP();
     symbol* f = function("f");
     prototype(f, {kTypeInt, kTypeLong});
     startCaller(maker());
@@ -184,8 +204,9 @@ TEST_P(CallRunTest, AStructureArgumentIsCopiedOntoTheStack)
     startCaller(maker());
     newFunction();
     compileBody({"{ f(g); return r; }"});
-    defineFunction("f", {}, {"{ r = st.n3; return 0; }"},
-                   [] { frameVariable("st", structure("ten", {"n0", "n1", "n2", "n3", "n4"}), 2); });
+    defineFunction("f", {}, {"{ r = st.n3; return 0; }"}, [this] {
+        frameVariable("st", structure("ten", {"n0", "n1", "n2", "n3", "n4"}), parameterBase());
+    });
     const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
         for (uint16_t m = 0; m < 5; ++m)
             pokeWord(sim, static_cast<uint16_t>(kG + 2 * m), static_cast<uint16_t>(100 + m));
@@ -202,7 +223,7 @@ TEST_P(CallRunTest, AStructureResultReachesTheCaller)
     define("mk", result, kLevelFunction, 0, kKindGlobal);
     compileBody({"{ r = mk().p2; return r; }"});
     gFunctionReturnType = result;
-    gStructReturnOffset = 2;
+    gStructReturnOffset = parameterBase();
     defineFunction("mk", {}, {"{ return g; }"});
     gFunctionReturnType = kTypeInt;
     gStructReturnOffset = 0;
@@ -231,8 +252,6 @@ TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
     EXPECT_EQ(messages(), Strings{});
 }
 
-// The Z180 reaches parameters through the IX frame that the function
-// definition sets up; these frameless bodies run on the maker's CPU.
 // The pointer's re-load and the structure copies address the stack through
 // the frame offsets: in a function with locals (an SP frame of 4 bytes) they
 // must still reach their slots, and the locals must keep their values.
@@ -240,10 +259,7 @@ class CallFrameRunTest : public CallRunTest {};
 
 TEST_P(CallFrameRunTest, CallsInAFunctionWithLocalsReachTheirStackSlots)
 {
-    if (!maker())
-        useIxFrames();
-    startCaller(maker());
-    newFunction();
+    startCaller(maker(), false);
     const int16_t result = structure("res", {"p0", "p1", "p2", "p3", "p4"});
     define("mk", result, kLevelFunction, 0, kKindGlobal);
     frameVariable("loc", kTypeInt, -4);
@@ -256,8 +272,8 @@ TEST_P(CallFrameRunTest, CallsInAFunctionWithLocalsReachTheirStackSlots)
     gFrameBias = 0;
     gFunctionFrame = FunctionFrame{};
     defineFunction("f", {{"a", kTypeInt}, {"b", kTypeInt}}, {"{ r = a; return 0; }"});
-    const int16_t parameters = ixFrames_ ? 4 : 2;
-    defineFunction("f2", {}, {"{ l = st.n3; return 0; }"}, [parameters] {
+    const int16_t parameters = parameterBase();
+    defineFunction("f2", {}, {"{ t = st.n3; return 0; }"}, [parameters] {
         frameVariable("st", structure("ten", {"n0", "n1", "n2", "n3", "n4"}), parameters);
     });
     gFunctionReturnType = result;
@@ -272,21 +288,16 @@ TEST_P(CallFrameRunTest, CallsInAFunctionWithLocalsReachTheirStackSlots)
             pokeWord(sim, static_cast<uint16_t>(kG + 2 * m), static_cast<uint16_t>(300 + m));
     });
     EXPECT_EQ(peekWord(s, kR), 5);
-    // The Z180 callee does not read its structure parameter back through
-    // the IX frame yet (left open: see the closing note).
-    if (maker()) {
-        EXPECT_EQ(peekWord(s, kL), 303);
-    }
+    EXPECT_EQ(peekWord(s, kT), 303);
     EXPECT_EQ(peekWord(s, kS), 302);
     EXPECT_EQ(peekWord(s, kI), 7);
     EXPECT_EQ(s.regs().hl(), 9);
     EXPECT_EQ(messages(), Strings{});
 }
 
-INSTANTIATE_TEST_SUITE_P(MakerCpu, CallRunTest, testing::Values(true),
+INSTANTIATE_TEST_SUITE_P(BothCpus, CallRunTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Maker" : "Z180"; });
 
-// The Z180 runs these in functions with IX frames.
 INSTANTIATE_TEST_SUITE_P(BothCpus, CallFrameRunTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Maker" : "Z180"; });
 
