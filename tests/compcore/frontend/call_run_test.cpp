@@ -413,6 +413,13 @@ TEST_F(CallCompileTest, AnErrorInAnArgumentIsReportedAtItsSourcePosition)
     EXPECT_EQ(inCall[0].column, alone[0].column);
 }
 
+TEST_F(CallCompileTest, BitArgumentsAreMeasuredAgainstThePrototypeWithoutCode)
+{
+    symbol* bit = function("bit", kTypeUnsigned);
+    prototype(bit, {kTypeInt, kTypeInt});
+    EXPECT_EQ(call("bit(&i, s)"), Strings{});
+}
+
 TEST_F(CallCompileTest, FirsttimeOutsideACostatementIsAnError)
 {
     symbol* f = function("ft");
