@@ -382,7 +382,10 @@ void compileFunctionCall(object& callee)
     }
 
     bool callMade = true;
-    if (named) {
+    if (named && !callee.symbol) {
+        reportNumberedError(kNotCallableText);
+        callMade = false;
+    } else if (named) {
         emitCofunctionPreamble(callee);
         emitNamedCall(callee.symbol->name, callMade, stackBytes, callee.symbol->address);
     } else {

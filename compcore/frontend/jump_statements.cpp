@@ -24,6 +24,8 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compiler_options.h"
 
+#include <memory>
+
 namespace {
 
 constexpr unsigned kNoLabelNameText = 484;
@@ -128,18 +130,21 @@ int compileLabelStatement()
 {
     skipBlanks();
     gCurrentCodeCache->flush();
-    const TwoPassCompile saved;
     char* const cursor = gSourceCursor;
     EmitCache* const cache = gCurrentCodeCache;
     const ADDR24 code = cache->current();
 
     char name[kIdentifierBufferSize] = {};
-    bool fetched = false;
+    std::unique_ptr<TwoPassCompile> saved;
     if (readIdentifier(name, 0)) {
         if (skipSpacesInLine() == 0) {
-            // "name" ends the line: the ":" may stand on the next one.
+            // "name" ends the line: the ":" may stand on the next one, so the
+            // input from the name on is kept to be given back.
+            char* const after = gSourceCursor;
+            gSourceCursor = cursor;
+            saved = std::make_unique<TwoPassCompile>();
+            gSourceCursor = after;
             skipBlanks();
-            fetched = true;
         }
         if (*gSourceCursor == ':') {
             nextSourceChar();
@@ -147,8 +152,8 @@ int compileLabelStatement()
             return 1;
         }
     }
-    if (fetched)
-        saved.resume();
+    if (saved)
+        saved->resume();
     else
         gSourceCursor = cursor;
     if (addr24Value(cache->current()) != addr24Value(code))
