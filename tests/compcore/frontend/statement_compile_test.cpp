@@ -3,6 +3,7 @@
 // leaves (or does not leave), the label trial's rollback and the one epilog.
 #include "tests/compcore/frontend/statement_fixture.h"
 
+#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/frontend/control_statements.h"
@@ -236,6 +237,22 @@ TEST_F(StatementCompileTest, ClausesOnTheNextLineAreFoundAgainAfterTheBody)
         const sim::Simulator s = callEmitted(false, [](sim::Simulator& sim) { sim.poke8(0x28, 0xC9); });
         EXPECT_EQ(s.regs().hl(), 5);
     }
+}
+
+TEST_F(StatementCompileTest, AForInTheWatchScopeEndsTheCompile)
+{
+    gWatchScopeOnly = 1;
+    bool ended = false;
+    try {
+        compiled({"{ for (;;) ++s; }"});
+    } catch (...) {
+        ended = true;
+    }
+    gWatchScopeOnly = 0;
+    EXPECT_TRUE(ended);
+    const Strings all = messages();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NE(all[0].find(text(663)), std::string::npos);
 }
 
 TEST_F(StatementCompileTest, ALabelTrialLeavesCursorAndCodeAsTheyWere)
