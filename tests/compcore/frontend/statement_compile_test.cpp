@@ -143,6 +143,36 @@ TEST_F(StatementCompileTest, TheCaseTableGoesToTheRootConstantsOrInlineBehindALo
     EXPECT_EQ(messages(), Strings{});
 }
 
+// xmem code: the table lies inline behind the jump over it, its entries
+// carry the page, and "_switch" continues in the window.
+TEST_F(StatementCompileTest, ASwitchInXmemCodeRunsOnBothCpus)
+{
+    for (bool maker : {true, false}) {
+        SCOPED_TRACE(maker ? "maker" : "Z180");
+        useCpu(maker);
+        directives({maker ? "#xcodorg x 0x10 0xE000 0x1000 apply" : "#xcodorg z 0x10 0xE000 0x1000 apply"});
+        gCurrentCodeCache = gCacheSelection.xmemCode;
+        newFunction();
+        clearMessages();
+        mark();
+        const uint16_t start = gCurrentCodeCache->current().offset;
+        compileBody({"{ switch (k) { case 1: r = 10; break; case 2: r = 20; break; default: r = 30; }",
+                     "  return r; }"});
+        EXPECT_EQ(messages(), Strings{});
+        for (const auto& [k, expected] : {std::pair{1, 10}, {2, 20}, {7, 30}}) {
+            sim::Simulator s = emittedWithKit(maker, 0x10000u + start);
+            // The Z180's common area 1 is the xmem window from 0xE000.
+            if (!maker)
+                s.regs().cbar = 0xE0;
+            s.poke8(0x28, 0xC9);
+            pokeWord(s, kK, static_cast<uint16_t>(k));
+            const sim::SimStop stop = s.call(start, 0x10);
+            EXPECT_EQ(stop.reason, sim::StopReason::Returned) << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc;
+            EXPECT_EQ(s.regs().hl(), expected) << k;
+        }
+    }
+}
+
 // 4096 cases make a table larger than the fixture's root code origin: the
 // compile ends there, and the switch state is given back on the way out.
 class CaseLimitTest : public StatementCompileTest {
