@@ -420,6 +420,18 @@ TEST_F(CallCompileTest, BitArgumentsAreMeasuredAgainstThePrototypeWithoutCode)
     EXPECT_EQ(call("bit(&i, s)"), Strings{});
 }
 
+TEST_F(CallCompileTest, APointerCallCannotReturnAStructure)
+{
+    global("ps", tag_, 0xB100, kLevelPointer | kLevelFunction << 4);
+    clearMessages();
+    setText("ps()");
+    object op;
+    compileUnaryExpression(op);
+    const Strings all = messages();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0], text(2050));
+}
+
 TEST_F(CallCompileTest, FirsttimeOutsideACostatementIsAnError)
 {
     symbol* f = function("ft");
