@@ -15,6 +15,7 @@
 #include "compcore/input/directives.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/parsing_services.h"
+#include "compcore/input/saved_line_rest.h"
 #include "compcore/input/source_cursor.h"
 #include "platform/services/resource_strings.h"
 
@@ -55,55 +56,6 @@ public:
 private:
     EmitCache* saved_;
     int exceptions_;
-};
-
-// The rest of the logical line at the cursor, kept by value (with its source
-// positions) while the measuring pass reads further lines into the shared
-// buffers, which may move meanwhile.
-class SavedLineRest {
-public:
-    SavedLineRest()
-        : text_(gSourceCursor ? gSourceCursor : ""), withMaps_(gLineMap && gColumnMap && gLineMapBase)
-    {
-        if (!withMaps_)
-            return;
-        const size_t index = static_cast<size_t>(gSourceCursor - gLineMapBase);
-        const size_t count = text_.size() + 1;
-        lines_.assign(count, 0);
-        columns_.assign(count, 0);
-        for (size_t i = 0; i < count && index + i < gLineMap->capacity && index + i < gColumnMap->capacity; ++i) {
-            lines_[i] = gLineMap->data[index + i];
-            columns_[i] = gColumnMap->data[index + i];
-        }
-    }
-
-    // The text becomes the current logical line, the cursor at its start.
-    void restore() const
-    {
-        gLineBuffer->clear();
-        gLineBuffer->appendElements(text_.c_str(), static_cast<uint32_t>(text_.size()));
-        gLineBuffer->position = 0;
-        setLineStart(gLineBuffer->data);
-        if (!withMaps_) {
-            gLineMap = nullptr;
-            gColumnMap = nullptr;
-            return;
-        }
-        gRawLineMap->clear();
-        gRawLineMap->appendElements(lines_.data(), static_cast<uint32_t>(lines_.size()));
-        gRawLineMap->position = 0;
-        gRawColumnMap->clear();
-        gRawColumnMap->appendElements(columns_.data(), static_cast<uint32_t>(columns_.size()));
-        gRawColumnMap->position = 0;
-        gLineMap = gRawLineMap;
-        gColumnMap = gRawColumnMap;
-    }
-
-private:
-    std::string text_;
-    bool withMaps_;
-    std::vector<uint16_t> lines_;
-    std::vector<uint16_t> columns_;
 };
 
 bool isBlankOrControl(char c)

@@ -5,6 +5,7 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/condition_tree.h"
+#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/literals.h"
@@ -81,21 +82,6 @@ uint8_t gWatchScopeClass = 2;
 
 std::multimap<std::string, std::string> gPendingStrings;
 
-void compileFunctionCall(object& callee)
-{
-    int depth = 1;
-    while (*gSourceCursor && depth > 0) {
-        const char c = takeSourceChar();
-        if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-    }
-    if (callee.symbol)
-        emitCallByName(callee.symbol->name);
-}
-
-void checkBuiltinArguments(object&, uint32_t) {}
 
 int16_t gSliceBody = 0;
 
@@ -118,3 +104,173 @@ void parseExpressionList(object& op, int16_t)
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
 }
 
+// === "Function definitions, prototype records and the statement
+// dispatcher" (stand-ins of the loops and calls).
+
+#include "compcore/asm/generated_lines.h"
+#include "compcore/codegen/instruction_emitters.h"
+#include "compcore/codegen/codegen_standins.h"
+#include "compcore/frontend/control_statements.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/line_sources.h"
+
+int16_t gStatementEnd = kStatementNormal;
+int16_t gFunctionReturnType = kTypeInt;
+uint32_t gFunctionReturnModifier = 0;
+int16_t gStructReturnOffset = 0;
+ADDR24 gEpilogAddress = gNullAddress;
+int16_t gEpilogEmitted = 0;
+int16_t gInFunctionBody = 0;
+int16_t gInEverytimeBlock = 0;
+uint16_t gLastMarkLine = 0;
+uint16_t gLastMarkColumn = 0;
+ADDR24 gLastMarkEnd = makeAddr24(0, 0xFFFF);
+ADDR24 gLastMarkRst = gNullAddress;
+
+bool functionHasStep()
+{
+    return (gFunctionFlags[0] & 0x10) != 0;
+}
+
+bool functionIsCofunction()
+{
+    return false;
+}
+
+void emitStatementMark(uint16_t line, uint16_t column)
+{
+    if (column == 0)
+        column = currentSourceColumn();
+    if ((line != gLastMarkLine || column != gLastMarkColumn) && functionHasStep() && !gWatchScopeOnly) {
+        if (addr24Value(currentCodeAddress()) == addr24Value(gLastMarkEnd))
+            emitAsmLine("nop");
+        gLastMarkRst = currentCodeAddress();
+        emitRst28();
+    }
+    gLastMarkLine = line;
+    gLastMarkColumn = column;
+    gLastMarkEnd = currentCodeAddress();
+}
+
+void emitStatementMarkAtCursor(uint16_t column)
+{
+    skipBlanks();
+    emitStatementMark(currentSourceLine(), column);
+}
+
+namespace {
+
+struct StandinKeyword {
+    const char* word;
+    void (*compile)();
+};
+
+const StandinKeyword kStandinKeywords[] = {
+    {"while", [] { compileLoopStatement(0); }},
+    {"for",
+     [] {
+         if (functionHasStep())
+             compileLoopStatement(1);
+         else
+             compileForStatement();
+     }},
+    {"do", [] { compileLoopStatement(2); }},
+    {"switch", compileSwitchStatement},
+    {"return",
+     [] {
+         compileReturnStatement(1);
+         expectSemicolon();
+         gStatementEnd = kStatementReturn;
+     }},
+    {"break",
+     [] {
+         gStatementEnd = compileBreakContinue(1);
+         expectSemicolon();
+     }},
+    {"continue",
+     [] {
+         gStatementEnd = compileBreakContinue(0);
+         expectSemicolon();
+     }},
+    {"goto",
+     [] {
+         compileGotoStatement();
+         gStatementEnd = kStatementGoto;
+     }},
+};
+
+}  // namespace
+
+int16_t compileStatement()
+{
+    skipBlanks();
+    if (*gSourceCursor == 0)
+        return 0;
+    gStatementEnd = kStatementNormal;
+    const uint16_t line = currentSourceLine();
+    const uint16_t column = currentSourceColumn();
+    if (*gSourceCursor == '{') {
+        nextSourceChar();
+        return gStatementEnd = compileBlockBody();
+    }
+    const bool isCase = matchToken("case") != 0;
+    if (isCase || matchToken("default")) {
+        if (isCase)
+            compileCaseLabel();
+        else
+            compileDefaultLabel();
+        emitStatementMark(line, column);
+        return gStatementEnd;
+    }
+    if (compileLabelStatement()) {
+        emitStatementMark(line, column);
+        return gStatementEnd;
+    }
+    emitStatementMarkAtCursor(0);
+    for (const StandinKeyword& k : kStandinKeywords) {
+        if (matchToken(k.word)) {
+            k.compile();
+            return gStatementEnd;
+        }
+    }
+    if (*gSourceCursor == ';') {
+        nextSourceChar();
+        return gStatementEnd;
+    }
+    compileExpressionStatement();
+    expectSemicolon();
+    return gStatementEnd;
+}
+
+int16_t compileBlockBody()
+{
+    int16_t last = kStatementNormal;
+    for (;;) {
+        skipBlanks();
+        if (*gSourceCursor == '}') {
+            nextSourceChar();
+            return last;
+        }
+        if (*gSourceCursor == 0)
+            return last;
+        last = compileStatement();
+    }
+}
+
+// === "Costatements, slices, cofunction calls and waitfordone" (stand-ins
+// of the calls).
+
+void guardCofunctionCall(object&) {}
+
+JumpFixup cofunctionArgumentSkip(object&)
+{
+    return JumpFixup{0, 0};
+}
+
+void emitCofunctionPreamble(object&) {}
+
+void cofunctionCallCleanUp(object&, bool) {}
+
+FuncblkRecord* gCurrentFuncblk = nullptr;
+
+void loadStateRecordAddress() {}

@@ -9,9 +9,12 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_compile_cache.h"
 #include "compcore/driver/map_file.h"
+#include "compcore/frontend/control_statements.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/loop_contexts.h"
 #include "compcore/frontend/memory_directives.h"
+#include "compcore/frontend/switch_statement.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
@@ -138,6 +141,7 @@ void initCompilerTables()
     }
 
     resetStatementCompilerTables();
+    resetControlStatementState();
     recreateScopeRecord();
     predefineMacros();
     clearCurrentLine();
@@ -180,6 +184,7 @@ void resetCompileState()
     recreateScopeRecord();
     clearCurrentLine();
     resetStatementCompilerTables();
+    resetControlStatementState();
     gUniqueLabelCounter = 0;
     setGeneratedLabelPrefix();
     resetFrontEndState();

@@ -7,8 +7,6 @@
 #include "platform/services/resource_strings.h"
 
 
-void allocStatementCompilerRecords() {}
-void allocStatementCompilerStacks() {}
 void resetStatementCompilerTables() {}
 void recreateScopeRecord() {}
 void resetFuncblkInitList() {}

@@ -12,8 +12,6 @@ struct symbol;
 
 
 // --- Compile driver and front end (later wave). Stand-ins: nothing.
-void allocStatementCompilerRecords();
-void allocStatementCompilerStacks();
 void resetStatementCompilerTables();
 void recreateScopeRecord();
 void resetFuncblkInitList();

@@ -1,0 +1,193 @@
+#include "compcore/frontend/argument_reversal.h"
+
+#include "compcore/base/holding.h"
+#include "compcore/frontend/statement_utils.h"
+#include "compcore/input/char_class.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/source_cursor.h"
+#include "platform/services/resource_strings.h"
+
+#include <new>
+#include <string>
+
+int16_t gCallArgumentCount = 0;
+std::vector<const char*> gReversedTexts;
+int16_t gReversalDepth = 0;
+
+namespace {
+
+constexpr unsigned kTooManyArgumentsText = 489;
+constexpr unsigned kNestedTooDeepText = 610;
+constexpr unsigned kNoMemoryText = 611;
+
+// A character of the argument text and where it stood in the source.
+struct SourceChar {
+    char c;
+    uint16_t line;
+    uint16_t column;
+};
+
+// The next character and its source position; c is 0 at the end of the
+// input.
+SourceChar readSourceChar()
+{
+    const char c = nextSourceChar();
+    if (c == 0)
+        return {0, 0, 0};
+    --gSourceCursor;
+    const SourceChar read{c, currentSourceLine(), currentSourceColumn()};
+    ++gSourceCursor;
+    return read;
+}
+
+// The argument list read up to its closing ")": the characters of each
+// argument, in source order.
+class ArgumentCollector {
+public:
+    // False after 489 (the rest of the list is read and dropped).
+    bool collect()
+    {
+        const Holding<uint8_t> brackets(gSuspendBracketCheck, gSuspendBracketCheck);
+        skipBlanks();
+        arguments_.emplace_back();
+        int depth = 0;
+        char quote = 0;
+        bool ok = true;
+        for (;;) {
+            const SourceChar read = readSourceChar();
+            if (read.c == 0)
+                return ok;
+            if (quote) {
+                store(read, ok);
+                if (read.c == '\\') {
+                    store(readSourceChar(), ok);
+                } else if (read.c == quote) {
+                    quote = 0;
+                    gSuspendBracketCheck = brackets.saved();
+                }
+                continue;
+            }
+            if (read.c == '"' || read.c == '\'') {
+                quote = read.c;
+                gSuspendBracketCheck = 1;
+            } else if (read.c == '(') {
+                ++depth;
+            } else if (read.c == ')') {
+                if (depth == 0)
+                    return ok;
+                --depth;
+            } else if (read.c == ',' && depth == 0) {
+                if (ok && arguments_.size() >= static_cast<size_t>(kArgumentLimit))
+                    overflow(ok);
+                if (ok)
+                    arguments_.emplace_back();
+                continue;
+            }
+            store(read, ok);
+            // The trail byte of a double-byte character goes with it.
+            if (isLeadByte(read.c) && *gSourceCursor)
+                store(readSourceChar(), ok);
+        }
+    }
+
+    const std::vector<std::vector<SourceChar>>& arguments() const { return arguments_; }
+    int count() const
+    {
+        return arguments_.size() == 1 && arguments_[0].empty() ? 0 : static_cast<int>(arguments_.size());
+    }
+
+private:
+    void store(const SourceChar& read, bool& ok)
+    {
+        if (!ok || read.c == 0)
+            return;
+        if (++stored_ > kArgumentTextLimit) {
+            overflow(ok);
+            return;
+        }
+        arguments_.back().push_back(read);
+    }
+    void overflow(bool& ok)
+    {
+        reportErrorAtCursor(loadResourceString(kTooManyArgumentsText), kArgumentLimit);
+        ok = false;
+        arguments_.clear();
+        arguments_.emplace_back();
+    }
+
+    std::vector<std::vector<SourceChar>> arguments_;
+    int stored_ = 0;
+};
+
+void append(ReversedText& copy, const SourceChar& c)
+{
+    copy.text.push_back(c.c);
+    copy.lines.appendElement(c.line);
+    copy.columns.appendElement(c.column);
+}
+
+}  // namespace
+
+std::unique_ptr<ReversedText> reverseArgumentText()
+{
+    ArgumentCollector collector;
+    const bool ok = collector.collect();
+    gCallArgumentCount = static_cast<int16_t>(ok ? collector.count() : 0);
+    if (!ok)
+        return nullptr;
+    if (gReversedTexts.size() >= static_cast<size_t>(kReversedTextLimit)) {
+        reportNumberedError(kNestedTooDeepText);
+        gCallArgumentCount = 0;
+        return nullptr;
+    }
+    std::unique_ptr<ReversedText> copy;
+    try {
+        copy = std::make_unique<ReversedText>();
+        const auto& arguments = collector.arguments();
+        for (size_t i = arguments.size(); i-- > 0;) {
+            for (const SourceChar& c : arguments[i])
+                append(*copy, c);
+            const SourceChar& last = arguments[i].empty() ? SourceChar{0, 0, 0} : arguments[i].back();
+            append(*copy, {i == 0 ? ')' : ',', last.line, static_cast<uint16_t>(last.column + 1)});
+        }
+        append(*copy, {0, 0, 0});
+    } catch (const std::bad_alloc&) {
+        reportNumberedError(kNoMemoryText);
+        gCallArgumentCount = 0;
+        return nullptr;
+    }
+    return copy;
+}
+
+ReverseFunctionArguments::ReverseFunctionArguments() : copy_(reverseArgumentText())
+{
+    if (!copy_)
+        return;
+    ++gReversalDepth;
+    gReversedTexts.push_back(copy_->text.data());
+    cursor_ = gSourceCursor;
+    lineMapBase_ = gLineMapBase;
+    lineMap_ = gLineMap;
+    columnMap_ = gColumnMap;
+    // The copy ends with the list: nothing reads on into further lines.
+    confined_ = gLineConfined;
+    gLineConfined = 1;
+    gSourceCursor = copy_->text.data();
+    gLineMapBase = copy_->text.data();
+    gLineMap = &copy_->lines;
+    gColumnMap = &copy_->columns;
+}
+
+ReverseFunctionArguments::~ReverseFunctionArguments()
+{
+    if (!copy_)
+        return;
+    --gReversalDepth;
+    gReversedTexts.pop_back();
+    gSourceCursor = cursor_;
+    gLineMapBase = lineMapBase_;
+    gLineMap = lineMap_;
+    gColumnMap = columnMap_;
+    gLineConfined = confined_;
+}

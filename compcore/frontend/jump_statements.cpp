@@ -1,0 +1,193 @@
+// Statement labels, goto and return. A label is recognised by reading
+// "name :" and putting the whole input back when that fails; every return of
+// a function after the first jumps to the one epilog the first emitted.
+#include "compcore/base/holding.h"
+#include "compcore/codegen/codegen_interface.h"
+#include "compcore/codegen/code_labels.h"
+#include "compcore/codegen/codegen_standins.h"
+#include "compcore/codegen/conversions.h"
+#include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/function_frames.h"
+#include "compcore/codegen/instruction_emitters.h"
+#include "compcore/codegen/jump_fixups.h"
+#include "compcore/codegen/label_fixups.h"
+#include "compcore/codegen/operand.h"
+#include "compcore/frontend/control_statements.h"
+#include "compcore/frontend/declare_list.h"
+#include "compcore/frontend/expression_entry.h"
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/two_pass_compile.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/line_sources.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compiler_options.h"
+
+#include <memory>
+
+namespace {
+
+constexpr unsigned kNoLabelNameText = 484;
+constexpr unsigned kStructNotReturnedText = 485;
+constexpr unsigned kInsideEverytimeText = 2043;
+constexpr unsigned kVariadicStructText = 2046;
+constexpr unsigned kReturnMismatchText = 808;
+constexpr unsigned kInterruptValueText = 3005;
+constexpr unsigned kVoidValueText = 3006;
+constexpr unsigned kMissingValueText = 3007;
+constexpr int16_t kTypeVoidCode = 12;
+constexpr int16_t kFirstTagType = 16;
+constexpr uint32_t kLabelModifier = 2;
+constexpr uint16_t kLabelKind = 2;
+constexpr int16_t kUndefinedLabel = -1;   // 0xFFFF: used, not defined yet
+constexpr uint8_t kJumpOpcode = 0xC3;
+constexpr uint32_t kGotoFixupFlags = kFixupLocal | kFixupCaptureOpcode;
+
+bool returnsVoid()
+{
+    return gFunctionReturnType == kTypeVoidCode && firstLevel(gFunctionReturnModifier) == kLevelPlain;
+}
+
+bool isInterruptFunction()
+{
+    return (gFunctionFlags[1] & 0x07) != 0;
+}
+
+// The label's address: on the "rst 0x28" of a mark just before it, so that
+// a jump to the label passes through the mark.
+ADDR24 labelAddress()
+{
+    const ADDR24 here = currentCodeAddress();
+    if (addr24Value(gLastMarkRst) != 0 && addr24Value(gLastMarkRst) == addr24Value(addr24Add(here, -1)))
+        return gLastMarkRst;
+    return here;
+}
+
+void defineStatementLabel(const char* name)
+{
+    symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+    if (entry && entry->typeCode != kTypeLabel) {
+        // A local variable or parameter of that name keeps its frame offset.
+        reportRedefinition(name);
+        return;
+    }
+    if (entry && entry->value != kUndefinedLabel) {
+        reportRedefinition(name);
+        return;
+    }
+    if (entry)
+        entry->value = 0;
+    else
+        entry = defineSymbol(name, kLabelModifier, kTypeLabel, 0, kLabelKind, nullptr, 0);
+    const ADDR24 address = labelAddress();
+    if (entry)
+        entry->address = address;
+    defineLabel(name, address, kFixupLocal);
+}
+
+void emitEpilog()
+{
+    if (gEpilogEmitted) {
+        emitJump(gEpilogAddress, kJumpOpcode);
+        return;
+    }
+    gEpilogEmitted = gInFunctionBody;
+    gEpilogAddress = currentCodeAddress();
+    // The value returned in HL survives the frame's release.
+    const FunctionEpilog epilog(true);
+}
+
+void returnValue()
+{
+    object value;
+    compileCommaExpression(value, 1, 0, false);
+    if (gWarningWords.prototypes &&
+        classifyAssignmentTypes(gFunctionReturnType, static_cast<int16_t>(value.type), gFunctionReturnModifier,
+                                value.modifier) != 0)
+        warnNumberedTrivial(kReturnMismatchText);
+    if (value.type >= kFirstTagType && firstLevel(value.modifier) == kLevelPlain) {
+        if (!functionIsCofunction() && gFunctionReturnType < kFirstTagType)
+            reportNumberedError(kStructNotReturnedText);
+        if (gVariadicParameters)
+            reportNumberedError(kVariadicStructText);
+        object area;
+        buildObject(area, kLocFrame, kFirstTagType, 0, nullptr, gStructReturnOffset, nullptr, 1, 0);
+        compileStructCopy(value, area, operandSize(value, 0));
+    } else {
+        moveToPrimary(value);
+        convertOperand(value, gFunctionReturnType, firstLevel(gFunctionReturnModifier) != kLevelPlain, 0);
+        if (isInterruptFunction())
+            warnNumberedTrivial(kInterruptValueText);
+    }
+    if (returnsVoid())
+        warnNumberedTrivial(kVoidValueText);
+}
+
+}  // namespace
+
+int compileLabelStatement()
+{
+    skipBlanks();
+    gCurrentCodeCache->flush();
+    char* const cursor = gSourceCursor;
+    EmitCache* const cache = gCurrentCodeCache;
+    const ADDR24 code = cache->current();
+
+    char name[kIdentifierBufferSize] = {};
+    std::unique_ptr<TwoPassCompile> saved;
+    if (readIdentifier(name, 0)) {
+        if (skipSpacesInLine() == 0) {
+            // "name" ends the line: the ":" may stand on the next one, so the
+            // input from the name on is kept to be given back.
+            char* const after = gSourceCursor;
+            gSourceCursor = cursor;
+            saved = std::make_unique<TwoPassCompile>();
+            gSourceCursor = after;
+            skipBlanks();
+        }
+        if (*gSourceCursor == ':') {
+            nextSourceChar();
+            defineStatementLabel(name);
+            return 1;
+        }
+    }
+    if (saved)
+        saved->resume();
+    else
+        gSourceCursor = cursor;
+    if (addr24Value(cache->current()) != addr24Value(code))
+        cache->setAddress(code);
+    return 0;
+}
+
+void compileGotoStatement()
+{
+    if (gInEverytimeBlock)
+        reportNumberedError(kInsideEverytimeText);
+    char name[kIdentifierBufferSize] = {};
+    if (!readIdentifier(name, 1)) {
+        reportNumberedError(kNoLabelNameText);
+        return;
+    }
+    if (!lookupSymbol(name, 0, gLocalSymbols))
+        defineSymbol(name, kLabelModifier, kTypeLabel, kUndefinedLabel, kLabelKind, nullptr, 0);
+    const uint32_t flags = fixupFlagsForOpcode(kJumpOpcode) | kGotoFixupFlags;
+    const ADDR24 operand =
+        addr24Add(currentCodeAddress(), operandOffsetFromFlags(kJumpOpcode, static_cast<uint16_t>(flags)));
+    const LabelReference label = referenceLabel(name, operand, flags, 0, kJumpOpcode, nullptr);
+    emitJump(label.defined ? label.address : gNullAddress, kJumpOpcode);
+    expectSemicolon();
+}
+
+void compileReturnStatement(int16_t withValue)
+{
+    if (withValue && gInEverytimeBlock)
+        reportNumberedError(kInsideEverytimeText);
+    if (withValue && !atStatementEnd())
+        returnValue();
+    else if (withValue && !returnsVoid())
+        warnNumberedTrivial(kMissingValueText);
+    emitEpilog();
+}
