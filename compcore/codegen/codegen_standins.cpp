@@ -11,13 +11,6 @@ void emitFuncblkInitTable()
     ++gFuncblkInitTableCalls;
 }
 
-uint8_t gWatchScopeOnly = 0;
-
-std::vector<symbol*> gPendingRootStubs;
-uint8_t gIxFrame = 0;
-uint8_t gNoLongReturn = 0;
-uint16_t gRegisterVariableArea = 0;
-
 uint8_t gConditionIsComparison = 0;
 int16_t gConditionLabelKey = 0;
 

@@ -1,7 +1,13 @@
 // STAND-INS of the front end (see frontend_standins.h).
 #include "compcore/frontend/frontend_standins.h"
 
+#include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/code_labels.h"
+#include "compcore/codegen/function_frames.h"
+#include "compcore/frontend/function_definition.h"
+#include "compcore/frontend/function_state.h"
+#include "compcore/frontend/statements.h"
+#include "compcore/input/line_sources.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/condition_tree.h"
 #include "compcore/frontend/declarator_record.h"
@@ -30,8 +36,6 @@ void showCompileBusyBox()
 }
 
 // --- The directive handlers.
-
-void emitDeferredFunctionData() {}
 
 void compileXimportDirective()
 {
@@ -65,20 +69,6 @@ void skipBalanced(char open, char close)
 }
 
 }  // namespace
-
-int compileFunctionDefinition(int declaratorKind, int16_t, int, int)
-{
-    if (declaratorKind == 2)
-        skipBalanced('(', ')');
-    skipBlanks();
-    if (*gSourceCursor != '{')
-        return 0;
-    nextSourceChar();
-    skipBalanced('{', '}');
-    return 1;
-}
-
-void forgetPendingString(const char*) {}
 
 object& compileAssignmentExpression(object& out, int16_t, bool, bool)
 {
@@ -120,8 +110,6 @@ void reportTypeMismatch(int16_t, const object&, const object&) {}
 
 // --- Pending strings, the expression levels of later issues, calls and
 // the sizeof parser.
-
-std::multimap<std::string, std::string> gPendingStrings;
 
 void compileCommaLevel(object& op, int16_t, const ConditionNode* node)
 {
@@ -187,3 +175,222 @@ void releaseConditionTree() {}
 // --- The current parser box of the expression entry.
 
 StringParserBlackBox* gCurrentParserBox = nullptr;
+
+// --- The statement-level expression entries.
+
+namespace {
+
+// Skips to one of the stop characters at bracket depth 0 (left at the
+// cursor); the text skipped.
+std::string skipToAny(const char* stops)
+{
+    std::string text;
+    int depth = 0;
+    for (;;) {
+        if (*gSourceCursor == 0) {
+            if (gEndOfInput)
+                return text;
+            skipBlanks();
+            continue;
+        }
+        const char c = *gSourceCursor;
+        if (depth == 0 && std::strchr(stops, c))
+            return text;
+        if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if ((c == ')' || c == ']' || c == '}') && depth > 0)
+            --depth;
+        text += nextSourceChar();
+    }
+}
+
+void skipParenthesised()
+{
+    skipBlanks();
+    if (*gSourceCursor == '(') {
+        nextSourceChar();
+        skipBalanced('(', ')');
+    }
+}
+
+}  // namespace
+
+std::vector<std::string>& expressionStandinCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void compileExpressionStatement()
+{
+    expressionStandinCalls().push_back(skipToAny(";}"));
+}
+
+void compileDiscardedExpression(int16_t)
+{
+    expressionStandinCalls().push_back(skipToAny(";)"));
+}
+
+JumpFixup& compileCondition(JumpFixup& out, ADDR24 target, int16_t, const char* terminator)
+{
+    expressionStandinCalls().push_back(skipToAny(terminator));
+    if (*gSourceCursor)
+        nextSourceChar();
+    out = emitJump(target, 0xCA);
+    return out;
+}
+
+object& compileCommaExpression(object& out, int16_t, int16_t, bool)
+{
+    expressionStandinCalls().push_back(skipToAny(";)"));
+    out = MakeObject(0);
+    return out;
+}
+
+// --- Loops, switch, jumps and calls.
+
+std::vector<std::string>& loopStandinCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void compileLoopStatement(int16_t kind)
+{
+    loopStandinCalls().push_back(kind == 2 ? "do" : kind == 1 ? "for" : "while");
+    if (kind == 2) {
+        compileStatement();
+        skipBlanks();
+        matchToken("while");
+        skipParenthesised();
+        expectSemicolon();
+    } else {
+        skipParenthesised();
+        compileStatement();
+    }
+    gStatementEnd = kStatementNormal;
+}
+
+void compileForStatement()
+{
+    loopStandinCalls().push_back("for");
+    skipParenthesised();
+    compileStatement();
+    gStatementEnd = kStatementNormal;
+}
+
+void compileSwitchStatement()
+{
+    loopStandinCalls().push_back("switch");
+    skipParenthesised();
+    compileStatement();
+    gStatementEnd = kStatementNormal;
+}
+
+void compileGotoStatement()
+{
+    loopStandinCalls().push_back("goto");
+    skipToAny(";}");
+    expectSemicolon();
+}
+
+int16_t compileBreakContinue(int16_t isBreak)
+{
+    loopStandinCalls().push_back(isBreak ? "break" : "continue");
+    skipToAny(";}");
+    return kStatementNormal;
+}
+
+void compileCaseLabel()
+{
+    loopStandinCalls().push_back("case");
+    skipToAny(":;}");
+    if (*gSourceCursor == ':')
+        nextSourceChar();
+}
+
+void compileDefaultLabel()
+{
+    loopStandinCalls().push_back("default");
+    skipToAny(":;}");
+    if (*gSourceCursor == ':')
+        nextSourceChar();
+}
+
+int compileLabelStatement()
+{
+    return 0;
+}
+
+void compileReturnStatement(int16_t withValue)
+{
+    loopStandinCalls().push_back("return");
+    if (withValue)
+        skipToAny(";}");
+    if (functionIsCofunction()) {
+        if (!gEpilogEmitted)
+            emitCofunctionEpilog(functionIsSingleUser());
+    } else if (gEpilogEmitted) {
+        emitJump(gEpilogAddress, 0xC3);
+    } else {
+        gEpilogAddress = currentCodeAddress();
+        FunctionEpilog epilog(true);
+    }
+    gEpilogEmitted = gInFunctionBody ? gInFunctionBody : 1;
+    gStatementEnd = kStatementReturn;
+}
+
+// --- Costatements.
+
+std::vector<std::string>& costatementStandinCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+namespace {
+
+void skipCostatementText(const char* name)
+{
+    costatementStandinCalls().push_back(name);
+    skipToAny(";{}");
+    if (*gSourceCursor == ';') {
+        nextSourceChar();
+    } else if (*gSourceCursor == '{') {
+        nextSourceChar();
+        skipBalanced('{', '}');
+    }
+}
+
+}  // namespace
+
+int16_t compileCostatement(int16_t, ADDR24)
+{
+    skipCostatementText("costate");
+    return 0;
+}
+
+void compileSliceStatement() { skipCostatementText("slice"); }
+void compileWaitfor() { skipCostatementText("waitfor"); }
+void compileYield() { skipCostatementText("yield"); }
+void compileAbort() { skipCostatementText("abort"); }
+
+FuncblkRecord* gCurrentFuncblk = nullptr;
+FuncblkInitEntry gFuncblkInitList[kFuncblkInitLimit] = {};
+FuncblkInitEntry gFuncblkDiscardSlot = {};
+FuncblkInitEntry* gFuncblkWrite = gFuncblkInitList;
+FuncblkInitEntry* gFuncblkSavedWrite = gFuncblkInitList;
+
+void appendFuncblkInit(ADDR24 state, uint8_t kind)
+{
+    gFuncblkWrite->state = state;
+    gFuncblkWrite->kind = kind;
+    if (gFuncblkWrite != &gFuncblkDiscardSlot && gFuncblkWrite < gFuncblkInitList + kFuncblkInitLimit - 1)
+        ++gFuncblkWrite;
+}
+
+void loadStateRecordAddress()
+{
+    const ADDR24 state = gCurrentFuncblk ? gCurrentFuncblk->state : gNullAddress;
+    emitAsmLine("ld hl, %d", state.offset);
+}

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "compcore/base/addr24.h"
+#include "compcore/codegen/jump_fixups.h"
+#include "compcore/frontend/prototype_records.h"
 
 struct object;
 
@@ -12,10 +17,6 @@ struct object;
 // again with the board known. Stand-in: counts its calls.
 void showCompileBusyBox();
 extern int gShowCompileBusyBoxCalls;
-
-// --- "Function definitions, prototype records and the statement
-// dispatcher": the data a function left for later. Stand-in: nothing.
-void emitDeferredFunctionData();
 
 // --- "Directive handlers, memory directives, xstring and xdata": the rest
 // of a "#ximport" or "#precompile" line. Stand-ins: the line is dropped.
@@ -34,15 +35,6 @@ uint8_t currentDefaultMemmap();
 extern uint8_t gWatchScopeUseix;
 extern uint8_t gWatchScopeClass;
 
-// --- "Function definitions, prototype records and the statement
-// dispatcher". A function declarator at file level: 1 when a body was
-// compiled, else 0. Stand-in: skips the parameter list (kind 2) and a
-// balanced body.
-int compileFunctionDefinition(int declaratorKind, int16_t baseType, int storageClass, int placement);
-// Drops the literal's pending entry so that it is not placed again.
-// Stand-in: nothing.
-void forgetPendingString(const char* label);
-
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions".
 // One assignment expression. Stand-in: an integer constant (the constant
@@ -52,11 +44,6 @@ object& compileAssignmentExpression(object& out, int16_t mode, bool noLabel, boo
 // Stand-ins: 0, and nothing.
 int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier);
 void reportTypeMismatch(int16_t code, const object& left, const object& right);
-
-// --- "Function definitions, prototype records and the statement
-// dispatcher": the texts of the labelled string literals, keyed by the text,
-// each with its "__STR" label, placed with the function's deferred data.
-extern std::multimap<std::string, std::string> gPendingStrings;
 
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions": the comma level. Stand-in: one unary-level
@@ -92,3 +79,69 @@ void parseExpressionList(object& op, int16_t mode);
 // --- "Expressions: entry points, assignment, conditional operator, binary
 // levels and conditions": the current parser box (condition_tree.h) is
 // defined here until that issue's expression entry owns it.
+
+// --- "Expressions: entry points, assignment, conditional operator, binary
+// levels and conditions": the statement-level entries. Each stand-in records
+// its call in expressionStandinCalls() (the text it skipped, for tests).
+// An expression statement; stand-in: skips to ";" at bracket depth 0 (the
+// ";" is left).
+void compileExpressionStatement();
+// An expression whose value is not used; stand-in: as above.
+void compileDiscardedExpression(int16_t mode);
+// A condition up to the terminator (consumed): the jump taken when it is
+// false (sense 0) or true. Stand-in: skips the text, emits "jp z" (0xCA) to
+// the target and answers that jump.
+JumpFixup& compileCondition(JumpFixup& out, ADDR24 target, int16_t sense, const char* terminator);
+// The comma level; stand-in: skips to ";" or ")" at depth 0, an int 0.
+object& compileCommaExpression(object& out, int16_t mode, int16_t ignored, bool preParse);
+std::vector<std::string>& expressionStandinCalls();
+
+// --- "Loops, switch, jumps and function calls": the statements after their
+// keywords. Each records its name in loopStandinCalls(). Stand-ins: a loop
+// or switch skips its parenthesised part and compiles its body (and for
+// "do" the trailing "while (...);"); goto and break/continue skip to ";";
+// case and default skip through ":"; no label is ever recognised; return
+// skips its value and emits the epilog (the cofunction's once).
+void compileLoopStatement(int16_t kind);
+void compileForStatement();
+void compileSwitchStatement();
+void compileGotoStatement();
+int16_t compileBreakContinue(int16_t isBreak);
+void compileCaseLabel();
+void compileDefaultLabel();
+int compileLabelStatement();
+void compileReturnStatement(int16_t withValue);
+std::vector<std::string>& loopStandinCalls();
+
+// --- "Costatements, slices, cofunction calls and waitfordone". Stand-ins:
+// the statements skip their text (recorded in costatementStandinCalls()).
+int16_t compileCostatement(int16_t sliceMode, ADDR24 sliceState);
+void compileSliceStatement();
+void compileWaitfor();
+void compileYield();
+void compileAbort();
+std::vector<std::string>& costatementStandinCalls();
+// The costatement or cofunction being compiled.
+struct symbol;
+struct FuncblkRecord {
+    uint32_t label;
+    ADDR24 state;
+    symbol* named;
+};
+extern FuncblkRecord* gCurrentFuncblk;
+// The start-up list of state records (kind: 0 stopped, 1 init_on,
+// 3 always_on), its write pointer, the pointer saved while a cofunction body
+// is compiled, and the discard slot.
+struct FuncblkInitEntry {
+    ADDR24 state;
+    uint8_t kind;
+};
+constexpr int kFuncblkInitLimit = 255;
+extern FuncblkInitEntry gFuncblkInitList[kFuncblkInitLimit];
+extern FuncblkInitEntry gFuncblkDiscardSlot;
+extern FuncblkInitEntry* gFuncblkWrite;
+extern FuncblkInitEntry* gFuncblkSavedWrite;
+// Appends an entry at the write pointer (the discard slot is overwritten).
+void appendFuncblkInit(ADDR24 state, uint8_t kind);
+// The current state record's address into HL; stand-in: "ld hl, address".
+void loadStateRecordAddress();

@@ -25,6 +25,7 @@ struct symbol {
     ADDR24 endAddress;
     int16_t value;
     uint8_t bodySeen;
+    uint8_t precompiled;    // compiled once under "#precompile"
     uint16_t line;
     uint16_t column;
     const char* file;       // name of the source file of the definition, or ""

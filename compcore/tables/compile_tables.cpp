@@ -21,6 +21,7 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/limits_file.h"
 #include "compcore/tables/table_alloc.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/tables/tables_standins.h"
 #include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"

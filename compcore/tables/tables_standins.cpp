@@ -9,10 +9,8 @@
 
 void allocStatementCompilerRecords() {}
 void allocStatementCompilerStacks() {}
-void resetStatementCompilerTables() {}
 void recreateScopeRecord() {}
 void resetFuncblkInitList() {}
-void clearStringPairMap() {}
 void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
 

@@ -14,10 +14,8 @@ struct symbol;
 // --- Compile driver and front end (later wave). Stand-ins: nothing.
 void allocStatementCompilerRecords();
 void allocStatementCompilerStacks();
-void resetStatementCompilerTables();
 void recreateScopeRecord();
 void resetFuncblkInitList();
-void clearStringPairMap();
 void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
 

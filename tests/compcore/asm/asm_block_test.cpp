@@ -4,7 +4,7 @@
 #include "tests/compcore/asm/asm_fixture.h"
 
 #include "compcore/asm/asm_block.h"
-#include "compcore/asm/asm_standins.h"
+#include "compcore/frontend/frontend_standins.h"
 #include "compcore/asm/generated_lines.h"
 #include "compcore/asm/line_assembler.h"
 #include "compcore/asm/asm_prefix_state.h"
@@ -134,10 +134,10 @@ TEST_F(AsmBlockTest, IndentedEndasmEndsTheBlockAndDefineIsRefused)
 
 TEST_F(AsmBlockTest, ACLineReachesTheStatementCompiler)
 {
-    asmCStatements().clear();
+    expressionStandinCalls().clear();
     setBlockLines({"c x = 1;", "C y();", "db 8", "#endasm"});
     compileBlock();
-    EXPECT_EQ(asmCStatements(), (Strings{" x = 1;", " y();"}));
+    EXPECT_EQ(expressionStandinCalls(), (Strings{"x = 1", "y()"}));
     EXPECT_EQ(bytesFrom(rootCode(), at(0, 0x4000)), Bytes{8});
 }
 

@@ -3,7 +3,6 @@
 #include "tests/compcore/asm/asm_fixture.h"
 
 #include "compcore/asm/asm_names.h"
-#include "compcore/asm/asm_standins.h"
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"

@@ -1,0 +1,272 @@
+// Function definitions compiled whole after the kit's BIOS: parameters read
+// through their frame offsets on the simulator, root stubs of xmem
+// functions, the definition and prototype diagnostics, cofunction entries,
+// clauses, and the records of the function map.
+#include "tests/compcore/frontend/function_fixture.h"
+
+#include "compcore/base/addr_directory.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/codegen/emission.h"
+#include "tests/sim/simulator.h"
+#include "compcore/frontend/function_definition.h"
+#include "compcore/frontend/function_state.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compile_tables.h"
+#include "compcore/tables/function_map.h"
+
+#include <string>
+
+namespace {
+
+// The caller: f(5, 7) called through its label (or with a long call), its
+// result moved to BC for the exit stop.
+std::string program(const std::string& function, const char* call = "call f")
+{
+    return function +
+           "nodebug main()\n{\n#asm\n    ld hl,7\n    push hl\n    ld hl,5\n    push hl\n    " + call +
+           "\n    pop de\n    pop de\n    ld b,h\n    ld c,l\n#endasm\n}\n";
+}
+
+// Loads b into HL through its offset: from the frame base at SP + @SP, or
+// through IX.
+constexpr char kLoadThroughSp[] = "#asm\n    ld hl,@SP+b\n    add hl,sp\n    ld a,(hl)\n    inc hl\n"
+                                  "    ld h,(hl)\n    ld l,a\n#endasm\n";
+constexpr char kLoadThroughIx[] = "#asm\n    ld l,(ix+b)\n    ld h,(ix+b+1)\n#endasm\n";
+
+struct FrameCase {
+    const char* name;
+    const char* qualifiers;
+    const char* locals;
+    const char* load;
+    const char* call;
+    uint8_t noBouncers;
+};
+
+class FunctionDefinitionTest : public FunctionTest {};
+
+TEST_F(FunctionDefinitionTest, AParameterLoadedThroughItsOffsetIsTheCallersArgument)
+{
+    const FrameCase cases[] = {
+        {"root, stack frame", "", "", kLoadThroughSp, "call f", 0},
+        {"root, IX frame", "useix ", "", kLoadThroughIx, "call f", 0},
+        {"root, stack frame with locals", "", "    int x, y;\n", kLoadThroughSp, "call f", 0},
+        {"root, IX frame with locals", "useix ", "    int x, y;\n", kLoadThroughIx, "call f", 0},
+        {"xmem through the root stub", "xmem ", "", kLoadThroughSp, "call f", 0},
+        {"xmem with IX through the root stub", "xmem useix ", "    int x;\n", kLoadThroughIx, "call f", 0},
+        {"xmem without bouncers, long call", "xmem ", "", kLoadThroughSp, "lcall f", 1},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gNoBouncers = c.noBouncers;
+        const std::string function =
+            std::string("nodebug ") + c.qualifiers + "int f(int a, int b)\n{\n" + c.locals + c.load + "}\n";
+        ASSERT_EQ(compileProgram(program(function, c.call)) & 2, 0) << joined();
+        EXPECT_EQ(runImage(), 7u) << joined();
+    }
+}
+
+TEST_F(FunctionDefinitionTest, OnTheZ180TheStubGoesThroughTheBouncer)
+{
+    const std::string ix = "nodebug useix int f(int a, int b)\n{\n" + std::string(kLoadThroughIx) + "}\n";
+    ASSERT_EQ(compileProgram(program(ix), "Z180Bios.c") & 2, 0) << joined();
+    EXPECT_EQ(runImage(true), 7u);
+
+    const std::string xmem = "#use STARTUP.LIB\nnodebug xmem int f(int a, int b)\n{\n" + std::string(kLoadThroughSp) + "}\n";
+    ASSERT_EQ(compileProgram(program(xmem), "Z180Bios.c") & 2, 0) << joined();
+    const symbol* f = global("f");
+    ASSERT_NE(f, nullptr);
+    const std::vector<uint8_t> stub = bytesAt(f->address, 4);
+    ASSERT_EQ(stub.size(), 4u);
+    EXPECT_EQ(stub[0], 0xF7);
+    const ADDR24* body = gRootStubDirectory.find(f->address);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(stub[1], body->page);
+    EXPECT_EQ(stub[2] | stub[3] << 8, body->offset);
+    // The kit's Z180 BIOS leaves the restart at 0x30 to the program: it
+    // becomes the jump to the bouncer here.
+    // (The bouncer is found by its first instructions: ex (sp),hl; push de;
+    // ld a,(hl); inc hl; ld e,(hl); inc hl; ld d,(hl); ld h,a.)
+    const std::string start = "\xE3\xD5\x7E\x23\x5E\x23\x56\x67";
+    const size_t found = image_.find(start);
+    ASSERT_NE(found, std::string::npos);
+    ASSERT_LT(found, 0xE000u);
+    const ADDR24 bouncer = {static_cast<uint16_t>(found), 0, 0};
+    EXPECT_EQ(runImage(true,
+                       [&](sim::Simulator& s) {
+                           s.poke8(0x30, 0xC3);
+                           s.poke8(0x31, static_cast<uint8_t>(bouncer.offset));
+                           s.poke8(0x32, static_cast<uint8_t>(bouncer.offset >> 8));
+                       }),
+              7u);
+}
+
+TEST_F(FunctionDefinitionTest, TheFirstParameterOffsetFollowsFrameAndPlacement)
+{
+    struct Case {
+        int cpu;
+        bool xmem;
+        bool ix;
+        uint8_t noBouncers;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {1, false, false, 0, 2}, {1, false, true, 0, 4}, {0, false, true, 1, 4},
+        {1, true, false, 1, 3},  {1, true, false, 0, 5}, {1, true, true, 0, 7},
+        {0, true, false, 1, 4},  {0, true, false, 0, 6}, {0, true, true, 0, 8},
+    };
+    const int cpu = gTargetCpuFlag;
+    for (const Case& c : cases) {
+        gTargetCpuFlag = c.cpu;
+        gNoBouncers = c.noBouncers;
+        gIxFrame = c.ix;
+        gFunctionFlags[0] = c.xmem ? 1 : 0;
+        gFunctionFlags[1] = 0;
+        gFunctionFlags[2] = 0;
+        EXPECT_EQ(firstParameterOffset(), c.expected) << c.cpu << c.xmem << c.ix << int(c.noBouncers);
+    }
+    // A cofunction's parameters lie above its IX frame only.
+    gTargetCpuFlag = 1;
+    gIxFrame = 1;
+    gFunctionFlags[0] = 1;
+    gFunctionFlags[1] = 0x40;
+    EXPECT_EQ(firstParameterOffset(), 4);
+    gTargetCpuFlag = cpu;
+    gIxFrame = 0;
+}
+
+TEST_F(FunctionDefinitionTest, WithoutBouncersAnXmemFunctionsLabelIsItsRootStub)
+{
+    ASSERT_EQ(compileProgram(program("nodebug xmem int f(int a, int b)\n{\n" + std::string(kLoadThroughSp) + "}\n")) & 2,
+              0)
+        << joined();
+    const symbol* f = global("f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(addr24InXmemWindow(f->address));
+    const ADDR24* body = gRootStubDirectory.find(f->address);
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(addr24InXmemWindow(*body));
+    const ADDR24* stub = gXmemStubDirectory.find(*body);
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(*stub, f->address);
+    EXPECT_EQ(bytesAt(f->address, 5),
+              (std::vector<uint8_t>{0xCF, static_cast<uint8_t>(body->offset), static_cast<uint8_t>(body->offset >> 8),
+                                    body->page, 0xC9}));
+}
+
+struct DiagnosticCase {
+    const char* text;
+    unsigned number;
+    bool expected;
+};
+
+TEST_F(FunctionDefinitionTest, DefinitionAndPrototypeDiagnostics)
+{
+    const DiagnosticCase cases[] = {
+        {"nodebug int f() { }\nnodebug int f() { }\n", 491, true},
+        {"xmem int f();\nroot int f() { }\n", 543, true},
+        {"nodebug int f(int) { }\n", 474, true},
+        {"int f(int);\n", 474, false},
+        {"nodebug int f(void) { }\n", 474, false},
+        {"typedef struct { char s[20]; } FuncBlk;\ncofunc int f(a) int a; { }\n", 2134, true},
+        {"nodebug firsttime int f(a) int a; { }\n", 2134, true},
+        {"int f(int a) x\n", 470, true},
+        {"int f(int a);\nnodebug int f(long a) { }\n", 471, true},
+        {"int f(int a);\nnodebug int f(int a, int b) { }\n", 473, true},
+        {"int f(int a, int b);\nnodebug int f(int a) { }\n", 473, true},
+        {"int f(int a, ...);\nnodebug int f(int a, int b) { }\n", 473, false},
+        {"int f(void);\nnodebug int f(void) { }\n", 473, false},
+        {"nodebug cofunc int f(int a) { }\n", 480, true},
+        {"nodebug int f() {\n", 2035, true},
+    };
+    for (const DiagnosticCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        compileProgram(std::string(c.text) + "nodebug main() { }\n");
+        EXPECT_EQ(listedNumber(c.number), c.expected) << joined();
+    }
+}
+
+TEST_F(FunctionDefinitionTest, PrototypeRecordsHoldTheParametersAndTheirEnd)
+{
+    ASSERT_EQ(compileProgram("int f(void);\nint g(int a, long b, ...);\nnodebug main() { }\n") & 2, 0) << joined();
+    const symbol* f = global("f");
+    const symbol* g = global("g");
+    ASSERT_TRUE(f && g);
+    ASSERT_NE(f->prototype, 0);
+    EXPECT_EQ(gPrototypeRecords[f->prototype], 255);
+    ASSERT_NE(g->prototype, 0);
+    const uint8_t* r = gPrototypeRecords + g->prototype;
+    EXPECT_EQ(r[0], 2);
+    EXPECT_EQ(r[1] | r[2] << 8, 2);
+    EXPECT_EQ(r[7], 4);
+    EXPECT_EQ(r[8] | r[9] << 8, 4);
+    EXPECT_EQ(r[14], 254);
+}
+
+TEST_F(FunctionDefinitionTest, ADebugFunctionIsRecordedWithItsPositionAndRange)
+{
+    // Stand-ins for the frame routines (only the records are read).
+    ASSERT_EQ(compileProgram("#asm\nsspixffn_::\nrspixffn_::\n    ret\n#endasm\nint f()\n{\n}\n"
+                             "nodebug int g() { }\nnodebug main() { }\n") & 2,
+              0)
+        << joined();
+    const ADDR24 start = findFunctionAddress("f");
+    ASSERT_NE(start.offset, 0);
+    uint16_t line = 0;
+    uint8_t column = 0;
+    getFunctionFlagsAt(start, &line, &column);
+    EXPECT_EQ(line, 6);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(findFunctionAddress("g").offset, 0);
+    EXPECT_FALSE(gFunctionStartTable.empty());
+}
+
+TEST_F(FunctionDefinitionTest, CofunctionEntryAndInstanceTable)
+{
+    const std::string text = "typedef struct { char s[20]; } FuncBlk;\n"
+                             "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n"
+                             "nodebug cofunc int f[3](int a)\n{\n    int x;\n}\n"
+                             "nodebug main() { }\n";
+    ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
+    const symbol* f = global("f");
+    ASSERT_NE(f, nullptr);
+    const std::vector<uint8_t> entry = bytesAt(f->address, 14);
+    ASSERT_EQ(entry.size(), 14u);
+    const std::vector<uint8_t> head(entry.begin(), entry.begin() + 5);
+    EXPECT_EQ(head, (std::vector<uint8_t>{0xDD, 0xE5, 0x27, 0xFD, 0x11}));
+    EXPECT_EQ(entry[7], 0xD5);
+    EXPECT_EQ(entry[8], 0x11);
+    EXPECT_EQ(entry[11], 0xD5);
+    EXPECT_EQ(entry[12], 0xCD);
+    // The instance table: count, parameter bytes, frame size, 3 pointers
+    // spaced by one instance (frame 2 + parameters 2 + 19).
+    const ADDR24 table = {static_cast<uint16_t>(entry[9] | entry[10] << 8), 0, 0};
+    const std::vector<uint8_t> t = bytesAt(table, 11);
+    ASSERT_EQ(t.size(), 11u);
+    EXPECT_EQ(t[0], 3);
+    EXPECT_EQ(t[1] | t[2] << 8, 2);
+    EXPECT_EQ(t[3] | t[4] << 8, 2);
+    EXPECT_EQ((t[7] | t[8] << 8) - (t[5] | t[6] << 8), 23);
+    EXPECT_EQ((t[9] | t[10] << 8) - (t[7] | t[8] << 8), 23);
+}
+
+TEST_F(FunctionDefinitionTest, CofunctionClauseDiagnostics)
+{
+    const char* const funcblk = "typedef struct { char s[20]; } FuncBlk;\n"
+                                "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n";
+    const DiagnosticCase cases[] = {
+        {"nodebug cofunc int f() { everytime { } everytime { } }\n", 2032, true},
+        {"nodebug cofunc int f() { abandon { } abandon { } }\n", 2033, true},
+        {"nodebug cofunc int f() { everytime { } abandon { } }\n", 2032, false},
+        {"nodebug int f() { segchain { } }\n", 2030, true},
+    };
+    for (const DiagnosticCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        compileProgram(std::string(funcblk) + c.text + "nodebug main() { }\n");
+        EXPECT_EQ(listedNumber(c.number), c.expected) << joined();
+    }
+    compileProgram(std::string(funcblk) + "nodebug cofunc int f() { }\nnodebug main() { }\n", "Z180Bios.c");
+    EXPECT_TRUE(listedNumber(2163)) << joined();
+}
+
+}  // namespace

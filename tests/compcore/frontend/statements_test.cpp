@@ -1,0 +1,134 @@
+// The statement dispatcher in whole compiles: what reaches the expression and
+// statement compilers, if/else run on the simulator, statement marks,
+// inline assembly in functions, and every prefix of a function corpus.
+#include "tests/compcore/frontend/function_fixture.h"
+
+#include "compcore/frontend/frontend_standins.h"
+#include "compcore/tables/cc_stab.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
+
+// Stand-ins for the frame routines of debug functions (only their code is read).
+constexpr char kFrameRoutines[] = "#asm\nsspixffn_::\nsspixfn_::\nsspixff_::\nsspixf_::\nrspixffn_::\n"
+                                  "rspixfn_::\nrspixff_::\nrspixf_::\n    ret\n#endasm\n";
+
+class StatementTest : public FunctionTest {
+protected:
+    void SetUp() override
+    {
+        FunctionTest::SetUp();
+        expressionStandinCalls().clear();
+        loopStandinCalls().clear();
+        costatementStandinCalls().clear();
+    }
+
+    // The code of the function: the bytes from its address to the image's
+    // end of root code (enough for a search).
+    Bytes codeOf(const char* name, int count = 64)
+    {
+        const symbol* entry = global(name);
+        return entry ? bytesAt(entry->address, count) : Bytes{};
+    }
+
+    static bool contains(const Bytes& code, const Bytes& run)
+    {
+        return std::search(code.begin(), code.end(), run.begin(), run.end()) != code.end();
+    }
+};
+
+TEST_F(StatementTest, WordsThatOnlyBeginWithAKeywordStartExpressionStatements)
+{
+    ASSERT_EQ(compileProgram("nodebug main()\n{\n    ifx = 1;\n    while2++;\n    do_it();\n    ;\n}\n") & 2, 0)
+        << joined();
+    EXPECT_EQ(expressionStandinCalls(), (Strings{"ifx = 1", "while2++", "do_it()"}));
+    // Only the implicit return reached the statement compilers.
+    EXPECT_EQ(loopStandinCalls(), Strings{"return"});
+}
+
+TEST_F(StatementTest, EachKeywordReachesItsCompiler)
+{
+    const char* const text = "nodebug main()\n{\n    while (1) ;\n    for (;;) ;\n    do ; while (0);\n"
+                             "    switch (x) { case 1: ; default: ; }\n    goto l;\n    break;\n    continue;\n"
+                             "    costate { }\n    waitfor (x);\n    return;\n}\n";
+    compileProgram(text);
+    EXPECT_EQ(loopStandinCalls(), (Strings{"while", "for", "do", "switch", "case", "default", "goto", "break",
+                                           "continue", "return"}));
+    EXPECT_EQ(costatementStandinCalls(), (Strings{"costate", "waitfor"}));
+}
+
+// f(c): 1 when c is non-zero, else 2; the flags come from c itself.
+constexpr char kIfElse[] = "nodebug int f(int c)\n{\n#asm\n    ld hl,@SP+c\n    add hl,sp\n    ld a,(hl)\n"
+                           "    or a\n#endasm\n    if (c) {\n#asm\n    ld hl,1\n#endasm\n    } else {\n#asm\n"
+                           "    ld hl,2\n#endasm\n    }\n}\n";
+constexpr char kCallTwice[] = "nodebug main()\n{\n#asm\n    ld hl,0\n    push hl\n    call f\n    pop de\n"
+                              "    push hl\n    ld hl,3\n    push hl\n    call f\n    pop de\n    pop de\n"
+                              "    ld b,e\n    ld c,l\n#endasm\n}\n";
+
+TEST_F(StatementTest, IfElseTakesOneBranchAndJoinsAfterTheElse)
+{
+    ASSERT_EQ(compileProgram(std::string(kIfElse) + kCallTwice) & 2, 0) << joined();
+    EXPECT_EQ(runImage(), 0x0201u);
+}
+
+TEST_F(StatementTest, AThenBranchThatReturnsJumpsNowhere)
+{
+    ASSERT_EQ(compileProgram("nodebug int f(int c)\n{\n    if (c) return; else {\n#asm\n    ld hl,2\n#endasm\n"
+                             "    }\n}\nnodebug main() { }\n") & 2,
+              0)
+        << joined();
+    // The then-branch's epilog is followed directly by the else-branch.
+    EXPECT_TRUE(contains(codeOf("f"), {0xC9, 0x21, 0x02, 0x00}));
+}
+
+TEST_F(StatementTest, StepFunctionsMarkEveryStatementAndLabel)
+{
+    ASSERT_EQ(compileProgram(std::string(kFrameRoutines) + "int f()\n{\n    ;\n    ;\n    switch (x) { case 1: case 2: ; }\n}\nnodebug main() { }\n") & 2, 0)
+        << joined();
+    const Bytes code = codeOf("f", 96);
+    // Two empty statements: a "nop" keeps their marks apart.
+    EXPECT_TRUE(contains(code, {0xEF, 0x00, 0xEF}));
+    // Each case label gets its mark and a "nop".
+    EXPECT_TRUE(contains(code, {0xEF, 0x00, 0xEF, 0x00, 0xEF}));
+}
+
+TEST_F(StatementTest, InlineAssemblyInAFunction)
+{
+    ASSERT_EQ(compileProgram("nodebug int f()\n{\n    asm ld hl,9\n}\n"
+                             "nodebug main()\n{\n#asm debug\n    call f\n    ld b,h\n    ld c,l\n"
+                             "    c x = 1;\n#endasm\n}\n") & 2,
+              0)
+        << joined();
+    EXPECT_EQ(runImage(), 9u);
+    EXPECT_EQ(expressionStandinCalls(), (Strings{"x = 1"}));
+
+    for (const char* line : {"#asm xyz", "#asm ?"}) {
+        SCOPED_TRACE(line);
+        compileProgram(std::string("nodebug main()\n{\n") + line + "\n    nop\n#endasm\n}\n");
+        EXPECT_TRUE(listedNumber(524)) << joined();
+    }
+}
+
+TEST_F(StatementTest, EveryPrefixOfAFunctionCorpusCompilesToAnEnd)
+{
+    const std::string corpus =
+        "int g(int a, long b);\n"
+        "nodebug xmem int g(int a, long b)\n{\n    int x;\n    if (a) { x = 1; } else return;\n"
+        "#asm\n    ld hl,@SP+a\n#endasm\n}\n"
+        "typedef struct { char s[20]; } FuncBlk;\n"
+        "nodebug cofunc int h[2](int a)\n{\n    everytime { a; }\n    abandon { }\n    return;\n}\n"
+        "nodebug main()\n{\n    #GLOBAL_INIT { ; }\n    segchain c { ; }\n    while (1) { g(1, 2); }\n}\n";
+    for (size_t cut = 0; cut <= corpus.size(); cut += 7) {
+        SCOPED_TRACE(corpus.substr(0, cut));
+        compileProgram(corpus.substr(0, cut));
+    }
+    ASSERT_EQ(compileProgram("nodebug main() { }\n") & 2, 0) << joined();
+}
+
+}  // namespace
