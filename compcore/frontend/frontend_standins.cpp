@@ -188,9 +188,11 @@ std::string skipToAny(const char* stops)
     int depth = 0;
     for (;;) {
         if (*gSourceCursor == 0) {
-            if (gEndOfInput)
+            if (gEndOfInput || gLineConfined)
                 return text;
             skipBlanks();
+            if (*gSourceCursor == 0)
+                return text;
             continue;
         }
         const char c = *gSourceCursor;

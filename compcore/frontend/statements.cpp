@@ -196,7 +196,7 @@ bool compileCaseLabels(uint16_t line, uint16_t column)
 
 int16_t compileStatement()
 {
-    if (*gSourceCursor == 0 && gEndOfInput)
+    if (*gSourceCursor == 0 && (gEndOfInput || gLineConfined))
         return 0;
     skipBlanks();
     gStatementEnd = kStatementNormal;
@@ -254,9 +254,9 @@ int16_t compileBlockBody()
             consumeBracket();
             break;
         }
-        if (gEndOfInput && *gSourceCursor == 0) {
+        if (*gSourceCursor == 0 && (gEndOfInput || gLineConfined)) {
             gBlockCutOff = true;
-            if (!gWatchCompileMode)
+            if (!gWatchCompileMode && gEndOfInput)
                 reportOpenBlocks();
             break;
         }

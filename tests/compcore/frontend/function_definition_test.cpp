@@ -83,8 +83,9 @@ TEST_F(FunctionDefinitionTest, OnTheZ180TheStubGoesThroughTheBouncer)
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(stub[1], body->page);
     EXPECT_EQ(stub[2] | stub[3] << 8, body->offset);
-    // The kit's Z180 BIOS leaves the restart at 0x30 to the program: it
-    // becomes the jump to the bouncer here.
+    // The kit's Z180 BIOS sets up no MMU and leaves the restart at 0x30 to
+    // the program: the xmem window starts at 0xE000 here (common area 1,
+    // mapped by CBR) and the restart jumps to the bouncer.
     // (The bouncer is found by its first instructions: ex (sp),hl; push de;
     // ld a,(hl); inc hl; ld e,(hl); inc hl; ld d,(hl); ld h,a.)
     const std::string start = "\xE3\xD5\x7E\x23\x5E\x23\x56\x67";
@@ -94,11 +95,13 @@ TEST_F(FunctionDefinitionTest, OnTheZ180TheStubGoesThroughTheBouncer)
     const ADDR24 bouncer = {static_cast<uint16_t>(found), 0, 0};
     EXPECT_EQ(runImage(true,
                        [&](sim::Simulator& s) {
+                           s.regs().cbar = 0xE0;
                            s.poke8(0x30, 0xC3);
                            s.poke8(0x31, static_cast<uint8_t>(bouncer.offset));
                            s.poke8(0x32, static_cast<uint8_t>(bouncer.offset >> 8));
                        }),
-              7u);
+              7u)
+        << lastStop_;
 }
 
 TEST_F(FunctionDefinitionTest, TheFirstParameterOffsetFollowsFrameAndPlacement)

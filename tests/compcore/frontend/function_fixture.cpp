@@ -42,6 +42,8 @@ uint32_t FunctionTest::runImage(bool z180, const std::function<void(sim::Simulat
         prepare(simulator);
     simulator.regs().pc = 0;
     const sim::SimStop stop = simulator.run(200000);
+    lastStop_ = std::string(sim::stopReasonName(stop.reason)) + " " + std::to_string(stop.value) + " at pc " +
+                std::to_string(simulator.regs().pc);
     if (stop.reason != sim::StopReason::Exit)
         return 0xFFFFFFFFu;
     return simulator.regs().bc();

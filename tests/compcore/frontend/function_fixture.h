@@ -38,6 +38,8 @@ protected:
     static bool listedNumber(unsigned number);
 
     std::string image_;
+    // How the last run stopped (for failure reports).
+    std::string lastStop_;
 
 private:
     std::string bios_;
