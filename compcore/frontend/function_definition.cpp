@@ -16,6 +16,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
@@ -38,6 +39,7 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compiler_options.h"
 #include "compcore/tables/function_map.h"
 #include "compcore/tables/tag_tables.h"
 #include "platform/services/resource_strings.h"
@@ -350,10 +352,8 @@ void refuseZ180Cofunction()
     if (onMakerCpu() || !functionIsCofunction())
         return;
     reportErrorAtCursor(loadResourceString(kZ180CofunctionText), gDeclarator.name);
-    for (uint8_t* flags : {gFunctionFlags, gDeclaredFunctionFlags}) {
-        setInstanceCount(flags, 0);
-        flags[2] = static_cast<uint8_t>(flags[2] & ~kFunctionSingleUserBit);
-    }
+    setInstanceCount(gFunctionFlags, 0);
+    gFunctionFlags[2] = static_cast<uint8_t>(gFunctionFlags[2] & ~kFunctionSingleUserBit);
 }
 
 void normaliseAttributes()
@@ -546,6 +546,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
 {
     // Step 1.
     SavedName savedName;
+    const uint8_t watchScope = gWatchScopeOnly;
     gCurrentFunctionName = gDeclarator.name;
     gFunctionReturnType = static_cast<int16_t>(gDeclarator.type);
     gFunctionReturnModifier = gDeclarator.modifier >> kDerivationLevelBits;
@@ -663,15 +664,36 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             mapAddFunction(function->name, currentCodeAddress(), 1);
         }
 
+        // Step 13: the watch function's own code is not kept.
+        if (gTempCompileMode) {
+            gNullCache.rebase(currentCodeAddress());
+            gCurrentCodeCache = &gNullCache;
+            gCacheSelection.rootConstants = &gNullCache;
+        }
+
         // Step 14.
         parseDeclaration(0);
         const bool hasParameters = !gFunctionParameters.empty() &&
                                    !(gFunctionParameters.size() == 1 && isPlainVoidParameter(gFunctionParameters[0]));
         if ((gFunctionFlags[1] & kFunctionUseIxBit) && (gLocalFrameSize != 0 || hasParameters))
             gIxFrame = 1;
+        ADDR24 watchVariables = gNullAddress;
+        if (gTempCompileMode) {
+            // The watch lines replace the body; their declarations join the
+            // function's frame.
+            clearCurrentLine();
+            useLineArray();
+            gWatchScopeOnly = 1;
+            const int16_t frame = gLocalFrameSize;
+            parseDeclaration(0);
+            gLocalFrameSize = static_cast<int16_t>(gLocalFrameSize + frame);
+            watchVariables = cacheAddress(gCacheSelection.rootVariables);
+        }
 
         // Step 15.
         layoutParameters();
+        if (gTempCompileMode && gCacheSelection.rootVariables)
+            gCacheSelection.rootVariables->setAddress(watchVariables);
         if (interruptKindOf(gFunctionFlags) != 0 && gParameterBytes != 0 && (gFunctionFlags[0] & kFunctionDebugBit))
             reportTrivialWarning("%s", loadResourceString(kInterruptParametersText));
 
@@ -703,6 +725,16 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
 
         // Step 22.
         gStackDepth = gWatchScopeOnly ? int16_t{-2} : int16_t{0};
+
+        // Step 23: the watch lines compile into the watch code.
+        if (gTempCompileMode) {
+            gNullCache.reset();
+            if (gCacheSelection.rootVariables)
+                gCacheSelection.rootVariables->rebase(makeAddr24(0, gWatchDataStart.offset));
+            selectCache(gCacheSelection.watchCode);
+            gCacheSelection.rootConstants = gSeparateInstData ? gCacheSelection.constants : gCacheSelection.watchCode;
+            gTempCompileMode = 2;
+        }
 
         // Steps 24 and 25.
         const int16_t last = compileBlockBody();
@@ -760,7 +792,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         else if (balance < 0)
             reportNumberedError(kMoreClosersText);
     }
-    (void)oldStyle;
+    gWatchScopeOnly = watchScope;
     // Step 31.
     return hasBody || oldStyle ? 1 : 0;
 }

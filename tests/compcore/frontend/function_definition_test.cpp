@@ -272,4 +272,38 @@ TEST_F(FunctionDefinitionTest, CofunctionClauseDiagnostics)
     EXPECT_TRUE(listedNumber(2163)) << joined();
 }
 
+TEST_F(FunctionDefinitionTest, AtNamesInAFunctionGiveItsStackAndReturnValueOffsets)
+{
+    // @SP: the locals (4 bytes) between the stack pointer and the frame
+    // base; @RETVAL: just past the parameters (2 + 2 + 4).
+    const std::string text = "nodebug int r(int a, long b)\n{\n    int x, y;\n#asm\n    ld h,@RETVAL\n    ld l,@SP\n"
+                             "#endasm\n}\nnodebug main()\n{\n#asm\n    call r\n    ld b,h\n    ld c,l\n#endasm\n}\n";
+    ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
+    EXPECT_EQ(runImage(), 0x0804u);
+}
+
+TEST_F(FunctionDefinitionTest, ChainClausesRunWhenTheirChainIsCalled)
+{
+    const std::string text = "#makechain mychain\n"
+                             "nodebug void contribute()\n{\n"
+                             "    #GLOBAL_INIT {\n#asm\n    ld a,0x12\n    ld (0xC100),a\n#endasm\n    }\n"
+                             "    segchain mychain {\n#asm\n    ld a,0x34\n    ld (0xC101),a\n#endasm\n    }\n}\n"
+                             "nodebug main()\n{\n#asm\n    call _GLOBAL_INIT\n    call mychain\n    ld a,(0xC100)\n"
+                             "    ld b,a\n    ld a,(0xC101)\n    ld c,a\n#endasm\n}\n";
+    ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
+    EXPECT_EQ(runImage(), 0x1234u);
+}
+
+TEST_F(FunctionDefinitionTest, AnXmemInterruptFunctionLandsInRoot)
+{
+    // Without bouncers an xmem function's label is its body in the window.
+    gNoBouncers = 1;
+    compileProgram("nodebug xmem interrupt void isr() { }\nnodebug xmem void g() { }\nnodebug main() { }\n");
+    const symbol* isr = global("isr");
+    const symbol* g = global("g");
+    ASSERT_TRUE(isr && g);
+    EXPECT_FALSE(addr24InXmemWindow(isr->address));
+    EXPECT_TRUE(addr24InXmemWindow(g->address));
+}
+
 }  // namespace

@@ -45,9 +45,12 @@ protected:
 
 TEST_F(StatementTest, WordsThatOnlyBeginWithAKeywordStartExpressionStatements)
 {
-    ASSERT_EQ(compileProgram("nodebug main()\n{\n    ifx = 1;\n    while2++;\n    do_it();\n    ;\n}\n") & 2, 0)
+    // (Outside a cofunction "everytime" is no clause.)
+    ASSERT_EQ(compileProgram("nodebug main()\n{\n    everytime;\n    ifx = 1;\n    while2++;\n    do_it();\n    ;\n}\n") &
+                  2,
+              0)
         << joined();
-    EXPECT_EQ(expressionStandinCalls(), (Strings{"ifx = 1", "while2++", "do_it()"}));
+    EXPECT_EQ(expressionStandinCalls(), (Strings{"everytime", "ifx = 1", "while2++", "do_it()"}));
     // Only the implicit return reached the statement compilers.
     EXPECT_EQ(loopStandinCalls(), Strings{"return"});
 }
