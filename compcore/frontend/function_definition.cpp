@@ -70,8 +70,6 @@ constexpr unsigned kZ180CofunctionText = 2163;
 constexpr unsigned kInterruptParametersText = 3002;
 constexpr unsigned kPrecompiledText = 3038;
 
-constexpr uint8_t kFirstTimeFlag = 0x80;
-constexpr uint8_t kTypedFlag = 0x40;
 constexpr uint16_t kPlacementRoot = 0;
 constexpr uint16_t kPlacementXmem = 2;
 constexpr uint16_t kPlacementAnymem = 4;
@@ -382,7 +380,7 @@ symbol* defineFunctionSymbol(int storageClass, uint16_t placement)
     const uint16_t kind = storageClass == kStorageLocalStatic || storageClass == kStorageFileStatic
                               ? uint16_t{kKindFileStatic}
                               : uint16_t{kKindGlobal};
-    const bool typed = (gFunctionFlags[0] & kTypedFlag) != 0;
+    const bool typed = (gFunctionFlags[0] & kFunctionTypedBit) != 0;
     symbol* existing = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
     uint16_t dims[kMaxArrayDimensions] = {};
     for (int i = 0; i < gDeclarator.dimCount && i < kMaxArrayDimensions; ++i)
@@ -396,7 +394,7 @@ symbol* defineFunctionSymbol(int storageClass, uint16_t placement)
         flags = static_cast<uint16_t>(flags & ~(kAttrTyped | kAttrFirstTime | kAttrSingleUser | kAttrInstanceMask));
         if (typed)
             flags |= kAttrTyped;
-        if (gFunctionFlags[0] & kFirstTimeFlag)
+        if (gFunctionFlags[0] & kFunctionFirstTimeBit)
             flags |= kAttrFirstTime;
         if (functionIsSingleUser())
             flags |= kAttrSingleUser;
@@ -606,7 +604,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             reportExpectedChar(')');
         if (listResult == 0) {
             oldStyle = true;
-            if (functionIsCofunction() || (gFunctionFlags[0] & kFirstTimeFlag))
+            if (functionIsCofunction() || (gFunctionFlags[0] & kFunctionFirstTimeBit))
                 reportNumberedError(kOldStyleText);
             parseOldStyleParameterDeclarations();
         }

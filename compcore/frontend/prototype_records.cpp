@@ -88,11 +88,11 @@ void putByte(uint32_t& at, uint8_t value)
 
 // The walk's parameters: a firsttime function with a body leaves out its
 // first one; a plain void ends the list (706 when it is not alone).
-std::vector<symbol*> prototypeParameters(const std::vector<symbol*>& parameters, symbol* function, bool hasBody)
+std::vector<symbol*> prototypeParameters(const std::vector<symbol*>& parameters, bool hasBody)
 {
     std::vector<symbol*> list;
     size_t first = 0;
-    if (hasBody && (gFunctionFlags[0] & 0x80) && !parameters.empty())
+    if (hasBody && (gFunctionFlags[0] & kFunctionFirstTimeBit) && !parameters.empty())
         first = 1;
     for (size_t i = first; i < parameters.size(); ++i) {
         if (isPlainVoid(parameters[i])) {
@@ -102,7 +102,6 @@ std::vector<symbol*> prototypeParameters(const std::vector<symbol*>& parameters,
         }
         list.push_back(parameters[i]);
     }
-    (void)function;
     return list;
 }
 
@@ -113,7 +112,7 @@ int checkFunctionPrototype(int16_t listResult, symbol* function, bool hasBody,
 {
     if (!function)
         return 0;
-    const std::vector<symbol*> list = prototypeParameters(parameters, function, hasBody);
+    const std::vector<symbol*> list = prototypeParameters(parameters, hasBody);
     if (function->prototype == 0) {
         if (listResult <= 0)
             return 0;

@@ -4,6 +4,8 @@
 // placement of functions by memory class.
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/asm/asm_tables.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -56,9 +58,13 @@ protected:
         gCacheSelection.rootConstants = boundCache(kRootConstantsCache, 0x9000);
         boundCache(kBatteryBackedCache, 0xBFFF);
         gCacheSelection.batteryBacked = gCacheSelection.rootVariables;
-        // Function definitions compile their code from 0x4000.
+        // Function definitions compile their code from 0x4000 through the
+        // line assembler.
         gCacheSelection.rootCode = boundCache(kRootCodeCache, 0x4000);
         gCurrentCodeCache = gCacheSelection.rootCode;
+        selectAssemblerTables();
+        if (!gStringTable)
+            initQnStrings();
         std::memcpy(savedDefaults_, gDefaultFunctionFlags, sizeof savedDefaults_);
         std::memset(gDefaultFunctionFlags, 0, sizeof gDefaultFunctionFlags);
         std::memset(gDeclaredFunctionFlags, 0, sizeof gDeclaredFunctionFlags);

@@ -7,14 +7,16 @@
 #include "compcore/base/addr_directory.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
-#include "tests/sim/simulator.h"
 #include "compcore/frontend/function_definition.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compile_tables.h"
+#include "compcore/tables/compiler_options.h"
 #include "compcore/tables/function_map.h"
+#include "tests/sim/simulator.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -304,6 +306,66 @@ TEST_F(FunctionDefinitionTest, AnXmemInterruptFunctionLandsInRoot)
     ASSERT_TRUE(isr && g);
     EXPECT_FALSE(addr24InXmemWindow(isr->address));
     EXPECT_TRUE(addr24InXmemWindow(g->address));
+}
+
+TEST_F(FunctionDefinitionTest, ParametersAreListedForTheMapWithTheirFrameKind)
+{
+    ASSERT_EQ(compileProgram("nodebug useix int f(int a, long b) { int x; }\nnodebug int g(int c) { }\n"
+                             "nodebug main() { }\n") & 2,
+              0)
+        << joined();
+    // The map's lines of the parameters: offset, frame register, size, name.
+    const std::string map = fileBytes(folder_.file("prog.map"));
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    for (size_t end; (end = map.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : map.substr(start, end - start)) {
+            if (c == ' ' || c == '\t' || c == '\r') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty())
+            words.push_back(word);
+        if (words.size() >= 4)
+            rows.push_back(words);
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"4", "IX", "2", "f:a"}, {"6", "IX", "4", "f:b"}, {"2", "SP", "2", "g:c"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e[3]);
+        const bool found = std::any_of(rows.begin(), rows.end(), [&](const std::vector<std::string>& r) {
+            return std::equal(e.begin(), e.end(), r.begin());
+        });
+        EXPECT_TRUE(found) << map;
+    }
+}
+
+TEST_F(FunctionDefinitionTest, TrivialWarningsOfDefinitionsAndAssemblyBlocks)
+{
+    const int16_t level = gCompilerOptions[kOptionWarningLevel];
+    const int16_t prototypes = gWarningWords.prototypes;
+    gCompilerOptions[kOptionWarningLevel] = 2;
+    gWarningWords.prototypes = 1;
+    const DiagnosticCase cases[] = {
+        {"debug interrupt void isr(int a) { }\n", 3002, true},
+        {"nodebug interrupt void isr(int a) { }\n", 3002, false},
+        {"int f(int a, void);\n", 706, true},
+        {"int f(void);\n", 706, false},
+        {"nodebug void f()\n{\n#asm xmem\n    nop\n#endasm\n}\n", 3041, true},
+    };
+    for (const DiagnosticCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        compileProgram(std::string(c.text) + "nodebug main() { }\n");
+        EXPECT_EQ(listedNumber(c.number), c.expected) << joined();
+    }
+    gCompilerOptions[kOptionWarningLevel] = level;
+    gWarningWords.prototypes = prototypes;
 }
 
 }  // namespace
