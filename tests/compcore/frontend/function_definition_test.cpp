@@ -255,6 +255,33 @@ TEST_F(FunctionDefinitionTest, CofunctionEntryAndInstanceTable)
     EXPECT_EQ((t[9] | t[10] << 8) - (t[7] | t[8] << 8), 23);
 }
 
+TEST_F(FunctionDefinitionTest, XmemCofunctionEntriesAndTheEpilog)
+{
+    const std::string funcblk = "typedef struct { char s[20]; } FuncBlk;\n"
+                                "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n";
+    // Called long (no bouncers): two bytes of stack besides the page.
+    gNoBouncers = 1;
+    ASSERT_EQ(compileProgram(funcblk + "nodebug xmem cofunc int f() { }\nnodebug main() { }\n") & 2, 0) << joined();
+    const symbol* f = global("f");
+    ASSERT_NE(f, nullptr);
+    const std::vector<uint8_t> longEntry = bytesAt(f->address, 5);
+    EXPECT_EQ(longEntry, (std::vector<uint8_t>{0xDD, 0xE5, 0x27, 0xFE, 0x11}));
+    // The epilog: exx, ld a,0x18 (finished) before the state is marked.
+    const std::vector<uint8_t> code = bytesAt(f->address, 64);
+    const std::vector<uint8_t> finished = {0xD9, 0x3E, 0x18};
+    EXPECT_NE(std::search(code.begin(), code.end(), finished.begin(), finished.end()), code.end());
+
+    // Through the root stub: nothing between push ix and the everytime
+    // address.
+    gNoBouncers = 0;
+    ASSERT_EQ(compileProgram(funcblk + "nodebug xmem cofunc int f() { }\nnodebug main() { }\n") & 2, 0) << joined();
+    f = global("f");
+    ASSERT_NE(f, nullptr);
+    const ADDR24* body = gRootStubDirectory.find(f->address);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(bytesAt(*body, 3), (std::vector<uint8_t>{0xDD, 0xE5, 0x11}));
+}
+
 TEST_F(FunctionDefinitionTest, CofunctionClauseDiagnostics)
 {
     const char* const funcblk = "typedef struct { char s[20]; } FuncBlk;\n"
