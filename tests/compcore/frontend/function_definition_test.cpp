@@ -290,6 +290,7 @@ TEST_F(FunctionDefinitionTest, CofunctionClauseDiagnostics)
         {"nodebug cofunc int f() { everytime { } everytime { } }\n", 2032, true},
         {"nodebug cofunc int f() { abandon { } abandon { } }\n", 2033, true},
         {"nodebug cofunc int f() { everytime { } abandon { } }\n", 2032, false},
+        {"nodebug cofunc int f() { everytime x; }\n", 2031, true},
         {"nodebug int f() { segchain { } }\n", 2030, true},
     };
     for (const DiagnosticCase& c : cases) {
