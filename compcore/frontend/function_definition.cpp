@@ -187,7 +187,8 @@ void reserveCofunctionInstances(uint16_t count)
     }
 }
 
-// Entry of a cofunction (the instance machinery); false without "FuncBlk".
+// Entry of a cofunction (the instance machinery); recordsSet tells whether
+// "FuncBlk" existed and the costatement records were switched.
 void emitCofunctionEntry(FuncblkRecord*& savedRecord, FuncblkInitEntry*& savedWrite, bool& recordsSet)
 {
     ++gCofunctionCounter;
@@ -300,7 +301,7 @@ void compileClauses()
     }
 }
 
-// Step 19: the symbol's address, the root stub of an xmem function and the
+// The symbol's address, the root stub of an xmem function and the
 // function's label.
 void placeFunction(symbol* function)
 {
@@ -542,7 +543,7 @@ void emitCofunctionEpilog(bool singleUser)
 
 int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int placementCode)
 {
-    // Step 1.
+    // The function's name, result and attributes.
     SavedName savedName;
     const uint8_t watchScope = gWatchScopeOnly;
     gCurrentFunctionName = gDeclarator.name;
@@ -556,16 +557,16 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     std::memcpy(gFunctionFlags, gDeclaredFunctionFlags, sizeof gFunctionFlags);
     refuseZ180Cofunction();
 
-    // Step 2.
+    // Checks and step marks only with debug; none in a watch compile.
     normaliseAttributes();
 
-    // Step 3.
+    // The function's symbol.
     const uint16_t placement = placementCode == kPlacementRoot   ? kPlacementRoot
                                : placementCode == kPlacementXmem ? kPlacementXmem
                                                                  : kPlacementAnymem;
     symbol* const function = defineFunctionSymbol(storageClass, placement);
 
-    // Step 4.
+    // A precompiled function goes to xmem without debug.
     if (gPrecompileMode && function) {
         if ((gDeclaredFunctionFlags[0] & kFunctionDebugBit) && function->precompiled)
             reportTrivialWarning(loadResourceString(kPrecompiledText), function->name);
@@ -578,11 +579,11 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         setFunctionDebugMode(gFunctionFlags, false);
     }
 
-    // Step 5.
+    // The placement against an earlier declaration.
     if (function)
         checkPlacement(function, placement);
 
-    // Step 6.
+    // A fresh local scope.
     gFunctionDeclarator = gDeclarator;
     resetLocalSymbols();
     clearLocalTags();
@@ -592,7 +593,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     gRegisterLocalBytes = 0;
     gParameterBytes = 0;
 
-    // Step 7.
+    // The parameter list.
     int16_t listResult = -1;
     bool oldStyle = false;
     if (declaratorKind == kFunctionListFollows) {
@@ -611,7 +612,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     }
     gFunctionParameters = collectParameters();
 
-    // Step 8.
+    // A body, or the end of a prototype.
     skipBlanks();
     const bool hasBody = *gSourceCursor == '{';
     size_t openBlocks = gBlockStack.size();
@@ -625,10 +626,10 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     bool bodyCutOff = false;
     ADDR24 rootCode = gNullAddress, rootConstants = gNullAddress, batteryBacked = gNullAddress;
     ADDR24 rootVariables = gNullAddress, start = gNullAddress;
-    // Step 9.
+    // The prototype record, kept or checked.
     const int mismatch = checkFunctionPrototype(listResult, function, hasBody, gFunctionParameters);
     if (hasBody && gUnnamedParameter) {
-        // Step 10: a definition needs every parameter named.
+        // A definition needs every parameter named.
         reportNumberedError(kUnnamedParameterText);
         skipBody();
     } else if (hasBody && mismatch) {
@@ -645,7 +646,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         if (interruptKindOf(gFunctionFlags) != 0)
             setXmem(false);
 
-        // Step 11.
+        // Where the code goes, and the addresses the function record keeps.
         selectCache(functionIsXmem() ? gCacheSelection.xmemCode : gCacheSelection.rootCode);
         rootVariables = cacheAddress(gCacheSelection.rootVariables);
         gFunctionStartTable.push_back(currentCodeAddress());
@@ -653,7 +654,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         rootConstants = cacheAddress(gCacheSelection.rootConstants);
         batteryBacked = cacheAddress(gCacheSelection.batteryBacked);
 
-        // Step 12.
+        // The map file's function range.
         if (!gWatchScopeOnly) {
             if (!gMapCurrentFunction.empty()) {
                 mapSetFunctionEnd(gMapCurrentFunction.c_str(), currentCodeAddress());
@@ -662,14 +663,14 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             mapAddFunction(function->name, currentCodeAddress(), 1);
         }
 
-        // Step 13: the watch function's own code is not kept.
+        // The watch function's own code is not kept.
         if (gTempCompileMode) {
             gNullCache.rebase(currentCodeAddress());
             gCurrentCodeCache = &gNullCache;
             gCacheSelection.rootConstants = &gNullCache;
         }
 
-        // Step 14.
+        // The local declarations.
         parseDeclaration(0);
         const bool hasParameters = !gFunctionParameters.empty() &&
                                    !(gFunctionParameters.size() == 1 && isPlainVoidParameter(gFunctionParameters[0]));
@@ -688,29 +689,29 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             watchVariables = cacheAddress(gCacheSelection.rootVariables);
         }
 
-        // Step 15.
+        // The parameters' offsets.
         layoutParameters();
         if (gTempCompileMode && gCacheSelection.rootVariables)
             gCacheSelection.rootVariables->setAddress(watchVariables);
         if (interruptKindOf(gFunctionFlags) != 0 && gParameterBytes != 0 && (gFunctionFlags[0] & kFunctionDebugBit))
             reportTrivialWarning("%s", loadResourceString(kInterruptParametersText));
 
-        // Step 16.
+        // The clauses before the first statement.
         compileClauses();
 
-        // Step 17.
+        // The frame size the code generator adds to frame offsets.
         gFrameBias = static_cast<int16_t>(gLocalFrameSize + gRegisterLocalBytes);
 
-        // Step 18.
+        // A cofunction's instances.
         const uint16_t instances = functionInstanceCount();
         if (instances != 0)
             reserveCofunctionInstances(instances);
 
-        // Step 19.
+        // The function's address and label.
         if (!gWatchScopeOnly)
             placeFunction(function);
 
-        // Steps 20 and 21.
+        // The entry code: the instance machinery, or the frame.
         start = currentCodeAddress();
         FuncblkRecord* savedRecord = gCurrentFuncblk;
         FuncblkInitEntry* savedWrite = gFuncblkWrite;
@@ -721,10 +722,10 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             FunctionProlog prolog(gLocalFrameSize, gRegisterLocalBytes);
         }
 
-        // Step 22.
+        // Nothing pushed yet.
         gStackDepth = gWatchScopeOnly ? int16_t{-2} : int16_t{0};
 
-        // Step 23: the watch lines compile into the watch code.
+        // The watch lines compile into the watch code.
         if (gTempCompileMode) {
             gNullCache.reset();
             if (gCacheSelection.rootVariables)
@@ -734,7 +735,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             gTempCompileMode = 2;
         }
 
-        // Steps 24 and 25.
+        // The body, and the return its end implies.
         const int16_t last = compileBlockBody();
         bodyCutOff = gBlockCutOff;
         if (!gWatchScopeOnly) {
@@ -747,17 +748,17 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             emitReturn(false);
         }
 
-        // Step 26.
+        // The costatement records of the caller back.
         if (recordsSet) {
             gFuncblkWrite = savedWrite;
             gCurrentFuncblk = savedRecord;
         }
-        // Step 27.
+        // Out of the body.
         gInFunctionBody = 0;
         gFunctionDepth = 0;
     }
 
-    // Step 28.
+    // The debugger's function record.
     if (compiled && !gWatchScopeOnly && (gFunctionFlags[0] & kFunctionDebugBit) && recordsFunctions()) {
         const ADDR24 now = currentCodeAddress();
         const ADDR24 end = now == start ? start : addr24Add(now, -1);
@@ -768,7 +769,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         addFunctionRecord(declarationLine, declarationColumn, pass, start, end, function->name);
     }
 
-    // Step 29.
+    // The local scope ends; the deferred data follows the function.
     gStackDepth = 0;
     gEpilogEmitted = 0;
     if (hasBody) {
@@ -781,7 +782,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         reportUndefinedLabels(1);
     }
 
-    // Step 30.
+    // The map range closes; the braces must balance.
     if (compiled && !gWatchScopeOnly) {
         mapSetFunctionEnd(function->name, currentCodeAddress());
         const long balance = static_cast<long>(gBlockStack.size()) - static_cast<long>(openBlocks);
@@ -791,6 +792,6 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             reportNumberedError(kMoreClosersText);
     }
     gWatchScopeOnly = watchScope;
-    // Step 31.
+    // The caller goes on with its declarator list unless a body or an old-style list was read.
     return hasBody || oldStyle ? 1 : 0;
 }
