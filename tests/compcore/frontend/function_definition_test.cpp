@@ -282,6 +282,29 @@ TEST_F(FunctionDefinitionTest, XmemCofunctionEntriesAndTheEpilog)
     EXPECT_EQ(bytesAt(*body, 3), (std::vector<uint8_t>{0xDD, 0xE5, 0x11}));
 }
 
+TEST_F(FunctionDefinitionTest, ASingleUserCofunctionsInitSegmentFreesItsInstance)
+{
+    const std::string text = "typedef struct { char s[20]; } FuncBlk;\n"
+                             "#asm\nscofprolog_::\nscofepilog_::\n__scofabandon::\n    ret\n#endasm\n"
+                             "nodebug scofunc int f(int a)\n{\n    int x;\n}\n"
+                             "nodebug main()\n{\n#asm\n    call _loopinit\n    ld bc,0\n#endasm\n}\n";
+    ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
+    const symbol* f = global("f");
+    ASSERT_NE(f, nullptr);
+    const std::vector<uint8_t> entry = bytesAt(f->address, 11);
+    ASSERT_EQ(entry.size(), 11u);
+    const ADDR24 table = {static_cast<uint16_t>(entry[9] | entry[10] << 8), 0, 0};
+    const std::vector<uint8_t> t = bytesAt(table, 7);
+    ASSERT_EQ(t.size(), 7u);
+    // The state record lies past the locals and parameters (+ 6); the owner
+    // byte just below it.
+    const uint16_t state = static_cast<uint16_t>((t[5] | t[6] << 8) + (t[1] | t[2] << 8) + 6);
+    uint8_t owner = 0;
+    EXPECT_EQ(runImage(false, {}, [&](sim::Simulator& s) { owner = s.peek8(static_cast<uint16_t>(state - 1)); }), 0u)
+        << lastStop_;
+    EXPECT_EQ(owner, 0xFF);
+}
+
 TEST_F(FunctionDefinitionTest, CofunctionClauseDiagnostics)
 {
     const char* const funcblk = "typedef struct { char s[20]; } FuncBlk;\n"

@@ -34,7 +34,8 @@ int FunctionTest::compileProgram(const std::string& text, const std::string& bio
     return status;
 }
 
-uint32_t FunctionTest::runImage(bool z180, const std::function<void(sim::Simulator&)>& prepare)
+uint32_t FunctionTest::runImage(bool z180, const std::function<void(sim::Simulator&)>& prepare,
+                                const std::function<void(sim::Simulator&)>& inspect)
 {
     sim::Simulator simulator(z180 ? sim::Cpu::Z180 : sim::Cpu::Kx5);
     simulator.load(0, std::vector<uint8_t>(image_.begin(), image_.end()));
@@ -44,6 +45,8 @@ uint32_t FunctionTest::runImage(bool z180, const std::function<void(sim::Simulat
     const sim::SimStop stop = simulator.run(200000);
     lastStop_ = std::string(sim::stopReasonName(stop.reason)) + " " + std::to_string(stop.value) + " at pc " +
                 std::to_string(simulator.regs().pc);
+    if (inspect)
+        inspect(simulator);
     if (stop.reason != sim::StopReason::Exit)
         return 0xFFFFFFFFu;
     return simulator.regs().bc();

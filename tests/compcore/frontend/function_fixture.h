@@ -27,8 +27,10 @@ protected:
     int compileProgram(const std::string& text, const std::string& bios = "PallexBios.c");
     // The image of the last compile run from reset to its stop; BC at the
     // stop (0xFFFFFFFF when it did not stop at the exit).
-    // prepare changes the simulator's memory before the run.
-    uint32_t runImage(bool z180 = false, const std::function<void(sim::Simulator&)>& prepare = {});
+    // prepare changes the simulator's memory before the run, inspect reads
+    // it after the run.
+    uint32_t runImage(bool z180 = false, const std::function<void(sim::Simulator&)>& prepare = {},
+                      const std::function<void(sim::Simulator&)>& inspect = {});
     // Bytes of the last image from an address.
     std::vector<uint8_t> bytesAt(ADDR24 address, int count) const;
     // The global symbol of the last compile.
