@@ -2,14 +2,13 @@
 // the issue whose work replaces it; delete the group then.
 #pragma once
 
+#include "compcore/base/addr24.h"
+#include "compcore/codegen/jump_fixups.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "compcore/base/addr24.h"
-#include "compcore/codegen/jump_fixups.h"
-#include "compcore/frontend/prototype_records.h"
 
 struct object;
 

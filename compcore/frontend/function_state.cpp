@@ -2,9 +2,8 @@
 // statement compiler's per-compile reset.
 #include "compcore/frontend/function_state.h"
 
-#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/input/compile_switches.h"
-#include "compcore/tables/tables_standins.h"
 
 uint8_t gIxFrame = 0;
 int16_t gParameterBytes = 0;

@@ -17,6 +17,7 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"

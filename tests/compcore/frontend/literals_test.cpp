@@ -6,6 +6,7 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/operand_records.h"
 #include "compcore/tables/tag_tables.h"
