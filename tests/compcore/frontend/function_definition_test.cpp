@@ -17,6 +17,7 @@
 #include "tests/sim/simulator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -365,7 +366,8 @@ TEST_F(FunctionDefinitionTest, ParametersAreListedForTheMapWithTheirFrameKind)
                              "nodebug main() { }\n") & 2,
               0)
         << joined();
-    // The map's lines of the parameters: offset, frame register, size, name.
+    // The map's lines: functions (address, size, name) and parameters
+    // (offset, frame register, size, name).
     const std::string map = fileBytes(folder_.file("prog.map"));
     std::vector<std::vector<std::string>> rows;
     size_t start = 0;
@@ -388,6 +390,14 @@ TEST_F(FunctionDefinitionTest, ParametersAreListedForTheMapWithTheirFrameKind)
     }
     const std::vector<std::vector<std::string>> expected = {
         {"4", "IX", "2", "f:a"}, {"6", "IX", "4", "f:b"}, {"2", "SP", "2", "g:c"}};
+    // Each function's range is closed: its line gives a size, not "*".
+    for (const char* name : {"f", "g"}) {
+        SCOPED_TRACE(name);
+        const bool sized = std::any_of(rows.begin(), rows.end(), [&](const std::vector<std::string>& r) {
+            return r[2] == name && r[1] != "*" && std::atoi(r[1].c_str()) > 0;
+        });
+        EXPECT_TRUE(sized) << map;
+    }
     for (const auto& e : expected) {
         SCOPED_TRACE(e[3]);
         const bool found = std::any_of(rows.begin(), rows.end(), [&](const std::vector<std::string>& r) {
