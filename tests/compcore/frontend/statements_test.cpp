@@ -64,6 +64,13 @@ TEST_F(StatementTest, EachKeywordReachesItsCompiler)
     EXPECT_EQ(loopStandinCalls(), (Strings{"while", "for", "do", "switch", "case", "default", "goto", "break",
                                            "continue", "return"}));
     EXPECT_EQ(costatementStandinCalls(), (Strings{"costate", "waitfor"}));
+
+    // interrupt_vector reaches the origin code, which names the missing vector.
+    compileProgram("nodebug main()\n{\n    interrupt_vector novec isr;\n}\n");
+    const Strings listed = messages();
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                            [](const std::string& m) { return m.find("Vector novec undefined") != std::string::npos; }))
+        << joined();
 }
 
 // f(c): 1 when c is non-zero, else 2; the flags come from c itself.
