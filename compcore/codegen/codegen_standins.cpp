@@ -11,10 +11,4 @@ void emitFuncblkInitTable()
     ++gFuncblkInitTableCalls;
 }
 
-uint8_t gWatchScopeOnly = 0;
-
-std::vector<symbol*> gPendingRootStubs;
-uint8_t gIxFrame = 0;
-uint8_t gNoLongReturn = 0;
-uint16_t gRegisterVariableArea = 0;
 

@@ -1,10 +1,11 @@
 // STAND-INS of the code generator for what later issues build: the
-// initialisation table of the costatements, the root-bouncer list and the
-// function definition's state.
-// Everything here goes away once those exist.
+// initialisation table of the costatements.
+// Everything here goes away once those exist. (The function's own state,
+// which the code generator reads, is in compcore/frontend/function_state.h.)
 #pragma once
 
 #include "compcore/base/addr24.h"
+#include "compcore/frontend/function_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,23 +19,5 @@ class EmitCache;
 // emits nothing and counts its calls (tests).
 void emitFuncblkInitTable();
 extern int gFuncblkInitTableCalls;
-
-// The function-definition compiler: set while the watch function itself is
-// compiled (its patches go to the watch code). Stand-in: 0; tests set it.
-extern uint8_t gWatchScopeOnly;
-
-// --- "Function definitions, prototype records and the statement dispatcher".
-struct symbol;
-// The xmem functions whose address is used as a value and that still need a
-// root bouncer. Stand-in: a plain stack; nothing takes them off yet.
-extern std::vector<symbol*> gPendingRootStubs;
-// The function uses an (ix+d) frame. Stand-in: a plain global tests set.
-extern uint8_t gIxFrame;
-// Non-zero: the function returns with "ret" also in the xmem window.
-// Stand-in: a plain global tests set.
-extern uint8_t gNoLongReturn;
-// The start of the static area of the register variables. Stand-in: a
-// plain global tests set.
-extern uint16_t gRegisterVariableArea;
 
 

@@ -336,7 +336,13 @@ OriginDirective* followingOrigin(const OriginDirective& d)
 
 bool compileInterruptVector()
 {
-    expandMacros(gLineBuffer);
+    // The operands are read after macro expansion; a line the preprocessor
+    // has expanded already (the statement compiler's) is not expanded again,
+    // which would start over at the line's beginning.
+    const bool rawLine = gLineBuffer && gSourceCursor >= gLineBuffer->data &&
+                         gSourceCursor <= gLineBuffer->data + gLineBuffer->end;
+    if (rawLine)
+        expandMacros(gLineBuffer);
     skipSpacesInLine();
     char originName[kIdentifierBufferSize];
     if (!readIdentifier(originName, 0)) {

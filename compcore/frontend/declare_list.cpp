@@ -12,6 +12,7 @@
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/function_definition.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"

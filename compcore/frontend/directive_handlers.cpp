@@ -105,8 +105,8 @@ void parsePrecompileDirective()
             reportWithName(kUnknownFunctionText, name);
         } else {
             entry->precompiled = 1;
-            if (entry->definedMark != 0)
-                entry->definedMark = kPrecompiledDefinedMark;
+            if (entry->bodySeen != 0)
+                entry->bodySeen = kPrecompiledDefinedMark;
             referenceCodeLabel(name, kFixupNoPatch, 0);
             showMessage(0, loadResourceString(kPrecompilingText), name);
         }

@@ -1,18 +1,22 @@
 // STAND-INS of the front end (see frontend_standins.h).
 #include "compcore/frontend/frontend_standins.h"
 
+#include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/code_labels.h"
-#include "compcore/codegen/emission.h"
+#include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/condition_tree.h"
-#include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/expression_levels.h"
+#include "compcore/frontend/function_definition.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/statements.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/line_sources.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
@@ -31,17 +35,8 @@ void showCompileBusyBox()
     ++gShowCompileBusyBoxCalls;
 }
 
-// --- Function definitions: deferred data and code words.
 
-void emitDeferredFunctionData() {}
-
-void emitCodeWord(uint16_t value)
-{
-    emitByte(static_cast<uint8_t>(value & 0xFF));
-    emitByte(static_cast<uint8_t>(value >> 8));
-}
-
-// --- Function definitions and literals.
+// --- Shared by the stand-ins below.
 
 namespace {
 
@@ -59,28 +54,11 @@ void skipBalanced(char open, char close)
 
 }  // namespace
 
-int compileFunctionDefinition(int declaratorKind, int16_t, int, int)
-{
-    if (declaratorKind == 2)
-        skipBalanced('(', ')');
-    skipBlanks();
-    if (*gSourceCursor != '{')
-        return 0;
-    nextSourceChar();
-    skipBalanced('{', '}');
-    return 1;
-}
-
-void forgetPendingString(const char*) {}
 
 // --- The watch compiler's scope.
 
 uint8_t gWatchScopeUseix = 0;
 uint8_t gWatchScopeClass = 2;
-
-// --- Pending strings, calls and the sizeof parser.
-
-std::multimap<std::string, std::string> gPendingStrings;
 
 
 int16_t gSliceBody = 0;
@@ -104,161 +82,91 @@ void parseExpressionList(object& op, int16_t)
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
 }
 
-// === "Function definitions, prototype records and the statement
-// dispatcher" (stand-ins of the loops and calls).
 
-#include "compcore/asm/generated_lines.h"
-#include "compcore/codegen/instruction_emitters.h"
-#include "compcore/codegen/codegen_standins.h"
-#include "compcore/frontend/control_statements.h"
-#include "compcore/input/compile_switches.h"
-#include "compcore/input/line_sources.h"
+// --- Costatements.
 
-int16_t gStatementEnd = kStatementNormal;
-int16_t gFunctionReturnType = kTypeInt;
-uint32_t gFunctionReturnModifier = 0;
-int16_t gStructReturnOffset = 0;
-ADDR24 gEpilogAddress = gNullAddress;
-int16_t gEpilogEmitted = 0;
-int16_t gInFunctionBody = 0;
-int16_t gInEverytimeBlock = 0;
-uint16_t gLastMarkLine = 0;
-uint16_t gLastMarkColumn = 0;
-ADDR24 gLastMarkEnd = makeAddr24(0, 0xFFFF);
-ADDR24 gLastMarkRst = gNullAddress;
+namespace {
 
-bool functionHasStep()
+// Skips to one of the stop characters at bracket depth 0 (left at the
+// cursor); the text skipped.
+std::string skipToAny(const char* stops)
 {
-    return (gFunctionFlags[0] & 0x10) != 0;
-}
-
-bool functionIsCofunction()
-{
-    return false;
-}
-
-void emitStatementMark(uint16_t line, uint16_t column)
-{
-    if (column == 0)
-        column = currentSourceColumn();
-    if ((line != gLastMarkLine || column != gLastMarkColumn) && functionHasStep() && !gWatchScopeOnly) {
-        if (addr24Value(currentCodeAddress()) == addr24Value(gLastMarkEnd))
-            emitAsmLine("nop");
-        gLastMarkRst = currentCodeAddress();
-        emitRst28();
+    std::string text;
+    int depth = 0;
+    for (;;) {
+        if (*gSourceCursor == 0) {
+            if (gEndOfInput || gLineConfined)
+                return text;
+            skipBlanks();
+            if (*gSourceCursor == 0)
+                return text;
+            continue;
+        }
+        const char c = *gSourceCursor;
+        if (depth == 0 && std::strchr(stops, c))
+            return text;
+        if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if ((c == ')' || c == ']' || c == '}') && depth > 0)
+            --depth;
+        text += nextSourceChar();
     }
-    gLastMarkLine = line;
-    gLastMarkColumn = column;
-    gLastMarkEnd = currentCodeAddress();
 }
 
-void emitStatementMarkAtCursor(uint16_t column)
+}  // namespace
+
+std::vector<std::string>& costatementStandinCalls()
 {
-    skipBlanks();
-    emitStatementMark(currentSourceLine(), column);
+    static std::vector<std::string> calls;
+    return calls;
 }
 
 namespace {
 
-struct StandinKeyword {
-    const char* word;
-    void (*compile)();
-};
-
-const StandinKeyword kStandinKeywords[] = {
-    {"while", [] { compileLoopStatement(0); }},
-    {"for",
-     [] {
-         if (functionHasStep())
-             compileLoopStatement(1);
-         else
-             compileForStatement();
-     }},
-    {"do", [] { compileLoopStatement(2); }},
-    {"switch", compileSwitchStatement},
-    {"return",
-     [] {
-         compileReturnStatement(1);
-         expectSemicolon();
-         gStatementEnd = kStatementReturn;
-     }},
-    {"break",
-     [] {
-         gStatementEnd = compileBreakContinue(1);
-         expectSemicolon();
-     }},
-    {"continue",
-     [] {
-         gStatementEnd = compileBreakContinue(0);
-         expectSemicolon();
-     }},
-    {"goto",
-     [] {
-         compileGotoStatement();
-         gStatementEnd = kStatementGoto;
-     }},
-};
+void skipCostatementText(const char* name)
+{
+    costatementStandinCalls().push_back(name);
+    skipToAny(";{}");
+    if (*gSourceCursor == ';') {
+        nextSourceChar();
+    } else if (*gSourceCursor == '{') {
+        nextSourceChar();
+        skipBalanced('{', '}');
+    }
+}
 
 }  // namespace
 
-int16_t compileStatement()
+int16_t compileCostatement(int16_t, ADDR24)
 {
-    skipBlanks();
-    if (*gSourceCursor == 0)
-        return 0;
-    gStatementEnd = kStatementNormal;
-    const uint16_t line = currentSourceLine();
-    const uint16_t column = currentSourceColumn();
-    if (*gSourceCursor == '{') {
-        nextSourceChar();
-        return gStatementEnd = compileBlockBody();
-    }
-    const bool isCase = matchToken("case") != 0;
-    if (isCase || matchToken("default")) {
-        if (isCase)
-            compileCaseLabel();
-        else
-            compileDefaultLabel();
-        emitStatementMark(line, column);
-        return gStatementEnd;
-    }
-    if (compileLabelStatement()) {
-        emitStatementMark(line, column);
-        return gStatementEnd;
-    }
-    emitStatementMarkAtCursor(0);
-    for (const StandinKeyword& k : kStandinKeywords) {
-        if (matchToken(k.word)) {
-            k.compile();
-            return gStatementEnd;
-        }
-    }
-    if (*gSourceCursor == ';') {
-        nextSourceChar();
-        return gStatementEnd;
-    }
-    compileExpressionStatement();
-    expectSemicolon();
-    return gStatementEnd;
+    skipCostatementText("costate");
+    return 0;
 }
 
-int16_t compileBlockBody()
+void compileSliceStatement() { skipCostatementText("slice"); }
+void compileWaitfor() { skipCostatementText("waitfor"); }
+void compileYield() { skipCostatementText("yield"); }
+void compileAbort() { skipCostatementText("abort"); }
+
+FuncblkRecord* gCurrentFuncblk = nullptr;
+FuncblkInitEntry gFuncblkInitList[kFuncblkInitLimit] = {};
+FuncblkInitEntry gFuncblkDiscardSlot = {};
+FuncblkInitEntry* gFuncblkWrite = gFuncblkInitList;
+FuncblkInitEntry* gFuncblkSavedWrite = gFuncblkInitList;
+
+void appendFuncblkInit(ADDR24 state, uint8_t kind)
 {
-    int16_t last = kStatementNormal;
-    for (;;) {
-        skipBlanks();
-        if (*gSourceCursor == '}') {
-            nextSourceChar();
-            return last;
-        }
-        if (*gSourceCursor == 0)
-            return last;
-        last = compileStatement();
-    }
+    gFuncblkWrite->state = state;
+    gFuncblkWrite->kind = kind;
+    if (gFuncblkWrite != &gFuncblkDiscardSlot && gFuncblkWrite < gFuncblkInitList + kFuncblkInitLimit - 1)
+        ++gFuncblkWrite;
 }
 
-// === "Costatements, slices, cofunction calls and waitfordone" (stand-ins
-// of the calls).
+void loadStateRecordAddress()
+{
+    const ADDR24 state = gCurrentFuncblk ? gCurrentFuncblk->state : gNullAddress;
+    emitAsmLine("ld hl, %d", state.offset);
+}
 
 void guardCofunctionCall(object&) {}
 
@@ -270,7 +178,3 @@ JumpFixup cofunctionArgumentSkip(object&)
 void emitCofunctionPreamble(object&) {}
 
 void cofunctionCallCleanUp(object&, bool) {}
-
-FuncblkRecord* gCurrentFuncblk = nullptr;
-
-void loadStateRecordAddress() {}

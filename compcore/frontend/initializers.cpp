@@ -14,6 +14,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/source_cursor.h"

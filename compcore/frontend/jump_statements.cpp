@@ -2,8 +2,8 @@
 // "name :" and putting the whole input back when that fails; every return of
 // a function after the first jumps to the one epilog the first emitted.
 #include "compcore/base/holding.h"
-#include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/code_labels.h"
+#include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -16,7 +16,11 @@
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/function_definition.h"
+#include "compcore/frontend/function_state.h"
+#include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/statements.h"
 #include "compcore/frontend/two_pass_compile.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/line_sources.h"
@@ -95,6 +99,11 @@ void emitEpilog()
     }
     gEpilogEmitted = gInFunctionBody;
     gEpilogAddress = currentCodeAddress();
+    if (functionIsCofunction()) {
+        emitCofunctionEpilog(functionIsSingleUser());
+        emitStatementMarkAtCursor(0);
+        return;
+    }
     // The value returned in HL survives the frame's release.
     const FunctionEpilog epilog(true);
 }

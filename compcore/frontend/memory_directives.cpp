@@ -10,6 +10,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/xdata_tables.h"
 #include "compcore/input/compile_switches.h"

@@ -4,6 +4,7 @@
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "platform/services/resource_strings.h"
@@ -90,7 +91,12 @@ void warnNumberedTrivial(unsigned number)
 
 void wrapLineAsBlock(char* position)
 {
-    ExpandableBuffer<char>& line = *gLineBuffer;
+    // The logical line as read, or its macro-expanded copy (the text of an
+    // assembly block's line), whichever holds the cursor.
+    const auto holdsCursor = [](const ExpandableBuffer<char>* buffer) {
+        return buffer && buffer->data && gSourceCursor >= buffer->data && gSourceCursor <= buffer->data + buffer->end;
+    };
+    ExpandableBuffer<char>& line = holdsCursor(gExpandedLine) && !holdsCursor(gLineBuffer) ? *gExpandedLine : *gLineBuffer;
     *position = '{';
     // The buffer may move when it grows: the cursor, the line start and the
     // map base are kept as offsets into it.

@@ -3,6 +3,7 @@
 // value in HL to "_switch" with the table of the recorded cases.
 #include "compcore/frontend/switch_statement.h"
 
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -13,13 +14,15 @@
 #include "compcore/frontend/control_statements.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/loop_contexts.h"
+#include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_syntax.h"
 #include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/statements.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/line_sources.h"
 #include "compcore/tables/compiler_options.h"
-#include "compcore/base/target_cpu.h"
 
 #include <memory>
 #include <vector>

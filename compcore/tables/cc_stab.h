@@ -24,14 +24,13 @@ struct symbol {
     ADDR24 address;
     ADDR24 endAddress;
     int16_t value;
-    uint8_t bodySeen;
+    uint8_t bodySeen;       // the defined mark: non-zero once defined; 2 after "#precompile"
+    uint8_t precompiled;    // compiled once under "#precompile" (1: named by it)
     uint16_t line;
     uint16_t column;
     const char* file;       // name of the source file of the definition, or ""
     uint16_t size;          // byte size of what a pointer to it designates
     uint16_t prototype;     // offset of its record in the function-prototype area
-    uint8_t precompiled;    // 1: named by "#precompile"
-    uint16_t definedMark;   // non-zero once a function body is defined; 2 after "#precompile"
 
     uint16_t* dimensions() { return reinterpret_cast<uint16_t*>(this + 1); }
     const uint16_t* dimensions() const { return reinterpret_cast<const uint16_t*>(this + 1); }

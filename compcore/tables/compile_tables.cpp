@@ -11,6 +11,7 @@
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/control_statements.h"
 #include "compcore/frontend/declaration_specifiers.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/loop_contexts.h"
 #include "compcore/frontend/memory_directives.h"

@@ -7,10 +7,8 @@
 #include "platform/services/resource_strings.h"
 
 
-void resetStatementCompilerTables() {}
 void recreateScopeRecord() {}
 void resetFuncblkInitList() {}
-void clearStringPairMap() {}
 void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
 

@@ -12,10 +12,8 @@ struct symbol;
 
 
 // --- Compile driver and front end (later wave). Stand-ins: nothing.
-void resetStatementCompilerTables();
 void recreateScopeRecord();
 void resetFuncblkInitList();
-void clearStringPairMap();
 void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
 

@@ -4,14 +4,14 @@
 #include "tests/compcore/asm/asm_fixture.h"
 
 #include "compcore/asm/asm_block.h"
-#include "compcore/asm/asm_standins.h"
+#include "compcore/asm/asm_prefix_state.h"
 #include "compcore/asm/generated_lines.h"
 #include "compcore/asm/line_assembler.h"
-#include "compcore/asm/asm_prefix_state.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/program_entry_jump.h"
 #include "compcore/driver/compile_info.h"
+#include "compcore/frontend/frontend_standins.h"
 #include "compcore/input/directives.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/support/temp_folder.h"
@@ -134,11 +134,11 @@ TEST_F(AsmBlockTest, IndentedEndasmEndsTheBlockAndDefineIsRefused)
 
 TEST_F(AsmBlockTest, ACLineReachesTheStatementCompiler)
 {
-    asmCStatements().clear();
-    setBlockLines({"c x = 1;", "C y();", "db 8", "#endasm"});
+    // Each C line is an expression statement: its value is loaded into HL.
+    setBlockLines({"c 1;", "C 0x203;", "db 8", "#endasm"});
     compileBlock();
-    EXPECT_EQ(asmCStatements(), (Strings{" x = 1;", " y();"}));
-    EXPECT_EQ(bytesFrom(rootCode(), at(0, 0x4000)), Bytes{8});
+    EXPECT_EQ(messages(), Strings{});
+    EXPECT_EQ(bytesFrom(rootCode(), at(0, 0x4000)), (Bytes{0x21, 0x01, 0x00, 0x21, 0x03, 0x02, 8}));
 }
 
 TEST_F(AsmBlockTest, ACancelWhileMeasuringLeavesNothingBehind)

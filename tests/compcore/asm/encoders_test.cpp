@@ -6,7 +6,6 @@
 #include "compcore/asm/asm_encoders.h"
 #include "compcore/asm/asm_lexer.h"
 #include "compcore/asm/asm_prefix_state.h"
-#include "compcore/asm/asm_standins.h"
 #include "compcore/asm/asm_tables.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"

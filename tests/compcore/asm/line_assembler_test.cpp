@@ -3,16 +3,15 @@
 #include "tests/compcore/asm/asm_fixture.h"
 
 #include "compcore/asm/asm_names.h"
-#include "compcore/asm/asm_standins.h"
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/codegen/emission.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/tag_tables.h"
-#include "compcore/codegen/emission.h"
-#include "compcore/codegen/label_fixups.h"
 
 namespace {
 

@@ -4,13 +4,16 @@
 // both forms; and the argument list's diagnostics and limits.
 #include "tests/compcore/frontend/statement_fixture.h"
 
-#include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/function_frames.h"
+#include "compcore/codegen/label_fixups.h"
 #include "compcore/frontend/argument_reversal.h"
-#include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/expression_entry.h"
+#include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/function_state.h"
+#include "compcore/frontend/statement_marks.h"
+#include "compcore/frontend/statements.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_sources.h"
 #include "compcore/tables/cc_stab.h"

@@ -4,6 +4,8 @@
 // placement of functions by memory class.
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/asm/asm_tables.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -56,6 +58,13 @@ protected:
         gCacheSelection.rootConstants = boundCache(kRootConstantsCache, 0x9000);
         boundCache(kBatteryBackedCache, 0xBFFF);
         gCacheSelection.batteryBacked = gCacheSelection.rootVariables;
+        // Function definitions compile their code from 0x4000 through the
+        // line assembler.
+        gCacheSelection.rootCode = boundCache(kRootCodeCache, 0x4000);
+        gCurrentCodeCache = gCacheSelection.rootCode;
+        selectAssemblerTables();
+        if (!gStringTable)
+            initQnStrings();
         std::memcpy(savedDefaults_, gDefaultFunctionFlags, sizeof savedDefaults_);
         std::memset(gDefaultFunctionFlags, 0, sizeof gDefaultFunctionFlags);
         std::memset(gDeclaredFunctionFlags, 0, sizeof gDeclaredFunctionFlags);
@@ -227,6 +236,8 @@ TEST_F(DeclarationParserTest, QualifiersSetTheDeclaredFunctionsAttributes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         clearErrorList();
+        // Cofunctions exist on the maker's CPU only.
+        gTargetCpuFlag = std::strstr(c.text, "cofunc") ? 1 : 0;
         std::memcpy(gDeclaredFunctionFlags, c.start.data(), 3);
         std::vector<std::string> lines;
         std::string text = c.text;
@@ -242,7 +253,7 @@ TEST_F(DeclarationParserTest, QualifiersSetTheDeclaredFunctionsAttributes)
 TEST_F(DeclarationParserTest, AnInterruptFunctionWithoutTypeIsIntAndRetnIsReadOnlyForTheZ180)
 {
     gTargetCpuFlag = 0;
-    EXPECT_EQ(parse({"interrupt retn isr() { }"}, 1), 1);
+    EXPECT_EQ(parse({"interrupt retn isr();"}, 1), 1);
     EXPECT_EQ(declared()[1] & 0x07, 3);
     // No type word: the function is an int, not an error.
     EXPECT_TRUE(messages().empty());
@@ -250,7 +261,7 @@ TEST_F(DeclarationParserTest, AnInterruptFunctionWithoutTypeIsIntAndRetnIsReadOn
     // The maker's CPU has no "retn": the word is left for the declarators.
     gTargetCpuFlag = 1;
     std::memset(gDeclaredFunctionFlags, 0, sizeof gDeclaredFunctionFlags);
-    parse({"interrupt retn isr() { }"}, 1);
+    parse({"interrupt retn isr();"}, 1);
     EXPECT_EQ(declared()[1] & 0x07, 2);
 }
 

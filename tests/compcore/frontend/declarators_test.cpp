@@ -478,7 +478,11 @@ TEST_F(DeclaratorsTest, OldStyleParameterDeclarations)
 TEST_F(DeclaratorsTest, AFunctionDeclaratorGoesToTheFunctionCompiler)
 {
     // A body makes the list end; a prototype lets it go on.
-    EXPECT_EQ(declare("int f(int a) { return a; }"), kDeclaredFunctionBody);
+    EXPECT_EQ(declare("int f(int q) { }"), kDeclaredFunctionBody);
+    // (This fixture gives the function compiler no fresh compile state, so
+    // what the body's compile lists depends on the tests before; function
+    // bodies are tested in whole compiles.)
+    clearErrorList();
     source("x;");
     EXPECT_EQ(declareList(2, 1, kDeclareFileLevel, 1, 0), kDeclaredWithoutType);
     EXPECT_EQ(numbers(), Numbers{517});

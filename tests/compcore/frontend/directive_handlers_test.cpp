@@ -190,7 +190,7 @@ TEST_F(DirectiveHandlersTest, PrecompileMarksKnownFunctionsAndReportsTheRest)
 {
     symbol* b = function("b");
     symbol* d = function("d");
-    d->definedMark = 1;
+    d->bodySeen = 1;
     gCompileWithBios = 1;
     gPrecompileMode = 0;
     setText(" a, b , d");
@@ -199,9 +199,9 @@ TEST_F(DirectiveHandlersTest, PrecompileMarksKnownFunctionsAndReportsTheRest)
     EXPECT_EQ(messages(), Strings{formatted(2130, "a")});
     EXPECT_EQ(gPrecompileMode, 1);
     EXPECT_EQ(b->precompiled, 1);
-    EXPECT_EQ(b->definedMark, 0);
+    EXPECT_EQ(b->bodySeen, 0);
     EXPECT_EQ(d->precompiled, 1);
-    EXPECT_EQ(d->definedMark, 2);
+    EXPECT_EQ(d->bodySeen, 2);
     EXPECT_EQ(gBusyLines, (Strings{formatted(4006, "b"), formatted(4006, "d")}));
     EXPECT_EQ(gPendingOpcodeSlot, nullptr);
     // The references ask the library linker for b and d.

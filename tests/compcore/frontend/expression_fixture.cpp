@@ -8,6 +8,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/tag_tables.h"

@@ -8,6 +8,7 @@
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/operand_records.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/tables/tag_tables.h"
 #include "platform/services/shell_settings.h"
 

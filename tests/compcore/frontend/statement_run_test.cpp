@@ -4,6 +4,9 @@
 
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/function_state.h"
+#include "compcore/frontend/statement_marks.h"
+#include "compcore/frontend/statements.h"
 
 namespace {
 
