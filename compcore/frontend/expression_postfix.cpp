@@ -60,7 +60,6 @@ constexpr unsigned kMissingInstanceIndexText = 2018;
 constexpr unsigned kFrameInSliceText = 2019;
 
 constexpr uint16_t kSymbolModifiableBit = 0x2000;
-constexpr uint8_t kMemberKind = kKindLocalMember;   // 253: a structure member
 constexpr uint8_t kSymbolReferenced = 0x02;
 
 // A code label of its own; the line assembler reads no name that starts
@@ -105,7 +104,9 @@ symbol* findMember(int32_t tag, const char* name)
     makeUniqueName(unique, static_cast<uint16_t>(tag));
     for (const SymbolTable* table : {&gLocalSymbols, &gGlobalSymbols}) {
         symbol* entry = lookupSymbol(unique, 1, *table);
-        if (entry && entry->kind == kMemberKind)
+        // Members of file-level tags are kept in the global table (255),
+        // those of tags declared in a function in the local one (253).
+        if (entry && (entry->kind == kKindLocalMember || entry->kind == kKindMember))
             return entry;
     }
     return nullptr;

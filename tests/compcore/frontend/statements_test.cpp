@@ -80,6 +80,17 @@ TEST_F(StatementTest, EachKeywordReachesItsCompiler)
         << joined();
 }
 
+TEST_F(StatementTest, MembersOfFileLevelTagsAreFoundThroughDotAndArrow)
+{
+    ASSERT_EQ(compileProgram("struct R { int a, b; };\nstruct R g;\nnodebug main()\n{\n    struct R *r;\n"
+                             "    r = &g;\n    r->b = 5;\n    g.a = r->b - 2;\n#asm\n    ld hl,(g)\n    ld b,l\n"
+                             "    ld hl,(g+2)\n    ld c,l\n#endasm\n}\n") &
+                  2,
+              0)
+        << joined();
+    EXPECT_EQ(runImage(), 0x0305u);
+}
+
 // f(c): 1 when c is non-zero, else 2; the flags come from c itself.
 constexpr char kIfElse[] = "nodebug int f(int c)\n{\n#asm\n    ld hl,@SP+c\n    add hl,sp\n    ld a,(hl)\n"
                            "    or a\n#endasm\n    if (c) {\n#asm\n    ld hl,1\n#endasm\n    } else {\n#asm\n"
