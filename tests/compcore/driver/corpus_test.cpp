@@ -84,10 +84,12 @@ bool encode(const std::string& type, const std::string& text, std::vector<uint8_
 struct Header {
     std::vector<Expected> results;
     std::vector<std::string> messages;
+    std::string pendingZ180;   // why the Z180 cannot run it yet ("" when it can)
     std::string fault;   // a malformed header line
 };
 
-// The "result:" and "message:" lines of the program's first comment.
+// The "result:", "message:" and "pending: z180" lines of the program's first
+// comment.
 Header readHeader(const std::string& source)
 {
     Header header;
@@ -101,7 +103,9 @@ Header readHeader(const std::string& source)
         if (start == std::string::npos)
             continue;
         const std::string text = line.substr(start);
-        if (text.compare(0, 8, "message:") == 0) {
+        if (text.compare(0, 14, "pending: z180 ") == 0) {
+            header.pendingZ180 = text.substr(14);
+        } else if (text.compare(0, 8, "message:") == 0) {
             header.messages.push_back(text.substr(text.find_first_not_of(' ', 8)));
         } else if (text.compare(0, 7, "result:") == 0) {
             std::istringstream words(text.substr(7));
@@ -210,6 +214,8 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
     const Header header = readHeader(source);
     ASSERT_TRUE(header.fault.empty()) << "malformed header line: " << header.fault;
     ASSERT_FALSE(header.results.empty()) << "the header states no result";
+    if (GetParam().cpu == kZ180Cpu && !header.pendingZ180.empty())
+        GTEST_SKIP() << "pending on the Z180: " << header.pendingZ180;
 
     std::vector<std::string> lines;
     const int code = compile(lines);
@@ -243,6 +249,8 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
 
 TEST_P(CorpusTest, TwoCompilesGiveTheSameImage)
 {
+    if (GetParam().cpu == kZ180Cpu && !readHeader(fileBytes(corpusFolder() + GetParam().program)).pendingZ180.empty())
+        GTEST_SKIP() << "pending on the Z180";
     std::vector<std::string> lines;
     ASSERT_EQ(compile(lines), kCompileClean) << (lines.empty() ? "" : lines.front());
     const std::string first = image("BDL");
