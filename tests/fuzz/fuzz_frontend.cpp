@@ -4,6 +4,7 @@
 // expression compiler, the code generator and the image writers. The run-time
 // kit and its BIOS are copied into the work folder once and the BIOS is
 // compiled there, so that every input starts from the same cache.
+#include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/fuzz/fuzz_compiler.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -64,14 +65,7 @@ void copyKitHere()
 // program after it. Errors of the system's own family escape to the runner.
 int compileSource(const std::string& path, bool withBios)
 {
-    gCompileWithBios = withBios ? 1 : 0;
-    lstrcpynA(gCompileFileName, path.c_str(), sizeof gCompileFileName);
-    // What the IDE's compile commands store: a BIOS load lays the memory out
-    // from 0x80000; a program compile starts at code address 0.
-    static const uint32_t kBiosLayout[4] = {0, 0, 0x80000, 0x80000};
-    static const uint32_t kProgramLayout[4] = {0, 0, 0, 0};
-    const uint32_t* const layout = withBios ? kBiosLayout : kProgramLayout;
-    std::copy(layout, layout + 4, gCompileLayout);
+    storeCompileOf(path, withBios);
     struct BiosFlagReset {
         ~BiosFlagReset() { gCompileWithBios = 0; }
     } reset;

@@ -21,27 +21,6 @@ constexpr uint16_t kB = 0xB004;
 constexpr uint16_t kC = 0xB008;
 constexpr uint16_t kX = 0xB00C;
 
-void poke(sim::Simulator& s, uint16_t address, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        s.poke8(static_cast<uint16_t>(address + i), static_cast<uint8_t>(value >> 8 * i));
-}
-
-uint32_t peek(const sim::Simulator& s, uint16_t address, int size)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-        value |= uint32_t(s.peek8(static_cast<uint16_t>(address + i))) << 8 * i;
-    return value;
-}
-
-float floatOf(uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 class ExpressionEntryRunTest : public ExpressionTest, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override

@@ -32,12 +32,6 @@ constexpr uint16_t kB = 0xB004;
 constexpr uint16_t kX = 0xB00C;
 constexpr uint16_t kP = 0xB010;
 
-void poke(sim::Simulator& s, uint16_t address, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        s.poke8(static_cast<uint16_t>(address + i), static_cast<uint8_t>(value >> 8 * i));
-}
-
 class ExpressionEntryTest : public ExpressionTest {
 protected:
     void SetUp() override

@@ -52,6 +52,27 @@ void useConditionTrees(std::function<std::unique_ptr<TestNode>()> maker)
     gConditionTreeSeam = [maker](const char*) -> std::unique_ptr<ConditionNode> { return maker(); };
 }
 
+float floatOf(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void poke(sim::Simulator& s, uint16_t address, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        s.poke8(static_cast<uint16_t>(address + i), static_cast<uint8_t>(value >> 8 * i));
+}
+
+uint32_t peek(const sim::Simulator& s, uint16_t address, int size)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= uint32_t(s.peek8(static_cast<uint16_t>(address + i))) << 8 * i;
+    return value;
+}
+
 uint32_t floatBits(float f)
 {
     uint32_t bits;

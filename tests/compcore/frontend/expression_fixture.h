@@ -99,3 +99,7 @@ std::unique_ptr<TestNode> tree(int token, Children... children)
 void useConditionTrees(std::function<std::unique_ptr<TestNode>()> maker);
 
 uint32_t floatBits(float f);
+float floatOf(uint32_t bits);
+// Little-endian values of `size` bytes in the simulator's memory.
+void poke(sim::Simulator& s, uint16_t address, uint32_t value, int size);
+uint32_t peek(const sim::Simulator& s, uint16_t address, int size);

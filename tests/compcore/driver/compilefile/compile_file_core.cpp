@@ -184,14 +184,7 @@ constexpr int kEndedByException = 0x100;
 
 int compileOne(const std::string& path, bool withBios, std::string& failure)
 {
-    gCompileWithBios = withBios ? 1 : 0;
-    lstrcpynA(gCompileFileName, path.c_str(), sizeof gCompileFileName);
-    // What the IDE's compile commands store: a BIOS load lays the memory out
-    // from 0x80000; a program compile starts at code address 0.
-    static const uint32_t kBiosLayout[4] = {0, 0, 0x80000, 0x80000};
-    static const uint32_t kProgramLayout[4] = {0, 0, 0, 0};
-    const uint32_t* const layout = withBios ? kBiosLayout : kProgramLayout;
-    std::copy(layout, layout + 4, gCompileLayout);
+    storeCompileOf(path, withBios);
     int status = 0;
     try {
         status = compileProgram();
@@ -224,6 +217,18 @@ int reportCompile(int status, const std::string& failure, std::vector<std::strin
 }
 
 }  // namespace
+
+void storeCompileOf(const std::string& path, bool withBios)
+{
+    gCompileWithBios = withBios ? 1 : 0;
+    lstrcpynA(gCompileFileName, path.c_str(), sizeof gCompileFileName);
+    // A BIOS load lays the memory out from 0x80000; a program compile starts
+    // at code address 0.
+    static const uint32_t kBiosLayout[4] = {0, 0, 0x80000, 0x80000};
+    static const uint32_t kProgramLayout[4] = {0, 0, 0, 0};
+    const uint32_t* const layout = withBios ? kBiosLayout : kProgramLayout;
+    std::copy(layout, layout + 4, gCompileLayout);
+}
 
 std::string kitFolderBesideProgram()
 {

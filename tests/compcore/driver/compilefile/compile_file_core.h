@@ -20,6 +20,11 @@ constexpr int kCompileClean = 0;
 constexpr int kCompileFailed = 1;
 constexpr int kCompileCouldNotStart = 2;
 
+// What the IDE's compile commands store before a compile of the source: the
+// file, whether the BIOS is compiled (with it), and that compile's memory
+// layout. compileProgram then runs the compile.
+void storeCompileOf(const std::string& path, bool withBios);
+
 // The kit folder of the build ("...\fixtures\target\"), found beside the
 // running program.
 std::string kitFolderBesideProgram();
