@@ -100,16 +100,18 @@ public:
 
 // More guesses than this in one pre-parse: the text is given up.
 constexpr int kGuessBudget = 4096;
-// Texts whose brackets nest deeper than this, or that hold more operator
-// characters that may start a prefix operator than this, are given up
-// before the parse: each bracket level and each prefix operator is a level
-// of the parser's recursion, which must stay well within the stack.
+// Texts whose brackets nest deeper than this, or that hold more characters
+// that may start a level of the parser's recursion (a prefix operator, an
+// assignment, a conditional) than this, are given up before the parse: each
+// such level recurses, and the recursion must stay well within the stack.
 constexpr int kMaxNesting = 40;
 constexpr int kMaxPrefixOperators = 256;
 
 struct GuessBudgetExceeded {};
 
-// Scans the condition up to its closing ")" or ";".
+// Scans the whole text the parser may read: its error recovery reads on past
+// the condition's closing ")", and brackets inside literals count as well
+// (giving up too often only costs the tree, never the code).
 bool tooDeepToParse(const char* text)
 {
     int depth = 0;
@@ -120,12 +122,8 @@ bool tooDeepToParse(const char* text)
         if (c == '(' || c == '[' || c == '{') {
             deepest = std::max(deepest, ++depth);
         } else if (c == ')' || c == ']' || c == '}') {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (c == ';' && depth == 0) {
-            break;
-        } else if (c == '-' || c == '+' || c == '!' || c == '~' || c == '*' || c == '&'
+            depth = std::max(0, depth - 1);
+        } else if (c == '-' || c == '+' || c == '!' || c == '~' || c == '*' || c == '&' || c == '=' || c == '?'
                    || std::strncmp(p, "sizeof", 6) == 0) {
             ++operators;
         }
