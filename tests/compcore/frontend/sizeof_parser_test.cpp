@@ -162,6 +162,25 @@ TEST_F(SizeofParserTest, AFrameVariableInASliceBodyIsRefused)
     EXPECT_EQ(messages(), Strings{numbered(2019)});
 }
 
+TEST_F(SizeofParserTest, EveryPrefixOfAnOperandEndsWithDiagnosticsOnly)
+{
+    const std::string operands[] = {
+        "f(i, l) + a[i ? 1 : 2]) + 1",
+        "(char)s1.y << sizeof(l | 1)) * 2",
+        "i = p == 0 && !l || (long *)p) - 1",
+        "&a[2], *p++, s1 = s2, g2(\"x\", 'c')) / 2",
+    };
+    for (const std::string& operand : operands) {
+        for (size_t length = 0; length <= operand.size(); ++length) {
+            SCOPED_TRACE(operand.substr(0, length));
+            const ADDR24 before = gCurrentCodeCache->current();
+            compile("sizeof(" + operand.substr(0, length));
+            EXPECT_EQ(show(gCurrentCodeCache->current()), show(before));
+            clearMessages();
+        }
+    }
+}
+
 TEST_F(SizeofParserTest, AssemblyOperandsTakeTheSize)
 {
     EXPECT_EQ(assemble({"ld hl, sizeof(a[1])"}), (Bytes{0x21, 0x02, 0x00}));
