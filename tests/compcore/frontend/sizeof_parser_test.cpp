@@ -116,6 +116,35 @@ TEST_F(SizeofParserTest, EachOperatorGivesTheSizeOfItsResult)
     }
 }
 
+TEST_F(SizeofParserTest, BuiltinOperandsAndCofunctionIndexesAreCheckedWithoutCode)
+{
+    function("BIT", kTypeUnsigned);
+    function("CofuncMaxInstance");
+    symbol* worker = function("worker");
+    worker->flags |= 3 << 7;
+    symbol* single = function("single");
+    single->flags |= 1 << 7;
+    const struct {
+        const char* operand;
+        uint32_t size;
+        Strings messages;
+    } rows[] = {
+        // The argument list is read as the expression compiler reads it.
+        {"BIT(&i, 3)", 2, {}},
+        {"BIT(&i, 3) + l", 4, {}},
+        {"CofuncMaxInstance(worker)", 2, {}},
+        {"worker[1]()", 2, {}},
+        {"worker()", 2, {numbered(2018)}},
+        {"single[0]()", 2, {numbered(2017)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.operand);
+        clearMessages();
+        EXPECT_EQ(sizeOf(row.operand), row.size);
+        EXPECT_EQ(messages(), row.messages);
+    }
+}
+
 TEST_F(SizeofParserTest, TheCursorEndsBehindTheOperandAndItsParenthesis)
 {
     compile("sizeof(l + (i * 2)) + 1");
