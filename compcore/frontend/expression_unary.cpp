@@ -255,7 +255,12 @@ void compileSizeof(object& op)
         checkNotVoid(op);
         if (op.location == kLocStack && isStructureValue(op))
             dropStructFromStack(op);
-        const bool staticFunction = isStaticFunction(op) && firstLevel(op.modifier) != kLevelPointer;
+        // A call's result still carries the function's symbol: only an
+        // operand that still has the function level is the function itself.
+        const bool designatesFunction = firstLevel(op.modifier) == kLevelFunction ||
+                                        secondLevel(op.modifier) == kLevelFunction;
+        const bool staticFunction =
+            isStaticFunction(op) && firstLevel(op.modifier) != kLevelPointer && designatesFunction;
         if (!staticFunction && op.type != kTypeLabel) {
             object pointed = op;
             pointed.modifier = op.modifier << 4 | kLevelPointer;

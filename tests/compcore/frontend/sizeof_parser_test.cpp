@@ -145,6 +145,14 @@ TEST_F(SizeofParserTest, BuiltinOperandsAndCofunctionIndexesAreCheckedWithoutCod
     }
 }
 
+TEST_F(SizeofParserTest, ACallWithoutParenthesesHasTheSizeOfItsResult)
+{
+    // Only the function itself has no size, not the value a call returns.
+    EXPECT_EQ(compile("sizeof f(1)").value, 4);
+    EXPECT_EQ(compile("sizeof f").value, 0);
+    EXPECT_EQ(messages(), Strings{numbered(2132, "f")});
+}
+
 TEST_F(SizeofParserTest, TheCursorEndsBehindTheOperandAndItsParenthesis)
 {
     compile("sizeof(l + (i * 2)) + 1");
