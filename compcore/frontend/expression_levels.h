@@ -32,6 +32,9 @@ void compileUnaryExpression(object& op, const ConditionNode* node = nullptr);
 void compilePostfixExpression(object& op, int flag, const ConditionNode* node = nullptr);
 void compilePrimary(object& op, int flag, const ConditionNode* node = nullptr);
 
+// After "(": the type a type specifier or a typedef name gives (the typedef
+// noted in the declarator record), else 0 with the cursor back behind "(".
+int16_t readTypeNameStart();
 // "++" or "--" at the cursor (after blanks) consumed: "+" or "-"; else null
 // and nothing consumed.
 const char* readIncDecOperator();

@@ -17,6 +17,7 @@
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/operand_records.h"
+#include "compcore/frontend/sizeof_parser.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -66,29 +67,6 @@ void expectCloseParenthesis()
         takeSourceChar();
     else
         reportExpectedChar(')');
-}
-
-// After "(": the type a type specifier or a typedef name gives, else 0 with
-// the cursor back behind the "(".
-int16_t readTypeNameStart()
-{
-    gDeclarator.typedefSymbol = nullptr;
-    char* const after = gSourceCursor;
-    const int16_t type = parseTypeSpecifier();
-    if (type != 0)
-        return type;
-    char name[kIdentifierBufferSize];
-    if (readIdentifier(name, 1)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        if (entry && (entry->kind == 6 || entry->kind == kKindGlobalTypedef)) {
-            gDeclarator.typedefSymbol = entry;
-            return static_cast<int16_t>(entry->typeCode);
-        }
-    }
-    gSourceCursor = after;
-    return 0;
 }
 
 void postfixIncrement(object& op);
@@ -277,7 +255,12 @@ void compileSizeof(object& op)
         checkNotVoid(op);
         if (op.location == kLocStack && isStructureValue(op))
             dropStructFromStack(op);
-        const bool staticFunction = isStaticFunction(op) && firstLevel(op.modifier) != kLevelPointer;
+        // A call's result still carries the function's symbol: only an
+        // operand that still has the function level is the function itself.
+        const bool designatesFunction = firstLevel(op.modifier) == kLevelFunction ||
+                                        secondLevel(op.modifier) == kLevelFunction;
+        const bool staticFunction =
+            isStaticFunction(op) && firstLevel(op.modifier) != kLevelPointer && designatesFunction;
         if (!staticFunction && op.type != kTypeLabel) {
             object pointed = op;
             pointed.modifier = op.modifier << 4 | kLevelPointer;
@@ -346,6 +329,27 @@ void compileIncrementStep(object& op, const char* text, bool prefix)
 }
 
 }  // namespace
+
+int16_t readTypeNameStart()
+{
+    gDeclarator.typedefSymbol = nullptr;
+    char* const after = gSourceCursor;
+    const int16_t type = parseTypeSpecifier();
+    if (type != 0)
+        return type;
+    char name[kIdentifierBufferSize];
+    if (readIdentifier(name, 1)) {
+        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+        if (!entry)
+            entry = lookupSymbol(name, 0, gGlobalSymbols);
+        if (entry && (entry->kind == 6 || entry->kind == kKindGlobalTypedef)) {
+            gDeclarator.typedefSymbol = entry;
+            return static_cast<int16_t>(entry->typeCode);
+        }
+    }
+    gSourceCursor = after;
+    return 0;
+}
 
 const char* readIncDecOperator()
 {

@@ -68,21 +68,6 @@ void compileWaitfordone(object& op, int16_t)
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
 }
 
-void parseExpressionList(object& op, int16_t)
-{
-    char name[kIdentifierBufferSize];
-    char* const start = gSourceCursor;
-    if (readIdentifier(name, 1)) {
-        gSourceCursor = start;
-        skipBlanks();
-        compilePrimary(op, 0);
-        return;
-    }
-    reportErrorAtCursor("%s", loadResourceString(452));
-    buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
-}
-
-
 // --- Costatements.
 
 namespace {

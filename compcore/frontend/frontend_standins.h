@@ -29,11 +29,6 @@ void compileWaitfordone(object& op, int16_t firstDone);
 // A slice body is being compiled. Stand-in: 0.
 extern int16_t gSliceBody;
 
-// --- "Condition lexer and parser with PCCTS, and the sizeof expression
-// parser": the operand of "sizeof (...)" read without emitting code.
-// Stand-in: one identifier built as the primary level does, else 452.
-void parseExpressionList(object& op, int16_t mode);
-
 // --- "Costatements, slices, cofunction calls and waitfordone". Stand-ins:
 // the statements skip their text (recorded in costatementStandinCalls()).
 int16_t compileCostatement(int16_t sliceMode, ADDR24 sliceState);
