@@ -70,3 +70,8 @@ void compileBuiltinOperand(object& op);
 // Reads the argument list "(address, bit)" of a bit built-in at the cursor
 // and emits the test (0), reset (1) or set (2) on memory.
 void compileBitOperation(object& op, int operation, int space);
+
+// A function name used as a value: its designator level, and the address
+// mark ("No Bouncers") or 446 for an xmem function without a root entry.
+// Emits nothing.
+void compileFunctionDesignator(object& op);

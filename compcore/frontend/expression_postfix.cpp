@@ -231,17 +231,6 @@ void compileCall(object& op)
     op.isLvalue = 0;
 }
 
-void compileFunctionDesignator(object& op)
-{
-    op.modifier = op.modifier << 4 | kLevelArray;
-    op.dimensions = gDesignatorDimension;
-    if (!op.symbol)
-        return;
-    if (gNoBouncers)
-        op.symbol->refFlags |= kSymbolAddressTaken;
-    else if (gXmemWindowBase != 0 && op.symbol->address.offset >= gXmemWindowBase)
-        reportErrorAtCursor(loadResourceString(kFunctionOutsideRootText), op.symbol->name);
-}
 
 // "[" of an indexed cofunction: the index is compiled out of line between
 // the two "cofif" labels, which the cofunction call calls and defines.
@@ -414,6 +403,18 @@ public:
 };
 
 }  // namespace
+
+void compileFunctionDesignator(object& op)
+{
+    op.modifier = op.modifier << 4 | kLevelArray;
+    op.dimensions = gDesignatorDimension;
+    if (!op.symbol)
+        return;
+    if (gNoBouncers)
+        op.symbol->refFlags |= kSymbolAddressTaken;
+    else if (gXmemWindowBase != 0 && op.symbol->address.offset >= gXmemWindowBase)
+        reportErrorAtCursor(loadResourceString(kFunctionOutsideRootText), op.symbol->name);
+}
 
 void setChainStatementFlag(int16_t value)
 {

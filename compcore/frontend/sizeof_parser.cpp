@@ -42,7 +42,6 @@ constexpr unsigned kStructSizesDifferText = 439;
 constexpr unsigned kNotModifiableText = 442;
 constexpr unsigned kTooManyDimensionsText = 444;
 constexpr unsigned kNotCallableText = 445;
-constexpr unsigned kFunctionOutsideRootText = 446;
 constexpr unsigned kNotIndexableText = 447;
 constexpr unsigned kUnknownMemberText = 449;
 constexpr unsigned kNotPointerText = 459;
@@ -725,18 +724,6 @@ void parseCall(object& op)
     op.isLvalue = 0;
 }
 
-void parseFunctionDesignator(object& op)
-{
-    op.modifier = op.modifier << 4 | kLevelArray;
-    op.dimensions = gDesignatorDimension;
-    if (!op.symbol)
-        return;
-    if (gNoBouncers)
-        op.symbol->refFlags |= kSymbolAddressTaken;
-    else if (gXmemWindowBase != 0 && op.symbol->address.offset >= gXmemWindowBase)
-        reportErrorAtCursor(loadResourceString(kFunctionOutsideRootText), op.symbol->name);
-}
-
 void parseCofunctionIndex(object& op)
 {
     const unsigned instances = op.qualifierBits;
@@ -793,7 +780,7 @@ void parsePostfix(object& op, int flag)
             takeSourceChar();
             parseCall(op);
         } else if (level == kLevelFunction) {
-            parseFunctionDesignator(op);
+            compileFunctionDesignator(op);
             return;
         } else if (c == '[') {
             takeSourceChar();
