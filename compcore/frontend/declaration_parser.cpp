@@ -189,24 +189,12 @@ void readQualifiers(Declaration& d)
     }
 }
 
-// No type word: a typedef name gives the type, else the cursor goes back and
-// only an interrupt function has a type (int).
+// No type word: a typedef name gives the type, else only an interrupt
+// function has a type (int).
 int16_t readTypedefName()
 {
-    char* const start = gSourceCursor;
-    char name[kIdentifierBufferSize];
-    if (readIdentifier(name, 0)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        if (entry && (entry->kind == kStorageTypedef || entry->kind == kStorageLocalTypedef)) {
-            gDeclarator.modifier |= entry->modifier;
-            gDeclarator.typedefSymbol = entry;
-            return static_cast<int16_t>(entry->typeCode);
-        }
-    }
-    gSourceCursor = start;
-    gDeclarator.typedefSymbol = nullptr;
+    if (const int16_t type = readTypedefType())
+        return type;
     return interruptKind(declared) ? int16_t{kTypeInt} : int16_t{0};
 }
 
@@ -256,6 +244,25 @@ bool atInputEndOrDirective()
 }
 
 }  // namespace
+
+int16_t readTypedefType()
+{
+    char* const start = gSourceCursor;
+    char name[kIdentifierBufferSize];
+    if (readIdentifier(name, 0)) {
+        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+        if (!entry)
+            entry = lookupSymbol(name, 0, gGlobalSymbols);
+        if (entry && (entry->kind == kStorageTypedef || entry->kind == kStorageLocalTypedef)) {
+            gDeclarator.modifier |= entry->modifier;
+            gDeclarator.typedefSymbol = entry;
+            return static_cast<int16_t>(entry->typeCode);
+        }
+    }
+    gSourceCursor = start;
+    gDeclarator.typedefSymbol = nullptr;
+    return 0;
+}
 
 int16_t parseDeclaration(int16_t topLevel)
 {

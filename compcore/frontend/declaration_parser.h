@@ -24,3 +24,8 @@ enum StorageClass : int16_t {
 // it). Inside a function (0): the declarations at the top of the body, up to
 // the first statement (the cursor left on it); 1 when at least one was read.
 int16_t parseDeclaration(int16_t topLevel);
+
+// A typedef name at the cursor: its type, with its modifier and symbol put
+// into the declarator record; else 0, the cursor where it was and no
+// typedef symbol.
+int16_t readTypedefType();

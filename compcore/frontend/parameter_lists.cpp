@@ -65,21 +65,7 @@ int16_t readParameterType()
         reportNumberedError(kConstParameterText);
     if (type != 0)
         return type;
-    char* const start = gSourceCursor;
-    char name[kIdentifierBufferSize] = {};
-    if (readIdentifier(name, 0)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        if (entry && (entry->kind == kStorageTypedef || entry->kind == kStorageLocalTypedef)) {
-            gDeclarator.modifier |= entry->modifier;
-            gDeclarator.typedefSymbol = entry;
-            return static_cast<int16_t>(entry->typeCode);
-        }
-    }
-    gSourceCursor = start;
-    gDeclarator.typedefSymbol = nullptr;
-    return 0;
+    return readTypedefType();
 }
 
 }  // namespace
