@@ -158,6 +158,11 @@ int16_t convertArgument(object& argument, const uint8_t* entry, int emit)
 {
     int16_t cls = 0;
     if (entry) {
+        // An array argument stands for its address: load that before the
+        // argument takes the parameter's pointer level, which would make it a
+        // pointer variable read at the array's first element.
+        if (emit && firstLevel(argument.modifier) == kLevelArray)
+            moveToPrimary(argument);
         const uint16_t type = entryType(entry);
         const uint32_t modifier = entryModifier(entry);
         cls = classifyAssignmentTypes(static_cast<int16_t>(type), static_cast<int16_t>(argument.type), modifier,

@@ -32,10 +32,12 @@ constexpr uint16_t kC = 0xB00A;   // char
 constexpr uint16_t kP = 0xB00C;   // function pointer
 constexpr uint16_t kG = 0xB010;   // structure of five ints
 constexpr uint16_t kT = 0xB01A;
+constexpr uint16_t kB = 0xB030;   // char array
 
 struct Parameter {
     const char* name;
     int32_t type;
+    uint32_t modifier = 0;
 };
 
 class CallTest : public StatementTest {
@@ -80,8 +82,8 @@ protected:
         // With an IX frame the parameters lie above the saved IX.
         int16_t offset = parameterBase();
         for (const Parameter& p : parameters) {
-            frameVariable(p.name, p.type, offset);
-            offset = static_cast<int16_t>(offset + std::max<int>(2, typeSize(p.type)));
+            frameVariable(p.name, p.type, offset, p.modifier);
+            offset = static_cast<int16_t>(offset + std::max<int>(2, p.modifier ? 2 : typeSize(p.type)));
         }
         const ADDR24 start = currentCodeAddress();
         place(f, start.offset);
@@ -204,6 +206,22 @@ TEST_P(CallRunTest, PrototypesConvertCharAndLongArguments)
     EXPECT_EQ(peekWord(s, kR), 0xC8);
     EXPECT_EQ(peekWord(s, kL), 0x5678);
     EXPECT_EQ(peekWord(s, kL + 2), 0x1234);
+    EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_P(CallRunTest, AnArrayArgumentPassesItsAddressToAPointerParameter)
+{
+    global("buf", kTypeChar, kB, kLevelArray, {4});
+    symbol* f = function("f");
+    prototype(f, {kTypeChar}, false, {kLevelPointer});
+    startCaller(maker());
+    newFunction();
+    compileBody({"{ f(buf); return r; }"});
+    defineFunction("f", {{"a", kTypeChar, kLevelPointer}}, {"{ r = a[1]; return 0; }"});
+    const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
+        pokeWord(sim, kB, 0x5A41);
+    });
+    EXPECT_EQ(s.regs().hl(), 0x5A);
     EXPECT_EQ(messages(), Strings{});
 }
 
