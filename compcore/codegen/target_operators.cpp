@@ -197,6 +197,11 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
             convertOperand(left, type, false, kFlowFlags);
         }
         if (rightKind == kInDe) {
+            // The left one goes into HL next, which pushes an operand waiting
+            // there; push it before DE is loaded, as its own load may pass
+            // through DE (a long lvalue is pushed as its value).
+            if (gPendingPush.operand && gPendingPush.operand != &left && gPendingPush.operand != &right)
+                flushPendingPush();
             loadOperand(right, kInDe);
             rightDone = true;
         }

@@ -463,9 +463,38 @@ protected:
             EXPECT_EQ(messages(), Strings{});
         }
     }
+
+    // l += *--p for a long l and long pointer p: l's address waits in HL to
+    // be pushed (as l's value) while p - 1 is computed; the scaled 4 that
+    // the subtraction already put in DE must survive that push.
+    void waitingLongLvalue(bool maker)
+    {
+        useTarget(maker, false);
+        symbol* l = define("wl", kTypeLong);
+        place(l, kLeftAddress);
+        symbol* p = define("wp", kTypeLong, kLevelPointer);
+        place(p, kRightAddress);
+        startCode();
+        object waiting = MakeObject(l);
+        moveAddressToHL(waiting);
+        setPendingPush(waiting, 0);
+        object pointer = MakeObject(p);
+        object one = MakeObject(1);
+        applyBinaryOperator("-", pointer, one);
+        cancelPendingPush(&waiting);
+        moveToPrimary(pointer);
+        const sim::Simulator s = run(0x12345678, 0x1010, 4);
+        EXPECT_EQ(s.regs().hl(), 0x100C);
+        // l's value went to the stack, low word on top.
+        EXPECT_EQ(s.peek16(s.regs().sp), 0x5678);
+        EXPECT_EQ(s.peek16(static_cast<uint16_t>(s.regs().sp + 2)), 0x1234);
+        EXPECT_EQ(messages(), Strings{});
+    }
 };
 
 TEST_F(PointerRunTest, PointerArithmeticCountsElementsOnTheZ180) { pointerArithmetic(false); }
 TEST_F(PointerRunTest, PointerArithmeticCountsElementsOnTheMakersCpu) { pointerArithmetic(true); }
+TEST_F(PointerRunTest, AWaitingLongLvalueLeavesThePointerStepInDeOnTheZ180) { waitingLongLvalue(false); }
+TEST_F(PointerRunTest, AWaitingLongLvalueLeavesThePointerStepInDeOnTheMakersCpu) { waitingLongLvalue(true); }
 
 }  // namespace
