@@ -12,6 +12,7 @@
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/condition_walk.h"
 #include "compcore/frontend/literals.h"
@@ -158,9 +159,12 @@ void copyStructFromStack(object& left, object& right, int16_t size)
     source.location = kLocFrame;
     source.value = -top;
     source.isLvalue = 1;
+    // The pushed address goes straight into DE, where the copy wants the
+    // destination: an address left in HL would be taken as already in place
+    // and then overwritten by the source's.
     object pointer;
     buildObject(pointer, kLocFrame, kTypeVoid, kLevelPointer, nullptr, size - top, nullptr, 1, 0);
-    moveToPrimary(pointer);
+    MoveObject(pointer).moveTo(kRegisterDE, false, false);
     object destination = left;
     destination.location = kLocPrimary;
     destination.isLvalue = 1;

@@ -263,6 +263,33 @@ TEST_P(CallRunTest, AStructureResultReachesTheCaller)
     EXPECT_EQ(messages(), Strings{});
 }
 
+TEST_P(CallRunTest, AStructureResultIsAssignedWholeToAVariableAndThroughAPointer)
+{
+    startCaller(maker());
+    newFunction();
+    const int16_t result = structure("two", {"u0", "u1"});
+    global("src", result, kG);
+    global("dst", result, kG + 4);
+    global("sp", result, kT, kLevelPointer);
+    define("mk2", result, kLevelFunction, 0, kKindGlobal);
+    compileBody({"{ dst = mk2(); *sp = mk2(); return 0; }"});
+    gFunctionReturnType = result;
+    gStructReturnOffset = parameterBase();
+    defineFunction("mk2", {}, {"{ return src; }"});
+    gFunctionReturnType = kTypeInt;
+    gStructReturnOffset = 0;
+    const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
+        pokeWord(sim, kG, 0x1111);
+        pokeWord(sim, kG + 2, 0x2222);
+        pokeWord(sim, kT, kB);
+    });
+    EXPECT_EQ(peekWord(s, kG + 4), 0x1111);
+    EXPECT_EQ(peekWord(s, kG + 6), 0x2222);
+    EXPECT_EQ(peekWord(s, kB), 0x1111);
+    EXPECT_EQ(peekWord(s, kB + 2), 0x2222);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
 {
     startCaller(maker());
