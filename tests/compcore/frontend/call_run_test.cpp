@@ -36,6 +36,7 @@ constexpr uint16_t kT = 0xB01A;
 struct Parameter {
     const char* name;
     int32_t type;
+    uint32_t modifier = 0;
 };
 
 class CallTest : public StatementTest {
@@ -80,8 +81,8 @@ protected:
         // With an IX frame the parameters lie above the saved IX.
         int16_t offset = parameterBase();
         for (const Parameter& p : parameters) {
-            frameVariable(p.name, p.type, offset);
-            offset = static_cast<int16_t>(offset + std::max<int>(2, typeSize(p.type)));
+            frameVariable(p.name, p.type, offset, p.modifier);
+            offset = static_cast<int16_t>(offset + std::max<int>(2, p.modifier ? 2 : typeSize(p.type)));
         }
         const ADDR24 start = currentCodeAddress();
         place(f, start.offset);
@@ -259,6 +260,38 @@ TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
     EXPECT_EQ(peekWord(s, kI), 6);
     EXPECT_EQ(s.regs().hl(), 5);
     EXPECT_EQ(peekWord(s, kR), 8);
+    EXPECT_EQ(messages(), Strings{});
+}
+
+// An address (&i), an array and a function name meet pointer parameters of a
+// prototype: each is passed as its address, not as the contents of a pointer
+// variable at that address. A char function's result reaches the caller as
+// its low byte only (H = 0).
+TEST_P(CallRunTest, AddressesMeetPointerParametersAndACharResultIsExact)
+{
+    constexpr uint16_t kArray = 0xB020;
+    global("arr", kTypeInt, kArray, kLevelArray, {3});
+    const uint32_t pointer = kLevelPointer;
+    const uint32_t functionPointer = kLevelPointer | kLevelFunction << 4;
+    prototype(function("f"), {kTypeInt, kTypeInt, kTypeInt}, false, {pointer, pointer, functionPointer});
+    function("seventySeven");
+    function("narrow", kTypeChar);
+    startCaller(maker());
+    newFunction();
+    compileBody({"{ f(&i, arr, seventySeven); r = narrow(); return s; }"});
+    defineFunction("f", {{"a", kTypeInt, pointer}, {"b", kTypeInt, pointer}, {"h", kTypeInt, functionPointer}},
+                   {"{ t = *a + b[1]; s = h(); return 0; }"});
+    defineFunction("seventySeven", {}, {"{ return 77; }"});
+    gFunctionReturnType = kTypeChar;
+    defineFunction("narrow", {}, {"{ return i + 256; }"});
+    gFunctionReturnType = kTypeInt;
+    const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
+        pokeWord(sim, kI, 44);
+        pokeWord(sim, kArray + 2, 1000);
+    });
+    EXPECT_EQ(peekWord(s, kT), 1044);
+    EXPECT_EQ(s.regs().hl(), 77);
+    EXPECT_EQ(peekWord(s, kR), 44);
     EXPECT_EQ(messages(), Strings{});
 }
 
