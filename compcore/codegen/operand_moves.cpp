@@ -626,14 +626,13 @@ void MoveObject::loadValue()
     loadByTemplate();
 }
 
-void MoveObject::loadHighZero()
+void MoveObject::loadHighZero(int32_t high)
 {
-    const MoveTemplate& ldH = kGenericLoad[kRegisterH][kAccessImmediate].main;
-    for (int i = 0; i < ldH.opcodeCount(); ++i)
-        emitByte(ldH.opcode[i]);
+    const MoveTemplate& ld = kGenericLoad[high][kAccessImmediate].main;
+    for (int i = 0; i < ld.opcodeCount(); ++i)
+        emitByte(ld.opcode[i]);
     emitByte(0);
 }
-
 void MoveObject::loadByTemplate()
 {
     object& op = *operand;
@@ -659,11 +658,14 @@ void MoveObject::loadByTemplate()
     op.type = savedType;
     if (ioChar) {
         emitAsmLine("ld l, a");
-        loadHighZero();
+        loadHighZero(kRegisterH);
         op.charInA = 0;
         registers.setFixed(kRegisterHL);
     } else if (count > holds) {
-        loadHighZero();
+        // The high half of the pair that took the char: a char loaded into
+        // DE or BC must not leave the byte after it in D or B.
+        const int32_t high = registers.entries[0].high;
+        loadHighZero(high != kRegisterNone ? high : kRegisterH);
     }
 }
 
@@ -1005,7 +1007,7 @@ void MoveObject::pushRegisters()
     if (op.charInA && op.type == kTypeChar) {
         // A byte cannot be pushed: widen it to an int first.
         emitAsmLine("ld l, a");
-        loadHighZero();
+        loadHighZero(kRegisterH);
         op.type = kTypeInt;
         op.charInA = 0;
         registers.setFixed(kRegisterHL);

@@ -111,6 +111,7 @@ private:
     void storeByTemplate();
     void pushRegisters();
     void popRegisters();
-    void loadHighZero();
+    // "ld r, 0" for the high register r of a pair that took a char.
+    void loadHighZero(int32_t high);
     void storeThroughStackedAddress();
 };
