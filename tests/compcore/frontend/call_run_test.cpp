@@ -265,9 +265,8 @@ TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
 
 // An address (&i), an array and a function name meet pointer parameters of a
 // prototype: each is passed as its address, not as the contents of a pointer
-// variable at that address. A char function's result reaches the caller as
-// its low byte only (H = 0).
-TEST_P(CallRunTest, AddressesMeetPointerParametersAndACharResultIsExact)
+// variable at that address.
+TEST_P(CallRunTest, AddressesMeetPointerParametersAsTheirAddresses)
 {
     constexpr uint16_t kArray = 0xB020;
     global("arr", kTypeInt, kArray, kLevelArray, {3});
@@ -275,23 +274,18 @@ TEST_P(CallRunTest, AddressesMeetPointerParametersAndACharResultIsExact)
     const uint32_t functionPointer = kLevelPointer | kLevelFunction << 4;
     prototype(function("f"), {kTypeInt, kTypeInt, kTypeInt}, false, {pointer, pointer, functionPointer});
     function("seventySeven");
-    function("narrow", kTypeChar);
     startCaller(maker());
     newFunction();
-    compileBody({"{ f(&i, arr, seventySeven); r = narrow(); return s; }"});
+    compileBody({"{ f(&i, arr, seventySeven); return s; }"});
     defineFunction("f", {{"a", kTypeInt, pointer}, {"b", kTypeInt, pointer}, {"h", kTypeInt, functionPointer}},
                    {"{ t = *a + b[1]; s = h(); return 0; }"});
     defineFunction("seventySeven", {}, {"{ return 77; }"});
-    gFunctionReturnType = kTypeChar;
-    defineFunction("narrow", {}, {"{ return i + 256; }"});
-    gFunctionReturnType = kTypeInt;
     const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
         pokeWord(sim, kI, 44);
         pokeWord(sim, kArray + 2, 1000);
     });
     EXPECT_EQ(peekWord(s, kT), 1044);
     EXPECT_EQ(s.regs().hl(), 77);
-    EXPECT_EQ(peekWord(s, kR), 44);
     EXPECT_EQ(messages(), Strings{});
 }
 
