@@ -45,6 +45,32 @@ TEST_F(MoveRunTest, ACharThroughHlArrivesZeroExtendedInHl)
     }
 }
 
+// A char loaded into DE or BC (the second operand of a char sum, say) gets
+// a zero high byte in that pair, not the byte that follows it in memory.
+TEST_F(MoveRunTest, ACharIntoDeOrBcArrivesZeroExtendedInThatPair)
+{
+    struct Case {
+        const char* name;
+        bool maker;
+        bool frame;
+        int32_t pair;
+    };
+    for (const Case& c : {Case{"c1", true, true, kRegisterDE}, Case{"c2", true, false, kRegisterDE},
+                          Case{"c3", false, false, kRegisterDE}, Case{"c4", true, false, kRegisterBC},
+                          Case{"c5", false, false, kRegisterBC}}) {
+        useCpu(c.maker);
+        mark();
+        object v = c.frame ? frameLocal(kTypeChar, 2) : staticVariable(c.name, kTypeChar);
+        MoveObject(v).moveTo(c.pair, false, false);
+        const uint16_t at = c.frame ? sim::kStackTop + 2 : kVariable;
+        const sim::Simulator s = runEmitted(c.maker, [at](sim::Simulator& s) {
+            s.poke8(at, 0x64);
+            s.poke8(at + 1, 0xC8);
+        });
+        EXPECT_EQ(c.pair == kRegisterDE ? s.regs().de() : s.regs().bc(), 0x0064) << c.name;
+    }
+}
+
 TEST_F(MoveRunTest, ACharInIoSpaceReadsItsOwnPortOnly)
 {
     useCpu(true);
