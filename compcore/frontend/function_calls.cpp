@@ -157,6 +157,8 @@ void pushWord(uint16_t value)
 int16_t convertArgument(object& argument, const uint8_t* entry, int emit)
 {
     int16_t cls = 0;
+    bool takesParameterLevels = false;
+    uint32_t parameterModifier = 0;
     if (entry) {
         // An array argument stands for its address: load that before the
         // argument takes the parameter's pointer level, which would make it a
@@ -178,12 +180,17 @@ int16_t convertArgument(object& argument, const uint8_t* entry, int emit)
                 convertOperand(argument, type, toPointer, 0);
                 argument.location = location;
             }
-            if (toPointer)
-                argument.modifier = modifier;
+            takesParameterLevels = toPointer;
+            parameterModifier = modifier;
         }
     }
+    // An array, a function or an address (&x) stands for its address: it is
+    // loaded as such before it takes the parameter's pointer levels, which
+    // would otherwise make it a pointer variable stored at that address.
     if (emit)
         moveToPrimary(argument);
+    if (takesParameterLevels)
+        argument.modifier = parameterModifier;
     return cls;
 }
 

@@ -126,7 +126,10 @@ void returnValue()
         compileStructCopy(value, area, operandSize(value, 0));
     } else {
         moveToPrimary(value);
-        convertOperand(value, gFunctionReturnType, firstLevel(gFunctionReturnModifier) != kLevelPlain, 0);
+        // A char result leaves the function with H = 0: callers widen it
+        // from HL without clearing H themselves.
+        convertOperand(value, gFunctionReturnType, firstLevel(gFunctionReturnModifier) != kLevelPlain,
+                       kConversionExactChar);
         if (isInterruptFunction())
             warnNumberedTrivial(kInterruptValueText);
     }

@@ -30,12 +30,13 @@ std::string corpusFolder()
     return testProgramDir() + "..\\fixtures\\programs\\";
 }
 
-// The programs of the corpus folder itself (pending/ is not looked into).
-std::vector<std::string> corpusPrograms()
+// The files of the corpus folder itself that match the pattern (pending/ is
+// not looked into).
+std::vector<std::string> corpusFiles(const char* pattern)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((corpusFolder() + "*.c").c_str(), &found);
+    HANDLE search = FindFirstFileA((corpusFolder() + pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
@@ -45,6 +46,8 @@ std::vector<std::string> corpusPrograms()
     FindClose(search);
     return names;
 }
+
+std::vector<std::string> corpusPrograms() { return corpusFiles("*.c"); }
 
 // One expected value of the result area.
 struct Expected {
@@ -159,6 +162,14 @@ protected:
         const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
         for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
             folder_.copyIn(kit + bios, std::string("bios\\") + bios);
+        // The corpus's own libraries, which programs name with "#use", join
+        // the kit's in the library directory.
+        std::string directory = fileBytes(folder_.file("Lib.dir"));
+        for (const std::string& library : corpusFiles("*.LIB")) {
+            folder_.copyIn(corpusFolder() + library, library);
+            directory += library + "\n";
+        }
+        folder_.addFile("Lib.dir", directory);
         // The time stamp is the one thing two compiles may differ in.
         setStartupClock({1700000000, 0, false});
     }

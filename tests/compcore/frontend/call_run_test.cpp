@@ -307,6 +307,32 @@ TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
     EXPECT_EQ(messages(), Strings{});
 }
 
+// An address (&i), an array and a function name meet pointer parameters of a
+// prototype: each is passed as its address, not as the contents of a pointer
+// variable at that address.
+TEST_P(CallRunTest, AddressesMeetPointerParametersAsTheirAddresses)
+{
+    constexpr uint16_t kArray = 0xB020;
+    global("arr", kTypeInt, kArray, kLevelArray, {3});
+    const uint32_t pointer = kLevelPointer;
+    const uint32_t functionPointer = kLevelPointer | kLevelFunction << 4;
+    prototype(function("f"), {kTypeInt, kTypeInt, kTypeInt}, false, {pointer, pointer, functionPointer});
+    function("seventySeven");
+    startCaller(maker());
+    newFunction();
+    compileBody({"{ f(&i, arr, seventySeven); return s; }"});
+    defineFunction("f", {{"a", kTypeInt, pointer}, {"b", kTypeInt, pointer}, {"h", kTypeInt, functionPointer}},
+                   {"{ t = *a + b[1]; s = h(); return 0; }"});
+    defineFunction("seventySeven", {}, {"{ return 77; }"});
+    const sim::Simulator s = run(maker(), [](sim::Simulator& sim) {
+        pokeWord(sim, kI, 44);
+        pokeWord(sim, kArray + 2, 1000);
+    });
+    EXPECT_EQ(peekWord(s, kT), 1044);
+    EXPECT_EQ(s.regs().hl(), 77);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 // The pointer's re-load and the structure copies address the stack through
 // the frame offsets: in a function with locals (an SP frame of 4 bytes) they
 // must still reach their slots, and the locals must keep their values.

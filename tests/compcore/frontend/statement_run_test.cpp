@@ -113,6 +113,17 @@ TEST_P(StatementRunTest, EveryReturnLeavesThroughTheOneEpilog)
     EXPECT_EQ(messages(), Strings{});
 }
 
+// A char function's value leaves with H = 0: callers widen it from HL as
+// it stands.
+TEST_P(StatementRunTest, ACharFunctionReturnsItsLowByteOnly)
+{
+    gFunctionReturnType = kTypeChar;
+    const uint16_t value = runWithK({"{ return k + 256; }"}, 44);
+    gFunctionReturnType = kTypeInt;
+    EXPECT_EQ(value, 44);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCpus, StatementRunTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Maker" : "Z180"; });
 
