@@ -160,11 +160,6 @@ int16_t convertArgument(object& argument, const uint8_t* entry, int emit)
     bool takesParameterLevels = false;
     uint32_t parameterModifier = 0;
     if (entry) {
-        // An array argument stands for its address: load that before the
-        // argument takes the parameter's pointer level, which would make it a
-        // pointer variable read at the array's first element.
-        if (emit && firstLevel(argument.modifier) == kLevelArray)
-            moveToPrimary(argument);
         const uint16_t type = entryType(entry);
         const uint32_t modifier = entryModifier(entry);
         cls = classifyAssignmentTypes(static_cast<int16_t>(type), static_cast<int16_t>(argument.type), modifier,
