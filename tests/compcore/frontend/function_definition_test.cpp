@@ -407,6 +407,23 @@ TEST_F(FunctionDefinitionTest, ParametersAreListedForTheMapWithTheirFrameKind)
     }
 }
 
+// The kit's header asks for IX frames on the Z180; a function that turns
+// them off cannot reach its frame there, and the compile says so at each
+// access instead of failing inside the operand moves.
+TEST_F(FunctionDefinitionTest, OnTheZ180AFunctionWithoutIxFrameIsToldWhyItsFrameCannotBeReached)
+{
+    const char* body = "{\n    int b;\n    char c;\n    b = a;\n    c = 3;\n    return b + c;\n}\n";
+    ASSERT_EQ(compileProgram(std::string("nodebug int f(int a)\n") + body + "nodebug main() { f(1); }\n",
+                             "Z180Bios.c") & 2,
+              0)
+        << joined();
+    compileProgram(std::string("nodebug nouseix int f(int a)\n") + body + "nodebug main() { f(1); }\n",
+                   "Z180Bios.c");
+    EXPECT_TRUE(listedNumber(629)) << joined();
+    EXPECT_FALSE(listedNumber(2001)) << joined();
+    EXPECT_FALSE(listedNumber(627)) << joined();
+}
+
 TEST_F(FunctionDefinitionTest, TrivialWarningsOfDefinitionsAndAssemblyBlocks)
 {
     const int16_t level = gCompilerOptions[kOptionWarningLevel];
