@@ -14,6 +14,7 @@ enum CodegenMessage : uint32_t {
     kMsgPushNotInRegister = 603,
     kMsgImmediateType = 623,
     kMsgNotReachable = 627,
+    kMsgZ180FrameWithoutIx = 629,     // a frame operand on the Z180 in a function without an IX frame
     kMsgConstantAddress = 628,
     kMsgInvalidLocation = 630,
     kMsgConstantNotAddress = 635,

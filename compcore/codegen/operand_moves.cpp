@@ -162,15 +162,24 @@ int32_t CodeGenForObject::classifyAccess() const
     case kLocFrame:
         if (ixOffsetOf(op) != 0)
             return kAccessIndexed;
-        if (!makerCpu())
+        // The Z180 has no (sp+n) access: its functions reach their frames
+        // through IX. What (ix+d) cannot reach in such a frame (a long, a
+        // float, a far offset) goes through its address in HL.
+        if (!makerCpu() && !functionUsesIx())
             return kAccessImpossible;
-        if (operandSize(op, 0) == 2 && !functionHasIndirectFrame() && stackOffsetOf(op) <= 255)
+        if (makerCpu() && operandSize(op, 0) == 2 && !functionHasIndirectFrame() && stackOffsetOf(op) <= 255)
             return kAccessStackRelative;
         return kAccessThroughHl;
     case kLocStack: return kAccessThroughHl;
     case kLocPrimary: return op.isLvalue ? kAccessThroughHl : kAccessInRegister;
     default: return kAccessImpossible;
     }
+}
+
+void CodeGenForObject::reportUnreachable() const
+{
+    const bool z180Frame = operand->location == kLocFrame && !makerCpu() && !functionUsesIx();
+    reportCodegenError(z180Frame ? kMsgZ180FrameWithoutIx : kMsgNotReachable);
 }
 
 int CodeGenForObject::maxChunk() const
@@ -385,7 +394,10 @@ void CodeGenForObject::emitMoveTemplate(int operation, int count)
     else
         step = maxChunk();
     if (step == 0) {
-        reportCodegenError(kMsgZeroStep);
+        if (accessClass == kAccessImpossible)
+            reportUnreachable();
+        else
+            reportCodegenError(kMsgZeroStep);
         return;
     }
     bool lowByteThroughA = false;
@@ -601,7 +613,7 @@ void MoveObject::loadValue()
 
     setAccessClass();
     if (accessClass == kAccessImpossible) {
-        reportCodegenError(kMsgNotReachable);
+        reportUnreachable();
         return;
     }
     if (accessClass == kAccessInRegister)

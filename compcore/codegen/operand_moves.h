@@ -59,6 +59,9 @@ protected:
     virtual void emitMiddleTemplate(int remaining) = 0;
 
     void setAccessClass() { accessClass = classifyAccess(); }
+    // Reports why the operand cannot be reached (class 6): on the Z180 a
+    // frame operand of a function without an IX frame says what to do.
+    void reportUnreachable() const;
     // Moves count bytes of the operand by templates (load, store or
     // immediate store), chunk by chunk.
     void emitMoveTemplate(int operation, int count);

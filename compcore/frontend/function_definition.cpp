@@ -108,12 +108,17 @@ ADDR24 cacheAddress(EmitCache* cache)
     return cache ? cache->current() : gNullAddress;
 }
 
-// The "_b_all" use is recorded once per compile.
+// The "_b_all" use is recorded once per compile. A bouncer placed already
+// (by the BIOS) needs none: the label table of the program's part of the
+// compile does not hold the BIOS's labels, so that use would stay open.
 void useBouncerOnce()
 {
     if (gBouncerReferenced)
         return;
     gBouncerReferenced = 1;
+    const symbol* bouncer = lookupSymbol(kBouncer, 0, gGlobalSymbols);
+    if (bouncer && bouncer->address.offset != 0)
+        return;
     referenceLabel(kBouncer, gNullAddress, kFixupGlobal | kFixupNoPatch, 0, 0, nullptr);
 }
 

@@ -184,4 +184,37 @@ TEST_F(AccessRunTest, WhatIsStoredReadsBackThroughEveryAccessOnTheZ180)
     allRows(false);
 }
 
+// In an IX frame, what (ix+d) cannot reach (an int past IX+125, a long)
+// goes through its address on both CPUs: the Z180 has no (sp+n) to fall
+// back on.
+TEST_F(AccessRunTest, InAnIxFrameWhatIxCannotReachGoesThroughItsAddress)
+{
+    for (bool maker : {false, true}) {
+        SCOPED_TRACE(maker ? "maker" : "Z180");
+        useCpu(maker);
+        resetCodeGeneratorFlags();
+        gErrorSeen = 0;
+        gFunctionFlags[1] = kFunctionUseIxBit;
+        gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
+        mark();
+        object farInt = frameLocal(kTypeInt, 126);
+        storePrimary(farInt);
+        object local = frameLocal(kTypeLong, 4);
+        moveToPrimary(local);
+        EXPECT_EQ(messages(), Strings{});
+
+        const sim::Simulator s = runTo(maker, gCurrentCodeCache->current().offset, [](sim::Simulator& s) {
+            s.regs().ix = sim::kStackTop;
+            s.regs().main.setHl(0xB1C2);
+            s.poke16(sim::kStackTop + 4, 0xB3C4);
+            s.poke16(sim::kStackTop + 6, 0x81A2);
+        });
+        EXPECT_EQ(s.peek16(sim::kStackTop + 126), 0xB1C2);
+        EXPECT_EQ(s.regs().de(), 0xB3C4);
+        EXPECT_EQ(s.regs().bc(), 0x81A2);
+        EXPECT_EQ(s.regs().sp, sim::kStackTop);
+        clearMessages();
+    }
+}
+
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(LoadTest, ErrorsAreReportedOnceAndStopTheMove)
         {"structure value", MakeObject(define("r", tag)), false, {text(402)}},
         {"address mode on an array", MakeObject(define("arr", kTypeInt, kLevelArray, 0, kKindGlobal, {3})), true,
          {text(403), text(619)}},
-        {"Z180 frame local", frameLocal(kTypeInt, 2), false, {text(627)}},
+        {"Z180 frame local without IX", frameLocal(kTypeInt, 2), false, {text(629)}},
         {"address of a constant", MakeObject(3), true, {text(628)}},
     };
     for (const Row& row : rows) {
@@ -304,6 +304,36 @@ TEST_F(StoreTest, PlainStoresByTemplate)
     EXPECT_EQ(pointer.type, kTypeChar);
     EXPECT_EQ(firstLevel(pointer.modifier), kLevelPointer);
     EXPECT_EQ(messages(), Strings{});
+}
+
+// Stores into the frame of a Z180 function without an IX frame say why they
+// cannot be made (not the internal zero-step error of the template loop).
+TEST_F(StoreTest, OnTheZ180AFrameLocalWithoutIxIsRefusedWithTheReason)
+{
+    useCpu(false);
+    gFunctionFlags[1] = 0;
+    for (int32_t type : {kTypeChar, kTypeInt}) {
+        for (bool constant : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << (constant ? " constant" : " from the register"));
+            clearMessages();
+            gErrorSeen = 0;
+            mark();
+            object local = frameLocal(type, 2);
+            if (constant) {
+                object seven = MakeObject(7);
+                MoveObject(local).storeOperandValue(seven);
+            } else {
+                store(local);
+            }
+            EXPECT_EQ(messages(), Strings{text(629)});
+            // (A constant may have been loaded before the store was refused.)
+            if (!constant) {
+                EXPECT_EQ(code(), Bytes{});
+            }
+        }
+    }
+    gErrorSeen = 0;
+    clearMessages();
 }
 
 TEST_F(StoreTest, SharedAndProtectedLongsGoThroughTheirRoutines)

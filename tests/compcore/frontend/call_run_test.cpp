@@ -189,9 +189,6 @@ TEST_P(CallRunTest, ArgumentsArePushedLastToFirstAndReadAtTheirParameters)
 
 TEST_P(CallRunTest, PrototypesConvertCharAndLongArguments)
 {
-    // The Z180's code generator reads no long through an IX frame yet.
-    if (!maker())
-        GTEST_SKIP();
     symbol* f = function("f");
     prototype(f, {kTypeInt, kTypeLong});
     startCaller(maker());

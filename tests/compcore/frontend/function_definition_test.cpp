@@ -75,8 +75,12 @@ TEST_F(FunctionDefinitionTest, OnTheZ180TheStubGoesThroughTheBouncer)
     ASSERT_EQ(compileProgram(program(ix), "Z180Bios.c") & 2, 0) << joined();
     EXPECT_EQ(runImage(true), 7u);
 
-    const std::string xmem = "#use STARTUP.LIB\nnodebug xmem int f(int a, int b)\n{\n" + std::string(kLoadThroughSp) + "}\n";
+    // The kit's Z180 BIOS holds the bouncer, the "rst 0x30" vector and the
+    // MMU set-up that makes 0xE000 the xmem window: the call goes through
+    // them with nothing added to the program.
+    const std::string xmem = "nodebug xmem int f(int a, int b)\n{\n" + std::string(kLoadThroughIx) + "}\n";
     ASSERT_EQ(compileProgram(program(xmem), "Z180Bios.c") & 2, 0) << joined();
+    EXPECT_EQ(messages(), std::vector<std::string>{});
     const symbol* f = global("f");
     ASSERT_NE(f, nullptr);
     const std::vector<uint8_t> stub = bytesAt(f->address, 4);
@@ -86,25 +90,7 @@ TEST_F(FunctionDefinitionTest, OnTheZ180TheStubGoesThroughTheBouncer)
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(stub[1], body->page);
     EXPECT_EQ(stub[2] | stub[3] << 8, body->offset);
-    // The kit's Z180 BIOS sets up no MMU and leaves the restart at 0x30 to
-    // the program: the xmem window starts at 0xE000 here (common area 1,
-    // mapped by CBR) and the restart jumps to the bouncer.
-    // (The bouncer is found by its first instructions: ex (sp),hl; push de;
-    // ld a,(hl); inc hl; ld e,(hl); inc hl; ld d,(hl); ld h,a.)
-    const std::string start = "\xE3\xD5\x7E\x23\x5E\x23\x56\x67";
-    const size_t found = image_.find(start);
-    ASSERT_NE(found, std::string::npos);
-    ASSERT_LT(found, 0xE000u);
-    const ADDR24 bouncer = {static_cast<uint16_t>(found), 0, 0};
-    EXPECT_EQ(runImage(true,
-                       [&](sim::Simulator& s) {
-                           s.regs().cbar = 0xE0;
-                           s.poke8(0x30, 0xC3);
-                           s.poke8(0x31, static_cast<uint8_t>(bouncer.offset));
-                           s.poke8(0x32, static_cast<uint8_t>(bouncer.offset >> 8));
-                       }),
-              7u)
-        << lastStop_;
+    EXPECT_EQ(runImage(true), 7u) << lastStop_;
 }
 
 TEST_F(FunctionDefinitionTest, TheFirstParameterOffsetFollowsFrameAndPlacement)
@@ -405,6 +391,23 @@ TEST_F(FunctionDefinitionTest, ParametersAreListedForTheMapWithTheirFrameKind)
         });
         EXPECT_TRUE(found) << map;
     }
+}
+
+// The kit's header asks for IX frames on the Z180; a function that turns
+// them off cannot reach its frame there, and the compile says so at each
+// access instead of failing inside the operand moves.
+TEST_F(FunctionDefinitionTest, OnTheZ180AFunctionWithoutIxFrameIsToldWhyItsFrameCannotBeReached)
+{
+    const char* body = "{\n    int b;\n    char c;\n    b = a;\n    c = 3;\n    return b + c;\n}\n";
+    ASSERT_EQ(compileProgram(std::string("nodebug int f(int a)\n") + body + "nodebug main() { f(1); }\n",
+                             "Z180Bios.c") & 2,
+              0)
+        << joined();
+    compileProgram(std::string("nodebug nouseix int f(int a)\n") + body + "nodebug main() { f(1); }\n",
+                   "Z180Bios.c");
+    EXPECT_TRUE(listedNumber(629)) << joined();
+    EXPECT_FALSE(listedNumber(2001)) << joined();
+    EXPECT_FALSE(listedNumber(627)) << joined();
 }
 
 TEST_F(FunctionDefinitionTest, TrivialWarningsOfDefinitionsAndAssemblyBlocks)
