@@ -2,6 +2,7 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/holding.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/codegen_standins.h"
@@ -140,6 +141,16 @@ object stackSlot(int16_t type, uint32_t modifier, int32_t offsetFromSp)
 void pushCalleePointerAgain(int16_t stackBytes)
 {
     object pointer = stackSlot(kTypeVoid, kLevelPointer, stackBytes - 2);
+    if (gTargetCpuFlag != 1 && !functionUsesIx()) {
+        // The Z180 has no (sp+n) load, and a function without locals has no
+        // IX frame to reach the slot through: read it through its address.
+        emitAsmLine("ld hl, %d", static_cast<int>(stackOffsetOf(pointer)));
+        emitAddHlSp();
+        for (const char* line : {"ld a, (hl)", "inc hl", "ld h, (hl)", "ld l, a", "push hl"})
+            emitAsmLine("%s", line);
+        gStackDepth = static_cast<int16_t>(gStackDepth - 2);
+        return;
+    }
     moveToPrimary(pointer);
     pushOperand(pointer);
 }

@@ -304,6 +304,23 @@ TEST_P(CallRunTest, APointerCallReachesItsFunctionInBothForms)
     EXPECT_EQ(messages(), Strings{});
 }
 
+// A function without locals gets no IX frame even under "#useix"; the Z180
+// has no (sp+n) load, so such a caller reads the pointer it pushed before the
+// arguments through its address.
+TEST_F(CallTest, OnTheZ180ACallerWithoutAnIxFrameCallsThroughAPointer)
+{
+    useIxFrames();
+    startCaller(false, false);
+    gIxFrame = 0;
+    gFunctionFlags[1] = static_cast<uint8_t>(gFunctionFlags[1] & ~kFunctionUseIxBit);
+    compileBody({"{ p(5, 6); return r; }"});
+    useIxFrames();
+    const symbol* f = defineFunction("f", {{"a", kTypeInt}, {"b", kTypeInt}}, {"{ r = a * 10 + b; return 0; }"});
+    const sim::Simulator s = run(false, [&](sim::Simulator& sim) { pokeWord(sim, kP, f->address.offset); });
+    EXPECT_EQ(s.regs().hl(), 56);
+    EXPECT_EQ(messages(), Strings{});
+}
+
 // An address (&i), an array and a function name meet pointer parameters of a
 // prototype: each is passed as its address, not as the contents of a pointer
 // variable at that address.
