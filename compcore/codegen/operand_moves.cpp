@@ -645,6 +645,7 @@ void MoveObject::loadHighZero(int32_t high)
         emitByte(ld.opcode[i]);
     emitByte(0);
 }
+
 void MoveObject::loadByTemplate()
 {
     object& op = *operand;
