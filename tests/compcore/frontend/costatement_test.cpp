@@ -96,6 +96,40 @@ TEST_P(CostatementTest, StartOptionsAndNestedAbortDecideWhatRuns)
     EXPECT_EQ(runWords(5), (std::vector<uint16_t>{1, 0, 3, 22, 2})) << lastStop_;
 }
 
+TEST_P(CostatementTest, ACostatementInXmemCodeResumesInItsPage)
+{
+    // The start-up table gives the state its running status (the image
+    // fills the root variables below the xmem code with 0xFF).
+    const std::string text = std::string(kStartUpChain) +
+        "#use STARTUP.LIB\nint n;\nint k;\nint seen[3];\n"
+        "xmem nodebug void task()\n{\n    costate { n = 1; yield; n = 2; yield; n = 3; }\n}\n"
+        "nodebug main()\n{\n    _GLOBAL_INIT();\n    for (k = 0; k < 3; k++) {\n        task();\n"
+        "        seen[k] = n;\n    }\n"
+        "    for (k = 0; k < 3; k++)\n        *((int *)0xB000 + k) = seen[k];\n}\n";
+    ASSERT_EQ(compileFor(text), 0) << joined();
+    // The Z180 BIOS leaves the MMU and the restart at 0x30 to the program:
+    // common area 1 from 0xE000, the restart to the kit's bouncer.
+    const std::string bouncerStart = "\xE3\xD5\x7E\x23\x5E\x23\x56\x67";
+    const size_t bouncer = image_.find(bouncerStart);
+    ASSERT_TRUE(!z180() || bouncer != std::string::npos);
+    std::vector<uint16_t> words;
+    runImage(
+        z180(),
+        [&](sim::Simulator& s) {
+            if (!z180())
+                return;
+            s.regs().cbar = 0xE0;
+            s.poke8(0x30, 0xC3);
+            s.poke8(0x31, static_cast<uint8_t>(bouncer));
+            s.poke8(0x32, static_cast<uint8_t>(bouncer >> 8));
+        },
+        [&](sim::Simulator& s) {
+            for (int i = 0; i < 3; ++i)
+                words.push_back(static_cast<uint16_t>(s.peek8(kResults + 2 * i) | s.peek8(kResults + 2 * i + 1) << 8));
+        });
+    EXPECT_EQ(words, (std::vector<uint16_t>{1, 2, 3})) << lastStop_;
+}
+
 TEST_P(CostatementTest, ASliceBodyResumesAcrossCallsOnItsOwnStack)
 {
     // The buffer form and the context form; the statement's pushed words
