@@ -87,6 +87,9 @@ constexpr uint8_t kAbortReason = 0x10;
 // instruction keeps in the xmem window, so that nothing between the point
 // and the code behind its store can move the cache.
 constexpr int kResumeStoreRoom = 40 + 4 + 36;
+// The same for the entry of a costatement: the state into HL (at most 8
+// bytes), the call and the conditional jump.
+constexpr int kEntryRoom = 8 + 3 + 3 + 36;
 
 void reportFormatted(unsigned number, const char* a = nullptr, const char* b = nullptr)
 {
@@ -504,7 +507,9 @@ int16_t compileCostatement(int16_t sliceMode, ADDR24 sliceState)
     }
 
     // Entry: a running costatement goes on where it stopped; a stopped one
-    // is passed over.
+    // is passed over. Its bytes go out in one piece: the state load is no
+    // instruction the cache may move on after.
+    gCurrentCodeCache->ensureRoom(kEntryRoom, 0);
     JumpFixup entryJump;
     if (sliceMode) {
         emitCallByName("__slice_entry");

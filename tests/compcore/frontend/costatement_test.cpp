@@ -248,6 +248,52 @@ TEST_F(CostatementCompileTest, ResumePointsNameTheCodeBehindTheirStore)
     EXPECT_EQ(xmemCode[point + 8], (low(there) ^ high(there) ^ xmem.page));
 }
 
+// Stand-ins for the cofunction routines (only the code is read).
+constexpr char kCofunctionRoutines[] = "#asm\ncofprolog_::\ncofepilog_::\nscofprolog_::\nscofepilog_::\n"
+                                       "__scofabandon::\n    ret\n#endasm\n";
+
+TEST_F(CostatementCompileTest, InCofunctionsTheStateComesFromTheInstance)
+{
+    const std::string text = std::string(kStartUpChain) + kCofunctionRoutines +
+                             "int x;\nint go;\n"
+                             "nodebug cofunc int f[2](int a)\n{\n    yield;\n}\n"
+                             "nodebug cofunc int g(int a)\n{\n    costate { x = 1; }\n    yield;\n}\n"
+                             "nodebug scofunc int h(int a)\n{\n    waitfor(go);\n}\n"
+                             "nodebug main() { }\n";
+    ASSERT_EQ(compileProgram(text), 0) << joined();
+    // An indexed cofunction: HL = IX + parameter bytes + 6, BC kept.
+    EXPECT_GE(find(bytesAt(global("f")->address, 80), {0xC5, 0xDD, 0xE5, 0xE1, 0x01, 0x08, 0x00, 0x09, 0xC1}), 0);
+    // yield directly in a cofunction: the point lies behind "xor a" and the
+    // jp to the epilog.
+    const ADDR24 g = global("g")->address;
+    const Bytes code = bytesAt(g, 120);
+    int yield = -1;
+    for (int at = find(code, {0x21, kAny, kAny, 0x22}); at >= 0 && at + 13 < static_cast<int>(code.size()); ++at)
+        if (code[at] == 0x21 && code[at + 3] == 0x22 && code[at + 6] == 0x21 && code[at + 9] == 0x22 &&
+            code[at + 12] == 0xAF && code[at + 13] == 0xC3) {
+            yield = at;
+            break;
+        }
+    ASSERT_GE(yield, 0);
+    EXPECT_EQ(code[yield + 1] | code[yield + 2] << 8, g.offset + yield + 16);
+    // The start-up table: g's costatement and h's instance (kind 3); the
+    // cofunction bodies themselves add nothing.
+    const Bytes image(image_.begin(), image_.end());
+    int tables = 0;
+    for (size_t end = 6; end + 3 <= image.size(); ++end)
+        tables += !image[end] && !image[end + 1] && !image[end + 2] && image[end - 1] == 2 && image[end - 4] == 2 &&
+                  image[end - 2] >= 0xC0 && image[end - 2] < 0xD0 && image[end - 5] >= 0xC0 && image[end - 5] < 0xD0 &&
+                  !(image[end - 7] == 2 && image[end - 8] >= 0xC0 && image[end - 8] < 0xD0);
+    EXPECT_EQ(tables, 1);
+    // A costatement in an indexed cofunction, and the statements in an
+    // everytime block, are refused; compiling goes on.
+    compileProgram(std::string(kCofunctionRoutines) +
+                   "int x;\nnodebug cofunc int f[2](int a)\n{\n    costate { x = 1; }\n}\n"
+                   "nodebug cofunc int g(int a)\n{\n    everytime { yield; }\n    x = 2;\n}\nnodebug main() { }\n");
+    EXPECT_TRUE(listedNumber(2042)) << joined();
+    EXPECT_TRUE(listedNumber(2043)) << joined();
+}
+
 struct ErrorCase {
     const char* body;
     unsigned number;
