@@ -320,6 +320,9 @@ TEST_F(CostatementCompileTest, DiagnosticsLeaveTheRecordsAsTheyWereAndCompilingG
         {"slice(40 2) { x = 1; }", 2040, nullptr},
         {"slice(40, 2 { x = 1; }", 2006, nullptr},
         {"slice(8, 2) { x = 1; }", 2165, nullptr},
+        {"char lb[40];\n    slice(lb, 40, 2) { x = 1; }", 2039, nullptr},
+        // The abandoned costatement's record is gone again.
+        {"costate notstate { x = 1; }\n    yield;", 481, "yield called outside"},
     };
     const int16_t savedLevel = gCompilerOptions[kOptionWarningLevel];
     gCompilerOptions[kOptionWarningLevel] = 1;
@@ -342,6 +345,47 @@ TEST_F(CostatementCompileTest, DiagnosticsLeaveTheRecordsAsTheyWereAndCompilingG
         EXPECT_FALSE(listedNumber(660)) << joined();
     }
     gCompilerOptions[kOptionWarningLevel] = savedLevel;
+}
+
+TEST_F(CostatementCompileTest, NamedStatesAreUsedInPlaceDefinedOrReachedThroughTheirPointer)
+{
+    ASSERT_EQ(compileProgram("extern FuncBlk ext;\nFuncBlk *p;\nint x;\nnodebug void task()\n{\n"
+                             "    costate fresh { x = 1; }\n    costate ext { x = 2; }\n"
+                             "    costate p always_on { yield; }\n}\nnodebug main() { }\n"),
+              0)
+        << joined();
+    // A new name and an extern one become global states in root variables.
+    for (const char* name : {"fresh", "ext"}) {
+        SCOPED_TRACE(name);
+        const symbol* state = global(name);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->kind, kKindGlobal);
+        EXPECT_GE(state->address.offset, 0xC000u);
+        EXPECT_EQ(state->modifier, 0u);
+    }
+    // The pointer's value into HL (ld hl,(p)), then the resume point through
+    // HL: inc hl to byte 1, then ld (hl),n with inc hl between.
+    const uint16_t p = global("p")->address.offset;
+    const Bytes code = bytesAt(global("task")->address, 160);
+    const int store = find(code, {0x2A, low(p), high(p), 0x23, 0x36, kAny, 0x23, 0x36, kAny, 0x23, 0x36, kAny, 0x23,
+                                  0x36, kAny, 0xC3});
+    EXPECT_GE(store, 0);
+}
+
+TEST_F(CostatementCompileTest, EveryPrefixOfACostatementCorpusCompilesToAnEnd)
+{
+    const std::string corpus =
+        "FuncBlk s;\nint go;\nint x;\n"
+        "nodebug void task()\n{\n    costate s init_on { x = 1; yield; waitfor(go); abort; }\n"
+        "    slice(40, go + 1) { waitfor(go); yield; }\n    costate { costate { abort; } }\n}\n"
+        "nodebug main() { task(); }\n";
+    for (size_t cut = 0; cut <= corpus.size(); cut += 5) {
+        SCOPED_TRACE(corpus.substr(0, cut));
+        compileProgram(corpus.substr(0, cut));
+        EXPECT_EQ(gCurrentFuncblk, nullptr);
+        EXPECT_EQ(gFuncblkDepth, 0);
+    }
+    ASSERT_EQ(compileProgram(corpus), 0) << joined();
 }
 
 TEST_F(CostatementCompileTest, ASliceLeavesTheTrackedDepthAsItFoundIt)
