@@ -34,6 +34,7 @@
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -382,6 +383,7 @@ void resetFuncblkInitList()
     gSliceBody = 0;
     gFuncblkDepth = 0;
     gInitRoutineNamed = false;
+    gFuncblkCounter = 0;
 }
 
 void appendFuncblkInit(ADDR24 state, uint8_t kind)
@@ -686,7 +688,9 @@ void emitFuncblkInitTable()
     EmitCache* table = gCurrentCodeCache;
     if (gSeparateInstData && gCacheSelection.rootConstants) {
         table = gCacheSelection.rootConstants;
-        const std::string label = makeUniqueLabel(".VRLAB");
+        // The line assembler reads no name that starts with '.'.
+        std::string label = makeUniqueLabel(".VRLAB");
+        std::replace(label.begin(), label.end(), '.', '_');
         emitAsmLine("ld hl, %s", label.c_str());
         defineAsmLabel(label.c_str(), table->current(), false);
     }

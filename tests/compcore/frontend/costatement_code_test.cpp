@@ -1,13 +1,18 @@
-// The resume point of a costatement compiled close to the end of an origin
-// that another one follows: the code behind its store starts where the
-// stored point says.
+// The code of costatements where the cache could move: the resume point of
+// a costatement compiled close to the end of an origin that another one
+// follows (the code behind its store starts where the stored point says),
+// and the start-up table behind its call or in the root constants.
 #include "tests/compcore/frontend/statement_fixture.h"
 
+#include "compcore/base/holding.h"
+#include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache.h"
+#include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/frontend/costatement.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compiler_options.h"
 
 namespace {
 
@@ -75,6 +80,40 @@ TEST_F(CostatementCodeTest, AResumeStoreThatWouldCrossIntoTheFollowingOriginMove
 TEST_F(CostatementCodeTest, ACostatementTenBytesBeforeAnOriginsEndMovesOn)
 {
     compileNearTheEnd(10);
+}
+
+TEST_F(CostatementCodeTest, TheStartUpTableFollowsItsCallUnlessInstructionsAndDataAreApart)
+{
+    // A bound constants origin does not take the table without separate
+    // I&D: "funcblk_init" reads it behind its call.
+    directives({"#rconorg k 0 0x9000 0x100 apply"});
+    const Holding<uint8_t> bouncers(gNoBouncers, 0);
+    const Holding<uint8_t> apart(gSeparateInstData, 0);
+    startCode();
+    resetFuncblkInitList();
+    appendFuncblkInit(at(0, 0xC100), 0);
+    appendFuncblkInit(gNullAddress, 3);   // a state reached through a pointer
+    appendFuncblkInit(at(0, 0xC200), 1);
+    ADDR24 start = gCurrentCodeCache->current();
+    emitFuncblkInitTable();
+    Bytes code = bytesFrom(*gCurrentCodeCache, start);
+    ASSERT_EQ(code.size(), 12u);
+    EXPECT_EQ(code[0], 0xCD);
+    EXPECT_EQ(Bytes(code.begin() + 3, code.end()), (Bytes{0x00, 0xC2, 2, 0x00, 0xC1, 3, 0, 0, 0}));
+
+    // Apart: "ld hl" names the table in the root constants.
+    gSeparateInstData = 1;
+    const ADDR24 constants = gCacheSelection.rootConstants->current();
+    appendFuncblkInit(at(0, 0xC100), 3);
+    start = gCurrentCodeCache->current();
+    emitFuncblkInitTable();
+    code = bytesFrom(*gCurrentCodeCache, start);
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(code[0], 0x21);
+    EXPECT_EQ(code[1] | code[2] << 8, constants.offset);
+    EXPECT_EQ(code[3], 0xCD);
+    EXPECT_EQ(bytesFrom(*gCacheSelection.rootConstants, constants), (Bytes{0x00, 0xC1, 2, 0, 0, 0}));
+    EXPECT_EQ(messages(), Strings{});
 }
 
 }  // namespace
