@@ -36,121 +36,15 @@ void showCompileBusyBox()
 }
 
 
-// --- Shared by the stand-ins below.
-
-namespace {
-
-// Skips text up to the bracket that closes one already read.
-void skipBalanced(char open, char close)
-{
-    int depth = 1;
-    for (char c = nextSourceChar(); c; c = nextSourceChar()) {
-        if (c == open)
-            ++depth;
-        else if (c == close && --depth == 0)
-            return;
-    }
-}
-
-}  // namespace
-
-
 // --- The watch compiler's scope.
 
 uint8_t gWatchScopeUseix = 0;
 uint8_t gWatchScopeClass = 2;
 
 
-int16_t gSliceBody = 0;
-
 void compileWaitfordone(object& op, int16_t)
 {
     buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
-}
-
-// --- Costatements.
-
-namespace {
-
-// Skips to one of the stop characters at bracket depth 0 (left at the
-// cursor); the text skipped.
-std::string skipToAny(const char* stops)
-{
-    std::string text;
-    int depth = 0;
-    for (;;) {
-        if (*gSourceCursor == 0) {
-            if (gEndOfInput || gLineConfined)
-                return text;
-            skipBlanks();
-            if (*gSourceCursor == 0)
-                return text;
-            continue;
-        }
-        const char c = *gSourceCursor;
-        if (depth == 0 && std::strchr(stops, c))
-            return text;
-        if (c == '(' || c == '[' || c == '{')
-            ++depth;
-        else if ((c == ')' || c == ']' || c == '}') && depth > 0)
-            --depth;
-        text += nextSourceChar();
-    }
-}
-
-}  // namespace
-
-std::vector<std::string>& costatementStandinCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-
-namespace {
-
-void skipCostatementText(const char* name)
-{
-    costatementStandinCalls().push_back(name);
-    skipToAny(";{}");
-    if (*gSourceCursor == ';') {
-        nextSourceChar();
-    } else if (*gSourceCursor == '{') {
-        nextSourceChar();
-        skipBalanced('{', '}');
-    }
-}
-
-}  // namespace
-
-int16_t compileCostatement(int16_t, ADDR24)
-{
-    skipCostatementText("costate");
-    return 0;
-}
-
-void compileSliceStatement() { skipCostatementText("slice"); }
-void compileWaitfor() { skipCostatementText("waitfor"); }
-void compileYield() { skipCostatementText("yield"); }
-void compileAbort() { skipCostatementText("abort"); }
-
-FuncblkRecord* gCurrentFuncblk = nullptr;
-FuncblkInitEntry gFuncblkInitList[kFuncblkInitLimit] = {};
-FuncblkInitEntry gFuncblkDiscardSlot = {};
-FuncblkInitEntry* gFuncblkWrite = gFuncblkInitList;
-FuncblkInitEntry* gFuncblkSavedWrite = gFuncblkInitList;
-
-void appendFuncblkInit(ADDR24 state, uint8_t kind)
-{
-    gFuncblkWrite->state = state;
-    gFuncblkWrite->kind = kind;
-    if (gFuncblkWrite != &gFuncblkDiscardSlot && gFuncblkWrite < gFuncblkInitList + kFuncblkInitLimit - 1)
-        ++gFuncblkWrite;
-}
-
-void loadStateRecordAddress()
-{
-    const ADDR24 state = gCurrentFuncblk ? gCurrentFuncblk->state : gNullAddress;
-    emitAsmLine("ld hl, %d", state.offset);
 }
 
 void guardCofunctionCall(object&) {}
