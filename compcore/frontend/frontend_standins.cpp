@@ -63,11 +63,6 @@ uint8_t gWatchScopeClass = 2;
 
 int16_t gSliceBody = 0;
 
-void compileWaitfordone(object& op, int16_t)
-{
-    buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
-}
-
 // --- Costatements.
 
 namespace {
@@ -153,13 +148,26 @@ void loadStateRecordAddress()
     emitAsmLine("ld hl, %d", state.offset);
 }
 
-void guardCofunctionCall(object&) {}
-
-JumpFixup cofunctionArgumentSkip(object&)
+int storeResumePoint(const char* statement, ADDR24 address, uint16_t addend, bool withFlag)
 {
-    return JumpFixup{0, 0};
+    if (!gCurrentFuncblk) {
+        char text[256];
+        formatNumberedText(text, sizeof text, 481, statement);
+        reportErrorAtCursor("%s", text);
+        return 0;
+    }
+    const uint16_t offset = static_cast<uint16_t>(address.offset + addend);
+    const uint8_t low = static_cast<uint8_t>(offset);
+    const uint8_t high = static_cast<uint8_t>(offset >> 8);
+    const uint8_t check = static_cast<uint8_t>(high ^ low ^ address.page);
+    const uint16_t state = gCurrentFuncblk->state.offset;
+    emitAsmLine("ld hl, %d", offset);
+    emitAsmLine("ld (%d), hl", state + 1);
+    emitAsmLine("ld hl, %d", address.page | check << 8);
+    emitAsmLine("ld (%d), hl", state + 3);
+    if (withFlag) {
+        emitAsmLine("ld a, 1");
+        emitAsmLine("ld (%d), a", state + 5);
+    }
+    return 1;
 }
-
-void emitCofunctionPreamble(object&) {}
-
-void cofunctionCallCleanUp(object&, bool) {}

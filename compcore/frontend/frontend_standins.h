@@ -24,8 +24,6 @@ extern uint8_t gWatchScopeUseix;
 extern uint8_t gWatchScopeClass;
 
 // --- "Costatements, slices, cofunction calls and waitfordone".
-// Stand-in: an int constant 0.
-void compileWaitfordone(object& op, int16_t firstDone);
 // A slice body is being compiled. Stand-in: 0.
 extern int16_t gSliceBody;
 
@@ -61,15 +59,8 @@ extern FuncblkInitEntry* gFuncblkSavedWrite;
 void appendFuncblkInit(ADDR24 state, uint8_t kind);
 // The current state record's address into HL; stand-in: "ld hl, address".
 void loadStateRecordAddress();
+// Stores the resume point (the address plus the addend, its page, the check
+// byte and, withFlag, the byte 1) into bytes 1 to 4 (5) of the current state
+// record; 0 after error 481 (no record). Stand-in: direct stores.
+int storeResumePoint(const char* statement, ADDR24 address, uint16_t addend, bool withFlag);
 
-// The cofunction steps inside a call; for ordinary functions they do
-// nothing. The guards of a call (2049 outside waitfordone, the scofunc lock).
-void guardCofunctionCall(object& callee);
-// The jump over the arguments of a cofunction already running (operand 0:
-// none).
-JumpFixup cofunctionArgumentSkip(object& callee);
-// The instance preamble before a named cofunction's call.
-void emitCofunctionPreamble(object& callee);
-// The clean-up around the release of the argument bytes: the result-flag
-// test (beforeRelease) and the release of the extra words (after).
-void cofunctionCallCleanUp(object& callee, bool beforeRelease);
