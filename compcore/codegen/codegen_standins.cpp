@@ -4,11 +4,3 @@
 #include "compcore/codegen/codegen_messages.h"
 #include "compcore/codegen/operand.h"
 
-int gFuncblkInitTableCalls = 0;
-
-void emitFuncblkInitTable()
-{
-    ++gFuncblkInitTableCalls;
-}
-
-

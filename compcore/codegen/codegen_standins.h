@@ -1,6 +1,5 @@
-// STAND-INS of the code generator for what later issues build: the
-// initialisation table of the costatements.
-// Everything here goes away once those exist. (The function's own state,
+// STAND-INS of the code generator for what later issues build (none at
+// present). Everything here goes away once those exist. (The function's own state,
 // which the code generator reads, is in compcore/frontend/function_state.h.)
 #pragma once
 
@@ -13,11 +12,4 @@
 #include <vector>
 
 class EmitCache;
-
-// "Costatements, slices, cofunction calls and waitfordone": the start-up
-// initialisation table at the end of the "_GLOBAL_INIT" chain. Stand-in:
-// emits nothing and counts its calls (tests).
-void emitFuncblkInitTable();
-extern int gFuncblkInitTableCalls;
-
 

@@ -5,6 +5,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_standins.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"

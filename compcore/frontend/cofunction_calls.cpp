@@ -12,7 +12,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/expression_levels.h"
-#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"

@@ -17,7 +17,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/expression_levels.h"
-#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_marks.h"
@@ -103,11 +103,10 @@ std::string wfdCodeLabel()
     return label;
 }
 
-// Directly in a cofunction's body (not in a costatement there): the start-up
-// list is then written into its discard slot.
+// Directly in a cofunction's body, not in a costatement there.
 bool directlyInCofunctionBody()
 {
-    return functionIsCofunction() && gFuncblkWrite == &gFuncblkDiscardSlot;
+    return functionIsCofunction() && gFuncblkDepth == 0;
 }
 
 // What the name at the cursor calls.

@@ -10,6 +10,7 @@
 #include "compcore/driver/bios_compile_cache.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/control_statements.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/literals.h"

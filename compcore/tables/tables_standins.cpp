@@ -8,7 +8,6 @@
 
 
 void recreateScopeRecord() {}
-void resetFuncblkInitList() {}
 void resetStatementCompilerFlags() {}
 void clearStatementPendingFlags() {}
 

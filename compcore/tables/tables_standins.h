@@ -13,7 +13,6 @@ struct symbol;
 
 // --- Compile driver and front end (later wave). Stand-ins: nothing.
 void recreateScopeRecord();
-void resetFuncblkInitList();
 void resetStatementCompilerFlags();
 void clearStatementPendingFlags();
 

@@ -5,6 +5,7 @@
 
 #include "compcore/codegen/function_chains.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
@@ -32,7 +33,7 @@ protected:
         run({"#rcodorg rc 0 0x1000 0x1000 apply"});
         defineLabel("f", at(0, 0x4300), kFixupGlobal);
         defineLabel("g", at(0, 0x4400), kFixupGlobal);
-        gFuncblkInitTableCalls = 0;
+        resetFuncblkInitList();
     }
     void TearDown() override
     {
@@ -81,7 +82,6 @@ TEST_F(FunctionChainTest, EmptyChainsComeOutInNameOrderAndInitChainGetsTheTable)
     EXPECT_EQ(show(chain("alpha")->address), "00:1007");
     EXPECT_EQ(show(chain("zeta")->address), "00:100e");
     EXPECT_EQ(bytesAt(chain("zeta")->address, 7), empty);
-    EXPECT_EQ(gFuncblkInitTableCalls, 1);
     EXPECT_EQ(show(rootCode().current()), "00:1015");
 }
 

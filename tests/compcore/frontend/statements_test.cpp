@@ -3,7 +3,7 @@
 // inline assembly in functions, and every prefix of a function corpus.
 #include "tests/compcore/frontend/function_fixture.h"
 
-#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/tables/cc_stab.h"
 
 #include <algorithm>
@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         FunctionTest::SetUp();
-        costatementStandinCalls().clear();
     }
 
     // The code of the function: the bytes from its address to the image's
@@ -68,9 +67,16 @@ TEST_F(StatementTest, EachKeywordReachesItsCompiler)
         "    if (k == 3) r = r + 32;\n#asm\n    ld bc,(r)\n#endasm\n    return;\n}\n";
     ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
     EXPECT_EQ(runImage(), 63u);
-    // The costatements' compilers are reached (they only skip their text yet).
-    compileProgram("int x;\nnodebug main()\n{\n    costate { }\n    waitfor (x);\n}\n");
-    EXPECT_EQ(costatementStandinCalls(), (Strings{"costate", "waitfor"}));
+    // costate and waitfor reach their compiler: the task waits at the
+    // waitfor until x is set, then finishes (1 + 10) and, called again,
+    // runs once more from its start (+ 1 + 10).
+    ASSERT_EQ(compileProgram("int x;\nint r;\nnodebug void task()\n{\n    costate { r = r + 1; waitfor (x); "
+                             "r = r + 10; }\n}\nnodebug main()\n{\n    task();\n    task();\n    x = 1;\n"
+                             "    task();\n    task();\n#asm\n    ld bc,(r)\n#endasm\n}\n") &
+                  2,
+              0)
+        << joined();
+    EXPECT_EQ(runImage(), 22u);
 
     // interrupt_vector reaches the origin code, which names the missing vector.
     compileProgram("nodebug main()\n{\n    interrupt_vector novec isr;\n}\n");

@@ -14,8 +14,8 @@
 
 namespace {
 
-// The state record type the compiler needs for cofunctions.
-constexpr char kFuncBlk[] = "typedef struct { char s[13]; } FuncBlk;\n";
+// The kit's DEFAULT.H declares the state record type FuncBlk.
+constexpr char kFuncBlk[] = "";
 
 // A pattern byte; kAny matches every byte.
 constexpr int kAny = -1;
@@ -243,6 +243,95 @@ TEST_F(WaitfordoneTest, Diagnostics)
     EXPECT_TRUE(listed(2051, '=')) << joined();
     compileProgram(declarations + "nodebug cofunc int f() { waitfordone k[1(2); }\nnodebug main() { }\n");
     EXPECT_TRUE(listed(2051, ']')) << joined();
+}
+
+// Runs of a task that holds a costatement, called from main; each run's
+// results are stored from 0xB000 on.
+constexpr uint16_t kResults = 0xB000;
+
+std::vector<uint16_t> resultWords(sim::Simulator& s, int count)
+{
+    std::vector<uint16_t> words;
+    for (int i = 0; i < count; ++i)
+        words.push_back(static_cast<uint16_t>(s.peek8(static_cast<uint16_t>(kResults + 2 * i)) |
+                                              s.peek8(static_cast<uint16_t>(kResults + 2 * i + 1)) << 8));
+    return words;
+}
+
+TEST_F(WaitfordoneTest, ACofunctionsResultArrivesWhenItFinishes)
+{
+    // count(3) yields three times: the fourth run of the task finishes it
+    // (value: the result's low byte); the argument is evaluated once.
+    ASSERT_EQ(compileProgram("int r, k;\n"
+                             "nodebug cofunc int count(int n) { int i; for (i = 0; i < n; i++) yield; return n * 2; }\n"
+                             "nodebug void task() { costate { r = waitfordone count(k++ + 3); } }\n"
+                             "nodebug main()\n{\n    r = 0; k = 0;\n"
+                             "    task(); *(int *)0xB000 = r;\n    task(); *(int *)0xB002 = r;\n"
+                             "    task(); *(int *)0xB004 = r;\n    task(); *(int *)0xB006 = r;\n"
+                             "    *(int *)0xB008 = k;\n}\n") &
+                  2,
+              0)
+        << joined();
+    std::vector<uint16_t> words;
+    EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu) << lastStop_;
+    EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
+}
+
+TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
+{
+    // A single-user entry done after 2 runs, an indexed one after 4; each
+    // result is stored once, and waitforfirstdone ends with the first.
+    const std::string cofunctions =
+        "int a, b, passes, done;\n"
+        "nodebug scofunc int s(int n) { int i; for (i = 0; i < n; i++) yield; return 10 + n; }\n"
+        "nodebug cofunc int c[2](int n) { int i; for (i = 0; i < n; i++) yield; return 20 + n; }\n";
+    const std::string loop = "nodebug main()\n{\n#asm\n    call _loopinit\n#endasm\n"
+                             "    a = 0; b = 0; passes = 0; done = 0;\n"
+                             "    while (!done && passes < 10) { task(); passes++; }\n"
+                             "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n";
+    struct Case {
+        const char* statement;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"waitfordone { a = s(1); b = c[1](3); }", {11, 23, 4}},
+        {"waitforfirstdone { a = c[0](3); b = s(1); }", {0, 11, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(compileProgram(cofunctions + "nodebug void task() { costate { " + c.statement +
+                                 " done = 1; } }\n" + loop) &
+                      2,
+                  0)
+            << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu) << lastStop_;
+        EXPECT_EQ(words, c.expected);
+    }
+}
+
+TEST_F(WaitfordoneTest, AFirstTimeEntryReceivesTheCallersState)
+{
+    // Also on the Z180: no cofunction is involved.
+    for (const char* bios : {"PallexBios.c", "Z180Bios.c"}) {
+        SCOPED_TRACE(bios);
+        ASSERT_EQ(compileProgram("FuncBlk st;\nint seen;\n"
+                                 "nodebug firsttime int ft(FuncBlk *state) { seen = (int)state; return 0; }\n"
+                                 "nodebug void task() { costate st { waitfordone ft(); } }\n"
+                                 "nodebug main() { seen = 0; task(); *(int *)0xB000 = seen; }\n",
+                                 bios) &
+                      2,
+                  0)
+            << joined();
+        const symbol* st = global("st");
+        ASSERT_NE(st, nullptr);
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(std::string(bios) == "Z180Bios.c", {},
+                           [&](sim::Simulator& s) { words = resultWords(s, 1); }),
+                  0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, (std::vector<uint16_t>{st->address.offset}));
+    }
 }
 
 }  // namespace

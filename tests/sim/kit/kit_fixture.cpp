@@ -5,6 +5,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/input/predefined_macros.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/support/box_recorder.h"
@@ -82,6 +83,9 @@ void KitTest::SetUp()
     AsmTest::SetUp();
     selectTargetCpu(isKx5() ? kMakerCpu : kZ180Cpu);
     predefineMacros();
+    // A board macro of the BIOS compile that the kit's start-up table
+    // reader tests (no separate I&D here).
+    defineMacro("__SEPARATE_INST_DATA__", "0");
     assembleGeneratedLines(true);
 
     const std::string folder = kitFolder();

@@ -26,7 +26,12 @@ const char* const kCalledNames[] = {
     "rspixrff_", "sspixrff_", "sspixrf_", "rspixrf_", "entint_", "intr1", "intr2", "intr3",
     // start-up and error checks
     "dkStartup", "dkInitDebug", "premain", "alloc_h", "bfree", "__xexit", "__xexit__", "bound_e", "abound_e",
-    "_b_all", "vrst30", "kit_vectors"};
+    "_b_all", "vrst30", "kit_vectors",
+    // costatements and slices
+    "funcblk_entry", "funcblk_exit", "funcblk_init", "__slice_entry", "__slice_exit", "__slice_waitfor",
+    "__slice_yield", "__slice_abort",
+    // cofunctions and waitfordone
+    "cofprolog_", "scofprolog_", "cofepilog_", "scofepilog_", "__scofabandon", "__wfdheader"};
 
 const char kTypeLetters[] = "CIULGF";
 
