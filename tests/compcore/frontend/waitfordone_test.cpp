@@ -312,11 +312,12 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
 
 TEST_F(WaitfordoneTest, AFirstTimeEntryReceivesTheCallersState)
 {
-    // Also on the Z180: no cofunction is involved.
+    // Also on the Z180 (no cofunction is involved; its parameter is reached
+    // through IX there).
     for (const char* bios : {"PallexBios.c", "Z180Bios.c"}) {
         SCOPED_TRACE(bios);
         ASSERT_EQ(compileProgram("FuncBlk st;\nint seen;\n"
-                                 "nodebug firsttime int ft(FuncBlk *state) { seen = (int)state; return 0; }\n"
+                                 "nodebug useix firsttime int ft(FuncBlk *state) { seen = (int)state; return 0; }\n"
                                  "nodebug void task() { costate st { waitfordone ft(); } }\n"
                                  "nodebug main() { seen = 0; task(); *(int *)0xB000 = seen; }\n",
                                  bios) &
