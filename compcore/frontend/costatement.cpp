@@ -139,6 +139,18 @@ void patchIfAny(const JumpFixup& fixup)
         patchJumpFixup(fixup, currentCodeAddress());
 }
 
+// The start-up table is emitted after the libraries are linked: its
+// routine is asked for as soon as the table will exist.
+bool gInitRoutineNamed = false;
+
+void nameInitRoutine()
+{
+    if (gInitRoutineNamed)
+        return;
+    gInitRoutineNamed = true;
+    referenceLabel("funcblk_init", gNullAddress, kFixupGlobal | kFixupNoPatch, 0, 0, nullptr);
+}
+
 // The next entry of the init list; past its end a scratch entry after error
 // 2164, so the statement still compiles and nothing is written past it.
 FuncblkInitEntry* takeInitEntry()
@@ -150,6 +162,7 @@ FuncblkInitEntry* takeInitEntry()
         reportNumberedError(kInitListFullText);
         return &refused;
     }
+    nameInitRoutine();
     return gFuncblkWrite++;
 }
 
@@ -365,6 +378,7 @@ void resetFuncblkInitList()
     gCurrentFuncblk = nullptr;
     gSliceBody = 0;
     gFuncblkDepth = 0;
+    gInitRoutineNamed = false;
 }
 
 void appendFuncblkInit(ADDR24 state, uint8_t kind)
@@ -531,10 +545,7 @@ void compileSliceStatement()
             reportNumberedError(kContextStaticText);
         if (first.symbol)
             state = addr24Add(first.symbol->address, kSliceStateOffset);
-        if (level == kLevelArray)
-            moveAddressToHL(first);
-        else
-            moveToPrimary(first);
+        moveToPrimary(first);
         pushOperand(first);
         if (!expectSliceChar(",", kSliceCommaText)) {
             gStackDepth = depthBefore;

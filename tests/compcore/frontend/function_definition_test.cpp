@@ -174,7 +174,7 @@ TEST_F(FunctionDefinitionTest, DefinitionAndPrototypeDiagnostics)
         {"nodebug int f(int) { }\n", 474, true},
         {"int f(int);\n", 474, false},
         {"nodebug int f(void) { }\n", 474, false},
-        {"typedef struct { char s[20]; } FuncBlk;\ncofunc int f(a) int a; { }\n", 2134, true},
+        {"cofunc int f(a) int a; { }\n", 2134, true},
         {"nodebug firsttime int f(a) int a; { }\n", 2134, true},
         {"int f(int a) x\n", 470, true},
         {"int f(int a);\nnodebug int f(long a) { }\n", 471, true},
@@ -182,7 +182,8 @@ TEST_F(FunctionDefinitionTest, DefinitionAndPrototypeDiagnostics)
         {"int f(int a, int b);\nnodebug int f(int a) { }\n", 473, true},
         {"int f(int a, ...);\nnodebug int f(int a, int b) { }\n", 473, false},
         {"int f(void);\nnodebug int f(void) { }\n", 473, false},
-        {"nodebug cofunc int f(int a) { }\n", 480, true},
+        // The kit's DEFAULT.H defines "FuncBlk" for every program.
+        {"nodebug cofunc int f(int a) { }\n", 480, false},
         {"nodebug int f() {\n", 2035, true},
     };
     for (const DiagnosticCase& c : cases) {
@@ -229,8 +230,7 @@ TEST_F(FunctionDefinitionTest, ADebugFunctionIsRecordedWithItsPositionAndRange)
 
 TEST_F(FunctionDefinitionTest, CofunctionEntryAndInstanceTable)
 {
-    const std::string text = "typedef struct { char s[20]; } FuncBlk;\n"
-                             "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n"
+    const std::string text = "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n"
                              "nodebug cofunc int f[3](int a)\n{\n    int x;\n}\n"
                              "nodebug main() { }\n";
     ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
@@ -258,8 +258,7 @@ TEST_F(FunctionDefinitionTest, CofunctionEntryAndInstanceTable)
 
 TEST_F(FunctionDefinitionTest, XmemCofunctionEntriesAndTheEpilog)
 {
-    const std::string funcblk = "typedef struct { char s[20]; } FuncBlk;\n"
-                                "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n";
+    const std::string funcblk = "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n";
     // Called long (no bouncers): two bytes of stack besides the page.
     gNoBouncers = 1;
     ASSERT_EQ(compileProgram(funcblk + "nodebug xmem cofunc int f() { }\nnodebug main() { }\n") & 2, 0) << joined();
@@ -285,8 +284,7 @@ TEST_F(FunctionDefinitionTest, XmemCofunctionEntriesAndTheEpilog)
 
 TEST_F(FunctionDefinitionTest, ASingleUserCofunctionsInitSegmentFreesItsInstance)
 {
-    const std::string text = "typedef struct { char s[20]; } FuncBlk;\n"
-                             "#asm\nscofprolog_::\nscofepilog_::\n__scofabandon::\n    ret\n#endasm\n"
+    const std::string text = "#asm\nscofprolog_::\nscofepilog_::\n__scofabandon::\n    ret\n#endasm\n"
                              "nodebug scofunc int f(int a)\n{\n    int x;\n}\n"
                              "nodebug main()\n{\n#asm\n    call _loopinit\n    ld bc,0\n#endasm\n}\n";
     ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
@@ -308,8 +306,7 @@ TEST_F(FunctionDefinitionTest, ASingleUserCofunctionsInitSegmentFreesItsInstance
 
 TEST_F(FunctionDefinitionTest, CofunctionClauseDiagnostics)
 {
-    const char* const funcblk = "typedef struct { char s[20]; } FuncBlk;\n"
-                                "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n";
+    const char* const funcblk = "#asm\ncofprolog_::\ncofepilog_::\n    ret\n#endasm\n";
     const DiagnosticCase cases[] = {
         {"nodebug cofunc int f() { everytime { } everytime { } }\n", 2032, true},
         {"nodebug cofunc int f() { abandon { } abandon { } }\n", 2033, true},

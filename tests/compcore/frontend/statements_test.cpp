@@ -154,7 +154,6 @@ TEST_F(StatementTest, EveryPrefixOfAFunctionCorpusCompilesToAnEnd)
         "int g(int a, long b);\n"
         "nodebug xmem int g(int a, long b)\n{\n    int x;\n    if (a) { x = 1; } else return;\n"
         "#asm\n    ld hl,@SP+a\n#endasm\n}\n"
-        "typedef struct { char s[20]; } FuncBlk;\n"
         "nodebug cofunc int h[2](int a)\n{\n    everytime { a; }\n    abandon { }\n    return;\n}\n"
         "nodebug main()\n{\n    #GLOBAL_INIT { ; }\n    segchain c { ; }\n    while (1) { g(1, 2); }\n}\n";
     for (size_t cut = 0; cut <= corpus.size(); cut += 7) {
