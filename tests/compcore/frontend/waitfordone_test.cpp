@@ -211,6 +211,28 @@ TEST_F(WaitfordoneTest, AssignmentEntriesStoreTheResult)
     }
 }
 
+TEST_F(WaitfordoneTest, InASliceTheTailYieldsTheSlice)
+{
+    // No resume point: "__slice_yield" with the slice's state, then the jump
+    // back behind the header's call.
+    ASSERT_EQ(compileProgram("nodebug cofunc int g(int a) { return a; }\n"
+                             "nodebug void task() { slice(200, 10) { waitfordone g(1); } }\n"
+                             "nodebug main() { }\n") &
+                  2,
+              0)
+        << joined();
+    const symbol* task = global("task");
+    ASSERT_NE(task, nullptr);
+    const std::vector<uint8_t> code = bytesAt(task->address, 256);
+    const size_t header = findPattern(code, {0x21, 0, 0, 0xE5, 0x21, 0, 0, 0xE5, 0x21});
+    ASSERT_NE(header, std::string::npos);
+    const uint16_t s = wordAt(code, header + 9);
+    const uint16_t headerEnd = static_cast<uint16_t>(task->address.offset + header + 14);
+    const size_t tail = findPattern(code, {0x21, lo(s), hi(s), 0xCB, 0xBE, 0xCB, 0x6E, 0xC2}, header);
+    ASSERT_NE(tail, std::string::npos);
+    EXPECT_TRUE(matchesAt(code, tail + 10, {0x21, lo(s), hi(s), 0xCD, kAny, kAny, 0xC3, lo(headerEnd), hi(headerEnd)}));
+}
+
 TEST_F(WaitfordoneTest, Diagnostics)
 {
     struct Case {
