@@ -5,6 +5,7 @@
 // on the simulator with the kit's cofunction routines.
 #include "tests/compcore/frontend/function_fixture.h"
 
+#include "compcore/base/addr_directory.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/sim/simulator.h"
 
@@ -329,6 +330,51 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
         std::vector<uint16_t> words;
         EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu) << lastStop_;
         EXPECT_EQ(words, c.expected);
+    }
+}
+
+TEST_F(WaitfordoneTest, TheTailsResumePointHoldsAtAnOriginsEnd)
+{
+    // The task's xmem code runs over the end of its origin into the one
+    // that follows: wherever the tail's resume store falls near that end,
+    // the code behind it begins where the stored point says.
+    const auto program = [](int padding) {
+        std::string bytes;
+        for (int i = 0; i < padding; ++i)
+            bytes += i % 16 == 0 ? "\n    db 0" : ",0";
+        // The image fills the root variables below the xmem code with 0xFF:
+        // the start-up table gives the state its running status.
+        return "#xcodorg second 0x20 0xE000 0x1000 follows xmemcode\n"
+               "#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\n"
+               "int r, k;\n"
+               "nodebug cofunc int count(int n) { int i; for (i = 0; i < n; i++) yield; return n * 2; }\n"
+               "nodebug xmem void pad()\n{\n#asm" +
+               bytes +
+               "\n#endasm\n}\n"
+               "nodebug xmem void task() { costate { r = waitfordone count(k++ + 3); } }\n"
+               "nodebug main()\n{\n    _GLOBAL_INIT();\n    r = 0; k = 0;\n"
+               "    task(); *(int *)0xB000 = r;\n    task(); *(int *)0xB002 = r;\n"
+               "    task(); *(int *)0xB004 = r;\n    task(); *(int *)0xB006 = r;\n"
+               "    *(int *)0xB008 = k;\n}\n";
+    };
+    // Where the resume store lies in the task's code (behind the tail's
+    // res 7 / bit 5 / jp nz).
+    ASSERT_EQ(compileProgram(program(16)) & 2, 0) << joined();
+    const symbol* task = global("task");
+    ASSERT_NE(task, nullptr);
+    const ADDR24* body = gRootStubDirectory.find(task->address);
+    ASSERT_NE(body, nullptr);
+    const std::vector<uint8_t> code = bytesAt(*body, 512);
+    const size_t tail = findPattern(code, {0xCB, 0xBE, 0xCB, 0x6E, 0xC2});
+    ASSERT_NE(tail, std::string::npos);
+    const int store = static_cast<int>(tail + 7 + body->offset - 0xE000 - 16);
+    for (int left = 1; left <= 24; ++left) {
+        SCOPED_TRACE(left);
+        ASSERT_EQ(compileProgram(program(0x1000 - store - left)) & 2, 0) << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
     }
 }
 
