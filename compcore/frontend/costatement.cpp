@@ -34,6 +34,7 @@
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,9 @@ constexpr uint8_t kAbortReason = 0x10;
 // instruction keeps in the xmem window, so that nothing between the point
 // and the code behind its store can move the cache.
 constexpr int kResumeStoreRoom = 40 + 4 + 36;
+// The same for the entry of a costatement: the state into HL (at most 8
+// bytes), the call and the conditional jump.
+constexpr int kEntryRoom = 8 + 3 + 3 + 36;
 
 void reportFormatted(unsigned number, const char* a = nullptr, const char* b = nullptr)
 {
@@ -379,6 +383,7 @@ void resetFuncblkInitList()
     gSliceBody = 0;
     gFuncblkDepth = 0;
     gInitRoutineNamed = false;
+    gFuncblkCounter = 0;
 }
 
 void appendFuncblkInit(ADDR24 state, uint8_t kind)
@@ -504,7 +509,9 @@ int16_t compileCostatement(int16_t sliceMode, ADDR24 sliceState)
     }
 
     // Entry: a running costatement goes on where it stopped; a stopped one
-    // is passed over.
+    // is passed over. Its bytes go out in one piece: the state load is no
+    // instruction the cache may move on after.
+    gCurrentCodeCache->ensureRoom(kEntryRoom, 0);
     JumpFixup entryJump;
     if (sliceMode) {
         emitCallByName("__slice_entry");
@@ -681,7 +688,9 @@ void emitFuncblkInitTable()
     EmitCache* table = gCurrentCodeCache;
     if (gSeparateInstData && gCacheSelection.rootConstants) {
         table = gCacheSelection.rootConstants;
-        const std::string label = makeUniqueLabel(".VRLAB");
+        // The line assembler reads no name that starts with '.'.
+        std::string label = makeUniqueLabel(".VRLAB");
+        std::replace(label.begin(), label.end(), '.', '_');
         emitAsmLine("ld hl, %s", label.c_str());
         defineAsmLabel(label.c_str(), table->current(), false);
     }

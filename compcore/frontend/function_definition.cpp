@@ -751,7 +751,8 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
 
         // The costatement records of the caller back.
         if (recordsSet) {
-            gFuncblkWrite = savedWrite;
+            // The list pointer as costatements in the body left it.
+            gFuncblkWrite = gFuncblkSavedWrite;
             gCurrentFuncblk = savedRecord;
         }
         // Out of the body.

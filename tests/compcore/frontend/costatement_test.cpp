@@ -248,6 +248,52 @@ TEST_F(CostatementCompileTest, ResumePointsNameTheCodeBehindTheirStore)
     EXPECT_EQ(xmemCode[point + 8], (low(there) ^ high(there) ^ xmem.page));
 }
 
+// Stand-ins for the cofunction routines (only the code is read).
+constexpr char kCofunctionRoutines[] = "#asm\ncofprolog_::\ncofepilog_::\nscofprolog_::\nscofepilog_::\n"
+                                       "__scofabandon::\n    ret\n#endasm\n";
+
+TEST_F(CostatementCompileTest, InCofunctionsTheStateComesFromTheInstance)
+{
+    const std::string text = std::string(kStartUpChain) + kCofunctionRoutines +
+                             "int x;\nint go;\n"
+                             "nodebug cofunc int f[2](int a)\n{\n    yield;\n}\n"
+                             "nodebug cofunc int g(int a)\n{\n    costate { x = 1; }\n    yield;\n}\n"
+                             "nodebug scofunc int h(int a)\n{\n    waitfor(go);\n}\n"
+                             "nodebug main() { }\n";
+    ASSERT_EQ(compileProgram(text), 0) << joined();
+    // An indexed cofunction: HL = IX + parameter bytes + 6, BC kept.
+    EXPECT_GE(find(bytesAt(global("f")->address, 80), {0xC5, 0xDD, 0xE5, 0xE1, 0x01, 0x08, 0x00, 0x09, 0xC1}), 0);
+    // yield directly in a cofunction: the point lies behind "xor a" and the
+    // jp to the epilog.
+    const ADDR24 g = global("g")->address;
+    const Bytes code = bytesAt(g, 120);
+    int yield = -1;
+    for (int at = find(code, {0x21, kAny, kAny, 0x22}); at >= 0 && at + 13 < static_cast<int>(code.size()); ++at)
+        if (code[at] == 0x21 && code[at + 3] == 0x22 && code[at + 6] == 0x21 && code[at + 9] == 0x22 &&
+            code[at + 12] == 0xAF && code[at + 13] == 0xC3) {
+            yield = at;
+            break;
+        }
+    ASSERT_GE(yield, 0);
+    EXPECT_EQ(code[yield + 1] | code[yield + 2] << 8, g.offset + yield + 16);
+    // The start-up table: g's costatement and h's instance (kind 3); the
+    // cofunction bodies themselves add nothing.
+    const Bytes image(image_.begin(), image_.end());
+    int tables = 0;
+    for (size_t end = 6; end + 3 <= image.size(); ++end)
+        tables += !image[end] && !image[end + 1] && !image[end + 2] && image[end - 1] == 2 && image[end - 4] == 2 &&
+                  image[end - 2] >= 0xC0 && image[end - 2] < 0xD0 && image[end - 5] >= 0xC0 && image[end - 5] < 0xD0 &&
+                  !(image[end - 7] == 2 && image[end - 8] >= 0xC0 && image[end - 8] < 0xD0);
+    EXPECT_EQ(tables, 1);
+    // A costatement in an indexed cofunction, and the statements in an
+    // everytime block, are refused; compiling goes on.
+    compileProgram(std::string(kCofunctionRoutines) +
+                   "int x;\nnodebug cofunc int f[2](int a)\n{\n    costate { x = 1; }\n}\n"
+                   "nodebug cofunc int g(int a)\n{\n    everytime { yield; }\n    x = 2;\n}\nnodebug main() { }\n");
+    EXPECT_TRUE(listedNumber(2042)) << joined();
+    EXPECT_TRUE(listedNumber(2043)) << joined();
+}
+
 struct ErrorCase {
     const char* body;
     unsigned number;
@@ -274,6 +320,9 @@ TEST_F(CostatementCompileTest, DiagnosticsLeaveTheRecordsAsTheyWereAndCompilingG
         {"slice(40 2) { x = 1; }", 2040, nullptr},
         {"slice(40, 2 { x = 1; }", 2006, nullptr},
         {"slice(8, 2) { x = 1; }", 2165, nullptr},
+        {"char lb[40];\n    slice(lb, 40, 2) { x = 1; }", 2039, nullptr},
+        // The abandoned costatement's record is gone again.
+        {"costate notstate { x = 1; }\n    yield;", 481, "yield called outside"},
     };
     const int16_t savedLevel = gCompilerOptions[kOptionWarningLevel];
     gCompilerOptions[kOptionWarningLevel] = 1;
@@ -296,6 +345,47 @@ TEST_F(CostatementCompileTest, DiagnosticsLeaveTheRecordsAsTheyWereAndCompilingG
         EXPECT_FALSE(listedNumber(660)) << joined();
     }
     gCompilerOptions[kOptionWarningLevel] = savedLevel;
+}
+
+TEST_F(CostatementCompileTest, NamedStatesAreUsedInPlaceDefinedOrReachedThroughTheirPointer)
+{
+    ASSERT_EQ(compileProgram("extern FuncBlk ext;\nFuncBlk *p;\nint x;\nnodebug void task()\n{\n"
+                             "    costate fresh { x = 1; }\n    costate ext { x = 2; }\n"
+                             "    costate p always_on { yield; }\n}\nnodebug main() { }\n"),
+              0)
+        << joined();
+    // A new name and an extern one become global states in root variables.
+    for (const char* name : {"fresh", "ext"}) {
+        SCOPED_TRACE(name);
+        const symbol* state = global(name);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->kind, kKindGlobal);
+        EXPECT_GE(state->address.offset, 0xC000u);
+        EXPECT_EQ(state->modifier, 0u);
+    }
+    // The pointer's value into HL (ld hl,(p)), then the resume point through
+    // HL: inc hl to byte 1, then ld (hl),n with inc hl between.
+    const uint16_t p = global("p")->address.offset;
+    const Bytes code = bytesAt(global("task")->address, 160);
+    const int store = find(code, {0x2A, low(p), high(p), 0x23, 0x36, kAny, 0x23, 0x36, kAny, 0x23, 0x36, kAny, 0x23,
+                                  0x36, kAny, 0xC3});
+    EXPECT_GE(store, 0);
+}
+
+TEST_F(CostatementCompileTest, EveryPrefixOfACostatementCorpusCompilesToAnEnd)
+{
+    const std::string corpus =
+        "FuncBlk s;\nint go;\nint x;\n"
+        "nodebug void task()\n{\n    costate s init_on { x = 1; yield; waitfor(go); abort; }\n"
+        "    slice(40, go + 1) { waitfor(go); yield; }\n    costate { costate { abort; } }\n}\n"
+        "nodebug main() { task(); }\n";
+    for (size_t cut = 0; cut <= corpus.size(); cut += 5) {
+        SCOPED_TRACE(corpus.substr(0, cut));
+        compileProgram(corpus.substr(0, cut));
+        EXPECT_EQ(gCurrentFuncblk, nullptr);
+        EXPECT_EQ(gFuncblkDepth, 0);
+    }
+    ASSERT_EQ(compileProgram(corpus), 0) << joined();
 }
 
 TEST_F(CostatementCompileTest, ASliceLeavesTheTrackedDepthAsItFoundIt)
