@@ -6,6 +6,7 @@
 #include "tests/compcore/frontend/function_fixture.h"
 
 #include "compcore/base/addr_directory.h"
+#include "compcore/codegen/emission.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/sim/simulator.h"
 
@@ -284,20 +285,34 @@ std::vector<uint16_t> resultWords(sim::Simulator& s, int count)
 TEST_F(WaitfordoneTest, ACofunctionsResultArrivesWhenItFinishes)
 {
     // count(3) yields three times: the fourth run of the task finishes it
-    // (value: the result's low byte); the argument is evaluated once.
-    ASSERT_EQ(compileProgram("int r, k;\n"
-                             "nodebug cofunc int count(int n) { int i; for (i = 0; i < n; i++) yield; return n * 2; }\n"
-                             "nodebug void task() { costate { r = waitfordone count(k++ + 3); } }\n"
-                             "nodebug main()\n{\n    r = 0; k = 0;\n"
-                             "    task(); *(int *)0xB000 = r;\n    task(); *(int *)0xB002 = r;\n"
-                             "    task(); *(int *)0xB004 = r;\n    task(); *(int *)0xB006 = r;\n"
-                             "    *(int *)0xB008 = k;\n}\n") &
-                  2,
-              0)
-        << joined();
-    std::vector<uint16_t> words;
-    EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu) << lastStop_;
-    EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
+    // (value: the result's low byte); the argument is evaluated once. In
+    // root code, and in xmem code through its root stub or called long.
+    struct Case {
+        const char* placement;
+        uint8_t noBouncers;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"xmem ", 0}, Case{"xmem ", 1}}) {
+        SCOPED_TRACE(std::string(c.placement) + (c.noBouncers ? "no bouncers" : ""));
+        gNoBouncers = c.noBouncers;
+        // The image fills the root variables below the xmem code with 0xFF:
+        // the start-up table gives the state its running status.
+        ASSERT_EQ(compileProgram(std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nint r, k;\n"
+                                             "nodebug ") +
+                                 c.placement +
+                                 "cofunc int count(int n) { int i; for (i = 0; i < n; i++) yield; return n * 2; }\n"
+                                 "nodebug void task() { costate { r = waitfordone count(k++ + 3); } }\n"
+                                 "nodebug main()\n{\n    _GLOBAL_INIT();\n    r = 0; k = 0;\n"
+                                 "    task(); *(int *)0xB000 = r;\n    task(); *(int *)0xB002 = r;\n"
+                                 "    task(); *(int *)0xB004 = r;\n    task(); *(int *)0xB006 = r;\n"
+                                 "    *(int *)0xB008 = k;\n}\n") &
+                      2,
+                  0)
+            << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
+    }
 }
 
 TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
