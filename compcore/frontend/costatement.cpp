@@ -202,6 +202,9 @@ void storeResumeBehind(const char* statement, int trailing, uint16_t addend, boo
     storeResumePoint(statement, behind, addend, withFlag);
     // The room made above keeps the store where it was measured.
     assert(addr24Value(currentCodeAddress()) == addr24Value(start) + static_cast<uint32_t>(length));
+    // Control reaches the code behind from the entry routine: nothing
+    // known of the registers holds there.
+    forgetBooleanResult();
 }
 
 // Restores what a costatement changed on every way out, abandoned or not.
@@ -531,6 +534,7 @@ int16_t compileCostatement(int16_t sliceMode, ADDR24 sliceState)
     emitCallByName(sliceMode ? "__slice_exit" : "funcblk_exit");
     patchJumpFixup(entryJump, currentCodeAddress());
     defineLabel(localLabel("fbb", record.label).c_str(), currentCodeAddress(), kFixupLocal);
+    forgetBooleanResult();
     return scope.savedSlice();
 }
 
