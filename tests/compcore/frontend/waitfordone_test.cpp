@@ -318,15 +318,8 @@ TEST_F(WaitfordoneTest, ACofunctionsResultArrivesWhenItFinishes)
 TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
 {
     // A single-user entry done after 2 runs, an indexed one after 4; each
-    // result is stored once, and waitforfirstdone ends with the first.
-    const std::string cofunctions =
-        "int a, b, passes, done;\n"
-        "nodebug scofunc int s(int n) { int i; for (i = 0; i < n; i++) yield; return 10 + n; }\n"
-        "nodebug cofunc int c[2](int n) { int i; for (i = 0; i < n; i++) yield; return 20 + n; }\n";
-    const std::string loop = "nodebug main()\n{\n#asm\n    call _loopinit\n#endasm\n"
-                             "    a = 0; b = 0; passes = 0; done = 0;\n"
-                             "    while (!done && passes < 10) { task(); passes++; }\n"
-                             "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n";
+    // result is stored once, and waitforfirstdone ends with the first. The
+    // single-user cofunction in root and in xmem code.
     struct Case {
         const char* statement;
         std::vector<uint16_t> expected;
@@ -335,16 +328,34 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
         {"waitfordone { a = s(1); b = c[1](3); }", {11, 23, 4}},
         {"waitforfirstdone { a = c[0](3); b = s(1); }", {0, 11, 2}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        ASSERT_EQ(compileProgram(cofunctions + "nodebug void task() { costate { " + c.statement +
-                                 " done = 1; } }\n" + loop) &
-                      2,
-                  0)
-            << joined();
-        std::vector<uint16_t> words;
-        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu) << lastStop_;
-        EXPECT_EQ(words, c.expected);
+    for (const char* placement : {"", "xmem "}) {
+        // The image fills the root variables below the xmem code with 0xFF:
+        // the start-up chains give the states and the owner byte their
+        // first values.
+        const std::string cofunctions =
+            std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nint a, b, passes, done;\nnodebug ") +
+            placement + "scofunc int s(int n) { int i; for (i = 0; i < n; i++) yield; return 10 + n; }\n"
+            "nodebug cofunc int c[2](int n) { int i; for (i = 0; i < n; i++) yield; return 20 + n; }\n";
+        // "_loopinit" frees the owner byte of a root instance; an xmem
+        // instance's segment ends in "lret", which the chain's plain call
+        // cannot take, and its owner byte lies in the 0xFF fill.
+        const std::string loopInit = *placement ? "" : "#asm\n    call _loopinit\n#endasm\n";
+        const std::string loop = "nodebug main()\n{\n    _GLOBAL_INIT();\n" + loopInit +
+                                 "    a = 0; b = 0; passes = 0; done = 0;\n"
+                                 "    while (!done && passes < 10) { task(); passes++; }\n"
+                                 "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(placement) + c.statement);
+            ASSERT_EQ(compileProgram(cofunctions + "nodebug void task() { costate { " + c.statement +
+                                     " done = 1; } }\n" + loop) &
+                          2,
+                      0)
+                << joined();
+            std::vector<uint16_t> words;
+            EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
+                << lastStop_;
+            EXPECT_EQ(words, c.expected);
+        }
     }
 }
 
