@@ -22,6 +22,7 @@
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
+#include "compcore/frontend/waitfordone.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
 #include "platform/services/resource_strings.h"

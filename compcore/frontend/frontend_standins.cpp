@@ -40,20 +40,3 @@ void showCompileBusyBox()
 
 uint8_t gWatchScopeUseix = 0;
 uint8_t gWatchScopeClass = 2;
-
-
-void compileWaitfordone(object& op, int16_t)
-{
-    buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
-}
-
-void guardCofunctionCall(object&) {}
-
-JumpFixup cofunctionArgumentSkip(object&)
-{
-    return JumpFixup{0, 0};
-}
-
-void emitCofunctionPreamble(object&) {}
-
-void cofunctionCallCleanUp(object&, bool) {}

@@ -23,19 +23,3 @@ extern int gShowCompileBusyBoxCalls;
 // Stand-ins: plain globals.
 extern uint8_t gWatchScopeUseix;
 extern uint8_t gWatchScopeClass;
-
-// --- "Costatements, slices, cofunction calls and waitfordone" (waitfordone
-// and the cofunction steps of a call). Stand-in: an int constant 0.
-void compileWaitfordone(object& op, int16_t firstDone);
-
-// The cofunction steps inside a call; for ordinary functions they do
-// nothing. The guards of a call (2049 outside waitfordone, the scofunc lock).
-void guardCofunctionCall(object& callee);
-// The jump over the arguments of a cofunction already running (operand 0:
-// none).
-JumpFixup cofunctionArgumentSkip(object& callee);
-// The instance preamble before a named cofunction's call.
-void emitCofunctionPreamble(object& callee);
-// The clean-up around the release of the argument bytes: the result-flag
-// test (beforeRelease) and the release of the extra words (after).
-void cofunctionCallCleanUp(object& callee, bool beforeRelease);

@@ -24,6 +24,7 @@
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/statements.h"
+#include "compcore/frontend/waitfordone.h"
 #include "compcore/frontend/symbol_attributes.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"

@@ -45,7 +45,8 @@ void DriverTest::SetUp()
 
     const std::string kit = kitFolder();
     for (const char* name : {"Lib.dir", "DEFAULT.H", "STARTUP.LIB", "RTINT.LIB", "RTLONG.LIB", "RTFLOAT.LIB",
-                             "RTCONV.LIB", "RTMEM.LIB", "RTFRAME.LIB", "RTCOSTAT.LIB"})
+                             "RTCONV.LIB", "RTMEM.LIB", "RTFRAME.LIB", "RTCOSTAT.LIB",
+                             "RTCOFUNC.LIB"})
         folder_.copyIn(kit + name, name);
     folder_.copyIn(kit + "bios\\PallexBios.c", "PallexBios.c");
     folder_.copyIn(kit + "bios\\Z180Bios.c", "Z180Bios.c");

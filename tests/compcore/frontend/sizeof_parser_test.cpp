@@ -133,9 +133,10 @@ TEST_F(SizeofParserTest, BuiltinOperandsAndCofunctionIndexesAreCheckedWithoutCod
         {"BIT(&i, 3)", 2, {}},
         {"BIT(&i, 3) + l", 4, {}},
         {"CofuncMaxInstance(worker)", 2, {}},
-        {"worker[1]()", 2, {}},
-        {"worker()", 2, {numbered(2018)}},
-        {"single[0]()", 2, {numbered(2017)}},
+        // A cofunction call outside a waitfordone is refused here too.
+        {"worker[1]()", 2, {numbered(2049)}},
+        {"worker()", 2, {numbered(2018), numbered(2049)}},
+        {"single[0]()", 2, {numbered(2017), numbered(2049)}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.operand);

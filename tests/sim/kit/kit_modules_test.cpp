@@ -29,7 +29,9 @@ const char* const kCalledNames[] = {
     "_b_all", "vrst30", "kit_vectors",
     // costatements and slices
     "funcblk_entry", "funcblk_exit", "funcblk_init", "__slice_entry", "__slice_exit", "__slice_waitfor",
-    "__slice_yield", "__slice_abort"};
+    "__slice_yield", "__slice_abort",
+    // cofunctions and waitfordone
+    "cofprolog_", "scofprolog_", "cofepilog_", "scofepilog_", "__scofabandon", "__wfdheader"};
 
 const char kTypeLetters[] = "CIULGF";
 
