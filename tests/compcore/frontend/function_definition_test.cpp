@@ -168,8 +168,6 @@ TEST_F(FunctionDefinitionTest, DefinitionAndPrototypeDiagnostics)
         {"int f(int a, int b);\nnodebug int f(int a) { }\n", 473, true},
         {"int f(int a, ...);\nnodebug int f(int a, int b) { }\n", 473, false},
         {"int f(void);\nnodebug int f(void) { }\n", 473, false},
-        // The kit's DEFAULT.H defines "FuncBlk" for every program.
-        {"nodebug cofunc int f(int a) { }\n", 480, false},
         {"nodebug int f() {\n", 2035, true},
     };
     for (const DiagnosticCase& c : cases) {
@@ -212,6 +210,19 @@ TEST_F(FunctionDefinitionTest, ADebugFunctionIsRecordedWithItsPositionAndRange)
     EXPECT_EQ(column, 1);
     EXPECT_EQ(findFunctionAddress("g").offset, 0);
     EXPECT_FALSE(gFunctionStartTable.empty());
+}
+
+// The kit's DEFAULT.H defines "FuncBlk" for every program; a header without
+// it leaves a cofunction without its state record's type.
+TEST_F(FunctionDefinitionTest, ACofunctionWithoutTheStateTypeIsRefused)
+{
+    const std::string typedefLine = "typedef struct FuncBlk_record FuncBlk;";
+    std::string header = fileBytes(folder_.file("DEFAULT.H"));
+    const size_t at = header.find(typedefLine);
+    ASSERT_NE(at, std::string::npos);
+    folder_.addFile("DEFAULT.H", header.erase(at, typedefLine.size()));
+    compileProgram("nodebug cofunc int f(int a) { }\nnodebug main() { }\n");
+    EXPECT_TRUE(listedNumber(480)) << joined();
 }
 
 TEST_F(FunctionDefinitionTest, CofunctionEntryAndInstanceTable)
