@@ -97,7 +97,10 @@ int readIdentifier(char* buffer, int skipLines)
 
 void skipWordOrRun()
 {
-    if (isIdentifierStart(*gSourceCursor)) {
+    // A number starts with an identifier character that starts no name: it is
+    // skipped whole, since a run "up to the next identifier character" would
+    // skip nothing there and error recovery would stand still.
+    if (isIdentifierStart(*gSourceCursor) || isIdentifierChar(*gSourceCursor)) {
         while (isIdentifierChar(*gSourceCursor))
             consumeCharTracked();
     } else {

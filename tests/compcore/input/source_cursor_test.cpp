@@ -155,6 +155,10 @@ TEST_F(SourceCursorTest, SkipWordOrRunStopsAtTheName)
     setText("long_name  next");
     skipWordOrRun();
     EXPECT_EQ(rest(), "next");
+    // A number is skipped whole: recovery that skips nothing never ends.
+    setText("12ab), x");
+    skipWordOrRun();
+    EXPECT_EQ(rest(), "), x");
 }
 
 TEST_F(SourceCursorTest, ReadIdentifierLimitsAndBlanks)
