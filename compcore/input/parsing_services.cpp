@@ -97,12 +97,18 @@ int readIdentifier(char* buffer, int skipLines)
 
 void skipWordOrRun()
 {
-    // A number starts with an identifier character that starts no name: it is
-    // skipped whole, since a run "up to the next identifier character" would
-    // skip nothing there and error recovery would stand still.
-    if (isIdentifierStart(*gSourceCursor) || isIdentifierChar(*gSourceCursor)) {
+    if (isIdentifierStart(*gSourceCursor)) {
         while (isIdentifierChar(*gSourceCursor))
             consumeCharTracked();
+    } else if (isIdentifierChar(*gSourceCursor)) {
+        // A number: a run "up to the next identifier character" would skip
+        // nothing here and leave error recovery standing still. It is skipped
+        // whole, with the blanks after it on its own line only, so that a
+        // directive line ending in it does not pull in the next line.
+        while (isIdentifierChar(*gSourceCursor))
+            consumeCharTracked();
+        skipSpacesInLine();
+        return;
     } else {
         while (*gSourceCursor && !isIdentifierChar(*gSourceCursor))
             consumeCharTracked();
