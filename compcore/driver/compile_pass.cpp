@@ -185,6 +185,12 @@ void recordCompileResults()
     gCompileInfo.xmemCodeEnd = gOriginContainer.highestAddress(kXmemCodeOrigin);
     gCompileInfo.codeEnd = rootCodePosition();
     gCompileInfo.dataEnd = rootDataPosition();
+    // The BIOS binds the root data cache to its origin only while it is read:
+    // at the start of its pass the position is no address yet. Its root data
+    // begins where that origin starts (the data grows down from there).
+    EmitCache* const data = gCacheSelection.rootVariables;
+    if (gBiosCompileFlag && data && &data->origin() != &gNullOrigin)
+        gCompileInfo.dataStart = data->origin().start;
     gCompileInfo.linesCompiled = gSuppliedLineCount;
     gCompileInfo.codeStart = withoutZeroByte(gCompileInfo.codeStart);
     gCompileInfo.codeEnd = withoutZeroByte(gCompileInfo.codeEnd);

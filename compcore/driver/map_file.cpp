@@ -285,8 +285,11 @@ void writeMapFile()
     const CompileInfo& info = gCompileInfo;
     writeSegment("Root Code", info.codeStart, addr24Value(info.codeEnd) - addr24Value(info.codeStart));
     writeSegment("Root Data", info.dataStart, addr24Value(info.dataStart) - addr24Value(info.dataEnd));
-    writeSegment("Xmem Code", info.xmemCodeStart,
-                 addr24Physical(info.xmemCodeEnd) - addr24Physical(info.xmemCodeStart));
+    // Without xmem code there is no highest xmem address (the null address):
+    // the segment is empty, not the distance down to address 0.
+    const uint32_t xmemStart = addr24Physical(info.xmemCodeStart);
+    const uint32_t xmemEnd = addr24Physical(info.xmemCodeEnd);
+    writeSegment("Xmem Code", info.xmemCodeStart, xmemEnd > xmemStart ? xmemEnd - xmemStart : 0);
     put("\n\n\n");
 
     put("// Function mapping and source reference.\n");

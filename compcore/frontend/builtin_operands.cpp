@@ -87,6 +87,10 @@ void compileBitBuiltin(object& op, uint32_t code)
     if (*gSourceCursor != '(')
         return;
     char* const open = gSourceCursor;
+    // The check compiles the arguments without keeping their code; an
+    // operand still waiting in the primary register would be pushed there
+    // and lost, so it is pushed first, as before a call's arguments.
+    flushPendingPush();
     const ADDR24 before = gCurrentCodeCache->current();
     takeSourceChar();
     checkBuiltinArguments(op, code);

@@ -100,6 +100,15 @@ void skipWordOrRun()
     if (isIdentifierStart(*gSourceCursor)) {
         while (isIdentifierChar(*gSourceCursor))
             consumeCharTracked();
+    } else if (isIdentifierChar(*gSourceCursor)) {
+        // A number: a run "up to the next identifier character" would skip
+        // nothing here and leave error recovery standing still. It is skipped
+        // whole, with the blanks after it on its own line only, so that a
+        // directive line ending in it does not pull in the next line.
+        while (isIdentifierChar(*gSourceCursor))
+            consumeCharTracked();
+        skipSpacesInLine();
+        return;
     } else {
         while (*gSourceCursor && !isIdentifierChar(*gSourceCursor))
             consumeCharTracked();

@@ -22,8 +22,8 @@ const char* skipIdentifier(const char* text);
 // bytes): 1, or 0 with the cursor unmoved when none starts there. With the
 // flag set blanks are skipped first across lines, else only on this line.
 int readIdentifier(char* buffer, int skipLines);
-// Skips the identifier, or the run of other characters, at the cursor, then
-// the blanks after it.
+// Skips the identifier or number, or the run of other characters, at the
+// cursor, then the blanks after it; it always moves unless at the line's end.
 void skipWordOrRun();
 // Error 490 with the text, then skipWordOrRun.
 void reportUnknownWord(const char* text);

@@ -288,6 +288,10 @@ TEST_P(ExpressionRunTest, TheBitBuiltinsTestSetAndResetTheBit)
     EXPECT_EQ(lastOperand.type, kTypeVoid);
     run("res(&x, n)", maker(), cells(0xFFFFFFFF, 31));
     EXPECT_EQ(peek(*lastRun, kX, 4), 0x7FFFFFFFu);
+    // A destination whose address waits in HL while the arguments are
+    // checked (n - 1 needs HL): the result still goes there.
+    EXPECT_EQ(runExpression("*(unsigned *)0xB030 = bit(&x, n - 1)", maker(), cells(0x400, 11)), 1u);
+    EXPECT_EQ(peek(*lastRun, 0xB030, 2), 1u);
     EXPECT_EQ(messages(), Strings{});
 }
 

@@ -177,6 +177,22 @@ TEST_F(FunctionDefinitionTest, DefinitionAndPrototypeDiagnostics)
     }
 }
 
+TEST_F(FunctionDefinitionTest, ARefusedParameterGivesAFewMessagesAndTheNextFunctionCompiles)
+{
+    // The dialect reads no parameter types in a pointer-to-function
+    // declarator; recovery then walks the body as top-level text and must
+    // pass its number instead of reporting at it without end.
+    compileProgram("int apply(int (*f)(int))\n{\n    return f(1);\n}\n"
+                   "nodebug int after(int v)\n{\n    return v + 1;\n}\n"
+                   "nodebug main() { }\n");
+    EXPECT_TRUE(listedNumber(756)) << joined();
+    EXPECT_LE(messages().size(), 16u);
+    EXPECT_FALSE(listedNumber(2087));
+    const symbol* after = global("after");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after->address.offset, 0) << "the function after the mistake was not compiled";
+}
+
 TEST_F(FunctionDefinitionTest, PrototypeRecordsHoldTheParametersAndTheirEnd)
 {
     ASSERT_EQ(compileProgram("int f(void);\nint g(int a, long b, ...);\nnodebug main() { }\n") & 2, 0) << joined();

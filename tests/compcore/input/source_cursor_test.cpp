@@ -155,6 +155,11 @@ TEST_F(SourceCursorTest, SkipWordOrRunStopsAtTheName)
     setText("long_name  next");
     skipWordOrRun();
     EXPECT_EQ(rest(), "next");
+    // A number is skipped whole (recovery that skips nothing never ends),
+    // with the blanks after it on its line.
+    setText("12ab ), x");
+    skipWordOrRun();
+    EXPECT_EQ(rest(), "), x");
 }
 
 TEST_F(SourceCursorTest, ReadIdentifierLimitsAndBlanks)

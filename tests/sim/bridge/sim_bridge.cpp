@@ -108,6 +108,24 @@ bool startsWithWord(const char* text, const char* word)
            (text[length] == 0 || text[length] == ' ' || text[length] == '\t');
 }
 
+// The bit module's C functions BIT, RES and SET only jump to their rt_
+// entries, and this loader defines those names at the entries itself
+// (defineInstructionNamedEntry): a C definition is passed over up to its
+// closing "}" line.
+void skipCFunction()
+{
+    for (;;) {
+        readLogicalLine();
+        if (gEndOfInput && *gSourceCursor == 0)
+            return;
+        const char* text = gSourceCursor;
+        while (*text == ' ' || *text == '\t')
+            ++text;
+        if (startsWithWord(text, "}"))
+            return;
+    }
+}
+
 // Runs the module's lines through the preprocessor; each "#asm" block goes
 // to the block assembler. Answers "" or what is wrong.
 std::string assembleModule(const std::string& name, const std::string& body)
@@ -133,6 +151,10 @@ std::string assembleModule(const std::string& name, const std::string& body)
         const char* text = gSourceCursor;
         while (*text == ' ' || *text == '\t')
             ++text;
+        if (startsWithWord(text, "nodebug")) {
+            skipCFunction();
+            continue;
+        }
         if (*text != 0)
             return "the kit module of " + name + " has text outside #asm: " + text;
     }
