@@ -359,6 +359,44 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
     }
 }
 
+TEST_F(WaitfordoneTest, AnIndexThatReadsALocalSelectsItsInstance)
+{
+    // The task's locals lie on the stack (no IX frame): the index must read
+    // them, not the argument words pushed before the instance is chosen.
+    // Each instance is entered by one call site; a wrong index enters one
+    // twice or one out of range, and the results differ.
+    struct Case {
+        const char* statement;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"waitfordone { a = c[j](3); b = c[i](1); }", {23, 21, 4}},
+        {"waitfordone { a = c[i - j](2); b = c[j * 2](4); }", {22, 24, 5}},
+        {"a = waitfordone c[i](5);", {25, 0, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(compileProgram(std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\n"
+                                             "int a, b, passes, done;\n"
+                                             "nodebug cofunc int c[2](int n) { int k; for (k = 0; k < n; k++) yield; "
+                                             "return 20 + n; }\n"
+                                             "nodebug void task() { int i, j; i = 1; j = 0; costate { ") +
+                                 c.statement +
+                                 " done = 1; } }\n"
+                                 "nodebug main()\n{\n    _GLOBAL_INIT();\n"
+                                 "    a = 0; b = 0; passes = 0; done = 0;\n"
+                                 "    while (!done && passes < 10) { task(); passes++; }\n"
+                                 "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n") &
+                      2,
+                  0)
+            << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, c.expected);
+    }
+}
+
 TEST_F(WaitfordoneTest, TheTailsResumePointHoldsAtAnOriginsEnd)
 {
     // The task's xmem code runs over the end of its origin into the one
