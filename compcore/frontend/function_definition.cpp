@@ -244,7 +244,9 @@ void compileChainStatement(const char* chain)
     setChainStatementFlag(1);
     compileStatement();
     setChainStatementFlag(0);
-    emitReturn(false);
+    // The chain maps an xmem segment's page itself and calls the segment
+    // like root code, so a segment always returns with a plain "ret".
+    emitAsmLine("ret");
     if (chain[0])
         addChainSegment(chain, start);
     gFunctionFlags[0] = saved;
@@ -527,7 +529,7 @@ void emitCofunctionEpilog(bool singleUser)
     }
     if (!singleUser)
         return;
-    const char* const leave = xmem ? "lret" : "ret";
+    // Chain segments: called by the chain with a plain call, even in xmem.
     addChainSegment("_loophead", currentCodeAddress());
     emitAsmLine("ld hl, %d", gLastInstancePointer);
     emitAsmLine("push hl");
@@ -539,12 +541,12 @@ void emitCofunctionEpilog(bool singleUser)
     emitAsmLine("push hl");
     emitAsmLine("lcall __scofabandon");
     emitAsmLine("add sp, 8");
-    emitAsmLine("%s", leave);
+    emitAsmLine("ret");
     addChainSegment("_loopinit", currentCodeAddress());
     loadStateRecordAddress();
     emitAsmLine("dec hl");
     emitAsmLine("ld (hl), 0xff");
-    emitAsmLine("%s", leave);
+    emitAsmLine("ret");
 }
 
 int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int placementCode)

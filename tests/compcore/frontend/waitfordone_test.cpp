@@ -336,11 +336,9 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
             std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nint a, b, passes, done;\nnodebug ") +
             placement + "scofunc int s(int n) { int i; for (i = 0; i < n; i++) yield; return 10 + n; }\n"
             "nodebug cofunc int c[2](int n) { int i; for (i = 0; i < n; i++) yield; return 20 + n; }\n";
-        // "_loopinit" frees the owner byte of a root instance; an xmem
-        // instance's segment ends in "lret", which the chain's plain call
-        // cannot take, and its owner byte lies in the 0xFF fill.
-        const std::string loopInit = *placement ? "" : "#asm\n    call _loopinit\n#endasm\n";
-        const std::string loop = "nodebug main()\n{\n    _GLOBAL_INIT();\n" + loopInit +
+        // "_loopinit" frees the owner byte of the instance, in root or in
+        // its xmem page.
+        const std::string loop = "nodebug main()\n{\n    _GLOBAL_INIT();\n#asm\n    call _loopinit\n#endasm\n"
                                  "    a = 0; b = 0; passes = 0; done = 0;\n"
                                  "    while (!done && passes < 10) { task(); passes++; }\n"
                                  "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n";
