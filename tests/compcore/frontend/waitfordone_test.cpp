@@ -395,6 +395,67 @@ TEST_F(WaitfordoneTest, AnIndexThatReadsALocalSelectsItsInstance)
     }
 }
 
+TEST_F(WaitfordoneTest, AnAbandonedSingleUserCofunctionIsFreedForAnotherCaller)
+{
+    // first() takes s(5) and stops calling it after two passes of the loop;
+    // second() is refused while first() holds s. The loop head of the pass
+    // after the one in which first() no longer called abandons s (its
+    // abandon block runs once); second() then takes s and finishes it.
+    ASSERT_EQ(compileProgram("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nvoid _loopinit();\n"
+                             "void _loophead();\nint a, b, ab, passes;\n"
+                             "nodebug scofunc int s(int n) { int i; abandon { ab++; } "
+                             "for (i = 0; i < n; i++) yield; return 10 + n; }\n"
+                             "nodebug void first() { costate { a = waitfordone s(5); } }\n"
+                             "nodebug void second() { costate { b = waitfordone s(1); } }\n"
+                             "nodebug main()\n{\n    _GLOBAL_INIT();\n    _loopinit();\n"
+                             "    a = 0; b = 0; ab = 0;\n"
+                             "    for (passes = 0; passes < 6; passes++) {\n"
+                             "        _loophead();\n        if (passes < 2) first(); else second();\n    }\n"
+                             "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = ab;\n}\n") &
+                  2,
+              0)
+        << joined();
+    std::vector<uint16_t> words;
+    EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
+        << lastStop_;
+    EXPECT_EQ(words, (std::vector<uint16_t>{0, 11, 1}));
+}
+
+TEST_F(WaitfordoneTest, EachInstanceOfAnIndexedSingleUserCofunctionHasItsOwnOwner)
+{
+    // Two sites on different instances run side by side; two sites on one
+    // instance take turns. "_loopinit" frees every instance.
+    struct Case {
+        const char* statement;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"waitfordone { a = s[0](2); b = s[1](2); }", {12, 12, 3}},
+        {"waitfordone { a = s[1](2); b = s[1](1); }", {12, 11, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(compileProgram(std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nvoid _loopinit();\n"
+                                             "int a, b, passes, done;\n"
+                                             "nodebug scofunc int s[2](int n) { int i; for (i = 0; i < n; i++) "
+                                             "yield; return 10 + n; }\n"
+                                             "nodebug void task() { costate { ") +
+                                 c.statement +
+                                 " done = 1; } }\n"
+                                 "nodebug main()\n{\n    _GLOBAL_INIT();\n    _loopinit();\n"
+                                 "    a = 0; b = 0; passes = 0; done = 0;\n"
+                                 "    while (!done && passes < 10) { task(); passes++; }\n"
+                                 "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n") &
+                      2,
+                  0)
+            << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, c.expected);
+    }
+}
+
 TEST_F(WaitfordoneTest, TheTailsResumePointHoldsAtAnOriginsEnd)
 {
     // The task's xmem code runs over the end of its origin into the one
