@@ -400,15 +400,14 @@ TEST_F(WaitfordoneTest, AnAbandonedSingleUserCofunctionIsFreedForAnotherCaller)
     // first() takes s(5) and stops calling it after two passes of the loop;
     // second() is refused while first() holds s. The loop head of the pass
     // after the one in which first() no longer called abandons s (its
-    // abandon block runs once); second() then takes s and finishes it.
-    ASSERT_EQ(compileProgram("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nvoid _loopinit();\n"
-                             "void _loophead();\nint a, b, ab, passes;\n"
+    // abandon block runs once); second() then takes s and finishes it. The
+    // start-up code runs "_loopinit" (s is free) before main.
+    ASSERT_EQ(compileProgram("void _loophead();\nint a, b, ab, passes;\n"
                              "nodebug scofunc int s(int n) { int i; abandon { ab++; } "
                              "for (i = 0; i < n; i++) yield; return 10 + n; }\n"
                              "nodebug void first() { costate { a = waitfordone s(5); } }\n"
                              "nodebug void second() { costate { b = waitfordone s(1); } }\n"
-                             "nodebug main()\n{\n    _GLOBAL_INIT();\n    _loopinit();\n"
-                             "    a = 0; b = 0; ab = 0;\n"
+                             "nodebug main()\n{\n    a = 0; b = 0; ab = 0;\n"
                              "    for (passes = 0; passes < 6; passes++) {\n"
                              "        _loophead();\n        if (passes < 2) first(); else second();\n    }\n"
                              "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = ab;\n}\n") &
@@ -424,7 +423,8 @@ TEST_F(WaitfordoneTest, AnAbandonedSingleUserCofunctionIsFreedForAnotherCaller)
 TEST_F(WaitfordoneTest, EachInstanceOfAnIndexedSingleUserCofunctionHasItsOwnOwner)
 {
     // Two sites on different instances run side by side; two sites on one
-    // instance take turns. "_loopinit" frees every instance.
+    // instance take turns. "_loopinit", run before main, frees every
+    // instance.
     struct Case {
         const char* statement;
         std::vector<uint16_t> expected;
@@ -435,15 +435,13 @@ TEST_F(WaitfordoneTest, EachInstanceOfAnIndexedSingleUserCofunctionHasItsOwnOwne
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
-        ASSERT_EQ(compileProgram(std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nvoid _loopinit();\n"
-                                             "int a, b, passes, done;\n"
+        ASSERT_EQ(compileProgram(std::string("int a, b, passes, done;\n"
                                              "nodebug scofunc int s[2](int n) { int i; for (i = 0; i < n; i++) "
                                              "yield; return 10 + n; }\n"
                                              "nodebug void task() { costate { ") +
                                  c.statement +
                                  " done = 1; } }\n"
-                                 "nodebug main()\n{\n    _GLOBAL_INIT();\n    _loopinit();\n"
-                                 "    a = 0; b = 0; passes = 0; done = 0;\n"
+                                 "nodebug main()\n{\n    a = 0; b = 0; passes = 0; done = 0;\n"
                                  "    while (!done && passes < 10) { task(); passes++; }\n"
                                  "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n") &
                       2,
@@ -504,12 +502,12 @@ TEST_F(WaitfordoneTest, TheTailsResumePointHoldsAtAnOriginsEnd)
 TEST_F(WaitfordoneTest, AFirstTimeEntryReceivesTheCallersState)
 {
     // Also on the Z180 (no cofunction is involved; its parameter is reached
-    // through IX there).
+    // through IX there). A named costatement starts stopped unless init_on.
     for (const char* bios : {"PallexBios.c", "Z180Bios.c"}) {
         SCOPED_TRACE(bios);
         ASSERT_EQ(compileProgram("FuncBlk st;\nint seen;\n"
                                  "nodebug useix firsttime int ft(FuncBlk *state) { seen = (int)state; return 0; }\n"
-                                 "nodebug void task() { costate st { waitfordone ft(); } }\n"
+                                 "nodebug void task() { costate st init_on { waitfordone ft(); } }\n"
                                  "nodebug main() { seen = 0; task(); *(int *)0xB000 = seen; }\n",
                                  bios) &
                       2,
