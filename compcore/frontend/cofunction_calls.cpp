@@ -11,6 +11,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/frontend/cofunction_index.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/costatement.h"
 #include "compcore/frontend/function_calls.h"
@@ -141,9 +142,14 @@ void emitCofunctionPreamble(object& callee)
         return;
     gArgumentsPushed = gStackDepth != gDepthBeforeArguments;
     const uint16_t instances = instancesOf(callee);
+    const ADDR24 indexByte = instances == 1 ? gNullAddress : takeCofunctionIndexByte(gCofifCounter);
     if (instances == 1) {
         emitByte(0x06);
         emitByte(0x00);
+    } else if (addr24Value(indexByte) != 0) {
+        // The index was evaluated where it stands (it reads the frame).
+        emitAsmLine("ld a, (%d)", indexByte.offset);
+        emitAsmLine("ld b, a");
     } else {
         // The index lies out of line at the call's own position.
         emitAsmLine("jp cofif_%04x_1", gCofifCounter);

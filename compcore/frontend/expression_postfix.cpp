@@ -21,11 +21,13 @@
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/frontend/cofunction_index.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
+#include "compcore/frontend/waitfordone.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
@@ -245,6 +247,23 @@ void compileCofunctionIndex(object& op)
     takeSourceChar();
     if (instances == 1)
         reportNumberedError(kSingleInstanceIndexText);
+    if (instances != 1 && addr24Value(gWfdHeaderAddress) != 0 && !gMeasureOnly &&
+        indexReadsStackFrame(gSourceCursor)) {
+        // Out of line the index would run behind the pushed arguments, or
+        // without them on a later pass: the frame offsets it was compiled
+        // with would miss. It is evaluated here, where they hold.
+        ++gCofifCounter;
+        object index;
+        compileCommaLevel(index, 0);
+        convertOperand(index, kTypeInt, false, 0);
+        moveToPrimary(index);
+        expectChar(']');
+        const ADDR24 byte = allocateStaticVariable(1, false);
+        emitAsmLine("ld a, l");
+        emitAsmLine("ld (%d), a", byte.offset);
+        keepCofunctionIndexByte(gCofifCounter, byte);
+        return;
+    }
     const std::string over = uniqueCodeLabel();
     emitAsmLine("jp %s", over.c_str());
     ++gCofifCounter;

@@ -45,6 +45,7 @@
 #include "compcore/tables/tag_tables.h"
 #include "platform/services/resource_strings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -244,7 +245,9 @@ void compileChainStatement(const char* chain)
     setChainStatementFlag(1);
     compileStatement();
     setChainStatementFlag(0);
-    emitReturn(false);
+    // The chain maps an xmem segment's page itself and calls the segment
+    // like root code, so a segment always returns with a plain "ret".
+    emitAsmLine("ret");
     if (chain[0])
         addChainSegment(chain, start);
     gFunctionFlags[0] = saved;
@@ -527,24 +530,44 @@ void emitCofunctionEpilog(bool singleUser)
     }
     if (!singleUser)
         return;
-    const char* const leave = xmem ? "lret" : "ret";
+    // Chain segments: called by the chain with a plain call, even in xmem.
+    // The chain runs outside every instance, so each instance of an indexed
+    // cofunction is named by its own addresses (its state would otherwise
+    // be read through IX).
+    const uint16_t count = std::max<uint16_t>(functionInstanceCount(), 1);
+    const uint16_t size = static_cast<uint16_t>(gLocalFrameSize + gParameterBytes + kInstanceExtra);
+    const auto instancePointer = [&](uint16_t k) {
+        return static_cast<uint16_t>(gLastInstancePointer - (count - 1 - k) * size);
+    };
+    const auto loadInstanceState = [&](uint16_t k) {
+        if (count == 1) {
+            loadStateRecordAddress();
+            return;
+        }
+        emitByte(0x21);
+        emitCodeWord(static_cast<uint16_t>(instancePointer(k) + gParameterBytes + 6));
+    };
     addChainSegment("_loophead", currentCodeAddress());
-    emitAsmLine("ld hl, %d", gLastInstancePointer);
-    emitAsmLine("push hl");
-    emitAsmLine("ld hl, %d", gAbandonAddress.offset);
-    emitAsmLine("push hl");
-    emitAsmLine("ld hl, %d", gAbandonAddress.page);
-    emitAsmLine("push hl");
-    loadStateRecordAddress();
-    emitAsmLine("push hl");
-    emitAsmLine("lcall __scofabandon");
-    emitAsmLine("add sp, 8");
-    emitAsmLine("%s", leave);
+    for (uint16_t k = 0; k < count; ++k) {
+        emitAsmLine("ld hl, %d", instancePointer(k));
+        emitAsmLine("push hl");
+        emitAsmLine("ld hl, %d", gAbandonAddress.offset);
+        emitAsmLine("push hl");
+        emitAsmLine("ld hl, %d", gAbandonAddress.page);
+        emitAsmLine("push hl");
+        loadInstanceState(k);
+        emitAsmLine("push hl");
+        emitAsmLine("lcall __scofabandon");
+        emitAsmLine("add sp, 8");
+    }
+    emitAsmLine("ret");
     addChainSegment("_loopinit", currentCodeAddress());
-    loadStateRecordAddress();
-    emitAsmLine("dec hl");
-    emitAsmLine("ld (hl), 0xff");
-    emitAsmLine("%s", leave);
+    for (uint16_t k = 0; k < count; ++k) {
+        loadInstanceState(k);
+        emitAsmLine("dec hl");
+        emitAsmLine("ld (hl), 0xff");
+    }
+    emitAsmLine("ret");
 }
 
 int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int placementCode)

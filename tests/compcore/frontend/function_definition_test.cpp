@@ -348,14 +348,18 @@ TEST_F(FunctionDefinitionTest, AtNamesInAFunctionGiveItsStackAndReturnValueOffse
 
 TEST_F(FunctionDefinitionTest, ChainClausesRunWhenTheirChainIsCalled)
 {
-    const std::string text = "#makechain mychain\n"
-                             "nodebug void contribute()\n{\n"
-                             "    #GLOBAL_INIT {\n#asm\n    ld a,0x12\n    ld (0xC100),a\n#endasm\n    }\n"
-                             "    segchain mychain {\n#asm\n    ld a,0x34\n    ld (0xC101),a\n#endasm\n    }\n}\n"
-                             "nodebug main()\n{\n#asm\n    call _GLOBAL_INIT\n    call mychain\n    ld a,(0xC100)\n"
-                             "    ld b,a\n    ld a,(0xC101)\n    ld c,a\n#endasm\n}\n";
-    ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
-    EXPECT_EQ(runImage(), 0x1234u);
+    // The chain maps an xmem segment's page and calls it like root code.
+    for (const char* placement : {"", "xmem "}) {
+        SCOPED_TRACE(placement);
+        const std::string text = std::string("#makechain mychain\nnodebug ") + placement +
+                                 "void contribute()\n{\n"
+                                 "    #GLOBAL_INIT {\n#asm\n    ld a,0x12\n    ld (0xC100),a\n#endasm\n    }\n"
+                                 "    segchain mychain {\n#asm\n    ld a,0x34\n    ld (0xC101),a\n#endasm\n    }\n}\n"
+                                 "nodebug main()\n{\n#asm\n    call _GLOBAL_INIT\n    call mychain\n"
+                                 "    ld a,(0xC100)\n    ld b,a\n    ld a,(0xC101)\n    ld c,a\n#endasm\n}\n";
+        ASSERT_EQ(compileProgram(text) & 2, 0) << joined();
+        EXPECT_EQ(runImage(), 0x1234u);
+    }
 }
 
 TEST_F(FunctionDefinitionTest, AnXmemInterruptFunctionLandsInRoot)

@@ -336,11 +336,9 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
             std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\nint a, b, passes, done;\nnodebug ") +
             placement + "scofunc int s(int n) { int i; for (i = 0; i < n; i++) yield; return 10 + n; }\n"
             "nodebug cofunc int c[2](int n) { int i; for (i = 0; i < n; i++) yield; return 20 + n; }\n";
-        // "_loopinit" frees the owner byte of a root instance; an xmem
-        // instance's segment ends in "lret", which the chain's plain call
-        // cannot take, and its owner byte lies in the 0xFF fill.
-        const std::string loopInit = *placement ? "" : "#asm\n    call _loopinit\n#endasm\n";
-        const std::string loop = "nodebug main()\n{\n    _GLOBAL_INIT();\n" + loopInit +
+        // "_loopinit" frees the owner byte of the instance, in root or in
+        // its xmem page.
+        const std::string loop = "nodebug main()\n{\n    _GLOBAL_INIT();\n#asm\n    call _loopinit\n#endasm\n"
                                  "    a = 0; b = 0; passes = 0; done = 0;\n"
                                  "    while (!done && passes < 10) { task(); passes++; }\n"
                                  "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n";
@@ -356,6 +354,103 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
                 << lastStop_;
             EXPECT_EQ(words, c.expected);
         }
+    }
+}
+
+TEST_F(WaitfordoneTest, AnIndexThatReadsALocalSelectsItsInstance)
+{
+    // The task's locals lie on the stack (no IX frame): the index must read
+    // them, not the argument words pushed before the instance is chosen.
+    // Each instance is entered by one call site; a wrong index enters one
+    // twice or one out of range, and the results differ.
+    struct Case {
+        const char* statement;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"waitfordone { a = c[j](3); b = c[i](1); }", {23, 21, 4}},
+        {"waitfordone { a = c[i - j](2); b = c[j * 2](4); }", {22, 24, 5}},
+        {"a = waitfordone c[i](5);", {25, 0, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(compileProgram(std::string("#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\n"
+                                             "int a, b, passes, done;\n"
+                                             "nodebug cofunc int c[2](int n) { int k; for (k = 0; k < n; k++) yield; "
+                                             "return 20 + n; }\n"
+                                             "nodebug void task() { int i, j; i = 1; j = 0; costate { ") +
+                                 c.statement +
+                                 " done = 1; } }\n"
+                                 "nodebug main()\n{\n    _GLOBAL_INIT();\n"
+                                 "    a = 0; b = 0; passes = 0; done = 0;\n"
+                                 "    while (!done && passes < 10) { task(); passes++; }\n"
+                                 "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n") &
+                      2,
+                  0)
+            << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, c.expected);
+    }
+}
+
+TEST_F(WaitfordoneTest, AnAbandonedSingleUserCofunctionIsFreedForAnotherCaller)
+{
+    // first() takes s(5) and stops calling it after two passes of the loop;
+    // second() is refused while first() holds s. The loop head of the pass
+    // after the one in which first() no longer called abandons s (its
+    // abandon block runs once); second() then takes s and finishes it. The
+    // start-up code runs "_loopinit" (s is free) before main.
+    ASSERT_EQ(compileProgram("void _loophead();\nint a, b, ab, passes;\n"
+                             "nodebug scofunc int s(int n) { int i; abandon { ab++; } "
+                             "for (i = 0; i < n; i++) yield; return 10 + n; }\n"
+                             "nodebug void first() { costate { a = waitfordone s(5); } }\n"
+                             "nodebug void second() { costate { b = waitfordone s(1); } }\n"
+                             "nodebug main()\n{\n    a = 0; b = 0; ab = 0;\n"
+                             "    for (passes = 0; passes < 6; passes++) {\n"
+                             "        _loophead();\n        if (passes < 2) first(); else second();\n    }\n"
+                             "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = ab;\n}\n") &
+                  2,
+              0)
+        << joined();
+    std::vector<uint16_t> words;
+    EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
+        << lastStop_;
+    EXPECT_EQ(words, (std::vector<uint16_t>{0, 11, 1}));
+}
+
+TEST_F(WaitfordoneTest, EachInstanceOfAnIndexedSingleUserCofunctionHasItsOwnOwner)
+{
+    // Two sites on different instances run side by side; two sites on one
+    // instance take turns. "_loopinit", run before main, frees every
+    // instance.
+    struct Case {
+        const char* statement;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"waitfordone { a = s[0](2); b = s[1](2); }", {12, 12, 3}},
+        {"waitfordone { a = s[1](2); b = s[1](1); }", {12, 11, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(compileProgram(std::string("int a, b, passes, done;\n"
+                                             "nodebug scofunc int s[2](int n) { int i; for (i = 0; i < n; i++) "
+                                             "yield; return 10 + n; }\n"
+                                             "nodebug void task() { costate { ") +
+                                 c.statement +
+                                 " done = 1; } }\n"
+                                 "nodebug main()\n{\n    a = 0; b = 0; passes = 0; done = 0;\n"
+                                 "    while (!done && passes < 10) { task(); passes++; }\n"
+                                 "    *(int *)0xB000 = a; *(int *)0xB002 = b; *(int *)0xB004 = passes;\n}\n") &
+                      2,
+                  0)
+            << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, c.expected);
     }
 }
 
@@ -407,12 +502,12 @@ TEST_F(WaitfordoneTest, TheTailsResumePointHoldsAtAnOriginsEnd)
 TEST_F(WaitfordoneTest, AFirstTimeEntryReceivesTheCallersState)
 {
     // Also on the Z180 (no cofunction is involved; its parameter is reached
-    // through IX there).
+    // through IX there). A named costatement starts stopped unless init_on.
     for (const char* bios : {"PallexBios.c", "Z180Bios.c"}) {
         SCOPED_TRACE(bios);
         ASSERT_EQ(compileProgram("FuncBlk st;\nint seen;\n"
                                  "nodebug useix firsttime int ft(FuncBlk *state) { seen = (int)state; return 0; }\n"
-                                 "nodebug void task() { costate st { waitfordone ft(); } }\n"
+                                 "nodebug void task() { costate st init_on { waitfordone ft(); } }\n"
                                  "nodebug main() { seen = 0; task(); *(int *)0xB000 = seen; }\n",
                                  bios) &
                       2,
