@@ -12,6 +12,7 @@ namespace {
 
 constexpr unsigned kExpressionTooDeepText = 2146;
 constexpr unsigned kStatementsTooDeepText = 2147;
+constexpr unsigned kDefinitionsTooDeepText = 2148;
 
 struct KindState {
     int depth = 0;
@@ -22,19 +23,38 @@ struct KindState {
 
 KindState gExpressionLevels;
 KindState gStatementLevels;
+KindState gDefinitionLevels;
 // While an abandoned expression unwinds, the diagnostics switch as it was
 // before (restored when the outermost expression level ends).
 bool gExpressionSilenced = false;
 uint8_t gDiagnosticsBeforeSilence = 1;
 
+struct KindTraits {
+    KindState* state;
+    int limit;
+    unsigned message;
+};
+
+KindTraits traitsOf(NestingKind kind)
+{
+    switch (kind) {
+    case NestingKind::Expression:
+        return {&gExpressionLevels, kMaxExpressionNesting, kExpressionTooDeepText};
+    case NestingKind::Statement:
+        return {&gStatementLevels, kMaxStatementNesting, kStatementsTooDeepText};
+    default:
+        return {&gDefinitionLevels, kMaxDefinitionNesting, kDefinitionsTooDeepText};
+    }
+}
+
 KindState& stateOf(NestingKind kind)
 {
-    return kind == NestingKind::Expression ? gExpressionLevels : gStatementLevels;
+    return *traitsOf(kind).state;
 }
 
 int limitOf(NestingKind kind)
 {
-    return kind == NestingKind::Expression ? kMaxExpressionNesting : kMaxStatementNesting;
+    return traitsOf(kind).limit;
 }
 
 // A string or character literal from its quote at the cursor to its closing
@@ -117,8 +137,7 @@ NestingLevel::NestingLevel(NestingKind kind) : kind_(kind)
     try {
         if (!state.reported) {
             state.reported = true;
-            reportErrorAtCursor("%s", loadResourceString(kind == NestingKind::Expression ? kExpressionTooDeepText
-                                                                                        : kStatementsTooDeepText));
+            reportErrorAtCursor("%s", loadResourceString(traitsOf(kind).message));
         }
         if (kind == NestingKind::Expression && !gExpressionSilenced) {
             gExpressionSilenced = true;
@@ -127,8 +146,10 @@ NestingLevel::NestingLevel(NestingKind kind) : kind_(kind)
         }
         if (kind == NestingKind::Expression)
             skipConstruct(false);
-        else
+        else if (kind == NestingKind::Statement)
             skipStatement();
+        else
+            skipConstruct(true);
     } catch (...) {
         // No destructor runs for this level: it closes here.
         leave();

@@ -70,6 +70,19 @@ TEST_F(NestingLimitTest, TooDeepNestingIsOneMessageAndTheCompileGoesOn)
     }
 }
 
+TEST_F(NestingLimitTest, TooDeepStructureDefinitionsAreOneMessage)
+{
+    std::string definition;
+    for (int i = 0; i < 3000; ++i)
+        definition += "struct s" + std::to_string(i) + " {\n";
+    definition += "int x;\n";
+    for (int i = 0; i < 3000; ++i)
+        definition += "} m" + std::to_string(i) + ";\n";
+    definition += ";\n";
+    EXPECT_NE(compileProgram(definition + programWith("")) & 2, 0);
+    EXPECT_TRUE(listedNumber(2148)) << joined();
+}
+
 TEST_F(NestingLimitTest, DeepParenthesesOverManyLinesCompileAndRun)
 {
     // Each "(" ends its line: the reading of a cast's type name must not
