@@ -1,6 +1,7 @@
 // The map file of a compile.
 #include "compcore/driver/map_file.h"
 
+#include "compcore/base/stream_print.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
@@ -39,7 +40,7 @@ void put(const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(gMapStream, format, arguments);
+    printToStreamV(gMapStream, format, arguments);
     va_end(arguments);
 }
 

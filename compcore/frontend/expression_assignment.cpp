@@ -16,6 +16,7 @@
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/condition_walk.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/operand_records.h"
 #include "compcore/frontend/pointer_check.h"
@@ -265,6 +266,12 @@ bool readAssignmentOperator(char* text)
 void compileAssignmentLevel(object& op, int16_t mode, const ConditionNode* node)
 {
     const AssignmentDepth depth;
+    const NestingLevel level(NestingKind::Expression);
+    if (level.tooDeep()) {
+        buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+        gEndedInAssignment = 0;
+        return;
+    }
     op.frameAddressUsed = 0;
     if (node && isTokenBetween(node->token(), kTokAssignEqual, kTokBitwiseOrEqual)) {
         if (assignsIntegerLiteral(node))
@@ -449,6 +456,11 @@ void foldConstantCondition(object& op, const ConditionNode* secondNode, const Co
 
 void compileConditional(object& op, const ConditionNode* node)
 {
+    const NestingLevel level(NestingKind::Expression);
+    if (level.tooDeep()) {
+        buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+        return;
+    }
     // The tree holds the three operands as the children of "?".
     if (node && node->token() == kTokQuestionMark)
         node = node->firstChild();

@@ -15,6 +15,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/operand_records.h"
 #include "compcore/frontend/sizeof_parser.h"
@@ -334,6 +335,9 @@ void compileIncrementStep(object& op, const char* text, bool prefix)
 int16_t readTypeNameStart()
 {
     gDeclarator.typedefSymbol = nullptr;
+    // Blanks first: at the end of a line they fetch the next one, and the
+    // position kept for the way back must lie in the line that is read.
+    skipBlanks();
     char* const after = gSourceCursor;
     const int16_t type = parseTypeSpecifier();
     if (type != 0)
@@ -379,6 +383,11 @@ void applyCharConstant(const char* text, object& op, int16_t value)
 
 void compileUnaryExpression(object& op, const ConditionNode* node)
 {
+    const NestingLevel level(NestingKind::Expression);
+    if (level.tooDeep()) {
+        buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+        return;
+    }
     SavedDeclarator saved;
     skipBlanks();
     if (matchToken("waitfordone")) {

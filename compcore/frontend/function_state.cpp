@@ -3,7 +3,9 @@
 #include "compcore/frontend/function_state.h"
 
 #include "compcore/frontend/prototype_records.h"
+#include "compcore/frontend/statements.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/tables/cc_stab.h"
 
 uint8_t gIxFrame = 0;
 int16_t gParameterBytes = 0;
@@ -68,6 +70,10 @@ void resetStatementCompilerTables()
     gEpilogAddress = gNullAddress;
     gEpilogEmitted = 0;
     gInFunctionBody = 0;
+    // A compile that ended inside a function body (at the error limit) left
+    // the tag scope there: the next compile's file-level tags would be local.
+    gFunctionDepth = 0;
+    gBlockDepth = 0;
     gCofunctionCounter = 0;
     gFunctionStartTable.clear();
     gPendingRootStubs.clear();

@@ -20,6 +20,7 @@
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
@@ -154,6 +155,11 @@ void parseAssignmentRight(object& left, int16_t mode)
 
 void parseAssignment(object& op, int16_t mode)
 {
+    const NestingLevel level(NestingKind::Expression);
+    if (level.tooDeep()) {
+        buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+        return;
+    }
     parseConditional(op);
     skipBlanks();
     char text[3] = {};
@@ -165,6 +171,11 @@ void parseBinaryLevel(object& op, int depth);
 
 void parseConditional(object& op)
 {
+    const NestingLevel level(NestingKind::Expression);
+    if (level.tooDeep()) {
+        buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+        return;
+    }
     parseBinaryLevel(op, 0);
     skipBlanks();
     if (*gSourceCursor != '?')
@@ -556,6 +567,11 @@ void parsePostfix(object& op, int flag);
 
 void parseUnary(object& op)
 {
+    const NestingLevel level(NestingKind::Expression);
+    if (level.tooDeep()) {
+        buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+        return;
+    }
     SavedDeclarator saved;
     skipBlanks();
     if (matchToken("waitfordone") || matchToken("waitforfirstdone"))

@@ -13,6 +13,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/block_matching.h"
@@ -202,6 +203,9 @@ int16_t compileStatement()
         return 0;
     skipBlanks();
     gStatementEnd = kStatementNormal;
+    const NestingLevel level(NestingKind::Statement);
+    if (level.tooDeep())
+        return gStatementEnd;
     skipBlanks();
 
     if (*gSourceCursor == '{') {

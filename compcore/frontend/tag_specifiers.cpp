@@ -5,6 +5,7 @@
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/symbol_attributes.h"
@@ -177,6 +178,9 @@ int16_t parseStructOrUnion(int kind)
         return tag;
     }
 
+    const NestingLevel level(NestingKind::Definition);
+    if (level.tooDeep())
+        return -1;
     nextSourceChar();
     bool redefinition = false;
     if (name[0] != 0 && definedInThisScope(tag)) {

@@ -65,7 +65,16 @@ void compileDeclaration()
     if (parseDeclaration(1))
         return;
     reportErrorAtCursor("%s", loadResourceString(kUnexpectedItemText));
+    char* const before = gSourceCursor;
     skipWordOrRun();
+    // A number is neither a name nor a run of other characters, so nothing
+    // was skipped: it goes whole, or the loop would stand on it until the
+    // message list is full.
+    if (gSourceCursor == before) {
+        while (isIdentifierChar(*gSourceCursor))
+            nextSourceChar();
+        skipBlanks();
+    }
 }
 
 // The rest of a "#asm" line: its words.

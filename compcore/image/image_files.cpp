@@ -3,6 +3,7 @@
 #include "compcore/image/image_files.h"
 
 #include "compcore/base/addr24.h"
+#include "compcore/base/stream_print.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/base/exceptions.h"
@@ -267,21 +268,21 @@ int writeIntelHex(FILE* binary, FILE* hex)
         if (count == 0)
             break;
         if (offset == 0)
-            std::fprintf(hex, ":02000002%02X00%02X\n", segment & 0xFF, (0u - 4 - segment) & 0xFF);
+            printToStream(hex, ":02000002%02X00%02X\n", segment & 0xFF, (0u - 4 - segment) & 0xFF);
         uint32_t sum = static_cast<uint32_t>(count) + (offset >> 8) + (offset & 0xFF);
-        std::fprintf(hex, ":%02X%04X00", static_cast<unsigned>(count), offset);
+        printToStream(hex, ":%02X%04X00", static_cast<unsigned>(count), offset);
         for (size_t i = 0; i < count; ++i) {
-            std::fprintf(hex, "%02X", bytes[i]);
+            printToStream(hex, "%02X", bytes[i]);
             sum += bytes[i];
         }
-        std::fprintf(hex, "%02X\n", (0u - sum) & 0xFF);
+        printToStream(hex, "%02X\n", (0u - sum) & 0xFF);
         offset += static_cast<uint32_t>(count);
         if (offset >= kHexSegmentBytes) {
             segment += 8;
             offset = 0;
         }
     }
-    std::fprintf(hex, ":00000001FF\n");
+    printToStream(hex, ":00000001FF\n");
     if (std::ferror(binary) || std::ferror(hex) || std::fflush(hex) != 0) {
         gImageError = 1;
         return kImageHexFailed;

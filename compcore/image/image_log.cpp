@@ -1,6 +1,7 @@
 // The image log: its data records, trailer lines and the image writer's sink.
 #include "compcore/image/image_log.h"
 
+#include "compcore/base/stream_print.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/path_completion.h"
@@ -26,13 +27,13 @@ enum CompileOutputMode : uint16_t { kToLog = 0, kToNowhere = 1, kToTarget = 2 };
 
 void writeDataRecord(FILE* log, ADDR24 address, uint16_t count, const uint8_t* bytes)
 {
-    std::fprintf(log, "%02x:%04x[%3x] -> ", address.page, address.offset, count);
+    printToStream(log, "%02x:%04x[%3x] -> ", address.page, address.offset, count);
     for (int i = 0; i < count; ++i) {
-        std::fprintf(log, "%02x ", bytes[i]);
+        printToStream(log, "%02x ", bytes[i]);
         if ((i + 1) % kBytesPerLogLine == 0 && i + 1 < count)
-            std::fprintf(log, "\n%16s", "");
+            printToStream(log, "\n%16s", "");
     }
-    std::fprintf(log, "\n");
+    printToStream(log, "\n");
 }
 
 // The address of the next piece: root offsets move on the same page, xmem
@@ -97,11 +98,11 @@ int openRomLog(const char* sourcePath, int)
 void closeRomLog(int)
 {
     if (gRomLog) {
-        std::fprintf(gRomLog, "*%04Xivec_base\n", gMemoryMap.vectorTableStart);
-        std::fprintf(gRomLog, "*%04Xscod_base\n", gMemoryMap.biosRootCodeEnd);
-        std::fprintf(gRomLog, "*%04Xroms\n", gLimitRomc);
-        std::fprintf(gRomLog, "*0000version=%s\n", kToolName);
-        std::fprintf(gRomLog, "*0000library=%s\n", kToolName);
+        printToStream(gRomLog, "*%04Xivec_base\n", gMemoryMap.vectorTableStart);
+        printToStream(gRomLog, "*%04Xscod_base\n", gMemoryMap.biosRootCodeEnd);
+        printToStream(gRomLog, "*%04Xroms\n", gLimitRomc);
+        printToStream(gRomLog, "*0000version=%s\n", kToolName);
+        printToStream(gRomLog, "*0000library=%s\n", kToolName);
         std::fflush(gRomLog);
         std::fclose(gRomLog);
         gRomLog = nullptr;

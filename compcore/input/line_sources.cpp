@@ -23,9 +23,23 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <io.h>
 
 namespace {
+
+// The position of a stream that is being read in binary mode: where its
+// descriptor stands less what its buffer still holds. The run-time library's
+// ftell of such a stream also seeks to the file's end and back (six system
+// calls under Wine), and the line sources ask once or twice per line.
+long readPosition(FILE* stream)
+{
+    const __int64 descriptor = _telli64(_fileno(stream));
+    if (descriptor < 0 || stream->_cnt < 0)
+        return std::ftell(stream);
+    return static_cast<long>(descriptor - stream->_cnt);
+}
 
 constexpr unsigned kPulledModuleText = 140;
 constexpr unsigned kLinkedTwiceText = 521;
@@ -113,7 +127,7 @@ bool ProgThread::hasMore()
     }
     if (!gProgramStream || std::feof(gProgramStream))
         return false;
-    if (std::ftell(gProgramStream) == 0) {
+    if (readPosition(gProgramStream) == 0) {
         // An empty program has no line at all.
         const int first = std::getc(gProgramStream);
         if (first == EOF)
@@ -146,7 +160,7 @@ int ProgThread::getLine(char* buffer, int length)
         column = 0;
         return 1;
     }
-    gProgramLinePos = static_cast<uint32_t>(std::ftell(gProgramStream));
+    gProgramLinePos = static_cast<uint32_t>(readPosition(gProgramStream));
     bool ended = false;
     readPlainPiece(gProgramStream, buffer, length, ended);
     const size_t size = std::strlen(buffer);
@@ -208,7 +222,7 @@ int ModThread::getLine(char* buffer, int length)
     bool delivered = false;
     bool ended = false;
     if (gModuleReader->handle() >= 0) {
-        gModuleReader->seek(static_cast<uint32_t>(std::ftell(stream_.get())));
+        gModuleReader->seek(static_cast<uint32_t>(readPosition(stream_.get())));
         if (gModuleReader->readLine(buffer, length)) {
             const size_t size = std::strlen(buffer);
             ended = (size > 0 && buffer[size - 1] == '\n') || size < static_cast<size_t>(length - 1);
@@ -221,7 +235,7 @@ int ModThread::getLine(char* buffer, int length)
     if (numbersOnRead() ? atLineStart_ : ended)
         ++line;
     atLineStart_ = ended;
-    if (!delivered || static_cast<uint32_t>(std::ftell(stream_.get())) > endOffset()) {
+    if (!delivered || static_cast<uint32_t>(readPosition(stream_.get())) > endOffset()) {
         stream_.reset();
         return 0;
     }

@@ -1,6 +1,8 @@
 // The breakpoint table, its span tracker and the breakpoint file.
 #include "compcore/tables/breakpoints.h"
 
+#include "compcore/base/stream_print.h"
+
 #include <windows.h>
 
 #include <tuple>
@@ -147,17 +149,17 @@ void closeStatementSpan(uint16_t line, uint8_t column, ADDR24 address)
 
 void dumpBreakpointTable(FILE* file)
 {
-    std::fprintf(file, "a total of %u breakpoints\n",
+    printToStream(file, "a total of %u breakpoints\n",
                  static_cast<unsigned>(gBrkptTable.bySource().size()));
     for (const auto& item : gBrkptTable.bySource()) {
         const QBrkptInfo& s = *item.second;
-        std::fprintf(file, "%s([%u,%u],[%u,%u]@[%u,%u])->", s.file.text(), s.startLine,
+        printToStream(file, "%s([%u,%u],[%u,%u]@[%u,%u])->", s.file.text(), s.startLine,
                      s.startColumn, s.endLine, s.endColumn, s.statementLine, s.statementColumn);
         if (addr24InXmemWindow(s.address))
-            std::fprintf(file, "%2x", s.address.page);
+            printToStream(file, "%2x", s.address.page);
         else
             std::fputs("**", file);
-        std::fprintf(file, ":%4x\n", s.address.offset);
+        printToStream(file, ":%4x\n", s.address.offset);
     }
 }
 

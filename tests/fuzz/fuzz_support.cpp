@@ -494,7 +494,8 @@ public:
         } catch (...) {
             finding = "an exception outside the system's family escaped";
         }
-        if (replaying_)
+        // The summary of a replayed run, not of the run again after growth.
+        if (replaying_ && !rerunning_)
             summary_ = target_.summary();
         std::string dirty;
         try {
@@ -568,10 +569,17 @@ public:
         std::ostringstream bytes;
         bytes << in.rdbuf();
         const std::string input = bytes.str();
-        // Twice: a state that one input leaves behind shows on the next.
+        // Twice: a state that one input leaves behind shows on the next, in
+        // the pools or in what the second run makes of the same input (a
+        // state that flips back on the third run never grows the pools twice).
         replaying_ = true;
+        std::string firstSummary;
         for (uint64_t index = 0; index < 2; ++index) {
-            const std::string finding = runOne(index, input);
+            std::string finding = runOne(index, input);
+            if (index == 0)
+                firstSummary = summary_;
+            else if (finding.empty() && summary_ != firstSummary)
+                finding = "the second run gives another result (" + summary_ + ") than the first (" + firstSummary + ")";
             if (!finding.empty()) {
                 std::printf("finding %s replaying %s: %s\n", target_.name(), path.c_str(), finding.c_str());
                 return 1;

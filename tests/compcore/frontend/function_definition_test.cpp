@@ -461,3 +461,21 @@ TEST_F(FunctionDefinitionTest, TrivialWarningsOfDefinitionsAndAssemblyBlocks)
 }
 
 }  // namespace
+
+TEST_F(FunctionDefinitionTest, ACompileEndedInsideAFunctionLeavesTheNextOnesFileTagsGlobal)
+{
+    // More errors than the list takes, inside a function body: the compile
+    // ends there, at the error limit.
+    std::string broken = "nodebug int f(void)\n{\n";
+    for (int i = 0; i < 600; ++i)
+        broken += "    re 10;\n";
+    broken += "}\nnodebug main() { }\n";
+    EXPECT_NE(compileProgram(broken) & 2, 0);
+    // A file-level tag outlives the first function that follows it.
+    const std::string program = "struct pair { int a; int b; };\n"
+                                "nodebug int f(void) { return sizeof(struct pair); }\n"
+                                "nodebug int g(void) { return sizeof(struct pair) + 1; }\n"
+                                "nodebug main()\n{\n#asm\n    call g\n    ld b,h\n    ld c,l\n#endasm\n}\n";
+    ASSERT_EQ(compileProgram(program) & 2, 0) << joined();
+    EXPECT_EQ(runImage(), 5u) << joined();
+}

@@ -52,6 +52,14 @@ TEST_F(TopLevelTest, ABareNameIsNoFunctionAndNoDeclaration)
     EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
 }
 
+TEST_F(TopLevelTest, ANumberLeftAtFileLevelIsSkippedWhole)
+{
+    // The initialiser gives up at the innermost "{" and leaves "1}}};".
+    EXPECT_EQ(compileText("int gi[2] = {{{1}}};\nint y;\n" + std::string(kMain)) & 2, 2);
+    EXPECT_LT(messages().size(), 20u) << joined();
+    EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
+}
+
 TEST_F(TopLevelTest, StepDirectivesSetAndClearTheDefaultStepBit)
 {
     ASSERT_EQ(compileText("#norst\n" + std::string(kMain)), 0) << joined();
