@@ -406,8 +406,10 @@ void patchFixupItem(const QnFixupItem& item, ADDR24 address, const char* name)
         return;
 
     if (flags & kFixupRelative8) {
+        // The two ends can name one window byte through different pages
+        // (page p at 0xF000 is page p + 1 at 0xE000): measure physically.
         const int16_t displacement =
-            static_cast<int16_t>(address.offset + item.addend - item.patchAddress.offset - 1);
+            static_cast<int16_t>(addr24Diff(address, item.patchAddress) + item.addend - 1);
         if (displacement >= -128 && displacement <= 127)
             emitByteAt(item.patchAddress, static_cast<uint8_t>(displacement));
         else

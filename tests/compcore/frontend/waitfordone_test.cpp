@@ -70,6 +70,19 @@ protected:
         body = static_cast<uint16_t>(f->address.offset + 18);
         return bytesAt({body, 0, 0}, 256);
     }
+    // Where a byte pattern of the xmem function "task" lies, counted from
+    // the window's start without the padding of a paddedTask(16) compile.
+    int taskCodeOffset(const Pattern& pattern) const
+    {
+        const symbol* task = global("task");
+        if (!task)
+            return -1;
+        const ADDR24* body = gRootStubDirectory.find(task->address);
+        if (!body)
+            return -1;
+        const size_t at = findPattern(bytesAt(*body, 512), pattern);
+        return at == std::string::npos ? -1 : static_cast<int>(at + body->offset - 0xE000 - 16);
+    }
 };
 
 TEST_F(WaitfordoneTest, APlainEntryBetweenHeaderTailAndDoneCode)
@@ -454,44 +467,59 @@ TEST_F(WaitfordoneTest, EachInstanceOfAnIndexedSingleUserCofunctionHasItsOwnOwne
     }
 }
 
+// A task in xmem code behind an assembly block of the given length, run
+// four times: count(3) ends on the fourth call and its argument is
+// evaluated once. origins: the program's own two pages, the first of which
+// ends where the padding puts it; without them the kit's xmem code.
+std::string paddedTask(int padding, const std::string& origins = {})
+{
+    std::string bytes;
+    for (int i = 0; i < padding; ++i)
+        bytes += i % 16 == 0 ? "\n    db 0" : ",0";
+    return origins + "int r, k;\n"
+                     "nodebug cofunc int count(int n) { int i; for (i = 0; i < n; i++) yield; return n * 2; }\n"
+                     "nodebug xmem void pad()\n{\n#asm" +
+           bytes +
+           "\n#endasm\n}\n"
+           "nodebug xmem void task() { costate { r = waitfordone count(k++ + 3); } }\n"
+           "nodebug main()\n{\n    r = 0; k = 0;\n"
+           "    task(); *(int *)0xB000 = r;\n    task(); *(int *)0xB002 = r;\n"
+           "    task(); *(int *)0xB004 = r;\n    task(); *(int *)0xB006 = r;\n"
+           "    *(int *)0xB008 = k;\n}\n";
+}
+
 TEST_F(WaitfordoneTest, TheTailsResumePointHoldsAtAnOriginsEnd)
 {
     // The task's xmem code runs over the end of its origin into the one
     // that follows: wherever the tail's resume store falls near that end,
     // the code behind it begins where the stored point says.
-    const auto program = [](int padding) {
-        std::string bytes;
-        for (int i = 0; i < padding; ++i)
-            bytes += i % 16 == 0 ? "\n    db 0" : ",0";
-        // The image fills the root variables below the xmem code with 0xFF:
-        // the start-up table gives the state its running status.
-        return "#xcodorg second 0x20 0xE000 0x1000 follows xmemcode\n"
-               "#makechain _GLOBAL_INIT\nvoid _GLOBAL_INIT();\n"
-               "int r, k;\n"
-               "nodebug cofunc int count(int n) { int i; for (i = 0; i < n; i++) yield; return n * 2; }\n"
-               "nodebug xmem void pad()\n{\n#asm" +
-               bytes +
-               "\n#endasm\n}\n"
-               "nodebug xmem void task() { costate { r = waitfordone count(k++ + 3); } }\n"
-               "nodebug main()\n{\n    _GLOBAL_INIT();\n    r = 0; k = 0;\n"
-               "    task(); *(int *)0xB000 = r;\n    task(); *(int *)0xB002 = r;\n"
-               "    task(); *(int *)0xB004 = r;\n    task(); *(int *)0xB006 = r;\n"
-               "    *(int *)0xB008 = k;\n}\n";
-    };
-    // Where the resume store lies in the task's code (behind the tail's
-    // res 7 / bit 5 / jp nz).
-    ASSERT_EQ(compileProgram(program(16)) & 2, 0) << joined();
-    const symbol* task = global("task");
-    ASSERT_NE(task, nullptr);
-    const ADDR24* body = gRootStubDirectory.find(task->address);
-    ASSERT_NE(body, nullptr);
-    const std::vector<uint8_t> code = bytesAt(*body, 512);
-    const size_t tail = findPattern(code, {0xCB, 0xBE, 0xCB, 0x6E, 0xC2});
-    ASSERT_NE(tail, std::string::npos);
-    const int store = static_cast<int>(tail + 7 + body->offset - 0xE000 - 16);
+    const std::string origins = "#xcodorg first 0xF0 0xE000 0x1000 apply\n"
+                                "#xcodorg second 0xF1 0xE000 0x1000 follows first\n";
+    ASSERT_EQ(compileProgram(paddedTask(16, origins)) & 2, 0) << joined();
+    // Behind the tail's res 7 / bit 5 / jp nz.
+    const int tail = taskCodeOffset({0xCB, 0xBE, 0xCB, 0x6E, 0xC2});
+    ASSERT_GE(tail, 0);
     for (int left = 1; left <= 24; ++left) {
         SCOPED_TRACE(left);
-        ASSERT_EQ(compileProgram(program(0x1000 - store - left)) & 2, 0) << joined();
+        ASSERT_EQ(compileProgram(paddedTask(0x1000 - (tail + 7) - left, origins)) & 2, 0) << joined();
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu)
+            << lastStop_;
+        EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
+    }
+}
+
+TEST_F(WaitfordoneTest, TheDoneCodeRunsWhereTheWindowMovesOnAPage)
+{
+    // In a long xmem origin the code at 0xF000 of one page is named from
+    // 0xE000 of the next: the done code's "jr z" and its target may carry
+    // the two names of one byte.
+    ASSERT_EQ(compileProgram(paddedTask(16)) & 2, 0) << joined();
+    const int jr = taskCodeOffset({0x06, 0x00, 0x0E, 0x0A, 0x09, 0x6E, 0xCB, 0x7D, 0x26, 0x00, 0x28});
+    ASSERT_GE(jr, 0);
+    for (int left = -4; left <= 16; left += 2) {
+        SCOPED_TRACE(left);
+        ASSERT_EQ(compileProgram(paddedTask(0x1000 - (jr + 10) - left)) & 2, 0) << joined();
         std::vector<uint16_t> words;
         EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu)
             << lastStop_;
