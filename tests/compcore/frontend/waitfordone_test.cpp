@@ -55,6 +55,19 @@ uint16_t wordAt(const std::vector<uint8_t>& bytes, size_t at)
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
+// Runs of a task that holds a costatement, called from main; each run's
+// results are stored from 0xB000 on.
+constexpr uint16_t kResults = 0xB000;
+
+std::vector<uint16_t> resultWords(sim::Simulator& s, int count)
+{
+    std::vector<uint16_t> words;
+    for (int i = 0; i < count; ++i)
+        words.push_back(static_cast<uint16_t>(s.peek8(static_cast<uint16_t>(kResults + 2 * i)) |
+                                              s.peek8(static_cast<uint16_t>(kResults + 2 * i + 1)) << 8));
+    return words;
+}
+
 class WaitfordoneTest : public FunctionTest {
 protected:
     // The code of a root cofunction from the start of its body (behind the
@@ -69,6 +82,15 @@ protected:
         state = static_cast<uint16_t>(wordAt(table, 5) + wordAt(table, 1) + 6);
         body = static_cast<uint16_t>(f->address.offset + 18);
         return bytesAt({body, 0, 0}, 256);
+    }
+    // The last image run to its stop (the maker's CPU unless z180): its
+    // first count result words.
+    std::vector<uint16_t> runForWords(int count, bool z180 = false)
+    {
+        std::vector<uint16_t> words;
+        EXPECT_NE(runImage(z180, {}, [&](sim::Simulator& s) { words = resultWords(s, count); }), 0xFFFFFFFFu)
+            << lastStop_;
+        return words;
     }
     // Where a byte pattern of the xmem function "task" lies, counted from
     // the window's start without the padding of a paddedTask(16) compile.
@@ -282,18 +304,6 @@ TEST_F(WaitfordoneTest, Diagnostics)
     EXPECT_TRUE(listed(2051, ']')) << joined();
 }
 
-// Runs of a task that holds a costatement, called from main; each run's
-// results are stored from 0xB000 on.
-constexpr uint16_t kResults = 0xB000;
-
-std::vector<uint16_t> resultWords(sim::Simulator& s, int count)
-{
-    std::vector<uint16_t> words;
-    for (int i = 0; i < count; ++i)
-        words.push_back(static_cast<uint16_t>(s.peek8(static_cast<uint16_t>(kResults + 2 * i)) |
-                                              s.peek8(static_cast<uint16_t>(kResults + 2 * i + 1)) << 8));
-    return words;
-}
 
 TEST_F(WaitfordoneTest, ACofunctionsResultArrivesWhenItFinishes)
 {
@@ -321,10 +331,7 @@ TEST_F(WaitfordoneTest, ACofunctionsResultArrivesWhenItFinishes)
                       2,
                   0)
             << joined();
-        std::vector<uint16_t> words;
-        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu)
-            << lastStop_;
-        EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
+        EXPECT_EQ(runForWords(5), (std::vector<uint16_t>{0, 0, 0, 6, 1}));
     }
 }
 
@@ -362,10 +369,7 @@ TEST_F(WaitfordoneTest, ABlockEndsWhenAllItsEntriesHaveFinished)
                           2,
                       0)
                 << joined();
-            std::vector<uint16_t> words;
-            EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
-                << lastStop_;
-            EXPECT_EQ(words, c.expected);
+            EXPECT_EQ(runForWords(3), c.expected);
         }
     }
 }
@@ -401,10 +405,7 @@ TEST_F(WaitfordoneTest, AnIndexThatReadsALocalSelectsItsInstance)
                       2,
                   0)
             << joined();
-        std::vector<uint16_t> words;
-        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
-            << lastStop_;
-        EXPECT_EQ(words, c.expected);
+        EXPECT_EQ(runForWords(3), c.expected);
     }
 }
 
@@ -427,10 +428,7 @@ TEST_F(WaitfordoneTest, AnAbandonedSingleUserCofunctionIsFreedForAnotherCaller)
                   2,
               0)
         << joined();
-    std::vector<uint16_t> words;
-    EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
-        << lastStop_;
-    EXPECT_EQ(words, (std::vector<uint16_t>{0, 11, 1}));
+    EXPECT_EQ(runForWords(3), (std::vector<uint16_t>{0, 11, 1}));
 }
 
 TEST_F(WaitfordoneTest, EachInstanceOfAnIndexedSingleUserCofunctionHasItsOwnOwner)
@@ -460,10 +458,7 @@ TEST_F(WaitfordoneTest, EachInstanceOfAnIndexedSingleUserCofunctionHasItsOwnOwne
                       2,
                   0)
             << joined();
-        std::vector<uint16_t> words;
-        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 3); }), 0xFFFFFFFFu)
-            << lastStop_;
-        EXPECT_EQ(words, c.expected);
+        EXPECT_EQ(runForWords(3), c.expected);
     }
 }
 
@@ -502,10 +497,7 @@ TEST_F(WaitfordoneTest, TheTailsResumePointHoldsAtAnOriginsEnd)
     for (int left = 1; left <= 24; ++left) {
         SCOPED_TRACE(left);
         ASSERT_EQ(compileProgram(paddedTask(0x1000 - (tail + 7) - left, origins)) & 2, 0) << joined();
-        std::vector<uint16_t> words;
-        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu)
-            << lastStop_;
-        EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
+        EXPECT_EQ(runForWords(5), (std::vector<uint16_t>{0, 0, 0, 6, 1}));
     }
 }
 
@@ -520,10 +512,7 @@ TEST_F(WaitfordoneTest, TheDoneCodeRunsWhereTheWindowMovesOnAPage)
     for (int left = -4; left <= 16; left += 2) {
         SCOPED_TRACE(left);
         ASSERT_EQ(compileProgram(paddedTask(0x1000 - (jr + 10) - left)) & 2, 0) << joined();
-        std::vector<uint16_t> words;
-        EXPECT_NE(runImage(false, {}, [&](sim::Simulator& s) { words = resultWords(s, 5); }), 0xFFFFFFFFu)
-            << lastStop_;
-        EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 0, 6, 1}));
+        EXPECT_EQ(runForWords(5), (std::vector<uint16_t>{0, 0, 0, 6, 1}));
     }
 }
 
@@ -543,12 +532,7 @@ TEST_F(WaitfordoneTest, AFirstTimeEntryReceivesTheCallersState)
             << joined();
         const symbol* st = global("st");
         ASSERT_NE(st, nullptr);
-        std::vector<uint16_t> words;
-        EXPECT_NE(runImage(std::string(bios) == "Z180Bios.c", {},
-                           [&](sim::Simulator& s) { words = resultWords(s, 1); }),
-                  0xFFFFFFFFu)
-            << lastStop_;
-        EXPECT_EQ(words, (std::vector<uint16_t>{st->address.offset}));
+        EXPECT_EQ(runForWords(1, std::string(bios) == "Z180Bios.c"), (std::vector<uint16_t>{st->address.offset}));
     }
 }
 
