@@ -76,3 +76,23 @@ struct CacheSelection {
 extern CacheSelection gCacheSelection;
 // The current code cache: its current address is the compiler's code address.
 extern EmitCache*& gCurrentCodeCache;
+
+// Makes the cache the current code cache at the address again when it goes
+// out of scope: code compiled in between only to be measured or dropped
+// leaves the code address where it was (a null cache: only the selection).
+class CodeAddressRewind {
+public:
+    CodeAddressRewind(EmitCache* cache, ADDR24 address) : cache_(cache), address_(address) {}
+    ~CodeAddressRewind()
+    {
+        gCurrentCodeCache = cache_;
+        if (cache_)
+            cache_->setAddress(address_);
+    }
+    CodeAddressRewind(const CodeAddressRewind&) = delete;
+    CodeAddressRewind& operator=(const CodeAddressRewind&) = delete;
+
+private:
+    EmitCache* cache_;
+    ADDR24 address_;
+};

@@ -189,16 +189,7 @@ void compileDroppedCode(const std::function<void()>& compileIt)
     const Holding<TemplateState> templates(gTemplateState, gTemplateState);
     const Holding<ADDR24> lastCode(gLastCodeAddress, gLastCodeAddress);
     const Holding<uint8_t> measuring(gMeasureOnly, 1);
-    struct Rewind {
-        EmitCache* cache;
-        ADDR24 start;
-        ~Rewind()
-        {
-            gCurrentCodeCache = cache;
-            if (cache)
-                cache->setAddress(start);
-        }
-    } rewind{cache, start};
+    const CodeAddressRewind rewind(cache, start);
     compileIt();
 }
 

@@ -225,15 +225,7 @@ int compileArgument(const uint8_t* prototype, const uint8_t*& entry, int& index,
         cache->flush();
         const ADDR24 start = cache->current();
         const Holding<uint8_t> measuring(gMeasureOnly, 1);
-        struct Back {
-            EmitCache* cache;
-            ADDR24 start;
-            ~Back()
-            {
-                gCurrentCodeCache = cache;
-                cache->setAddress(start);
-            }
-        } back{cache, start};
+        const CodeAddressRewind back(cache, start);
         compileAssignmentExpression(argument, 1, false, false);
     }
     const int position = gCallArgumentCount - index;

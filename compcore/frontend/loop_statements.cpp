@@ -61,15 +61,7 @@ void passOverIncrement(ADDR24 bodyStart)
     cache->flush();
     const Holding<uint8_t> noUses(gFixupsEnabled, 0);
     const Holding<uint8_t> measuring(gMeasureOnly, 1);
-    struct BackToBody {
-        EmitCache* cache;
-        ADDR24 address;
-        ~BackToBody()
-        {
-            gCurrentCodeCache = cache;
-            cache->setAddress(address);
-        }
-    } back{cache, bodyStart};
+    const CodeAddressRewind back(cache, bodyStart);
     compileDiscardedExpression(1);
 }
 
