@@ -5,8 +5,14 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VIREON_BUILD_DIR:-$ROOT/build}"
 
-REQUIRED_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
+# fonts-wine holds the symbol font with which Wine draws the caption buttons
+# of MDI children (without it they show as letters).
+REQUIRED_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth
                    googletest pccts socat binutils)
+
+# What the IDE needs to run: the program (which pulls in the language
+# library). ./vireon builds only these; ./run-tests builds everything.
+IDE_TARGETS=(vireon)
 
 say() { echo "vireon: $*" >&2; }
 
@@ -25,13 +31,17 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# configure_and_build [target...]: configures once, then builds the given
+# targets (everything when none is given).
 configure_and_build() {
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
         cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
             -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$BUILD_DIR" -- -j"${VIREON_JOBS:-$(nproc)}"
+    cmake --build "$BUILD_DIR" "${targets[@]}" -- -j"${VIREON_JOBS:-$(nproc)}"
 }
 
 setup_wine_environment() {
@@ -43,5 +53,12 @@ setup_wine_environment() {
         say "preparing the Wine prefix"
         wineboot -i >/dev/null 2>&1
         wineserver -w
+    fi
+    # Wine draws the caption buttons of MDI children with the Marlett font of
+    # fonts-wine, which it does not find in its data folder on its own.
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
+        mkdir -p "$fonts"
+        cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
     fi
 }

@@ -92,8 +92,10 @@ void cMainFrame::SetupWindow()
     if (mainMenu_) {
         SetMenuDescr(TMenuDescr(mainMenu_, {1, 0, 0, 1, 1, 0}));
         // The window list belongs to the window pop-up, wherever the group
-        // counts would place it.
-        GetClientWindow()->SetWindowMenu(mainMenu_, windowMenu_);
+        // counts would place it. The frame menu is given as unchanged: the
+        // client ignores a second setting of the menu it already has, window
+        // pop-up and all.
+        GetClientWindow()->SetWindowMenu(nullptr, windowMenu_);
         gMainMenuItemCount = GetMenuItemCount(mainMenu_) - (windowMenu_ ? 1 : 0);
     }
     if (HACCEL accelerators = resourceModule()->LoadAccelerators("EDIT_ACC"))

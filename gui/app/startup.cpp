@@ -90,10 +90,12 @@ void appendVersionToTitle()
     appendBounded(gProductTitle, sizeof gProductTitle, gVersionText);
 }
 
-void acceptFileArgument(const char* text)
+namespace {
+
+// The argument completed to a path: drive and folder from the working
+// folder, extension ".vrp" when it has none.
+std::string completedFileArgument(const char* text)
 {
-    if (!text || !*text)
-        return;
     char drive[_MAX_DRIVE];
     char folder[_MAX_DIR];
     char name[_MAX_FNAME];
@@ -110,7 +112,21 @@ void acceptFileArgument(const char* text)
     char path[MAX_PATH];
     _makepath(path, *drive ? drive : workDrive, *folder ? folder : workFolder, name,
               *extension ? extension : ".vrp");
-    std::string completed = path;
-    if (fileExists(completed) && lstrcmpiA(extensionOf(completed).c_str(), ".vrp") == 0)
-        gProjectName = completed;
+    return path;
+}
+
+} // namespace
+
+bool isProjectArgument(const char* text)
+{
+    if (!text || !*text)
+        return false;
+    const std::string completed = completedFileArgument(text);
+    return fileExists(completed) && lstrcmpiA(extensionOf(completed).c_str(), ".vrp") == 0;
+}
+
+void acceptFileArgument(const char* text)
+{
+    if (isProjectArgument(text))
+        gProjectName = completedFileArgument(text);
 }

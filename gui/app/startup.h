@@ -29,3 +29,6 @@ void appendVersionToTitle();
 // extension ".vrp" when it has none); when that names an existing project
 // file, it becomes gProjectName.
 void acceptFileArgument(const char* text);
+// Whether acceptFileArgument takes the text as the project to open; any
+// other file argument is a source for an editor.
+bool isProjectArgument(const char* text);

@@ -157,6 +157,8 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
         x += width_[i];
     }
     width_[Message] = 1;
+    // The pane's text is inset by 8 on the left and the frame by 3 on the right.
+    neededWidth_ = x + widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200"}) + 16;
     Attr.H = height;
 }
 

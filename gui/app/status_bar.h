@@ -57,6 +57,9 @@ public:
     // The pane's left edge and width as fixed at construction.
     int paneX(Pane which) const { return x_[which]; }
     int paneWidth(Pane which) const { return width_[which]; }
+    // The bar's width that shows every fixed pane and the longest
+    // connection settings in the message pane.
+    int neededWidth() const { return neededWidth_; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -71,6 +74,7 @@ private:
     std::array<cStatItem*, kPaneCount> panes_{};
     std::array<int, kPaneCount> x_{};
     std::array<int, kPaneCount> width_{};
+    int neededWidth_ = 0;
     bool enabled_ = false;
     char lineFormat_[40];
     char columnFormat_[40];

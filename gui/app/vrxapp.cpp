@@ -28,6 +28,7 @@
 #include "platform/services/shell_settings.h"
 #include "platform/services/status_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -102,8 +103,6 @@ void vrxApp::InitInstance()
     if (gMainWindow)
         gMainWindow->setDebugMode(0);
     gCompileFileName[0] = '\0';
-    if (gProjectName.empty() && fileArgument_)
-        openFileInEditor(fileArgument_);
 
     setDisplayCheckMarks(frame);
 
@@ -112,6 +111,7 @@ void vrxApp::InitInstance()
         showTipOfTheDay();
 
     prepareProjects();
+    openSourceArgument(fileArgument_);
 
     if (gStatusBar) {
         gStatusBar->setEnabled(true);
@@ -189,6 +189,8 @@ void vrxApp::InitMainWindow()
     auto* client = new cMainWindow(gResourceModule);
     auto* frame = new cMainFrame(gProductTitle, *client);
     frame->SetIcon(&programModule(), "ICON_AAA");
+    if (gStatusBar && isBuiltInFrameRect())
+        widenFrameRectForStatusBar(gStatusBar->neededWidth());
     if (storedFrameRectValid()) {
         frame->Attr.X = gFrameLeft;
         frame->Attr.Y = gFrameTop;
@@ -208,6 +210,43 @@ int vrxApp::TermInstance(int status)
     status = TApplication::TermInstance(status);
     unlockOwnExecutable(gOwnExecutableHandle);
     return status;
+}
+
+bool isBuiltInFrameRect()
+{
+    return gFrameLeft == 0 && gFrameTop == 0 && gFrameRight == kBuiltInFrameRight &&
+           gFrameBottom == kBuiltInFrameBottom;
+}
+
+void widenFrameRectForStatusBar(int barWidth)
+{
+    RECT workArea{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+    const int borders = 2 * (GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXEDGE));
+    const TRect first = firstStartFrameRect(barWidth + borders, workArea);
+    gFrameLeft = static_cast<int16_t>(first.left);
+    gFrameTop = static_cast<int16_t>(first.top);
+    gFrameRight = static_cast<int16_t>(first.right);
+    gFrameBottom = static_cast<int16_t>(first.bottom);
+}
+
+TRect firstStartFrameRect(int neededWidth, const RECT& workArea)
+{
+    const int areaWidth = workArea.right - workArea.left;
+    const int areaHeight = workArea.bottom - workArea.top;
+    const int width = std::min(areaWidth, std::max(neededWidth, areaWidth * 3 / 4));
+    const int height = areaHeight * 3 / 4;
+    const int left = workArea.left + (areaWidth - width) / 2;
+    const int top = workArea.top + (areaHeight - height) / 2;
+    return TRect(left, top, left + width, top + height);
+}
+
+void openSourceArgument(const char* fileArgument)
+{
+    // The settings have named a project by now (the remembered or the
+    // default one), so the project in use decides nothing here.
+    if (fileArgument && !isProjectArgument(fileArgument))
+        openFileInEditor(fileArgument);
 }
 
 bool storedFrameRectValid()

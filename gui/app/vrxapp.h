@@ -47,6 +47,21 @@ int OwlMain(int argc, char** argv);
 // The application's main frame (null when there is none).
 TFrameWindow* getMainFrame();
 
+// Whether the frame rectangle is still the built-in one (no stored
+// rectangle), which is too narrow for the status bar's panes.
+bool isBuiltInFrameRect();
+// The frame's place when no rectangle was stored: wide enough for the
+// status bar's panes (neededWidth, frame borders included), three quarters
+// of the work area otherwise, centred in it and never larger.
+TRect firstStartFrameRect(int neededWidth, const RECT& workArea);
+// Makes the frame rectangle firstStartFrameRect for a bar of that width in
+// the screen's work area.
+void widenFrameRectForStatusBar(int barWidth);
+
+// Opens the command line's file argument in an editor once the project is
+// loaded, unless the argument named that project.
+void openSourceArgument(const char* fileArgument);
+
 // Whether the stored frame rectangle is usable (left below right and top
 // below bottom).
 bool storedFrameRectValid();

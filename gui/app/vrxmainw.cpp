@@ -296,6 +296,9 @@ const TResponseTable& cMainWindow::GetResponseTable() const
 bool cMainWindow::CanClose()
 {
     tcCloseConnection();
+    // Closing cleared the message pane; it shows the connection settings
+    // again, so that an exit cancelled at a save question leaves it as it was.
+    showConnectionStatus();
     if (gCurrentProject)
         gCurrentProject->save();
     saveEnvironment();

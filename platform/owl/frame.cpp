@@ -234,8 +234,20 @@ HWND TMDIChild::PerformCreate()
     create.cx = Attr.W;
     create.cy = Attr.H;
     create.style = Attr.Style;
-    return reinterpret_cast<HWND>(
-        ::SendMessageA(GetParentObject()->GetHandle(), WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+    HWND client = GetParentObject()->GetHandle();
+    auto child = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+    // The client lists its children in the window menu only once they are
+    // visible, which a child made by WM_MDICREATE is only at its end.
+    if (child)
+        refreshWindowMenu(client);
+    return child;
+}
+
+void TMDIChild::refreshWindowMenu(HWND client)
+{
+    ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+    if (HWND frame = ::GetParent(client))
+        DrawMenuBar(frame);
 }
 
 void TMDIChild::Destroy(int)
@@ -246,5 +258,8 @@ void TMDIChild::Destroy(int)
 
 LRESULT TMDIChild::DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return DefMDIChildProcA(GetHandle(), message, wParam, lParam);
+    LRESULT result = DefMDIChildProcA(GetHandle(), message, wParam, lParam);
+    if (message == WM_SETTEXT && GetParentObject())
+        refreshWindowMenu(GetParentObject()->GetHandle());
+    return result;
 }

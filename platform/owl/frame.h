@@ -113,4 +113,8 @@ public:
 protected:
     const char* GetClassName() const override { return "VireonMDIChild"; }
     HWND PerformCreate() override;
+
+private:
+    // Rebuilds the client's window list (after a child appears or is renamed).
+    static void refreshWindowMenu(HWND client);
 };

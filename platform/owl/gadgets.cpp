@@ -23,6 +23,70 @@ TSize bitmapSize(HBITMAP bitmap)
     return TSize(info.bmWidth, info.bmHeight);
 }
 
+class TMonoBitmap : public TGdiObject<HBITMAP> {
+public:
+    explicit TMonoBitmap(const TSize& size) : TGdiObject(CreateBitmap(size.cx, size.cy, 1, 1, nullptr)) {}
+};
+
+// The glyphs are drawn on light grey, which stands for the button's face
+// whatever colour the face has.
+const TColor kGlyphFace(0xC0, 0xC0, 0xC0);
+// Raster operations on a monochrome mask: paint the brush where the mask is
+// black and keep the destination where it is white.
+constexpr DWORD kPaintWhereMaskIsBlack = 0x00B8074A;
+
+// A monochrome copy of the glyph: white where it shows the face (and white
+// too, when asked), black elsewhere. A colour-to-mono copy turns the
+// source's background colour white and every other colour black.
+void makeMask(TDC& mask, TDC& glyph, const TSize& size, bool whiteIsBackground)
+{
+    TColor oldBackground = glyph.SetBkColor(kGlyphFace);
+    BitBlt(mask, 0, 0, size.cx, size.cy, glyph, 0, 0, SRCCOPY);
+    if (whiteIsBackground) {
+        glyph.SetBkColor(TColor(0xFF, 0xFF, 0xFF));
+        BitBlt(mask, 0, 0, size.cx, size.cy, glyph, 0, 0, SRCPAINT);
+    }
+    glyph.SetBkColor(oldBackground);
+}
+
+// Draws the glyph over the face: the face pixels stay the face's colour.
+void paintEnabled(TDC& dc, TDC& glyph, int x, int y, const TSize& size)
+{
+    TMemoryDC maskDC(dc);
+    TMonoBitmap mask(size);
+    maskDC.SelectObject(mask);
+    makeMask(maskDC, glyph, size, false);
+    TColor oldText = dc.SetTextColor(TColor(0, 0, 0));
+    TColor oldBackground = dc.SetBkColor(TColor(0xFF, 0xFF, 0xFF));
+    BitBlt(dc, x, y, size.cx, size.cy, glyph, 0, 0, SRCINVERT);
+    BitBlt(dc, x, y, size.cx, size.cy, maskDC, 0, 0, SRCAND);
+    BitBlt(dc, x, y, size.cx, size.cy, glyph, 0, 0, SRCINVERT);
+    dc.SetTextColor(oldText);
+    dc.SetBkColor(oldBackground);
+}
+
+// Draws the glyph greyed out: its dark pixels as an etched shape, a
+// highlight one pixel down and right under the shadow colour, so that a
+// disabled button still shows what it does.
+void paintDisabled(TDC& dc, TDC& glyph, int x, int y, const TSize& size)
+{
+    TMemoryDC maskDC(dc);
+    TMonoBitmap mask(size);
+    maskDC.SelectObject(mask);
+    makeMask(maskDC, glyph, size, true);
+    TColor oldText = dc.SetTextColor(TColor(0, 0, 0));
+    TColor oldBackground = dc.SetBkColor(TColor(0xFF, 0xFF, 0xFF));
+    TBrush highlight(TColor::System(COLOR_BTNHIGHLIGHT));
+    TBrush shadow(TColor::System(COLOR_BTNSHADOW));
+    HGDIOBJ oldBrush = ::SelectObject(dc, highlight);
+    BitBlt(dc, x + 1, y + 1, size.cx, size.cy, maskDC, 0, 0, kPaintWhereMaskIsBlack);
+    ::SelectObject(dc, shadow);
+    BitBlt(dc, x, y, size.cx, size.cy, maskDC, 0, 0, kPaintWhereMaskIsBlack);
+    ::SelectObject(dc, oldBrush);
+    dc.SetTextColor(oldText);
+    dc.SetBkColor(oldBackground);
+}
+
 } // namespace
 
 TButtonGadget::TButtonGadget(uint32_t command, TModule* module)
@@ -55,14 +119,12 @@ void TButtonGadget::Paint(TDC& dc, const TRect& bounds)
     int y = bounds.top + kButtonBorder + offset;
     if (!bitmap_)
         return;
-    if (enabled_) {
-        TMemoryDC memory(dc);
-        memory.SelectObject(bitmap_);
-        BitBlt(dc, x, y, bitmapSize_.cx, bitmapSize_.cy, memory, 0, 0, SRCCOPY);
-    } else {
-        DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap_), 0, x, y, bitmapSize_.cx,
-                   bitmapSize_.cy, DST_BITMAP | DSS_DISABLED);
-    }
+    TMemoryDC memory(dc);
+    memory.SelectObject(bitmap_);
+    if (enabled_)
+        paintEnabled(dc, memory, x, y, bitmapSize_);
+    else
+        paintDisabled(dc, memory, x, y, bitmapSize_);
 }
 
 TControlBar::TControlBar(TWindow* parent) : TWindow(parent), font_("Arial", gadgetFontHeight())

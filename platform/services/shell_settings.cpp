@@ -43,8 +43,8 @@ int32_t gPortSetting = -1;
 uint16_t gFrameZoomed = 1;
 int16_t gFrameLeft = 0;
 int16_t gFrameTop = 0;
-int16_t gFrameRight = 640;
-int16_t gFrameBottom = 480;
+int16_t gFrameRight = kBuiltInFrameRight;
+int16_t gFrameBottom = kBuiltInFrameBottom;
 
 uint8_t gStringLiteralOptimization = 1;
 uint8_t gStorageClassWarning = 0;

@@ -65,7 +65,10 @@ extern uint8_t gEnableTcp;            // "EnableTCP"
 extern uint8_t gTcpDownloadOnly;      // "TCP Download Only"
 extern int32_t gPortSetting;          // "Port": -1 unless the user set one
 
-// The main frame: shown maximised, and its rectangle.
+// The main frame: shown maximised, and its rectangle (the built-in one
+// until the settings name another).
+constexpr int16_t kBuiltInFrameRight = 640;
+constexpr int16_t kBuiltInFrameBottom = 480;
 extern uint16_t gFrameZoomed;
 extern int16_t gFrameLeft;
 extern int16_t gFrameTop;

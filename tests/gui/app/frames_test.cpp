@@ -12,11 +12,14 @@
 #include "gui/app/help.h"
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/registry_settings.h"
+#include "gui/app/status_bar.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/vrxfile.h"
 #include "platform/owl/application.h"
+#include "platform/services/status_text.h"
 #include "tests/gui/app/shell_fixture.h"
+#include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +288,28 @@ TEST_F(FrameTest, ActivationMovesAnEditorToTheHeadAndFindEditorFollowsIt)
     EXPECT_EQ(window_->GetActiveMDIChild(), b);
 }
 
+TEST_F(FrameTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked)
+{
+    cEditFrame* a = openEditor(folder_.file("LIST1.C").c_str());
+    cEditFrame* b = openEditor(folder_.file("LIST2.C").c_str());
+    HMENU windows = GetSubMenu(bar(), 6);
+    ASSERT_NE(windows, nullptr);
+    auto listed = [&](cEditFrame* frame) {
+        return GetMenuState(windows, GetDlgCtrlID(frame->GetHandle()), MF_BYCOMMAND);
+    };
+    ASSERT_NE(listed(a), UINT(-1));
+    ASSERT_NE(listed(b), UINT(-1));
+    EXPECT_TRUE(listed(b) & MF_CHECKED);
+    EXPECT_FALSE(listed(a) & MF_CHECKED);
+    ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a->GetHandle()), 0);
+    pump();
+    EXPECT_TRUE(listed(a) & MF_CHECKED);
+    EXPECT_FALSE(listed(b) & MF_CHECKED);
+    char text[MAX_PATH] = {};
+    GetMenuStringA(windows, GetDlgCtrlID(a->GetHandle()), text, sizeof text, MF_BYCOMMAND);
+    EXPECT_NE(std::string(text).find("LIST1.C"), std::string::npos) << text;
+}
+
 TEST_F(FrameTest, TheProjectSeesTheOpenEditorsThroughTheMainWindow)
 {
     cEditFrame* a = openEditor(folder_.file("P1.C").c_str());
@@ -445,6 +470,24 @@ TEST_F(FrameTest, CancelAndAFailingSaveKeepTheEditorOpen)
     EXPECT_TRUE(frame->IsWindow());
     EXPECT_EQ(recentFileCount(), 0);
     EXPECT_TRUE(frame->editor()->isModified());
+}
+
+TEST_F(FrameTest, ACancelledExitLeavesTheConnectionSettingsInTheMessagePane)
+{
+    StatusTextSinkFunction previous = installStatusPane();
+    showConnectionStatus();
+    const std::string shown = gStatusBar->pane(cStatBar::Message).text();
+    ASSERT_NE(shown.find(": "), std::string::npos) << shown;
+    cEditFrame* frame = openEditor(folder_.file("KEEP.C").c_str());
+    type(frame->editor(), "x");
+    {
+        BoxRecorder boxes;
+        boxes.answerNext(IDCANCEL);
+        EXPECT_FALSE(window_->CanClose());
+    }
+    EXPECT_TRUE(frame->IsWindow());
+    EXPECT_EQ(std::string(gStatusBar->pane(cStatBar::Message).text()), shown);
+    setStatusTextSink(previous);
 }
 
 // ---- Command 80

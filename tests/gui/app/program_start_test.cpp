@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,36 @@ TEST(ProgramStart, ShowsMenusToolBarAndPanesAndExitEndsWithCodeZero)
     EXPECT_NE(std::find(panes.begin(), panes.end(), "Edit"), panes.end());
     EXPECT_TRUE(std::any_of(panes.begin(), panes.end(),
                             [](const std::string& text) { return text.find(": ") != std::string::npos; }));
+    // A first start (no stored rectangle) gives the frame room for every
+    // pane: the connection settings' pane ends inside the status bar.
+    HWND bar = FindWindowExA(frame, nullptr, "VireonStatusBar", nullptr);
+    ASSERT_NE(bar, nullptr);
+    HWND message = nullptr;
+    for (HWND pane = GetWindow(bar, GW_CHILD); pane; pane = GetWindow(pane, GW_HWNDNEXT)) {
+        char text[256] = {};
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutA(pane, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                                &length) &&
+            std::string(text).find(": ") != std::string::npos)
+            message = pane;
+    }
+    ASSERT_NE(message, nullptr);
+    RECT barRect{};
+    RECT paneRect{};
+    GetWindowRect(bar, &barRect);
+    GetWindowRect(message, &paneRect);
+    // The frame starts maximised; its normal size holds the fixed panes and
+    // room for the message pane, within the work area.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(frame, &placement));
+    RECT workArea{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+    const int normalWidth = placement.rcNormalPosition.right - placement.rcNormalPosition.left;
+    const int workWidth = workArea.right - workArea.left;
+    const int fixedPanes = paneRect.left - barRect.left;
+    EXPECT_GE(normalWidth, std::min(workWidth, fixedPanes + 150)) << "fixed panes " << fixedPanes;
+    EXPECT_LE(normalWidth, workWidth);
     // The menu's items live in the other process; that it has a bar is
     // what can be seen from here.
     EXPECT_NE(GetMenu(frame), nullptr);
@@ -228,7 +259,8 @@ TEST(ProgramStart, ShowsMenusToolBarAndPanesAndExitEndsWithCodeZero)
 // winshot's picture of the frame, kept beside the test program for a look.
 // The frame is not maximised: a maximised window without a window manager
 // comes out black from the screen.
-void takePicture(const std::string& settings, uint32_t mode, const std::string& name)
+void takePicture(const std::string& settings, uint32_t mode, const std::string& name,
+                 const std::string& options = "")
 {
     {
         SettingsScope scope;
@@ -247,7 +279,8 @@ void takePicture(const std::string& settings, uint32_t mode, const std::string& 
     std::string picture = testProgramDir() + name;
     DeleteFileA(picture.c_str());
     std::string tool = testProgramDir() + "..\\winshot.exe";
-    std::string commandLine = "\"" + tool + "\" --class VireonMainFrame --out \"" + picture + "\" -- \"" +
+    std::string commandLine = "\"" + tool + "\" --class VireonMainFrame " + options + " --out \"" + picture +
+                              "\" -- \"" +
                               install.file("vireon.exe") + "\" -c " + settings;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -263,6 +296,35 @@ void takePicture(const std::string& settings, uint32_t mode, const std::string& 
     std::string bytes = fileBytes(picture);
     ASSERT_GT(bytes.size(), 54u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
+}
+
+// Whether a written .bmp shows anything: more than one colour among its
+// pixels (an all-grey picture means nothing was drawn).
+bool showsSomething(const std::string& bytes)
+{
+    if (bytes.size() <= 54 || bytes.compare(0, 2, "BM") != 0)
+        return false;
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes.data() + 10, sizeof offset);
+    for (size_t at = offset + 3; at + 3 <= bytes.size(); at += 3)
+        if (bytes.compare(at, 3, bytes, offset, 3) != 0)
+            return true;
+    return false;
+}
+
+// The pictures a developer looks at after a change to the frame: each menu
+// of the bar dropped, and the frame with an MDI child (the message window).
+TEST(Winshot, WritesAPictureOfEachMenuAndOfAChild)
+{
+    std::string settings = uniqueSettingsText() + "menus";
+    const std::string keys = "fecriowh";
+    takePicture(settings, 0, "frame_menus.bmp", "--menus " + keys + " --command 103");
+    EXPECT_TRUE(showsSomething(fileBytes(testProgramDir() + "frame_menus.bmp")));
+    for (char key : keys) {
+        const std::string name = testProgramDir() + "frame_menus_" + key + ".bmp";
+        EXPECT_TRUE(showsSomething(fileBytes(name))) << name;
+    }
+    deleteSettingsTree("7.33P3" + settings);
 }
 
 TEST(Winshot, WritesPicturesOfTheFrameInBothModes)

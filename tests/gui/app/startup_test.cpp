@@ -1,8 +1,10 @@
 // Start-up pieces: the command line, a project named on it, the product
 // title, centring a dialog, and the release at exit.
+#include "gui/app/app_standins.h"
 #include "gui/app/center_over.h"
 #include "gui/app/release_globals.h"
 #include "gui/app/startup.h"
+#include "gui/app/vrxapp.h"
 
 #include "compcore/input/compile_switches.h"
 #include "compcore/project/project_paths.h"
@@ -71,6 +73,56 @@ TEST(AcceptFileArgument, ProjectOfTheWorkingFolderWithoutExtension)
     EXPECT_EQ(gProjectName, "");
     acceptFileArgument("proj");
     EXPECT_EQ(lstrcmpiA(gProjectName.c_str(), folder.file("proj.vrp").c_str()), 0) << gProjectName;
+
+    SetCurrentDirectoryA(previous);
+    gProjectName.clear();
+}
+
+TEST(FirstStart, TheFrameShowsEveryPaneWithinTheWorkArea)
+{
+    struct Row {
+        int needed;
+        RECT workArea;
+        RECT expected;
+    };
+    const Row rows[] = {
+        // Three quarters of the work area when that holds the panes.
+        {900, {0, 0, 1280, 1024}, {160, 128, 1120, 896}},
+        // Wider than three quarters when the panes need it.
+        {1100, {0, 0, 1280, 1024}, {90, 128, 1190, 896}},
+        // Never wider than the work area, which may not start at 0.
+        {1500, {0, 30, 1280, 1054}, {0, 158, 1280, 926}},
+    };
+    for (const Row& row : rows) {
+        TRect shown = firstStartFrameRect(row.needed, row.workArea);
+        EXPECT_EQ(shown.left, row.expected.left) << row.needed;
+        EXPECT_EQ(shown.top, row.expected.top) << row.needed;
+        EXPECT_EQ(shown.right, row.expected.right) << row.needed;
+        EXPECT_EQ(shown.bottom, row.expected.bottom) << row.needed;
+    }
+}
+
+TEST(AcceptFileArgument, ASourceOpensInAnEditorWhateverProjectTheSettingsNamed)
+{
+    TempFolder folder;
+    folder.addFile("proj.vrp", "[COMM]\r\n");
+    folder.addFile("main.c", "int x;\n");
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(folder.path().c_str());
+    // The remembered project, as the settings fill it in before the frame.
+    gProjectName = "C:\\remembered.vrp";
+
+    struct Row {
+        const char* argument;
+        int opened;
+    };
+    for (const Row& row : {Row{"main.c", 1}, Row{"missing.c", 1}, Row{"proj", 0}, Row{"proj.vrp", 0},
+                           Row{nullptr, 0}}) {
+        const int before = gAppStandinCalls.openFileInEditor;
+        openSourceArgument(row.argument);
+        EXPECT_EQ(gAppStandinCalls.openFileInEditor - before, row.opened) << (row.argument ? row.argument : "none");
+    }
 
     SetCurrentDirectoryA(previous);
     gProjectName.clear();

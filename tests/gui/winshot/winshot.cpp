@@ -1,8 +1,9 @@
-// winshot [--class NAME] [--command ID]... [--wait MS] --out FILE.bmp -- PROGRAM [ARGUMENTS...]
+// winshot [--class NAME] [--command ID]... [--wait MS] [--menus KEYS] --out FILE.bmp -- PROGRAM [ARGUMENTS...]
 // Starts the program, waits for its first visible top-level window (of the
 // class when given), posts each command id to it, waits, writes a picture of
-// the whole window and closes the program. Exit code 0 when the picture was
-// written.
+// the whole window and closes the program. With --menus, it first opens each
+// menu of the bar whose mnemonic is one of the KEYS in turn and writes its
+// picture as FILE_KEY.bmp. Exit code 0 when every picture was written.
 #include "tests/support/window_capture.h"
 
 #include <windows.h>
@@ -39,7 +40,8 @@ BOOL CALLBACK findWindow(HWND window, LPARAM parameter)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: winshot [--class NAME] [--command ID]... [--wait MS] --out FILE.bmp -- PROGRAM [ARGS...]\n");
+                 "usage: winshot [--class NAME] [--command ID]... [--wait MS] [--menus KEYS] --out FILE.bmp -- "
+                 "PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -48,12 +50,46 @@ std::string quoted(const char* text)
     return std::strpbrk(text, " \t") ? "\"" + std::string(text) + "\"" : std::string(text);
 }
 
+// FILE.bmp with "_KEY" before its extension.
+std::string menuPictureName(const std::string& output, char key)
+{
+    const size_t dot = output.find_last_of('.');
+    const size_t cut = dot == std::string::npos ? output.size() : dot;
+    return output.substr(0, cut) + "_" + key + output.substr(cut);
+}
+
+bool saveWindow(HWND window, const std::string& path)
+{
+    WindowCapture picture(window, true);
+    if (picture.width() > 0 && picture.save(path))
+        return true;
+    std::fprintf(stderr, "winshot: cannot write %s\n", path.c_str());
+    return false;
+}
+
+// Opens the bar's menu with the mnemonic, as Alt and the key do, takes the
+// picture (the menu drops inside the window's rectangle) and closes the menu
+// again: one Escape closes the drop-down, the second leaves the bar.
+bool saveMenu(HWND window, char key, int waitMs, const std::string& path)
+{
+    PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, static_cast<unsigned char>(key));
+    Sleep(static_cast<DWORD>(waitMs));
+    const bool saved = saveWindow(window, path);
+    for (int i = 0; i < 2; ++i) {
+        PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageA(window, WM_KEYUP, VK_ESCAPE, 0);
+        Sleep(100);
+    }
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* className = nullptr;
     const char* output = nullptr;
+    std::string menuKeys;
     std::vector<unsigned> commands;
     int waitMs = 500;
     int index = 1;
@@ -69,6 +105,8 @@ int main(int argc, char** argv)
             commands.push_back(static_cast<unsigned>(std::strtoul(argv[++index], nullptr, 0)));
         else if (option == "--wait")
             waitMs = std::atoi(argv[++index]);
+        else if (option == "--menus")
+            menuKeys = argv[++index];
         else if (option == "--out")
             output = argv[++index];
         else
@@ -101,11 +139,11 @@ int main(int argc, char** argv)
             Sleep(100);
         }
         Sleep(static_cast<DWORD>(waitMs));
-        WindowCapture picture(search.found, true);
-        if (picture.width() > 0 && picture.save(output))
-            result = 0;
-        else
-            std::fprintf(stderr, "winshot: cannot write %s\n", output);
+        bool saved = true;
+        for (char key : menuKeys)
+            saved = saveMenu(search.found, key, waitMs, menuPictureName(output, key)) && saved;
+        saved = saveWindow(search.found, output) && saved;
+        result = saved ? 0 : 1;
         PostMessageA(search.found, WM_CLOSE, 0, 0);
     } else {
         std::fprintf(stderr, "winshot: no window appeared\n");
