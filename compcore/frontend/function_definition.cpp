@@ -728,8 +728,11 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         // The clauses before the first statement.
         compileClauses();
 
-        // The frame size the code generator adds to frame offsets.
-        gFrameBias = static_cast<int16_t>(gLocalFrameSize + gRegisterLocalBytes);
+        // The frame size the code generator adds to frame offsets. A
+        // cofunction's register locals stay in their static places (no
+        // prolog copies them into the instance), so its frame is the
+        // instance's locals alone.
+        gFrameBias = static_cast<int16_t>(gLocalFrameSize + (functionIsCofunction() ? 0 : gRegisterLocalBytes));
 
         // A cofunction's instances.
         const uint16_t instances = functionInstanceCount();
