@@ -449,6 +449,12 @@ void skipBody()
     }
 }
 
+bool returnsFourBytes()
+{
+    return hasNoLevels(gFunctionReturnModifier) && gFunctionReturnType < kTypeFirstTag &&
+           typeSize(gFunctionReturnType) == 4;
+}
+
 bool recordsFunctions()
 {
     return gInputState == kInputProgram || gInputState == kInputBodies || gInputState == kInputInterleavedBodies;
@@ -511,6 +517,11 @@ void layoutParameters()
 void emitCofunctionEpilog(bool singleUser)
 {
     const bool xmem = functionIsXmem();
+    // The epilog routines take the waitfordone's value from the result's
+    // low byte in L': a char or int result is in HL already, a long or a
+    // float in BC:DE, whose low byte E goes to L too.
+    if (returnsFourBytes())
+        emitAsmLine("ld l, e");
     emitAsmLine("exx");
     emitAsmLine("ld a, 0x18");
     loadStateRecordAddress();
