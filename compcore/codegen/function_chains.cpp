@@ -52,6 +52,12 @@ const uint8_t kRestoreXpc[] = {0xF1, 0xED, 0x67, 0xC9};   // pop af; ld xpc, a; 
 const uint8_t kZ180Closing[] = {0x00, 0x00, 0x00, 0xC9};  // room for jp start; ret
 constexpr uint8_t kLoadA = 0x3E;
 const uint8_t kLoadXpc[] = {0xED, 0x67};
+// The Z180 maps the xmem window through its common bank register (CBR,
+// internal port 0x38): a segment there is called with its page in CBR and
+// the caller's page back afterwards.
+const uint8_t kSaveCbr[] = {0xED, 0x38, 0x38, 0xF5};     // in0 a, (0x38); push af
+const uint8_t kLoadCbr[] = {0xED, 0x39, 0x38};           // out0 (0x38), a
+const uint8_t kRestoreCbr[] = {0xF1, 0xED, 0x39, 0x38};  // pop af; out0 (0x38), a
 
 template <size_t N>
 void emitAll(const uint8_t (&bytes)[N])
@@ -72,14 +78,22 @@ ADDR24 emitChainBody(const std::string& name)
     if (maker)
         emitAll(kSaveXpc);
     for (const ADDR24 segment : gChainSegments[name]) {
-        if (maker && segment.offset >= gXmemWindowBase) {
+        const bool xmem = segment.offset >= gXmemWindowBase;
+        if (xmem && !maker)
+            emitAll(kSaveCbr);
+        if (xmem) {
             emitByte(kLoadA);
             emitByte(segment.page);
-            emitAll(kLoadXpc);
+            if (maker)
+                emitAll(kLoadXpc);
+            else
+                emitAll(kLoadCbr);
         }
         // A plain call: the page is mapped already, and the segment ends in
         // "ret" (an lcall would leave its page byte on the stack).
         emitAddressedInstruction(segment, kCallOpcode);
+        if (xmem && !maker)
+            emitAll(kRestoreCbr);
     }
     for (const std::string& function : gChainFunctions[name])
         emitCallByName(function.c_str());

@@ -449,6 +449,12 @@ void skipBody()
     }
 }
 
+bool returnsFourBytes()
+{
+    return hasNoLevels(gFunctionReturnModifier) && gFunctionReturnType < kTypeFirstTag &&
+           typeSize(gFunctionReturnType) == 4;
+}
+
 bool recordsFunctions()
 {
     return gInputState == kInputProgram || gInputState == kInputBodies || gInputState == kInputInterleavedBodies;
@@ -511,6 +517,11 @@ void layoutParameters()
 void emitCofunctionEpilog(bool singleUser)
 {
     const bool xmem = functionIsXmem();
+    // The epilog routines take the waitfordone's value from the result's
+    // low byte in L': a char or int result is in HL already, a long or a
+    // float in BC:DE, whose low byte E goes to L too.
+    if (returnsFourBytes())
+        emitAsmLine("ld l, e");
     emitAsmLine("exx");
     emitAsmLine("ld a, 0x18");
     loadStateRecordAddress();
@@ -728,8 +739,11 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         // The clauses before the first statement.
         compileClauses();
 
-        // The frame size the code generator adds to frame offsets.
-        gFrameBias = static_cast<int16_t>(gLocalFrameSize + gRegisterLocalBytes);
+        // The frame size the code generator adds to frame offsets. A
+        // cofunction's register locals stay in their static places (no
+        // prolog copies them into the instance), so its frame is the
+        // instance's locals alone.
+        gFrameBias = static_cast<int16_t>(gLocalFrameSize + (functionIsCofunction() ? 0 : gRegisterLocalBytes));
 
         // A cofunction's instances.
         const uint16_t instances = functionInstanceCount();

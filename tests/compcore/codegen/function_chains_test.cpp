@@ -166,8 +166,9 @@ TEST_F(FunctionChainTest, TargetCompileThatDoesNotNameABiosChainRestoresItsClosi
 }
 
 // One call of a BIOS chain that a program compile extended runs the BIOS
-// segment, then the program's (an xmem one on the maker's CPU, reached with
-// its page mapped), and returns with SP and XPC as they were.
+// segment, then the program's (an xmem one, reached with its page mapped:
+// XPC on the maker's CPU, CBR on the Z180), and returns with SP and the
+// caller's page as they were.
 TEST_F(FunctionChainTest, AnExtendedBiosChainRunsBothSegmentsInOneCall)
 {
     for (bool maker : {true, false}) {
@@ -176,7 +177,7 @@ TEST_F(FunctionChainTest, AnExtendedBiosChainRunsBothSegmentsInOneCall)
         SetUp();
         gTargetCpuFlag = maker ? 1 : 0;
         const ADDR24 biosSegment = at(0, 0x4100);
-        const ADDR24 programSegment = maker ? at(0x30, 0xE100) : at(0, 0x4200);
+        const ADDR24 programSegment = at(0x30, 0xE100);
         gCompileWithBios = 1;
         addChainSegment("c", biosSegment);
         generateFunctionChains();
@@ -198,23 +199,26 @@ TEST_F(FunctionChainTest, AnExtendedBiosChainRunsBothSegmentsInOneCall)
         // ran second), adds its own and records the page it ran under.
         s.load(addr24Physical(biosSegment), {0x3E, 0x11, 0x32, 0x00, 0x90, 0xC9});
         Bytes second = {0x3A, 0x00, 0x90, 0x32, 0x01, 0x90, 0x3E, 0x22, 0x32, 0x02, 0x90};
+        // ld a, xpc (maker) or in0 a, (0x38) (Z180); ld (0x9003), a; ret
         if (maker)
-            second.insert(second.end(), {0xED, 0x77, 0x32, 0x03, 0x90});
-        second.push_back(0xC9);
+            second.insert(second.end(), {0xED, 0x77});
+        else
+            second.insert(second.end(), {0xED, 0x38, 0x38});
+        second.insert(second.end(), {0x32, 0x03, 0x90, 0xC9});
         s.load(addr24Physical(programSegment), second);
         s.regs().sp = 0xD000;
         s.regs().xpc = 0x05;
+        s.regs().cbr = 0x05;
+        s.regs().cbar = 0xE0;
         const sim::SimStop stop = s.call(biosStart.offset);
         EXPECT_EQ(stop.reason, sim::StopReason::Returned) << sim::stopReasonName(stop.reason) << " at " << std::hex
                                                           << stop.pc;
         EXPECT_EQ(s.regs().sp, 0xD000);
-        EXPECT_EQ(s.regs().xpc, 0x05);
+        EXPECT_EQ(maker ? s.regs().xpc : s.regs().cbr, 0x05);
         EXPECT_EQ(s.peek8(0x9000), 0x11);
         EXPECT_EQ(s.peek8(0x9001), 0x11);
         EXPECT_EQ(s.peek8(0x9002), 0x22);
-        if (maker) {
-            EXPECT_EQ(s.peek8(0x9003), 0x30);
-        }
+        EXPECT_EQ(s.peek8(0x9003), 0x30);
     }
 }
 
