@@ -125,10 +125,16 @@ constexpr char kCorpus[] =
     "const auto x;\nregister r;\nx;\n"
     "main() { }\n";
 
-TEST_F(TopLevelTest, EveryPrefixOfACorpusCompilesToAnEnd)
+// Hundreds of compiles: split into shards that ctest runs side by side, so
+// that none takes long on a small machine.
+constexpr int kPrefixShards = 6;
+
+class TopLevelPrefixTest : public TopLevelTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TopLevelPrefixTest, EveryPrefixOfACorpusCompilesToAnEnd)
 {
     const std::string corpus = kCorpus;
-    for (size_t length = 0; length <= corpus.size(); ++length) {
+    for (size_t length = static_cast<size_t>(GetParam()); length <= corpus.size(); length += kPrefixShards) {
         SCOPED_TRACE(corpus.substr(0, length));
         // Bit 1 is the failed compile's mark; nothing else may be set by
         // a compile that ended on bad input.
@@ -138,5 +144,7 @@ TEST_F(TopLevelTest, EveryPrefixOfACorpusCompilesToAnEnd)
     EXPECT_EQ(compileText("int y;\n" + std::string(kMain)), 0) << joined();
     EXPECT_TRUE(messages().empty()) << joined();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, TopLevelPrefixTest, testing::Range(0, kPrefixShards));
 
 }  // namespace
