@@ -325,11 +325,10 @@ uint16_t elementSize(const object& op)
         }
         if (level == kLevelPointer || level == kLevelFunction)
             return static_cast<uint16_t>(factor * 2);
-        if (modifier == 0) {
-            object base = op;
-            base.modifier = 0;
-            return static_cast<uint16_t>(factor * storedOperandSize(base));
-        }
+        // The element's own size: where the address is held (a pushed
+        // address takes a stack word) has no bearing on it.
+        if (modifier == 0)
+            return static_cast<uint16_t>(factor * typeSize(op.type));
         // A plain level with more levels behind it carries along.
     }
 }

@@ -122,6 +122,9 @@ ExpressionHandling::ExpressionHandling(object& left, object& right) : leftOperan
 void ExpressionHandling::computeResultType()
 {
     resultType = static_cast<uint32_t>(std::max(leftOperand->type, rightOperand->type));
+    // The integer promotions: an unsigned char operand takes part as an int.
+    if (resultType == kTypeChar && !keepCharWidth)
+        resultType = kTypeInt;
 }
 
 bool ExpressionHandling::bothOperandsMatch(uint32_t leftMask, uint32_t rightMask) const
@@ -625,9 +628,10 @@ void IMDExpressionHandling::dividePointerDifference()
 
 // --- Entry points.
 
-void applyBinaryOperator(const char* text, object& left, object& right)
+void applyBinaryOperator(const char* text, object& left, object& right, CharResult use)
 {
     TargetExpressionHandling operation(left, right);
+    operation.keepCharWidth = use == CharResult::StoredAsChar;
     operation.dispatchOperator(text);
     operation.finish();
 }

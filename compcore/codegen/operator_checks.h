@@ -45,6 +45,10 @@ public:
     uint8_t reversedCompare = 0;
     uint8_t pointerDifference = 0;
     uint8_t truthValueResult = 0;
+    // Two chars are worked on as chars, not as the ints C promotes them
+    // to: set only where the result goes straight back into a char, whose
+    // byte is the same either way.
+    uint8_t keepCharWidth = 0;
 
     // The finishing step: 401 or 400 for a failed operation, else the result
     // made whole in the caller's left record. Reports can throw, so the
@@ -117,9 +121,14 @@ private:
     void finishAdditive();
 };
 
+// How the result of an operation is used: as a value, with chars promoted
+// to int as C does, or only to be stored back into the char it was read
+// from (the increment step), where 8 bits give the same byte.
+enum class CharResult { Promoted, StoredAsChar };
+
 // Folds the operator on the two records or emits its code; the result is
 // described by the left record afterwards.
-void applyBinaryOperator(const char* text, object& left, object& right);
+void applyBinaryOperator(const char* text, object& left, object& right, CharResult use = CharResult::Promoted);
 // Consulted before applyBinaryOperator; declines every case.
 bool tryOperatorShortcut(const char* text, object& left, object& right);
 // 401 at the cursor.

@@ -134,6 +134,11 @@ void TargetExpressionHandling::loadOperand(object& op, int kind)
             ConvertCheck check(op, type, false, kFlowFlags);
             if (!check.writeBack) {
                 MoveObject(op).moveTo(kRegisterDE, false, false);
+                // int and unsigned share their bits, not their type: the
+                // operand (a constant too) takes the operation's, which the
+                // result in its record then carries.
+                if (firstLevel(op.modifier) == kLevelPlain)
+                    op.type = type;
                 break;
             }
         }

@@ -29,9 +29,11 @@ struct SourceChar {
 };
 
 // The next character and its source position; c is 0 at the end of the
-// input.
-SourceChar readSourceChar()
+// input. lineBreak (when given) tells whether a line ended before it.
+SourceChar readSourceChar(bool* lineBreak = nullptr)
 {
+    if (lineBreak)
+        *lineBreak = *gSourceCursor == 0;
     const char c = nextSourceChar();
     if (c == 0)
         return {0, 0, 0};
@@ -55,9 +57,14 @@ public:
         char quote = 0;
         bool ok = true;
         for (;;) {
-            const SourceChar read = readSourceChar();
+            bool lineBreak = false;
+            const SourceChar read = readSourceChar(&lineBreak);
             if (read.c == 0)
                 return ok;
+            // The copy is one line: a line break in the list stands there
+            // as the blank that keeps the words on either side apart.
+            if (lineBreak && !quote && !arguments_.back().empty())
+                store({' ', read.line, read.column}, ok);
             if (quote) {
                 store(read, ok);
                 if (read.c == '\\') {

@@ -38,7 +38,8 @@ int16_t readTypeNameStart();
 // "++" or "--" at the cursor (after blanks) consumed: "+" or "-"; else null
 // and nothing consumed.
 const char* readIncDecOperator();
-// Applies the operator with an int (or char) constant as right operand.
+// Applies the operator with an int (or char) constant as right operand; the
+// char one works on a char in 8 bits, for a result stored back into it.
 void applyIntConstant(const char* text, object& op, int16_t value);
 void applyCharConstant(const char* text, object& op, int16_t value);
 // One level of indirection for "*" and "[" (459 for neither array nor

@@ -91,7 +91,7 @@ void foldUnaryConstant(object& op, char operation)
     switch (operation) {
     case '!':
         buildObject(op, kLocConstant, kTypeInt, 0, nullptr, isConstantEqual(op, 0.0) ? 1 : 0, nullptr, 0, 0);
-        break;
+        return;
     case '-':
         if (op.type == kTypeFloat && firstLevel(op.modifier) == kLevelPlain)
             op.value = static_cast<int32_t>(static_cast<uint32_t>(op.value) ^ 0x80000000u);
@@ -105,6 +105,9 @@ void foldUnaryConstant(object& op, char operation)
     default:
         break;
     }
+    // A char constant is promoted to int before the operator.
+    if (isPlainChar(op))
+        op.type = kTypeInt;
 }
 
 void compileArithmeticUnary(object& op)
@@ -116,14 +119,12 @@ void compileArithmeticUnary(object& op)
         foldUnaryConstant(op, operation);
         return;
     }
-    if (operation == '+') {
-        moveToPrimary(op);
-        return;
-    }
     moveToPrimary(op);
     if (isLongOrFloat(op)) {
         const bool isFloat = op.type == kTypeFloat;
         switch (operation) {
+        case '+':
+            break;
         case '!':
             isFloat ? emitNotFloat() : emitNotLong();
             op.type = kTypeInt;
@@ -140,10 +141,12 @@ void compileArithmeticUnary(object& op)
         }
         return;
     }
-    const bool wasChar = isPlainChar(op);
-    if (wasChar)
-        convertOperand(op, kTypeInt, false, 3);
+    // The integer promotions: a char operand and the result are ints.
+    if (isPlainChar(op))
+        convertOperand(op, kTypeInt, false, kConversionMayWarn | kConversionExactChar);
     switch (operation) {
+    case '+':
+        return;
     case '!':
         emitNotInt();
         op.type = kTypeInt;
@@ -156,8 +159,6 @@ void compileArithmeticUnary(object& op)
         emitComInt();
         break;
     }
-    if (wasChar)
-        convertOperand(op, kTypeChar, false, 3);
 }
 
 void compileAddress(object& op)
@@ -378,7 +379,7 @@ void applyCharConstant(const char* text, object& op, int16_t value)
 {
     object right;
     buildObject(right, kLocConstant, kTypeChar, 0, nullptr, value, nullptr, 0, 0);
-    applyBinaryOperator(text, op, right);
+    applyBinaryOperator(text, op, right, CharResult::StoredAsChar);
 }
 
 void compileUnaryExpression(object& op, const ConditionNode* node)

@@ -3,6 +3,7 @@
 // value in HL to "_switch" with the table of the recorded cases.
 #include "compcore/frontend/switch_statement.h"
 
+#include "compcore/asm/generated_lines.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/conversions.h"
@@ -24,6 +25,7 @@
 #include "compcore/input/line_sources.h"
 #include "compcore/tables/compiler_options.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,12 +37,17 @@ ADDR24 gSwitchDefault = makeAddr24(0xFF, 0xFFFF);
 
 namespace {
 
+// The type of the innermost switch's value: int, or long or unsigned long
+// for a value that keeps its 32 bits.
+int32_t gSwitchType = kTypeInt;
+
 constexpr unsigned kCaseOutsideText = 482;
 constexpr unsigned kCaseTooWideText = 483;
 constexpr unsigned kTooManyCasesText = 608;
 constexpr unsigned kCaseTwiceText = 2101;
 constexpr unsigned kDefaultTwiceText = 2129;
 constexpr uint8_t kJumpOpcode = 0xC3;
+constexpr uint8_t kJumpNotZeroOpcode = 0xC2;
 constexpr int32_t kRootConstantsThreshold = 4096;
 constexpr uint16_t kNoSwitch = 0xFFFF;
 
@@ -50,7 +57,8 @@ std::unique_ptr<CaseEntry[]> gCaseTableStore;
 class SwitchStateOwner {
 public:
     SwitchStateOwner()
-        : cases_(gSwitchCases), count_(gSwitchCaseCount), defaultAddress_(gSwitchDefault), used_(gCaseTableUsed)
+        : cases_(gSwitchCases), count_(gSwitchCaseCount), defaultAddress_(gSwitchDefault), used_(gCaseTableUsed),
+          type_(gSwitchType)
     {
         gSwitchCases = gCaseTable + gCaseTableUsed;
         gSwitchCaseCount = 0;
@@ -62,6 +70,7 @@ public:
         gSwitchCases = cases_;
         gSwitchCaseCount = count_;
         gSwitchDefault = defaultAddress_;
+        gSwitchType = type_;
     }
     SwitchStateOwner(const SwitchStateOwner&) = delete;
     SwitchStateOwner& operator=(const SwitchStateOwner&) = delete;
@@ -71,6 +80,7 @@ private:
     int16_t count_;
     ADDR24 defaultAddress_;
     int used_;
+    int32_t type_;
 };
 
 // The root constants take the table of xmem code on the maker's CPU with
@@ -89,15 +99,69 @@ EmitCache* caseTableCache(int count)
     return xmem;
 }
 
-void emitDispatch(EmitCache* cache)
+bool isWideSwitch()
+{
+    return gSwitchType == kTypeLong || gSwitchType == kTypeUnsignedLong;
+}
+
+void emitDispatch(EmitCache* cache, const std::vector<const CaseEntry*>& entries)
 {
     std::vector<SwitchCase> cases;
-    cases.reserve(static_cast<size_t>(gSwitchCaseCount));
-    for (int i = 0; i < gSwitchCaseCount; ++i) {
-        const CaseEntry& entry = gSwitchCases[i];
-        cases.push_back({static_cast<uint16_t>(entry.value), entry.address.offset, entry.address.page});
-    }
+    cases.reserve(entries.size());
+    for (const CaseEntry* entry : entries)
+        cases.push_back({static_cast<uint16_t>(entry->value), entry->address.offset, entry->address.page});
     emitSwitchTable(cache, cases.data(), static_cast<int>(cases.size()));
+}
+
+std::vector<const CaseEntry*> allCases()
+{
+    std::vector<const CaseEntry*> entries;
+    for (int i = 0; i < gSwitchCaseCount; ++i)
+        entries.push_back(&gSwitchCases[i]);
+    return entries;
+}
+
+// The dispatch of a long value (high word in BC, low word in DE): the high
+// word selects the cases whose constants share it, and "_switch" looks for
+// the low word among those alone. A value whose high word no case has
+// matches none.
+void emitWideDispatch(EmitCache* cache)
+{
+    emitExDeHl();
+    std::vector<uint16_t> highWords;
+    for (int i = 0; i < gSwitchCaseCount; ++i) {
+        const uint16_t high = static_cast<uint16_t>(static_cast<uint32_t>(gSwitchCases[i].wideValue) >> 16);
+        if (std::find(highWords.begin(), highWords.end(), high) == highWords.end())
+            highWords.push_back(high);
+    }
+    std::vector<JumpFixup> toEnd;
+    for (const uint16_t high : highWords) {
+        std::vector<const CaseEntry*> entries;
+        for (int i = 0; i < gSwitchCaseCount; ++i)
+            if (static_cast<uint16_t>(static_cast<uint32_t>(gSwitchCases[i].wideValue) >> 16) == high)
+                entries.push_back(&gSwitchCases[i]);
+        emitAsmLine("ld a, c");
+        emitAsmLine("cp %d", high & 0xFF);
+        const JumpFixup lowDiffers = emitJump(gNullAddress, kJumpNotZeroOpcode);
+        emitAsmLine("ld a, b");
+        emitAsmLine("cp %d", high >> 8);
+        const JumpFixup highDiffers = emitJump(gNullAddress, kJumpNotZeroOpcode);
+        emitDispatch(cache, entries);
+        toEnd.push_back(emitJump(gNullAddress, kJumpOpcode));
+        patchJumpFixup(lowDiffers, currentCodeAddress());
+        patchJumpFixup(highDiffers, currentCodeAddress());
+    }
+    for (const JumpFixup& jump : toEnd)
+        patchJumpFixup(jump, currentCodeAddress());
+}
+
+// The case constant converted to the switch value's type.
+int32_t convertedCaseValue(int32_t value, int16_t type)
+{
+    object constant;
+    buildObject(constant, kLocConstant, type, 0, nullptr, value, nullptr, 0, 0);
+    convertOperand(constant, gSwitchType, false, 0);
+    return constant.value;
 }
 
 bool switchOpen()
@@ -121,6 +185,7 @@ void resetSwitchState()
     gSwitchCases = gCaseTable;
     gSwitchCaseCount = 0;
     gSwitchDefault = makeAddr24(0xFF, kNoSwitch);
+    gSwitchType = kTypeInt;
 }
 
 void compileSwitchStatement()
@@ -133,7 +198,12 @@ void compileSwitchStatement()
     object value;
     compileCommaExpression(value, 1, 0, false);
     moveToPrimary(value);
-    convertOperand(value, kTypeInt, false, 0);
+    // A long value keeps its 32 bits; every other one is compared as an int.
+    gSwitchType = value.type == kTypeLong || value.type == kTypeUnsignedLong ? value.type : kTypeInt;
+    if (firstLevel(value.modifier) != kLevelPlain)
+        gSwitchType = kTypeInt;
+    if (gSwitchType == kTypeInt)
+        convertOperand(value, kTypeInt, false, 0);
     expectCharacter(')');
 
     const JumpFixup toDispatch = emitJump(gNullAddress, kJumpOpcode);
@@ -142,7 +212,10 @@ void compileSwitchStatement()
 
     EmitCache* const cache = caseTableCache(gSwitchCaseCount);
     patchJumpFixup(toDispatch, currentCodeAddress());
-    emitDispatch(cache);
+    if (isWideSwitch())
+        emitWideDispatch(cache);
+    else
+        emitDispatch(cache, allCases());
     if (gSwitchDefault.offset != 0)
         emitJump(gSwitchDefault, kJumpOpcode);
 
@@ -166,15 +239,23 @@ void compileCaseLabel()
         reportNumberedError(kTooManyCasesText);
     const int32_t value = evalConstantValue();
     const int16_t type = gConstantType;
+    // Against a long value two constants are the same case when they are
+    // the same long (-1 and 65535u are not).
+    const int32_t wideValue = isWideSwitch() ? convertedCaseValue(value, type) : 0;
     bool repeated = false;
-    for (int i = 0; i < gSwitchCaseCount && !full; ++i)
-        repeated = repeated || gSwitchCases[i].value == static_cast<int16_t>(value);
+    for (int i = 0; i < gSwitchCaseCount && !full; ++i) {
+        const CaseEntry& entry = gSwitchCases[i];
+        repeated = repeated || (isWideSwitch() ? entry.wideValue == wideValue
+                                               : entry.value == static_cast<int16_t>(value));
+    }
     if (repeated)
         reportNumberedError(kCaseTwiceText);
     if (!full && !repeated) {
-        gCaseTable[gCaseTableUsed++] = {static_cast<int16_t>(value), currentCodeAddress()};
+        gCaseTable[gCaseTableUsed++] = {static_cast<int16_t>(value), currentCodeAddress(), wideValue};
         ++gSwitchCaseCount;
-        if (type >= kTypeLong)
+        // A long value takes long constants; no value takes a float one.
+        const bool wideConstant = type == kTypeLong || type == kTypeUnsignedLong;
+        if (type >= kTypeLong && !(wideConstant && isWideSwitch()))
             reportNumberedError(kCaseTooWideText);
     }
     expectCharacter(':');

@@ -9,6 +9,8 @@
 struct CaseEntry {
     int16_t value;
     ADDR24 address;
+    // The constant converted to the type of a switch on a long value.
+    int32_t wideValue;
 };
 constexpr int kCaseTableSize = 4096;
 // Cases of one switch.

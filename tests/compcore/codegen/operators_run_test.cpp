@@ -61,13 +61,10 @@ bool isComparison(const std::string& op)
     return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
 
-// The type the operation is carried out in: a char sum or difference stays
-// a char, every other char operation is done as an int.
-int32_t operationType(const std::string& op, int32_t type)
+// The type the operation is carried out in: chars are promoted to int.
+int32_t operationType(const std::string&, int32_t type)
 {
-    if (type == kTypeChar && op != "+" && op != "-")
-        return kTypeInt;
-    return type;
+    return type == kTypeChar ? kTypeInt : type;
 }
 
 // Whether C defines the operation on these values (and the compiler takes it).

@@ -10,9 +10,12 @@
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/input/compile_switches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -389,6 +392,243 @@ TEST_P(ExpressionEntryRunTest, TheConditionalOperatorSelectsAndConverts)
     }
     EXPECT_EQ(messages(), Strings{});
 }
+
+// The C meaning of an integer operation with 16-bit int, 32-bit long and
+// plain char unsigned: operands of type char are promoted to int, the
+// usual arithmetic conversions give the common type, a shift has the type
+// of its promoted left operand, a comparison is an int.
+struct CResult {
+    int32_t type;
+    int64_t value;   // in the type's range
+};
+
+int32_t promoted(int32_t type)
+{
+    return type == kTypeChar ? kTypeInt : type;
+}
+
+bool isSignedType(int32_t type)
+{
+    return type == kTypeInt || type == kTypeLong;
+}
+
+// The value as the type holds it.
+int64_t inType(int32_t type, int64_t value)
+{
+    switch (type) {
+    case kTypeChar: return static_cast<uint8_t>(value);
+    case kTypeInt: return static_cast<int16_t>(value);
+    case kTypeUnsigned: return static_cast<uint16_t>(value);
+    case kTypeLong: return static_cast<int32_t>(value);
+    default: return static_cast<uint32_t>(value);
+    }
+}
+
+// The result of a op b, or false where C leaves it undefined (a signed
+// overflow, a zero divisor, a shift out of range).
+bool cBinary(const std::string& op, int32_t leftType, int64_t a, int32_t rightType, int64_t b, CResult& result)
+{
+    if (op == "<<" || op == ">>") {
+        const int32_t type = promoted(leftType);
+        // A count wider than the shifted operand is left out of the tables:
+        // the shift then still takes the count's type.
+        if (promoted(rightType) > type)
+            return false;
+        const int bits = 8 * typeSize(type);
+        if (b < 0 || b >= bits)
+            return false;
+        int64_t value = op == ">>" ? a >> b : a * (int64_t{1} << b);
+        if (op == "<<" && isSignedType(type) && (a < 0 || inType(type, value) != value))
+            return false;
+        result = {type, inType(type, value)};
+        return true;
+    }
+    const int32_t type = std::max(promoted(leftType), promoted(rightType));
+    const int64_t x = inType(type, a);
+    const int64_t y = inType(type, b);
+    int64_t value = 0;
+    if (op == "+") value = x + y;
+    else if (op == "-") value = x - y;
+    else if (op == "*") value = x * y;
+    else if (op == "/" || op == "%") {
+        if (y == 0)
+            return false;
+        value = op == "/" ? x / y : x % y;
+    }
+    else if (op == "&") value = x & y;
+    else if (op == "|") value = x | y;
+    else if (op == "^") value = x ^ y;
+    else {
+        const bool truth = op == "==" ? x == y : op == "!=" ? x != y : op == "<" ? x < y
+                         : op == ">"  ? x > y  : op == "<=" ? x <= y : x >= y;
+        result = {kTypeInt, truth ? 1 : 0};
+        return true;
+    }
+    if (isSignedType(type) && inType(type, value) != value)
+        return false;
+    result = {type, inType(type, value)};
+    return true;
+}
+
+// An operand of the family tables: a variable's name or a constant's text,
+// its C type and its value.
+struct Operand {
+    std::string text;
+    int32_t type;
+    int64_t value;
+};
+
+const char* const kBinaryOperators[] = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^",
+                                        "==", "!=", "<", ">", "<=", ">="};
+
+// The variables of the family tables, each at a cell of its own.
+struct Variable {
+    const char* name;
+    int32_t type;
+    uint16_t address;
+};
+constexpr Variable kVariables[] = {
+    {"c", kTypeChar, 0xB000}, {"d", kTypeChar, 0xB004},  {"i", kTypeInt, 0xB008},
+    {"u", kTypeUnsigned, 0xB00C}, {"l", kTypeLong, 0xB010}, {"ul", kTypeUnsignedLong, 0xB014},
+};
+
+class OperandFamilyRunTest : public ExpressionEntryRunTest {
+protected:
+    static constexpr uint16_t kResult = 0xB040;
+
+    void SetUp() override
+    {
+        ExpressionEntryRunTest::SetUp();
+        for (const Variable& v : kVariables)
+            global(v.name, v.type, v.address);
+        global("r", kTypeLong, kResult);
+        global("rc", kTypeChar, kResult + 4);
+    }
+
+    // The values the variables hold in the runs that follow (the operands
+    // named there must be variables of the table, of their type).
+    void setValues(const std::vector<Operand>& operands)
+    {
+        cells_.clear();
+        for (const Operand& operand : operands) {
+            for (const Variable& v : kVariables) {
+                if (operand.text == v.name) {
+                    EXPECT_EQ(operand.type, v.type) << v.name;
+                    cells_.push_back({v.address, static_cast<uint32_t>(operand.value), typeSize(v.type)});
+                }
+            }
+        }
+    }
+
+    void prepare(sim::Simulator& s) const
+    {
+        for (const Cell& cell : cells_)
+            poke(s, cell.address, cell.value, cell.size);
+    }
+
+    // Stores the expression into the long r and into the unsigned char rc
+    // through a cast of its own, and compares both with what C gives.
+    void expectC(const std::string& text, const CResult& c)
+    {
+        SCOPED_TRACE(text);
+        clearMessages();
+        runExpression("r = " + text + ", rc = (unsigned char)(" + text + ") + 1", maker(),
+                      [this](sim::Simulator& s) { prepare(s); });
+        EXPECT_EQ(peek(*lastRun, kResult, 4), static_cast<uint32_t>(c.value)) << "as a long";
+        EXPECT_EQ(peek(*lastRun, kResult + 4, 1), static_cast<uint32_t>((c.value + 1) & 0xFF))
+            << "its low byte plus one";
+        EXPECT_EQ(messages(), Strings{});
+    }
+
+    // Every operator with the pair in both orders.
+    void expectPair(const Operand& x, const Operand& y)
+    {
+        for (const char* op : kBinaryOperators) {
+            CResult c;
+            if (cBinary(op, x.type, x.value, y.type, y.value, c))
+                expectC(x.text + " " + op + " " + y.text, c);
+            if (cBinary(op, y.type, y.value, x.type, x.value, c))
+                expectC(y.text + " " + op + " " + x.text, c);
+        }
+    }
+
+private:
+    struct Cell {
+        uint16_t address;
+        uint32_t value;
+        int size;
+    };
+    std::vector<Cell> cells_;
+};
+
+TEST_P(OperandFamilyRunTest, UnsignedCharOperandsArePromotedToInt)
+{
+    // Each set: the unsigned char c and a partner of every type, variable
+    // and constant; the values make a result that kept the char's type, or
+    // was worked out in 8 bits, show in the long or in the low byte.
+    const std::vector<std::vector<Operand>> sets = {
+        {{"c", kTypeChar, 200}, {"d", kTypeChar, 100}, {"i", kTypeInt, -3}, {"u", kTypeUnsigned, 40000},
+         {"l", kTypeLong, -70000}, {"ul", kTypeUnsignedLong, 3000000000}},
+        {{"c", kTypeChar, 60}, {"d", kTypeChar, 196}, {"i", kTypeInt, 7}, {"u", kTypeUnsigned, 3},
+         {"l", kTypeLong, 5}, {"ul", kTypeUnsignedLong, 2}},
+    };
+    const std::vector<Operand> constants = {{"-1", kTypeInt, -1}, {"2u", kTypeUnsigned, 2}};
+    for (const std::vector<Operand>& set : sets) {
+        setValues(set);
+        const Operand& c = set[0];
+        for (size_t k = 1; k < set.size(); ++k)
+            expectPair(c, set[k]);
+        for (const Operand& constant : constants)
+            expectPair(c, constant);
+    }
+}
+
+TEST_P(OperandFamilyRunTest, UnaryOperatorsPromoteAnUnsignedChar)
+{
+    setValues({{"c", kTypeChar, 100}, {"i", kTypeInt, 3}, {"l", kTypeLong, 200}});
+    expectC("-c", {kTypeInt, -100});
+    expectC("~c", {kTypeInt, -101});
+    expectC("+c", {kTypeInt, 100});
+    expectC("!c", {kTypeInt, 0});
+    expectC("-c * l", {kTypeLong, -20000});
+    expectC("l * -c", {kTypeLong, -20000});
+    expectC("~c + i", {kTypeInt, -98});
+    expectC("-c < 0", {kTypeInt, 1});
+    expectC("~c >> 1", {kTypeInt, -51});
+    expectC("-c / i", {kTypeInt, -33});
+    expectC("-(unsigned char)300", {kTypeInt, -44});
+    expectC("~(unsigned char)5", {kTypeInt, -6});
+    // The compound assignment multiplies the long by the int -100.
+    clearMessages();
+    runExpression("l *= -c", maker(), [this](sim::Simulator& s) { prepare(s); });
+    EXPECT_EQ(peek(*lastRun, 0xB010, 4), static_cast<uint32_t>(-20000));
+    EXPECT_EQ(messages(), Strings{});
+}
+
+TEST_P(OperandFamilyRunTest, AConstantOnEitherSideTakesTheUsualArithmeticConversions)
+{
+    // Constants of every type against variables of every type: the
+    // constant is converted to the common type as a variable would be.
+    const std::vector<Operand> variables = {
+        {"u", kTypeUnsigned, 1234}, {"i", kTypeInt, -173}, {"l", kTypeLong, -70000},
+        {"ul", kTypeUnsignedLong, 3000000000},
+    };
+    const std::vector<Operand> constants = {
+        {"255", kTypeInt, 255}, {"-1", kTypeInt, -1}, {"40000u", kTypeUnsigned, 40000},
+        {"100000L", kTypeLong, 100000}, {"5UL", kTypeUnsignedLong, 5},
+    };
+    setValues(variables);
+    for (const Operand& v : variables)
+        for (const Operand& constant : constants)
+            expectPair(v, constant);
+    // The reported case: the unsigned result of the bitwise operator makes
+    // the comparison with the int unsigned.
+    for (const char* op : {"^", "|", "&"})
+        expectC(std::string("i > (255 ") + op + " u)", {kTypeInt, 1});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCpus, OperandFamilyRunTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Makers" : "Z180"; });
 
 INSTANTIATE_TEST_SUITE_P(BothCpus, ExpressionEntryRunTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Makers" : "Z180"; });

@@ -54,7 +54,7 @@ TEST_F(ExpressionLevelTest, UnaryOperatorsOnConstantsFold)
         {"-1.5", kTypeFloat, floatBits(-1.5f)},
         {"+3", kTypeInt, 3},
         {"- -3", kTypeInt, 3},
-        {"-'a'", kTypeChar, static_cast<uint32_t>(-'a')},
+        {"-'a'", kTypeInt, static_cast<uint32_t>(-'a')},
         {"-70000", kTypeLong, static_cast<uint32_t>(-70000)},
         {"(7)", kTypeInt, 7},
         {"-(2)", kTypeInt, static_cast<uint32_t>(-2)},
