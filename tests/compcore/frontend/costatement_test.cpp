@@ -372,14 +372,19 @@ TEST_F(CostatementCompileTest, NamedStatesAreUsedInPlaceDefinedOrReachedThroughT
     EXPECT_GE(store, 0);
 }
 
-TEST_F(CostatementCompileTest, EveryPrefixOfACostatementCorpusCompilesToAnEnd)
+// Dozens of whole compiles: shards that ctest runs side by side.
+constexpr int kPrefixShards = 3;
+
+class CostatementPrefixTest : public CostatementCompileTest, public testing::WithParamInterface<int> {};
+
+TEST_P(CostatementPrefixTest, EveryPrefixOfACostatementCorpusCompilesToAnEnd)
 {
     const std::string corpus =
         "FuncBlk s;\nint go;\nint x;\n"
         "nodebug void task()\n{\n    costate s init_on { x = 1; yield; waitfor(go); abort; }\n"
         "    slice(40, go + 1) { waitfor(go); yield; }\n    costate { costate { abort; } }\n}\n"
         "nodebug main() { task(); }\n";
-    for (size_t cut = 0; cut <= corpus.size(); cut += 5) {
+    for (size_t cut = 5 * static_cast<size_t>(GetParam()); cut <= corpus.size(); cut += 5 * kPrefixShards) {
         SCOPED_TRACE(corpus.substr(0, cut));
         compileProgram(corpus.substr(0, cut));
         EXPECT_EQ(gCurrentFuncblk, nullptr);
@@ -387,6 +392,8 @@ TEST_F(CostatementCompileTest, EveryPrefixOfACostatementCorpusCompilesToAnEnd)
     }
     ASSERT_EQ(compileProgram(corpus), 0) << joined();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, CostatementPrefixTest, testing::Range(0, kPrefixShards));
 
 TEST_F(CostatementCompileTest, ASliceLeavesTheTrackedDepthAsItFoundIt)
 {
