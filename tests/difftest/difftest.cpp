@@ -5,13 +5,16 @@
 //   difftest --seeds A-B [--cpu kx5|z180] [--work DIR] [--known FILE] [--keep DIR]
 //   difftest --print SEED
 //   difftest --reduce SEED --cpu kx5|z180 [--work DIR]
+//   difftest --run FILE.c [--cpu kx5|z180] [--work DIR]
 // --seeds prints one line per failing program and CPU ("seed N CPU: KIND:
 // DETAIL") and "K/N programs agree". --known names a list of seeds that fail
 // today for a fault still open ("SEED CPU # the fault" lines): those print as
 // known and do not fail the run, but one that agrees fails it, so that the
 // list shrinks as faults are mended. --keep writes each failing program
 // there. --print writes the program of a seed with its expected results;
-// --reduce shrinks the program of a seed while it fails the same way.
+// --reduce shrinks the program of a seed while it fails the same way; --run
+// compiles and runs a program of the user's and prints how it stopped and
+// the result area's first 64 bytes.
 // Exit code: 0 when every program agrees (or is a known failure), 1 when
 // not, 2 for a bad command line or a work folder that cannot be made.
 #include "compcore/base/target_cpu.h"
@@ -23,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -38,7 +42,7 @@ struct Options {
     bool seeds = false, print = false, reduce = false;
     std::vector<int> cpus{kMakerCpu, kZ180Cpu};
     std::string work = "difftest-work";
-    std::string known, keep;
+    std::string known, keep, run;
 };
 
 bool parseRange(const std::string& text, Options& options)
@@ -72,6 +76,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             if (!parseToolCpu(argv[++i], cpu))
                 return false;
             options.cpus = {cpu};
+        } else if (arg == "--run" && hasValue) {
+            options.run = argv[++i];
         } else if (arg == "--work" && hasValue) {
             options.work = argv[++i];
         } else if (arg == "--known" && hasValue) {
@@ -84,14 +90,15 @@ bool parseOptions(int argc, char** argv, Options& options)
     }
     if (options.reduce && options.cpus.size() != 1)
         return false;
-    return options.seeds + options.print + options.reduce == 1;
+    return options.seeds + options.print + options.reduce + !options.run.empty() == 1;
 }
 
 int usage()
 {
     std::fprintf(stderr, "usage: difftest --seeds A-B [--cpu kx5|z180] [--work DIR] [--known FILE] [--keep DIR]\n"
                          "       difftest --print SEED\n"
-                         "       difftest --reduce SEED --cpu kx5|z180 [--work DIR]\n");
+                         "       difftest --reduce SEED --cpu kx5|z180 [--work DIR]\n"
+                         "       difftest --run FILE.c [--cpu kx5|z180] [--work DIR]\n");
     return 2;
 }
 
@@ -235,6 +242,19 @@ int main(int argc, char** argv)
             if (!runner.prepare(options.work, why)) {
                 toolPrintf("difftest: %s\n", why.c_str());
                 return 2;
+            }
+            if (!options.run.empty()) {
+                // The compile moves the current folder.
+                const std::string path = std::filesystem::absolute(options.run).string();
+                int code = 0;
+                for (int cpu : options.cpus) {
+                    std::vector<std::string> lines;
+                    code |= runner.runFile(path, cpu, 64, lines);
+                    toolPrintf("%s:\n", cpuName(cpu));
+                    for (const std::string& line : lines)
+                        toolPrintf("  %s\n", line.c_str());
+                }
+                return code ? 1 : 0;
             }
             return options.seeds ? runSeeds(options, runner) : reduceSeed(options, runner);
         },

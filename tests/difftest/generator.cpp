@@ -1091,6 +1091,75 @@ private:
     }
 };
 
+// The value of an expression of constants only; false when it reads
+// anything or its value is undefined.
+bool constantValue(const NodeP& node, Value& out)
+{
+    switch (node->kind) {
+    case NK::Const: out = node->value; return true;
+    case NK::Unary: {
+        Value v;
+        return constantValue(node->kids[0], v) && unaryOp(node->op[0], v, out);
+    }
+    case NK::Cast: {
+        Value v;
+        return constantValue(node->kids[0], v) && convert(v, node->ty, out);
+    }
+    case NK::Binary: {
+        Value a, b;
+        if (node->op == "&&" || node->op == "||")
+            return false;
+        return constantValue(node->kids[0], a) && constantValue(node->kids[1], b) && binaryOp(node->op, a, b, out);
+    }
+    default: return false;
+    }
+}
+
+// The dialect refuses a division by a constant zero even where the program
+// never runs it: such a divisor becomes 1.
+void noConstantZeroDivisors(const NodeP& node)
+{
+    if (!node)
+        return;
+    for (const NodeP& kid : node->kids)
+        noConstantZeroDivisors(kid);
+    const bool divides = (node->kind == NK::Binary && (node->op == "/" || node->op == "%")) ||
+                         (node->kind == NK::Assign && (node->op == "/=" || node->op == "%="));
+    if (!divides)
+        return;
+    Value v;
+    bool constant = constantValue(node->kids[1], v);
+    if (!constant) {
+        // A divisor of constants that is itself undefined is refused the same way.
+        std::vector<NodeP> pending{node->kids[1]};
+        bool reads = false;
+        while (!pending.empty()) {
+            NodeP n = pending.back();
+            pending.pop_back();
+            reads |= n->kind != NK::Const && n->kind != NK::Unary && n->kind != NK::Cast && n->kind != NK::Binary;
+            pending.insert(pending.end(), n->kids.begin(), n->kids.end());
+        }
+        if (reads)
+            return;
+    } else if (v.isTrue()) {
+        return;
+    }
+    const Ty ty = node->kids[1]->ty;
+    node->kids[1] = makeConst(ty == Ty::Float ? makeFloat(1.0f) : makeInteger(ty, 1));
+}
+
+void noConstantZeroDivisors(const std::vector<StmtP>& list)
+{
+    for (const StmtP& s : list) {
+        noConstantZeroDivisors(s->expr);
+        noConstantZeroDivisors(s->target);
+        noConstantZeroDivisors(s->body);
+        noConstantZeroDivisors(s->orelse);
+        for (const Case& c : s->cases)
+            noConstantZeroDivisors(c.body);
+    }
+}
+
 bool linesFit(const std::string& text)
 {
     std::istringstream lines(text);
@@ -1107,6 +1176,8 @@ Program generateProgram(uint64_t seed, Expectation& expectation)
     for (uint64_t attempt = 0;; ++attempt) {
         Program program = Generator(seed + attempt * 0x10000000000ull).build();
         program.seed = seed;
+        for (const Function& f : program.functions)
+            noConstantZeroDivisors(f.body);
         std::string why;
         if (settleProgram(program, expectation, why) && linesFit(printProgram(program)))
             return program;

@@ -138,4 +138,35 @@ Verdict Runner::run(const std::string& text, const Expectation& expectation, int
     return {};
 }
 
+int Runner::runFile(const std::string& path, int cpu, int bytes, std::vector<std::string>& lines)
+{
+    CompileFileOptions options;
+    options.cpu = cpu;
+    options.libDir = folder_ + "kit\\Lib.dir";
+    options.bios = kitBiosFor(folder_ + "kit\\", cpu);
+    options.program = path;
+    const int code = compileFileToImages(options, lines);
+    if (code != kCompileClean)
+        return code;
+    const std::string image = readFile(path.substr(0, path.rfind('.')) + ".BDL");
+    sim::Simulator simulator(cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
+    simulator.load(0, std::vector<uint8_t>(image.begin(), image.end()));
+    simulator.regs().pc = 0;
+    const sim::SimStop stop = simulator.run(kStepLimit);
+    char text[64];
+    std::snprintf(text, sizeof text, "stop %s at 0x%04X value 0x%X", sim::stopReasonName(stop.reason), stop.pc, stop.value);
+    lines.push_back(text);
+    for (int row = 0; row < bytes; row += 16) {
+        std::string line;
+        std::snprintf(text, sizeof text, "%04X:", kResultArea + row);
+        line = text;
+        for (int i = row; i < row + 16 && i < bytes; ++i) {
+            std::snprintf(text, sizeof text, " %02X", simulator.peek8(static_cast<uint16_t>(kResultArea + i)));
+            line += text;
+        }
+        lines.push_back(line);
+    }
+    return stop.reason == sim::StopReason::Exit ? 0 : 1;
+}
+
 }  // namespace difftest

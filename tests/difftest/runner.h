@@ -7,6 +7,7 @@
 #include "tests/difftest/oracle.h"
 
 #include <string>
+#include <vector>
 
 namespace difftest {
 
@@ -26,6 +27,10 @@ public:
 
     // Writes the program as NAME.c in the work folder, compiles and runs it.
     Verdict run(const std::string& text, const Expectation& expectation, int cpu, const std::string& name = "prog");
+
+    // Compiles and runs a C file of the user's as run() does; the stop and
+    // the result area's first bytes go into the lines.
+    int runFile(const std::string& path, int cpu, int bytes, std::vector<std::string>& lines);
 
     std::string folder() const { return folder_; }
 
