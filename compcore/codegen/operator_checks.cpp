@@ -519,14 +519,32 @@ void IMDExpressionHandling::modulo()
 
 void IMDExpressionHandling::shiftLeft()
 {
-    if (checkBitwise())
+    if (checkBitwise()) {
+        takeShiftType();
         foldOrAskForCode("<<");
+    }
 }
 
 void IMDExpressionHandling::shiftRight()
 {
-    if (checkBitwise())
+    if (checkBitwise()) {
+        takeShiftType();
         foldOrAskForCode(">>");
+    }
+}
+
+void IMDExpressionHandling::takeShiftType()
+{
+    // A shift has the type of its promoted left operand: an unsigned count
+    // of the same size does not make a signed value shift as unsigned. (A
+    // count wider than the value still widens the operation, whose code
+    // takes both operands in the result type.)
+    const object& left = *leftOperand;
+    const object& right = *rightOperand;
+    const auto plainInteger = [](const object& op) { return op.type <= kTypeUnsignedLong && !isPointerLike(op); };
+    const auto isWide = [](int32_t type) { return type >= kTypeLong; };
+    if (plainInteger(left) && plainInteger(right) && isWide(left.type) == isWide(right.type))
+        resultType = std::max<uint32_t>(static_cast<uint32_t>(left.type), kTypeInt);
 }
 
 void IMDExpressionHandling::bitOr()

@@ -115,6 +115,8 @@ protected:
 private:
     void foldOrAskForCode(const char* text);
     void finishAdditive();
+    // A shift's result type: its promoted left operand's.
+    void takeShiftType();
 };
 
 // Folds the operator on the two records or emits its code; the result is
