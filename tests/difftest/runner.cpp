@@ -2,6 +2,7 @@
 #include "tests/difftest/runner.h"
 
 #include "compcore/base/target_cpu.h"
+#include "compcore/codegen/startup_code.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/sim/simulator.h"
 
@@ -79,6 +80,9 @@ bool Runner::prepare(const std::string& workFolder, std::string& why)
         return false;
     }
     folder_ = folder.string() + "\\";
+    // The image's time stamp is fixed, so that a seed gives the same image
+    // (and a faulty one the same failure) on every run.
+    setStartupClock({1700000000, 0, false});
     return true;
 }
 
