@@ -522,14 +522,39 @@ void IMDExpressionHandling::modulo()
 
 void IMDExpressionHandling::shiftLeft()
 {
-    if (checkBitwise())
+    if (checkBitwise()) {
+        takeShiftType();
         foldOrAskForCode("<<");
+    }
 }
 
 void IMDExpressionHandling::shiftRight()
 {
-    if (checkBitwise())
+    if (checkBitwise()) {
+        takeShiftType();
         foldOrAskForCode(">>");
+    }
+}
+
+void IMDExpressionHandling::takeShiftType()
+{
+    // A shift has the type of its promoted left operand: an unsigned count
+    // of the same size does not make a signed value shift as unsigned, and a
+    // constant long count is an int count. (A long count held in a variable
+    // still widens the operation, whose code takes both operands in the
+    // result type.)
+    const object& left = *leftOperand;
+    object& right = *rightOperand;
+    const auto plainInteger = [](const object& op) { return op.type <= kTypeUnsignedLong && !isPointerLike(op); };
+    const auto isWide = [](int32_t type) { return type >= kTypeLong; };
+    if (!plainInteger(left) || !plainInteger(right))
+        return;
+    if (right.location == kLocConstant && isWide(right.type) && !isWide(left.type)) {
+        right.type = kTypeInt;
+        right.value = static_cast<int16_t>(right.value);
+    }
+    if (isWide(left.type) == isWide(right.type))
+        resultType = std::max<uint32_t>(static_cast<uint32_t>(left.type), kTypeInt);
 }
 
 void IMDExpressionHandling::bitOr()

@@ -119,6 +119,8 @@ protected:
 private:
     void foldOrAskForCode(const char* text);
     void finishAdditive();
+    // A shift's result type: its promoted left operand's.
+    void takeShiftType();
 };
 
 // How the result of an operation is used: as a value, with chars promoted

@@ -174,6 +174,18 @@ void TargetExpressionHandling::exchangeForReverse()
     swapped = 0;
 }
 
+namespace {
+
+// Pushes an operand that waits in HL and is neither operand of this
+// operator, before DE takes one of them.
+void flushOtherPendingPush(const object& left, const object& right)
+{
+    if (gPendingPush.operand && gPendingPush.operand != &left && gPendingPush.operand != &right)
+        flushPendingPush();
+}
+
+}  // namespace
+
 void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int reverseMode)
 {
     object& left = *leftOperand;
@@ -205,8 +217,7 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
             // The left one goes into HL next, which pushes an operand waiting
             // there; push it before DE is loaded, as its own load may pass
             // through DE (a long lvalue is pushed as its value).
-            if (gPendingPush.operand && gPendingPush.operand != &left && gPendingPush.operand != &right)
-                flushPendingPush();
+            flushOtherPendingPush(left, right);
             loadOperand(right, kInDe);
             rightDone = true;
         }
@@ -236,6 +247,11 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
         loadOperand(left, kInPlace);
         loadOperand(right, rightKind);
         return;
+    }
+    if (leftKind == kInDe) {
+        // The same holds for a left operand loaded into DE before the right
+        // one goes into HL.
+        flushOtherPendingPush(left, right);
     }
     loadOperand(left, leftKind);
     cancelPendingPush(&left);

@@ -1,0 +1,1187 @@
+// The generator (see generator.h). Expressions are free of side effects;
+// side effects come only where C orders them: an assignment, increment or
+// call as a whole statement, or as the right operand of "&&"/"||", an arm
+// of "?:" or an operand of ",". A function that is pure writes no global
+// and nothing through a pointer, so calls to it may stand in any expression.
+#include "tests/difftest/generator.h"
+
+#include "tests/difftest/printer.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace difftest {
+
+namespace {
+
+class Rng {
+public:
+    explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    uint32_t next()
+    {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
+    }
+    int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    int range(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T> const T& pick(const std::vector<T>& items) { return items[below(static_cast<int>(items.size()))]; }
+
+private:
+    uint64_t state_;
+};
+
+constexpr Ty kTypes[] = {Ty::UChar, Ty::Int, Ty::UInt, Ty::Long, Ty::ULong, Ty::Float};
+constexpr Ty kIntegerTypes[] = {Ty::UChar, Ty::Int, Ty::UInt, Ty::Long, Ty::ULong};
+
+// What the function being written may see and do.
+struct Scope {
+    int function = -1;
+    bool pure = false;
+    bool isMain = false;
+    std::vector<int> scalars;      // readable scalar variables (not loop counters)
+    std::vector<int> counters;     // loop counters of enclosing loops (read only)
+    std::vector<int> freeCounters; // counters of the function not in use
+    std::vector<int> arrays;       // Array1 / Array2
+    std::vector<int> structs;      // Struct / StructArray
+    std::vector<int> structPtrs;
+    std::vector<int> scalarPtrs;
+    int loopDepth = 0;
+    bool inSwitch = false;
+};
+
+class Generator {
+public:
+    explicit Generator(uint64_t seed) : rng_(seed) { p_.seed = seed; }
+
+    Program build()
+    {
+        makeStructs();
+        makeGlobals();
+        const int helpers = rng_.range(2, 6);
+        const int tableSize = rng_.chance(60) ? (rng_.chance(50) ? 2 : 4) : 0;
+        for (int i = 0; i < tableSize; ++i)
+            makeFunction(true);
+        if (tableSize) {
+            const int table = addVar("ft", VarKind::FuncTable, Ty::Int);
+            p_.vars[table].n = tableSize;
+            p_.globals.push_back(table);
+            for (int i = 0; i < tableSize; ++i)
+                p_.tableEntries.push_back(i);
+            table_ = table;
+        }
+        for (int i = 0; i < helpers; ++i)
+            makeFunction(false);
+        makeMain();
+        p_.useIx = rng_.chance(20);
+        return p_;
+    }
+
+private:
+    Rng rng_;
+    Program p_;
+    int ck_ = -1;
+    int table_ = -1;
+    Scope* scope_ = nullptr;
+    Function* fn_ = nullptr;
+    int names_ = 0;
+    int indexNest_ = 0;   // indexes being written inside indexes
+    int callNest_ = 0;    // calls being written inside arguments
+
+    // --- Variables -------------------------------------------------------------------
+
+    Ty anyType() { return kTypes[rng_.below(6)]; }
+    Ty integerType() { return kIntegerTypes[rng_.below(5)]; }
+
+    int addVar(const std::string& prefix, VarKind kind, Ty ty)
+    {
+        Var v;
+        v.name = prefix + std::to_string(names_++);
+        v.kind = kind;
+        v.ty = ty;
+        v.plainChar = ty == Ty::UChar && rng_.chance(50);
+        p_.vars.push_back(v);
+        return static_cast<int>(p_.vars.size()) - 1;
+    }
+
+    void makeStructs()
+    {
+        const int count = rng_.range(1, 2);
+        for (int s = 0; s < count; ++s) {
+            StructDef def;
+            def.tag = "S" + std::to_string(s);
+            const int members = rng_.range(2, 6);
+            for (int m = 0; m < members; ++m) {
+                const Ty ty = anyType();
+                def.members.push_back({"m" + std::to_string(m), ty, rng_.chance(20) ? rng_.range(2, 3) : 0,
+                                       ty == Ty::UChar && rng_.chance(50)});
+            }
+            p_.structs.push_back(def);
+        }
+    }
+
+    void makeGlobals()
+    {
+        ck_ = addVar("ck", VarKind::Scalar, Ty::UInt);
+        p_.globals.push_back(ck_);
+        const int scalars = rng_.range(4, 9);
+        for (int i = 0; i < scalars; ++i)
+            p_.globals.push_back(addVar("g", VarKind::Scalar, anyType()));
+        const int arrays = rng_.range(1, 3);
+        for (int i = 0; i < arrays; ++i) {
+            const bool two = rng_.chance(30);
+            const int id = addVar("ga", two ? VarKind::Array2 : VarKind::Array1, anyType());
+            p_.vars[id].n = two ? rng_.range(2, 3) : rng_.range(2, 6);
+            p_.vars[id].m = two ? rng_.range(2, 5) : 0;
+            p_.globals.push_back(id);
+        }
+        const int structVars = rng_.range(1, 2);
+        for (int i = 0; i < structVars; ++i) {
+            const bool array = rng_.chance(40);
+            const int id = addVar("gs", array ? VarKind::StructArray : VarKind::Struct, Ty::Int);
+            p_.vars[id].structId = rng_.below(static_cast<int>(p_.structs.size()));
+            p_.vars[id].n = array ? rng_.range(2, 3) : 0;
+            p_.globals.push_back(id);
+        }
+        // Pointers of the types that globals have.
+        const int pointers = rng_.range(0, 2);
+        for (int i = 0; i < pointers; ++i) {
+            const Ty ty = p_.vars[p_.globals[1 + rng_.below(scalars)]].ty;
+            p_.globals.push_back(addVar("gp", VarKind::ScalarPtr, ty));
+        }
+        if (rng_.chance(60)) {
+            const int id = addVar("gsp", VarKind::StructPtr, Ty::Int);
+            p_.vars[id].structId = rng_.below(static_cast<int>(p_.structs.size()));
+            p_.globals.push_back(id);
+        }
+    }
+
+    void addToScope(Scope& s, int id)
+    {
+        switch (p_.vars[id].kind) {
+        case VarKind::Scalar: s.scalars.push_back(id); break;
+        case VarKind::Array1:
+        case VarKind::Array2: s.arrays.push_back(id); break;
+        case VarKind::Struct:
+        case VarKind::StructArray: s.structs.push_back(id); break;
+        case VarKind::ScalarPtr: s.scalarPtrs.push_back(id); break;
+        case VarKind::StructPtr: s.structPtrs.push_back(id); break;
+        case VarKind::FuncTable: break;
+        }
+    }
+
+    bool isGlobal(int id) const { return std::find(p_.globals.begin(), p_.globals.end(), id) != p_.globals.end(); }
+    bool isParam(int id) const { return std::find(fn_->params.begin(), fn_->params.end(), id) != fn_->params.end(); }
+
+    // --- Expressions -----------------------------------------------------------------
+
+    NodeP constant(Ty ty)
+    {
+        switch (ty) {
+        case Ty::UChar: return makeConst(makeInteger(ty, rng_.below(256)));
+        case Ty::Int: {
+            const int r = rng_.below(10);
+            return makeConst(makeInteger(ty, r < 6 ? rng_.range(-20, 100) : r < 9 ? rng_.range(-3000, 3000) : rng_.range(-32767, 32767)));
+        }
+        case Ty::UInt: return makeConst(makeInteger(ty, rng_.chance(60) ? rng_.range(0, 300) : rng_.range(0, 65535)));
+        case Ty::Long: {
+            const int r = rng_.below(10);
+            return makeConst(makeInteger(ty, r < 5 ? rng_.range(-200, 1000) : r < 8 ? rng_.range(-100000, 100000)
+                                                                                 : static_cast<int32_t>(rng_.next() << 1)));
+        }
+        case Ty::ULong: return makeConst(makeInteger(ty, rng_.chance(50) ? rng_.range(0, 70000) : (rng_.next() << 1 | rng_.next() >> 15)));
+        case Ty::Float: return makeConst(makeFloat(static_cast<float>(rng_.range(-400, 400)) / 4.0f));
+        }
+        return makeConst(makeInteger(Ty::Int, 1));
+    }
+
+    NodeP read(NodeP lvalue)
+    {
+        NodeP node = makeNode(NK::Read, lvalue->ty);
+        node->kids.push_back(std::move(lvalue));
+        return node;
+    }
+
+    NodeP cast(Ty ty, NodeP kid)
+    {
+        NodeP node = makeNode(NK::Cast, ty);
+        node->kids.push_back(std::move(kid));
+        return node;
+    }
+
+    NodeP binary(const std::string& op, NodeP a, NodeP b)
+    {
+        Ty ty;
+        if (op == "<<" || op == ">>")
+            ty = promoted(a->ty);
+        else if (isComparison(op) || op == "&&" || op == "||")
+            ty = Ty::Int;
+        else
+            ty = commonType(a->ty, b->ty);
+        NodeP node = makeNode(NK::Binary, ty);
+        node->op = op;
+        node->kids = {std::move(a), std::move(b)};
+        return node;
+    }
+
+    NodeP integral(NodeP node)
+    {
+        return node->ty == Ty::Float ? cast(rng_.chance(50) ? Ty::Int : Ty::Long, std::move(node)) : node;
+    }
+
+    // An index in [0, n) for every value of its expression.
+    NodeP index(int n)
+    {
+        if (indexNest_ > 1 || rng_.chance(35))
+            return makeConst(makeInteger(Ty::Int, rng_.below(n)));
+        NodeP e;
+        ++indexNest_;
+        if (!scope_->counters.empty() && rng_.chance(50))
+            e = read(varRef(rng_.pick(scope_->counters)));
+        else
+            e = expression(1);
+        --indexNest_;
+        if (e->ty == Ty::Float || e->ty == Ty::Long || e->ty == Ty::ULong)
+            e = cast(Ty::Int, std::move(e));
+        if ((n & (n - 1)) == 0)
+            return binary("&", std::move(e), makeConst(makeInteger(Ty::Int, n - 1)));
+        return binary("%", cast(Ty::UInt, std::move(e)), makeConst(makeInteger(Ty::UInt, n)));
+    }
+
+    NodeP varRef(int id)
+    {
+        NodeP node = makeNode(NK::VarRef, p_.vars[id].ty);
+        node->id = id;
+        return node;
+    }
+
+    NodeP ptrVar(int id)
+    {
+        NodeP node = makeNode(NK::PtrVar, p_.vars[id].ty);
+        node->id = id;
+        return node;
+    }
+
+    NodeP structDesignator(int& structId, bool writable)
+    {
+        std::vector<int> choices = scope_->structs;
+        if (writable && scope_->pure)
+            choices.clear();
+        const bool viaPointer = !scope_->structPtrs.empty() && (choices.empty() || rng_.chance(35)) &&
+                                !(writable && scope_->pure);
+        if (viaPointer) {
+            const int ptr = rng_.pick(scope_->structPtrs);
+            structId = p_.vars[ptr].structId;
+            NodeP node = makeNode(NK::StructDeref, Ty::Int);
+            node->kids.push_back(ptrVar(ptr));
+            return node;
+        }
+        if (choices.empty())
+            return nullptr;
+        const int id = rng_.pick(choices);
+        structId = p_.vars[id].structId;
+        if (p_.vars[id].kind == VarKind::Struct) {
+            NodeP node = makeNode(NK::StructVar, Ty::Int);
+            node->id = id;
+            return node;
+        }
+        NodeP node = makeNode(NK::StructElem, Ty::Int);
+        node->id = id;
+        node->kids.push_back(index(p_.vars[id].n));
+        return node;
+    }
+
+    // A scalar lvalue; writable ones leave out loop counters, and in a pure
+    // function everything but its own locals and parameters.
+    NodeP lvalue(bool writable)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const int r = rng_.below(100);
+            if (r < 40) {
+                std::vector<int> choices;
+                for (int id : scope_->scalars)
+                    if (!(writable && (id == ck_ || (scope_->pure && isGlobal(id)))))
+                        choices.push_back(id);
+                if (!writable)
+                    choices.insert(choices.end(), scope_->counters.begin(), scope_->counters.end());
+                if (choices.empty())
+                    continue;
+                return varRef(rng_.pick(choices));
+            }
+            if (r < 65) {
+                std::vector<int> choices;
+                for (int id : scope_->arrays)
+                    if (!(writable && scope_->pure && isGlobal(id)))
+                        choices.push_back(id);
+                if (choices.empty())
+                    continue;
+                const int id = rng_.pick(choices);
+                const Var& v = p_.vars[id];
+                NodeP node = makeNode(v.kind == VarKind::Array2 ? NK::Elem2 : NK::Elem1, v.ty);
+                node->id = id;
+                node->kids.push_back(index(v.n));
+                if (v.kind == VarKind::Array2)
+                    node->kids.push_back(index(v.m));
+                return node;
+            }
+            if (r < 85) {
+                int structId = -1;
+                NodeP s = structDesignator(structId, writable);
+                if (!s)
+                    continue;
+                const StructDef& def = p_.structs[structId];
+                const int member = rng_.below(static_cast<int>(def.members.size()));
+                NodeP node = makeNode(NK::Member, def.members[member].ty);
+                node->member = member;
+                node->kids.push_back(std::move(s));
+                if (def.members[member].length)
+                    node->kids.push_back(index(def.members[member].length));
+                return node;
+            }
+            if (scope_->scalarPtrs.empty() || (writable && scope_->pure))
+                continue;
+            const int ptr = rng_.pick(scope_->scalarPtrs);
+            NodeP node = makeNode(NK::Deref, p_.vars[ptr].ty);
+            node->kids.push_back(ptrVar(ptr));
+            if (rng_.chance(30))
+                node->kids.push_back(makeConst(makeInteger(Ty::Int, rng_.range(-1, 2))));
+            return node;
+        }
+        // Every function has a scalar local.
+        std::vector<int> own;
+        for (int id : scope_->scalars)
+            if (!isGlobal(id))
+                own.push_back(id);
+        return varRef(rng_.pick(own));
+    }
+
+    std::vector<int> callable(bool pureOnly) const
+    {
+        std::vector<int> ids;
+        for (int f = 0; f < scope_->function; ++f) {
+            const Function& callee = p_.functions[f];
+            if (callee.inTable || (pureOnly && !callee.pure) || (!pureOnly && callee.returnsVoid && false))
+                continue;
+            if (pureOnly && callee.returnsVoid)
+                continue;
+            ids.push_back(f);
+        }
+        return ids;
+    }
+
+    // A pointer of the parameter's kind: the address of something visible or a pointer variable.
+    NodeP pointerArgument(const Var& param)
+    {
+        if (param.kind == VarKind::StructPtr) {
+            std::vector<int> ptrs;
+            for (int id : scope_->structPtrs)
+                if (p_.vars[id].structId == param.structId)
+                    ptrs.push_back(id);
+            std::vector<int> structs;
+            for (int id : scope_->structs)
+                if (p_.vars[id].structId == param.structId)
+                    structs.push_back(id);
+            if (!ptrs.empty() && (structs.empty() || rng_.chance(30)))
+                return ptrVar(rng_.pick(ptrs));
+            if (structs.empty())
+                return nullptr;
+            const int id = rng_.pick(structs);
+            NodeP designator = makeNode(p_.vars[id].kind == VarKind::Struct ? NK::StructVar : NK::StructElem, Ty::Int);
+            designator->id = id;
+            if (p_.vars[id].kind == VarKind::StructArray)
+                designator->kids.push_back(index(p_.vars[id].n));
+            NodeP node = makeNode(NK::AddrOf, Ty::Int);
+            node->kids.push_back(designator);
+            return node;
+        }
+        return scalarAddress(param.ty, true);
+    }
+
+    // The address of a scalar of the type (or a pointer variable of it).
+    NodeP scalarAddress(Ty ty, bool allowLocals)
+    {
+        std::vector<int> ptrs;
+        for (int id : scope_->scalarPtrs)
+            if (p_.vars[id].ty == ty && (allowLocals || isGlobal(id)))
+                ptrs.push_back(id);
+        if (!ptrs.empty() && rng_.chance(25))
+            return ptrVar(rng_.pick(ptrs));
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            NodeP target = lvalue(false);
+            if (target->ty != ty || target->kind == NK::Deref)
+                continue;
+            if (!allowLocals && !isGlobalDesignator(target))
+                continue;
+            if (target->kind == NK::VarRef && std::find(scope_->counters.begin(), scope_->counters.end(), target->id) != scope_->counters.end())
+                continue;
+            NodeP node = makeNode(NK::AddrOf, ty);
+            node->kids.push_back(target);
+            return node;
+        }
+        if (!ptrs.empty())
+            return ptrVar(rng_.pick(ptrs));
+        return nullptr;
+    }
+
+    bool isGlobalDesignator(const NodeP& node) const
+    {
+        switch (node->kind) {
+        case NK::VarRef:
+        case NK::Elem1:
+        case NK::Elem2:
+        case NK::StructVar:
+        case NK::StructElem: return isGlobal(node->id);
+        case NK::Member: return isGlobalDesignator(node->kids[0]);
+        default: return false;
+        }
+    }
+
+    NodeP callOf(int f, int depth)
+    {
+        const Function& callee = p_.functions[f];
+        NodeP node = makeNode(NK::Call, callee.returnsVoid ? Ty::Int : callee.ret);
+        node->id = f;
+        ++callNest_;
+        for (int param : callee.params) {
+            const Var& v = p_.vars[param];
+            NodeP arg = v.kind == VarKind::Scalar ? expression(depth) : pointerArgument(v);
+            if (!arg) {
+                --callNest_;
+                return nullptr;
+            }
+            node->kids.push_back(arg);
+        }
+        --callNest_;
+        return node;
+    }
+
+    NodeP leaf(int depth)
+    {
+        const int r = rng_.below(100);
+        if (r < 28)
+            return constant(anyType());
+        if (r < 80 || depth <= 0)
+            return read(lvalue(false));
+        if (r < 88 && table_ >= 0 && !fn_->inTable) {
+            NodeP node = makeNode(NK::TableCall, Ty::Int);
+            node->id = table_;
+            node->kids.push_back(index(p_.vars[table_].n));
+            for (int i = 0; i < 2; ++i) {
+                NodeP arg = expression(0);
+                node->kids.push_back(arg->ty == Ty::Int ? arg : cast(Ty::Int, arg));
+            }
+            return node;
+        }
+        const std::vector<int> pure = callable(true);
+        if (pure.empty() || callNest_ > 0)
+            return read(lvalue(false));
+        NodeP call = callOf(rng_.pick(pure), std::min(depth - 1, 1));
+        return call ? call : read(lvalue(false));
+    }
+
+    // A pure scalar expression.
+    NodeP expression(int depth)
+    {
+        if (depth <= 0 || rng_.chance(30))
+            return leaf(depth);
+        const int r = rng_.below(100);
+        if (r < 10) {
+            NodeP kid = expression(depth - 1);
+            static const char kOps[] = {'-', '~', '!', '-'};
+            std::string op(1, kOps[rng_.below(4)]);
+            if (op == "~")
+                kid = integral(kid);
+            NodeP node = makeNode(NK::Unary, op == "!" ? Ty::Int : promoted(kid->ty));
+            node->op = op;
+            node->kids.push_back(kid);
+            return node;
+        }
+        if (r < 75) {
+            static const std::vector<std::string> kOps = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^", "<", ">",
+                                                          "<=", ">=", "==", "!=", "&&", "||", "+", "-", "&", "*"};
+            const std::string op = rng_.pick(kOps);
+            NodeP a = expression(depth - 1);
+            NodeP b = expression(depth - 1);
+            if (op == "%" || op == "&" || op == "|" || op == "^") {
+                a = integral(a);
+                b = integral(b);
+            }
+            if (op == "<<" || op == ">>") {
+                a = integral(a);
+                const int mask = rng_.chance(40) ? 7 : widthOf(promoted(a->ty)) - 1;
+                b = binary("&", integral(b), makeConst(makeInteger(Ty::Int, mask)));
+            }
+            return binary(op, a, b);
+        }
+        if (r < 85) {
+            NodeP c = expression(depth - 1);
+            NodeP a = expression(depth - 1);
+            NodeP b = expression(depth - 1);
+            NodeP node = makeNode(NK::Cond, commonType(a->ty, b->ty));
+            node->kids = {c, a, b};
+            return node;
+        }
+        return cast(anyType(), expression(depth - 1));
+    }
+
+    // --- Statements ------------------------------------------------------------------
+
+    static StmtP exprStmt(NodeP e)
+    {
+        auto s = std::make_shared<Stmt>();
+        s->kind = SK::Expr;
+        s->expr = std::move(e);
+        return s;
+    }
+
+    NodeP assignment(int depth)
+    {
+        NodeP target = lvalue(true);
+        static const std::vector<std::string> kOps = {"=", "=", "=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^="};
+        std::string op = rng_.pick(kOps);
+        NodeP value = expression(depth);
+        const bool integerOnly = op == "%=" || op == "<<=" || op == ">>=" || op == "&=" || op == "|=" || op == "^=";
+        if (integerOnly && target->ty == Ty::Float)
+            op = "+=";
+        else if (integerOnly)
+            value = integral(value);
+        if (op == "<<=" || op == ">>=") {
+            const int mask = rng_.chance(40) ? 7 : widthOf(promoted(target->ty)) - 1;
+            value = binary("&", value, makeConst(makeInteger(Ty::Int, mask)));
+        }
+        NodeP node = makeNode(NK::Assign, target->ty);
+        node->op = op;
+        node->kids = {target, value};
+        return node;
+    }
+
+    NodeP incDec()
+    {
+        NodeP target = lvalue(true);
+        NodeP node = makeNode(NK::IncDec, target->ty);
+        node->op = rng_.chance(50) ? "++" : "--";
+        node->prefix = rng_.chance(50);
+        node->kids.push_back(target);
+        return node;
+    }
+
+    // ck = ck * 31u + (unsigned)(e): a running checksum of the values seen.
+    StmtP probe()
+    {
+        NodeP e = expression(rng_.range(1, 3));
+        if (e->ty == Ty::Float)
+            e = cast(Ty::Long, e);
+        NodeP mix = binary("+", binary("*", read(varRef(ck_)), makeConst(makeInteger(Ty::UInt, 31))), cast(Ty::UInt, e));
+        NodeP node = makeNode(NK::Assign, Ty::UInt);
+        node->op = "=";
+        node->kids = {varRef(ck_), mix};
+        return exprStmt(node);
+    }
+
+    std::vector<StmtP> statements(int count, int depth)
+    {
+        std::vector<StmtP> list;
+        for (int i = 0; i < count; ++i)
+            if (StmtP s = statement(depth))
+                list.push_back(s);
+        return list;
+    }
+
+    int takeCounter()
+    {
+        if (scope_->freeCounters.empty()) {
+            static const Ty kCounterTypes[] = {Ty::Int, Ty::UChar, Ty::UInt, Ty::Long, Ty::Int};
+            const int id = addVar("i", VarKind::Scalar, kCounterTypes[rng_.below(5)]);
+            fn_->locals.push_back(id);
+            return id;
+        }
+        const int id = scope_->freeCounters.back();
+        scope_->freeCounters.pop_back();
+        return id;
+    }
+
+    StmtP loop(int depth)
+    {
+        auto s = std::make_shared<Stmt>();
+        const int r = rng_.below(10);
+        s->kind = r < 6 ? SK::For : r < 8 ? SK::While : SK::DoWhile;
+        s->counter = takeCounter();
+        s->count = rng_.range(1, scope_->loopDepth ? 4 : 6);
+        if (s->kind == SK::For) {
+            s->down = rng_.chance(25);
+            s->step = !s->down && rng_.chance(20) ? 2 : 1;
+        }
+        scope_->counters.push_back(s->counter);
+        ++scope_->loopDepth;
+        const bool wasInSwitch = scope_->inSwitch;
+        scope_->inSwitch = false;
+        s->body = statements(rng_.range(1, 4), depth + 1);
+        scope_->inSwitch = wasInSwitch;
+        --scope_->loopDepth;
+        scope_->counters.pop_back();
+        scope_->freeCounters.push_back(s->counter);
+        return s;
+    }
+
+    StmtP switchStatement(int depth)
+    {
+        auto s = std::make_shared<Stmt>();
+        s->kind = SK::Switch;
+        NodeP e = integral(expression(1));
+        if (rng_.chance(70))
+            e = binary(rng_.chance(50) ? "&" : "%", e, makeConst(makeInteger(Ty::Int, rng_.range(3, 7))));
+        s->expr = e;
+        std::vector<int> values;
+        const int cases = rng_.range(1, 4);
+        for (int i = 0; i < cases; ++i) {
+            const int v = rng_.range(0, 7);
+            if (std::find(values.begin(), values.end(), v) == values.end())
+                values.push_back(v);
+        }
+        const bool wasInSwitch = scope_->inSwitch;
+        scope_->inSwitch = true;
+        for (int v : values) {
+            Case c;
+            c.value = v;
+            c.body = statements(rng_.range(0, 2), depth + 1);
+            c.endsWithBreak = rng_.chance(70);
+            s->cases.push_back(c);
+        }
+        if (rng_.chance(60)) {
+            Case c;
+            c.isDefault = true;
+            c.body = statements(rng_.range(1, 2), depth + 1);
+            c.endsWithBreak = rng_.chance(50);
+            const size_t at = rng_.below(static_cast<int>(s->cases.size()) + 1);
+            s->cases.insert(s->cases.begin() + at, c);
+        }
+        scope_->inSwitch = wasInSwitch;
+        return s;
+    }
+
+    StmtP ifStatement(int depth, NodeP condition)
+    {
+        auto s = std::make_shared<Stmt>();
+        s->kind = SK::If;
+        s->expr = condition ? condition : expression(rng_.range(1, 3));
+        s->body = statements(rng_.range(1, 3), depth + 1);
+        if (rng_.chance(40))
+            s->orelse = statements(rng_.range(1, 2), depth + 1);
+        return s;
+    }
+
+    StmtP jump(SK kind)
+    {
+        auto j = std::make_shared<Stmt>();
+        j->kind = kind;
+        auto s = std::make_shared<Stmt>();
+        s->kind = SK::If;
+        s->expr = expression(rng_.range(1, 2));
+        s->body.push_back(j);
+        return s;
+    }
+
+    StmtP pointerStatement()
+    {
+        std::vector<int> ptrs;
+        for (int id : scope_->scalarPtrs)
+            if (!(scope_->pure && isGlobal(id)))
+                ptrs.push_back(id);
+        if (ptrs.empty())
+            return nullptr;
+        const int ptr = rng_.pick(ptrs);
+        auto s = std::make_shared<Stmt>();
+        s->kind = SK::PtrSet;
+        s->target = ptrVar(ptr);
+        if (rng_.chance(15)) {
+            s->step = rng_.chance(70) ? 1 : rng_.range(-1, 2);
+            if (s->step == 0)
+                s->step = 1;
+            return s;
+        }
+        // A global pointer holds only addresses of globals.
+        s->expr = scalarAddress(p_.vars[ptr].ty, !isGlobal(ptr));
+        return s->expr ? s : nullptr;
+    }
+
+    StmtP structCopy()
+    {
+        int to = -1, from = -1;
+        NodeP target = structDesignator(to, true);
+        NodeP source = structDesignator(from, false);
+        if (!target || !source || to != from)
+            return nullptr;
+        auto s = std::make_shared<Stmt>();
+        s->kind = SK::StructCopy;
+        s->target = target;
+        s->expr = source;
+        return s;
+    }
+
+    StmtP callStatement()
+    {
+        const std::vector<int> ids = callable(false);
+        if (ids.empty())
+            return nullptr;
+        const int f = rng_.pick(ids);
+        NodeP call = callOf(f, 2);
+        if (!call)
+            return nullptr;
+        if (p_.functions[f].returnsVoid || rng_.chance(30))
+            return exprStmt(call);
+        // The result goes to a plain variable: nothing else in the statement
+        // is evaluated beside the call.
+        std::vector<int> targets;
+        for (int id : scope_->scalars)
+            if (id != ck_ && !(scope_->pure && isGlobal(id)))
+                targets.push_back(id);
+        NodeP node = makeNode(NK::Assign, Ty::Int);
+        NodeP target = varRef(rng_.pick(targets));
+        node->ty = target->ty;
+        node->op = "=";
+        node->kids = {target, call};
+        return exprStmt(node);
+    }
+
+    StmtP statement(int depth)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const int r = rng_.below(100);
+            if (r < 26)
+                return exprStmt(assignment(rng_.range(1, 3)));
+            if (r < 38 && !scope_->pure)
+                return probe();
+            if (r < 46 && depth < 3)
+                return ifStatement(depth, nullptr);
+            if (r < 55 && depth < 3 && scope_->loopDepth < 2)
+                return loop(depth);
+            if (r < 59 && depth < 3)
+                return switchStatement(depth);
+            if (r < 63)
+                return exprStmt(incDec());
+            if (r < 75 && !scope_->pure) {
+                if (StmtP s = callStatement())
+                    return s;
+                continue;
+            }
+            if (r < 78 && depth < 3) {
+                // A side effect on the right of "&&" or "||".
+                NodeP right = rng_.chance(70) ? assignment(1) : incDec();
+                if (rng_.chance(50))
+                    right = binary(rng_.pick(std::vector<std::string>{"<", ">", "==", "!="}), right, constant(Ty::Int));
+                return ifStatement(depth, binary(rng_.chance(50) ? "&&" : "||", expression(rng_.range(1, 2)), right));
+            }
+            if (r < 80) {
+                NodeP node = makeNode(NK::Cond, Ty::Int);
+                NodeP a = assignment(1), b = assignment(1);
+                node->ty = commonType(a->ty, b->ty);
+                node->kids = {expression(rng_.range(1, 2)), a, b};
+                return exprStmt(node);
+            }
+            if (r < 82) {
+                NodeP a = assignment(1), b = rng_.chance(50) ? assignment(1) : incDec();
+                NodeP node = makeNode(NK::Comma, b->ty);
+                node->kids = {a, b};
+                return exprStmt(node);
+            }
+            if (r < 86 && (!scope_->pure || !scope_->scalarPtrs.empty())) {
+                if (StmtP s = pointerStatement())
+                    return s;
+                continue;
+            }
+            if (r < 89 && !scope_->pure) {
+                if (StmtP s = structCopy())
+                    return s;
+                continue;
+            }
+            if (r < 95 && scope_->loopDepth > 0 && !scope_->inSwitch)
+                return jump(rng_.chance(50) ? SK::Break : SK::Continue);
+            if (r < 97 && scope_->inSwitch)
+                return jump(SK::Break);
+            if (!scope_->isMain && fn_->body.size() < 100) {
+                StmtP s = jump(SK::Return);
+                s->body[0]->ty = fn_->ret;
+                if (!fn_->returnsVoid)
+                    s->body[0]->expr = expression(rng_.range(1, 2));
+                return s;
+            }
+        }
+        return exprStmt(assignment(1));
+    }
+
+    // --- Functions ----------------------------------------------------------------------
+
+    void openScope(Scope& s)
+    {
+        for (int g : p_.globals)
+            addToScope(s, g);
+    }
+
+    StmtP assign(NodeP target, NodeP value)
+    {
+        NodeP node = makeNode(NK::Assign, target->ty);
+        node->op = "=";
+        node->kids = {target, value};
+        return exprStmt(node);
+    }
+
+    // Every cell of the variable assigned.
+    void initialise(int id, std::vector<StmtP>& list)
+    {
+        const Var& v = p_.vars[id];
+        switch (v.kind) {
+        case VarKind::Scalar:
+            list.push_back(assign(varRef(id), id == ck_ || rng_.chance(60) ? constant(v.ty) : expression(rng_.range(0, 2))));
+            break;
+        case VarKind::Array1:
+        case VarKind::Array2:
+            for (int i = 0; i < v.n; ++i)
+                for (int j = 0; j < (v.kind == VarKind::Array2 ? v.m : 1); ++j) {
+                    NodeP node = makeNode(v.kind == VarKind::Array2 ? NK::Elem2 : NK::Elem1, v.ty);
+                    node->id = id;
+                    node->kids.push_back(makeConst(makeInteger(Ty::Int, i)));
+                    if (v.kind == VarKind::Array2)
+                        node->kids.push_back(makeConst(makeInteger(Ty::Int, j)));
+                    list.push_back(assign(node, rng_.chance(60) ? constant(v.ty) : expression(1)));
+                }
+            break;
+        case VarKind::Struct:
+        case VarKind::StructArray: {
+            const StructDef& def = p_.structs[v.structId];
+            for (int i = 0; i < (v.kind == VarKind::StructArray ? v.n : 1); ++i)
+                for (size_t m = 0; m < def.members.size(); ++m)
+                    for (int k = 0; k < std::max(1, def.members[m].length); ++k) {
+                        NodeP s = makeNode(v.kind == VarKind::Struct ? NK::StructVar : NK::StructElem, Ty::Int);
+                        s->id = id;
+                        if (v.kind == VarKind::StructArray)
+                            s->kids.push_back(makeConst(makeInteger(Ty::Int, i)));
+                        NodeP node = makeNode(NK::Member, def.members[m].ty);
+                        node->member = static_cast<int>(m);
+                        node->kids.push_back(s);
+                        if (def.members[m].length)
+                            node->kids.push_back(makeConst(makeInteger(Ty::Int, k)));
+                        list.push_back(assign(node, rng_.chance(60) ? constant(node->ty) : expression(1)));
+                    }
+            break;
+        }
+        case VarKind::ScalarPtr: {
+            auto s = std::make_shared<Stmt>();
+            s->kind = SK::PtrSet;
+            s->target = ptrVar(id);
+            s->expr = scalarAddress(v.ty, !isGlobal(id));
+            if (s->expr && s->expr->kind == NK::PtrVar)
+                s->expr = scalarAddress(v.ty, !isGlobal(id));
+            if (s->expr && s->expr->kind != NK::PtrVar)
+                list.push_back(s);
+            break;
+        }
+        case VarKind::StructPtr: {
+            const Var fake = v;
+            std::vector<int> structs;
+            for (int sid : scope_->structs)
+                if (p_.vars[sid].structId == v.structId)
+                    structs.push_back(sid);
+            if (structs.empty())
+                break;
+            const int target = rng_.pick(structs);
+            NodeP designator = makeNode(p_.vars[target].kind == VarKind::Struct ? NK::StructVar : NK::StructElem, Ty::Int);
+            designator->id = target;
+            if (p_.vars[target].kind == VarKind::StructArray)
+                designator->kids.push_back(makeConst(makeInteger(Ty::Int, rng_.below(p_.vars[target].n))));
+            auto s = std::make_shared<Stmt>();
+            s->kind = SK::PtrSet;
+            s->target = ptrVar(id);
+            s->expr = makeNode(NK::AddrOf, Ty::Int);
+            s->expr->kids.push_back(designator);
+            list.push_back(s);
+            (void)fake;
+            break;
+        }
+        case VarKind::FuncTable:
+            for (int i = 0; i < v.n; ++i) {
+                auto s = std::make_shared<Stmt>();
+                s->kind = SK::TableSet;
+                s->counter = id;
+                s->count = i;
+                s->step = p_.tableEntries[i];
+                list.push_back(s);
+            }
+            break;
+        }
+    }
+
+    void makeFunction(bool inTable)
+    {
+        Function f;
+        const int fid = static_cast<int>(p_.functions.size());
+        f.name = (inTable ? "t" : "f") + std::to_string(fid);
+        f.inTable = inTable;
+        f.pure = inTable || rng_.chance(45);
+        f.returnsVoid = !inTable && !f.pure && rng_.chance(25);
+        f.ret = inTable ? Ty::Int : anyType();
+        p_.functions.push_back(f);
+        fn_ = &p_.functions.back();
+        Scope scope;
+        scope.function = fid;
+        scope.pure = f.pure;
+        scope_ = &scope;
+        openScope(scope);
+        const int params = inTable ? 2 : rng_.range(0, 6);
+        for (int i = 0; i < params; ++i) {
+            const int r = rng_.below(100);
+            int id;
+            if (inTable || r < 65) {
+                id = addVar("p", VarKind::Scalar, inTable ? Ty::Int : anyType());
+            } else if (r < 88) {
+                id = addVar("p", VarKind::ScalarPtr, p_.vars[p_.globals[1 + rng_.below(4)]].ty);
+            } else {
+                id = addVar("p", VarKind::StructPtr, Ty::Int);
+                p_.vars[id].structId = rng_.below(static_cast<int>(p_.structs.size()));
+            }
+            fn_->params.push_back(id);
+            addToScope(scope, id);
+        }
+        body(scope, inTable ? rng_.range(0, 2) : rng_.range(2, 6));
+        scope_ = nullptr;
+        fn_ = nullptr;
+    }
+
+    void locals(Scope& scope, std::vector<StmtP>& prologue, int scalars)
+    {
+        std::vector<int> mine;
+        for (int i = 0; i < scalars; ++i)
+            mine.push_back(addVar("l", VarKind::Scalar, anyType()));
+        if (rng_.chance(30)) {
+            const int id = addVar("la", VarKind::Array1, anyType());
+            p_.vars[id].n = rng_.range(2, 4);
+            mine.push_back(id);
+        }
+        if (rng_.chance(30))
+            mine.push_back(addVar("lp", VarKind::ScalarPtr, anyType()));
+        for (int id : mine) {
+            fn_->locals.push_back(id);
+            addToScope(scope, id);
+        }
+        for (int id : mine)
+            initialise(id, prologue);
+    }
+
+    void body(Scope& scope, int count)
+    {
+        std::vector<StmtP> list;
+        locals(scope, list, rng_.range(1, 4));
+        std::vector<StmtP> rest = statements(count, 0);
+        list.insert(list.end(), rest.begin(), rest.end());
+        if (!fn_->returnsVoid) {
+            auto r = std::make_shared<Stmt>();
+            r->kind = SK::Return;
+            r->ty = fn_->ret;
+            r->expr = expression(rng_.range(1, 3));
+            list.push_back(r);
+        }
+        fn_->body = list;
+    }
+
+    void makeMain()
+    {
+        Function f;
+        f.name = "main";
+        f.ret = Ty::Int;
+        const int fid = static_cast<int>(p_.functions.size());
+        p_.functions.push_back(f);
+        fn_ = &p_.functions.back();
+        Scope scope;
+        scope.function = fid;
+        scope.isMain = true;
+        scope_ = &scope;
+        openScope(scope);
+        std::vector<StmtP> list;
+        // Scalars and aggregates first, pointers after: their targets exist then.
+        for (int g : p_.globals)
+            if (p_.vars[g].kind != VarKind::ScalarPtr && p_.vars[g].kind != VarKind::StructPtr)
+                initialise(g, list);
+        for (int g : p_.globals)
+            if (p_.vars[g].kind == VarKind::ScalarPtr || p_.vars[g].kind == VarKind::StructPtr)
+                initialise(g, list);
+        std::vector<StmtP> prologue;
+        locals(scope, prologue, rng_.range(1, 3));
+        list.insert(list.end(), prologue.begin(), prologue.end());
+        std::vector<StmtP> rest = statements(rng_.range(5, 14), 0);
+        list.insert(list.end(), rest.begin(), rest.end());
+        results(list);
+        auto r = std::make_shared<Stmt>();
+        r->kind = SK::Return;
+        r->ty = Ty::Int;
+        r->expr = makeConst(makeInteger(Ty::Int, 0));
+        list.push_back(r);
+        fn_->body = list;
+        scope_ = nullptr;
+        fn_ = nullptr;
+    }
+
+    // Every global's cells into the result area, and what each pointer points at.
+    void results(std::vector<StmtP>& list)
+    {
+        int offset = 0;
+        auto store = [&](NodeP lvalue, const std::string& label) {
+            auto s = std::make_shared<Stmt>();
+            s->kind = SK::Result;
+            s->ty = lvalue->ty;
+            s->offset = offset;
+            s->label = label;
+            s->expr = read(lvalue);
+            offset += sizeOf(s->ty);
+            list.push_back(s);
+        };
+        for (int g : p_.globals) {
+            const Var& v = p_.vars[g];
+            switch (v.kind) {
+            case VarKind::Scalar: store(varRef(g), v.name); break;
+            case VarKind::Array1:
+            case VarKind::Array2:
+                for (int i = 0; i < v.n; ++i)
+                    for (int j = 0; j < (v.kind == VarKind::Array2 ? v.m : 1); ++j) {
+                        NodeP node = makeNode(v.kind == VarKind::Array2 ? NK::Elem2 : NK::Elem1, v.ty);
+                        node->id = g;
+                        node->kids.push_back(makeConst(makeInteger(Ty::Int, i)));
+                        std::string label = v.name + "[" + std::to_string(i) + "]";
+                        if (v.kind == VarKind::Array2) {
+                            node->kids.push_back(makeConst(makeInteger(Ty::Int, j)));
+                            label += "[" + std::to_string(j) + "]";
+                        }
+                        store(node, label);
+                    }
+                break;
+            case VarKind::Struct:
+            case VarKind::StructArray: {
+                const StructDef& def = p_.structs[v.structId];
+                for (int i = 0; i < (v.kind == VarKind::StructArray ? v.n : 1); ++i)
+                    for (size_t m = 0; m < def.members.size(); ++m)
+                        for (int k = 0; k < std::max(1, def.members[m].length); ++k) {
+                            NodeP s = makeNode(v.kind == VarKind::Struct ? NK::StructVar : NK::StructElem, Ty::Int);
+                            s->id = g;
+                            std::string label = v.name;
+                            if (v.kind == VarKind::StructArray) {
+                                s->kids.push_back(makeConst(makeInteger(Ty::Int, i)));
+                                label += "[" + std::to_string(i) + "]";
+                            }
+                            label += "." + def.members[m].name;
+                            NodeP node = makeNode(NK::Member, def.members[m].ty);
+                            node->member = static_cast<int>(m);
+                            node->kids.push_back(s);
+                            if (def.members[m].length) {
+                                node->kids.push_back(makeConst(makeInteger(Ty::Int, k)));
+                                label += "[" + std::to_string(k) + "]";
+                            }
+                            store(node, label);
+                        }
+                break;
+            }
+            case VarKind::ScalarPtr: {
+                NodeP node = makeNode(NK::Deref, v.ty);
+                node->kids.push_back(ptrVar(g));
+                store(node, "*" + v.name);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+};
+
+// The value of an expression of constants only; false when it reads
+// anything or its value is undefined.
+bool constantValue(const NodeP& node, Value& out)
+{
+    switch (node->kind) {
+    case NK::Const: out = node->value; return true;
+    case NK::Unary: {
+        Value v;
+        return constantValue(node->kids[0], v) && unaryOp(node->op[0], v, out);
+    }
+    case NK::Cast: {
+        Value v;
+        return constantValue(node->kids[0], v) && convert(v, node->ty, out);
+    }
+    case NK::Binary: {
+        Value a, b;
+        if (node->op == "&&" || node->op == "||")
+            return false;
+        return constantValue(node->kids[0], a) && constantValue(node->kids[1], b) && binaryOp(node->op, a, b, out);
+    }
+    default: return false;
+    }
+}
+
+// The dialect refuses a division by a constant zero even where the program
+// never runs it: such a divisor becomes 1.
+void noConstantZeroDivisors(const NodeP& node)
+{
+    if (!node)
+        return;
+    for (const NodeP& kid : node->kids)
+        noConstantZeroDivisors(kid);
+    const bool divides = (node->kind == NK::Binary && (node->op == "/" || node->op == "%")) ||
+                         (node->kind == NK::Assign && (node->op == "/=" || node->op == "%="));
+    if (!divides)
+        return;
+    Value v;
+    bool constant = constantValue(node->kids[1], v);
+    if (!constant) {
+        // A divisor of constants that is itself undefined is refused the same way.
+        std::vector<NodeP> pending{node->kids[1]};
+        bool reads = false;
+        while (!pending.empty()) {
+            NodeP n = pending.back();
+            pending.pop_back();
+            reads |= n->kind != NK::Const && n->kind != NK::Unary && n->kind != NK::Cast && n->kind != NK::Binary;
+            pending.insert(pending.end(), n->kids.begin(), n->kids.end());
+        }
+        if (reads)
+            return;
+    } else if (v.isTrue()) {
+        return;
+    }
+    const Ty ty = node->kids[1]->ty;
+    node->kids[1] = makeConst(ty == Ty::Float ? makeFloat(1.0f) : makeInteger(ty, 1));
+}
+
+void noConstantZeroDivisors(const std::vector<StmtP>& list)
+{
+    for (const StmtP& s : list) {
+        noConstantZeroDivisors(s->expr);
+        noConstantZeroDivisors(s->target);
+        noConstantZeroDivisors(s->body);
+        noConstantZeroDivisors(s->orelse);
+        for (const Case& c : s->cases)
+            noConstantZeroDivisors(c.body);
+    }
+}
+
+bool linesFit(const std::string& text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() >= 160)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+Program generateProgram(uint64_t seed, Expectation& expectation)
+{
+    for (uint64_t attempt = 0;; ++attempt) {
+        Program program = Generator(seed + attempt * 0x10000000000ull).build();
+        program.seed = seed;
+        for (const Function& f : program.functions)
+            noConstantZeroDivisors(f.body);
+        std::string why;
+        if (settleProgram(program, expectation, why) && linesFit(printProgram(program)))
+            return program;
+    }
+}
+
+}  // namespace difftest

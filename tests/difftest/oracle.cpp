@@ -1,0 +1,573 @@
+// The oracle (see oracle.h).
+#include "tests/difftest/oracle.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace difftest {
+
+namespace {
+
+// What a pointer holds: a cell and the cells it may move within.
+struct PtrVal {
+    int cell = -1;
+    int lo = 0, hi = 0;
+};
+
+struct Cell {
+    Value value;
+    PtrVal ptr;
+    bool init = false;
+};
+
+// Something C leaves undefined: the expression to replace (or, when it is a
+// constant already, the fallback), or the statement to drop.
+struct Undefined {
+    Node* primary = nullptr;
+    Node* fallback = nullptr;
+    Stmt* stmt = nullptr;
+};
+
+// A program that no replacement makes well defined.
+struct Invalid {
+    std::string why;
+};
+
+struct TooLong {};
+
+enum class Flow { Normal, Break, Continue, Return };
+
+class Machine {
+public:
+    Machine(const Program& program, uint64_t budget) : program_(program), budget_(budget)
+    {
+        int next = 0;
+        for (const Var& var : program.vars) {
+            base_.push_back(next);
+            next += var.cells(program.structs);
+        }
+        cells_.resize(next);
+    }
+
+    void run()
+    {
+        const Function& main = program_.functions.back();
+        call(static_cast<int>(program_.functions.size()) - 1, {}, {});
+        (void)main;
+    }
+
+    std::map<int, ResultItem> results;
+    uint64_t work = 0;
+
+private:
+    const Program& program_;
+    uint64_t budget_;
+    std::vector<int> base_;
+    std::vector<Cell> cells_;
+    Value returnValue_;
+
+    void tick()
+    {
+        if (++work > budget_)
+            throw TooLong{};
+    }
+
+    [[noreturn]] static void undefined(Node* primary, Node* fallback = nullptr)
+    {
+        throw Undefined{primary, fallback, nullptr};
+    }
+
+    const Var& var(int id) const { return program_.vars[id]; }
+
+    // --- Designators -----------------------------------------------------------
+
+    int indexValue(const NodeP& node, int limit)
+    {
+        const Value v = eval(node);
+        if (!isInteger(v.ty))
+            throw Invalid{"a float index"};
+        const int64_t i = v.integer();
+        if (i < 0 || i >= limit)
+            undefined(node.get());
+        return static_cast<int>(i);
+    }
+
+    PtrVal readPointer(const NodeP& node)
+    {
+        // node: PtrVar
+        Cell& cell = cells_[base_[node->id]];
+        if (!cell.init)
+            throw Invalid{"a pointer read before it is set"};
+        return cell.ptr;
+    }
+
+    // The first cell of a structure designator.
+    int structCell(const NodeP& node)
+    {
+        tick();
+        switch (node->kind) {
+        case NK::StructVar: return base_[node->id];
+        case NK::StructElem: {
+            const Var& v = var(node->id);
+            const int i = indexValue(node->kids[0], v.n);
+            return base_[node->id] + i * program_.structs[v.structId].cells();
+        }
+        case NK::StructDeref: return readPointer(node->kids[0]).cell;
+        default: throw Invalid{"not a structure"};
+        }
+    }
+
+    int structIdOf(const NodeP& node) const
+    {
+        if (node->kind == NK::StructDeref)
+            return var(node->kids[0]->id).structId;
+        return var(node->id).structId;
+    }
+
+    // The cell of a scalar lvalue, and the cells a pointer to it may move within.
+    int address(const NodeP& node, PtrVal* range = nullptr)
+    {
+        tick();
+        switch (node->kind) {
+        case NK::VarRef: {
+            const int cell = base_[node->id];
+            if (range)
+                *range = {cell, cell, cell + 1};
+            return cell;
+        }
+        case NK::Elem1: {
+            const Var& v = var(node->id);
+            const int i = indexValue(node->kids[0], v.n);
+            const int cell = base_[node->id] + i;
+            if (range)
+                *range = {cell, base_[node->id], base_[node->id] + v.n};
+            return cell;
+        }
+        case NK::Elem2: {
+            const Var& v = var(node->id);
+            const int i = indexValue(node->kids[0], v.n);
+            const int j = indexValue(node->kids[1], v.m);
+            const int row = base_[node->id] + i * v.m;
+            if (range)
+                *range = {row + j, row, row + v.m};
+            return row + j;
+        }
+        case NK::Member: {
+            const int start = structCell(node->kids[0]);
+            const StructDef& def = program_.structs[structIdOf(node->kids[0])];
+            const Member& member = def.members[node->member];
+            const int first = start + def.cellOf(node->member);
+            int i = 0;
+            if (member.length)
+                i = node->kids.size() > 1 ? indexValue(node->kids[1], member.length) : 0;
+            if (range)
+                *range = member.length ? PtrVal{first + i, first, first + member.length} : PtrVal{first, first, first + 1};
+            return first + i;
+        }
+        case NK::Deref: {
+            const PtrVal p = readPointer(node->kids[0]);
+            int cell = p.cell;
+            if (node->kids.size() > 1) {
+                const Value v = eval(node->kids[1]);
+                cell += static_cast<int>(v.integer());
+                if (cell < p.lo || cell >= p.hi)
+                    undefined(node->kids[1].get());
+            } else if (cell < p.lo || cell >= p.hi) {
+                throw Invalid{"a pointer past its object"};
+            }
+            if (range)
+                *range = {cell, p.lo, p.hi};
+            return cell;
+        }
+        default: throw Invalid{"not an lvalue"};
+        }
+    }
+
+    PtrVal pointerValue(const NodeP& node)
+    {
+        if (node->kind == NK::PtrVar)
+            return readPointer(node);
+        // AddrOf
+        const NodeP& kid = node->kids[0];
+        if (kid->kind == NK::StructVar || kid->kind == NK::StructElem || kid->kind == NK::StructDeref) {
+            const int cell = structCell(kid);
+            return {cell, cell, cell + 1};
+        }
+        PtrVal range;
+        address(kid, &range);
+        return range;
+    }
+
+    // --- Expressions ------------------------------------------------------------
+
+    Value readCell(int cell, Node* reader)
+    {
+        if (!cells_[cell].init)
+            undefined(reader);
+        return cells_[cell].value;
+    }
+
+    void writeCell(int cell, const Value& value)
+    {
+        cells_[cell].value = value;
+        cells_[cell].init = true;
+    }
+
+    Value convertOr(const Value& v, Ty to, Node* primary, Node* fallback = nullptr)
+    {
+        Value out;
+        if (!convert(v, to, out))
+            undefined(primary, fallback);
+        return out;
+    }
+
+    Value eval(const NodeP& node)
+    {
+        const Value v = evalNode(node);
+        if (!node->seen) {
+            node->seen = true;
+            node->first = v;
+        }
+        return v;
+    }
+
+    Value evalNode(const NodeP& nodeP)
+    {
+        tick();
+        Node* node = nodeP.get();
+        switch (node->kind) {
+        case NK::Const: return node->value;
+        case NK::Read: {
+            int cell;
+            try {
+                cell = address(node->kids[0]);
+            } catch (const Invalid&) {
+                undefined(node);
+            }
+            return readCell(cell, node);
+        }
+        case NK::Unary: {
+            const Value v = eval(node->kids[0]);
+            Value out;
+            if (!unaryOp(node->op[0], v, out))
+                undefined(node);
+            return out;
+        }
+        case NK::Binary: {
+            if (node->op == "&&" || node->op == "||") {
+                const bool left = eval(node->kids[0]).isTrue();
+                if (node->op == "&&" ? !left : left)
+                    return makeInteger(Ty::Int, left ? 1 : 0);
+                return makeInteger(Ty::Int, eval(node->kids[1]).isTrue() ? 1 : 0);
+            }
+            const Value a = eval(node->kids[0]);
+            const Value b = eval(node->kids[1]);
+            Value out;
+            if (!binaryOp(node->op, a, b, out)) {
+                if ((node->op == "/" || node->op == "%") && b.isTrue() == false)
+                    undefined(node->kids[1].get(), node);
+                undefined(node);
+            }
+            return out;
+        }
+        case NK::Cond: {
+            const bool c = eval(node->kids[0]).isTrue();
+            const NodeP& chosen = node->kids[c ? 1 : 2];
+            return convertOr(eval(chosen), node->ty, chosen.get(), node);
+        }
+        case NK::Cast: return convertOr(eval(node->kids[0]), node->ty, node->kids[0].get(), node);
+        case NK::Call: return callNode(node);
+        case NK::TableCall: {
+            const Var& table = var(node->id);
+            const int i = indexValue(node->kids[0], table.n);
+            const Cell& entry = cells_[base_[node->id] + i];
+            if (!entry.init)
+                throw Invalid{"a table entry read before it is set"};
+            std::vector<NodeP> args(node->kids.begin() + 1, node->kids.end());
+            return call(entry.ptr.cell, args, {});
+        }
+        case NK::Assign: {
+            int cell;
+            try {
+                cell = address(node->kids[0]);
+            } catch (const Invalid&) {
+                undefined(node);
+            }
+            const Value rhs = eval(node->kids[1]);
+            const Ty ty = node->kids[0]->ty;
+            Value result;
+            if (node->op == "=") {
+                result = convertOr(rhs, ty, node->kids[1].get(), node);
+            } else {
+                const Value current = readCell(cell, node);
+                Value combined;
+                if (!binaryOp(node->op.substr(0, node->op.size() - 1), current, rhs, combined)) {
+                    const bool divide = node->op == "/=" || node->op == "%=";
+                    undefined(divide && !rhs.isTrue() ? node->kids[1].get() : node, node);
+                }
+                result = convertOr(combined, ty, node);
+            }
+            writeCell(cell, result);
+            return result;
+        }
+        case NK::IncDec: {
+            int cell;
+            try {
+                cell = address(node->kids[0]);
+            } catch (const Invalid&) {
+                undefined(node);
+            }
+            const Value current = readCell(cell, node);
+            Value combined;
+            if (!binaryOp(node->op == "++" ? "+" : "-", current, makeInteger(Ty::Int, 1), combined))
+                undefined(node);
+            const Value result = convertOr(combined, node->kids[0]->ty, node);
+            writeCell(cell, result);
+            return node->prefix ? result : current;
+        }
+        case NK::Comma:
+            eval(node->kids[0]);
+            return eval(node->kids[1]);
+        default: throw Invalid{"not a scalar expression"};
+        }
+    }
+
+    Value callNode(Node* node) { return call(node->id, node->kids, {}); }
+
+    Value call(int id, const std::vector<NodeP>& args, const std::vector<PtrVal>&)
+    {
+        tick();
+        const Function& f = program_.functions[id];
+        if (args.size() != f.params.size())
+            throw Invalid{"an argument count"};
+        // The arguments first, then the callee's frame.
+        std::vector<Cell> incoming(args.size());
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Var& p = var(f.params[i]);
+            if (p.kind == VarKind::Scalar) {
+                incoming[i].value = convertOr(eval(args[i]), p.ty, args[i].get());
+            } else {
+                incoming[i].ptr = pointerValue(args[i]);
+            }
+            incoming[i].init = true;
+        }
+        for (int local : f.locals)
+            for (int c = 0; c < var(local).cells(program_.structs); ++c)
+                cells_[base_[local] + c].init = false;
+        for (size_t i = 0; i < args.size(); ++i)
+            cells_[base_[f.params[i]]] = incoming[i];
+        returnValue_ = Value{};
+        bool returned = false;
+        for (const StmtP& stmt : f.body) {
+            if (exec(stmt) == Flow::Return) {
+                returned = true;
+                break;
+            }
+        }
+        if (f.returnsVoid)
+            return Value{};
+        if (!returned)
+            throw Invalid{"a function that ends without its return"};
+        return returnValue_;
+    }
+
+    // --- Statements ---------------------------------------------------------------
+
+    Flow execList(const std::vector<StmtP>& list)
+    {
+        for (const StmtP& stmt : list) {
+            const Flow flow = exec(stmt);
+            if (flow != Flow::Normal)
+                return flow;
+        }
+        return Flow::Normal;
+    }
+
+    void setCounter(int counter, int64_t value)
+    {
+        writeCell(base_[counter], makeInteger(var(counter).ty, value));
+    }
+
+    int64_t counterValue(int counter) { return cells_[base_[counter]].value.integer(); }
+
+    Flow exec(const StmtP& stmtP)
+    {
+        tick();
+        Stmt* stmt = stmtP.get();
+        switch (stmt->kind) {
+        case SK::Expr:
+            eval(stmt->expr);
+            return Flow::Normal;
+        case SK::If:
+            return execList(eval(stmt->expr).isTrue() ? stmt->body : stmt->orelse);
+        case SK::For:
+        case SK::While:
+        case SK::DoWhile: {
+            const bool forLoop = stmt->kind == SK::For;
+            const bool down = forLoop && stmt->down;
+            setCounter(stmt->counter, down ? stmt->count : 0);
+            bool first = true;
+            for (;;) {
+                const int64_t i = counterValue(stmt->counter);
+                const bool more = down ? i > 0 : i < stmt->count;
+                if (!more && !(stmt->kind == SK::DoWhile && first))
+                    break;
+                first = false;
+                if (!forLoop)
+                    setCounter(stmt->counter, i + 1);
+                const Flow flow = execList(stmt->body);
+                if (flow == Flow::Break)
+                    break;
+                if (flow == Flow::Return)
+                    return flow;
+                if (forLoop)
+                    setCounter(stmt->counter, counterValue(stmt->counter) + (down ? -1 : stmt->step));
+            }
+            return Flow::Normal;
+        }
+        case SK::Break: return Flow::Break;
+        case SK::Continue: return Flow::Continue;
+        case SK::Switch: {
+            const Value v = eval(stmt->expr);
+            int start = -1;
+            for (size_t i = 0; i < stmt->cases.size() && start < 0; ++i) {
+                const Case& c = stmt->cases[i];
+                Value equal;
+                if (!c.isDefault && binaryOp("==", v, makeInteger(Ty::Int, c.value), equal) && equal.isTrue())
+                    start = static_cast<int>(i);
+            }
+            for (size_t i = 0; i < stmt->cases.size() && start < 0; ++i)
+                if (stmt->cases[i].isDefault)
+                    start = static_cast<int>(i);
+            if (start < 0)
+                return Flow::Normal;
+            for (size_t i = start; i < stmt->cases.size(); ++i) {
+                const Flow flow = execList(stmt->cases[i].body);
+                if (flow == Flow::Break)
+                    return Flow::Normal;
+                if (flow != Flow::Normal)
+                    return flow;
+                if (stmt->cases[i].endsWithBreak)
+                    return Flow::Normal;
+            }
+            return Flow::Normal;
+        }
+        case SK::Return:
+            if (stmt->expr) {
+                // The enclosing function's type is recorded on the statement.
+                returnValue_ = convertOr(eval(stmt->expr), stmt->ty, stmt->expr.get());
+            }
+            return Flow::Return;
+        case SK::PtrSet: {
+            Cell& target = cells_[base_[stmt->target->id]];
+            if (stmt->step) {
+                if (!target.init)
+                    throw Invalid{"a pointer stepped before it is set"};
+                const int cell = target.ptr.cell + stmt->step;
+                if (cell < target.ptr.lo || cell >= target.ptr.hi)
+                    throw Undefined{nullptr, nullptr, stmt};
+                target.ptr.cell = cell;
+                return Flow::Normal;
+            }
+            const PtrVal value = pointerValue(stmt->expr);
+            target.ptr = value;
+            target.init = true;
+            return Flow::Normal;
+        }
+        case SK::StructCopy: {
+            const int to = structCell(stmt->target);
+            const int from = structCell(stmt->expr);
+            const int count = program_.structs[structIdOf(stmt->target)].cells();
+            for (int i = 0; i < count; ++i)
+                cells_[to + i] = cells_[from + i];
+            return Flow::Normal;
+        }
+        case SK::Result: {
+            const Value v = convertOr(eval(stmt->expr), stmt->ty, stmt->expr.get());
+            results[stmt->offset] = ResultItem{stmt->offset, stmt->ty, v, stmt->label};
+            return Flow::Normal;
+        }
+        case SK::TableSet: {
+            Cell& entry = cells_[base_[stmt->counter] + stmt->count];
+            entry.ptr.cell = stmt->step;
+            entry.init = true;
+            return Flow::Normal;
+        }
+        case SK::Block: return execList(stmt->body);
+        }
+        return Flow::Normal;
+    }
+};
+
+void clearSeen(const NodeP& node)
+{
+    if (!node)
+        return;
+    node->seen = false;
+    for (const NodeP& kid : node->kids)
+        clearSeen(kid);
+}
+
+void clearSeen(const std::vector<StmtP>& list)
+{
+    for (const StmtP& stmt : list) {
+        clearSeen(stmt->expr);
+        clearSeen(stmt->target);
+        clearSeen(stmt->body);
+        clearSeen(stmt->orelse);
+        for (const Case& c : stmt->cases)
+            clearSeen(c.body);
+    }
+}
+
+// A small nonzero constant of the type, for a replaced expression.
+Value replacement(Ty ty, int round)
+{
+    const int small = 1 + round % 7;
+    return ty == Ty::Float ? makeFloat(static_cast<float>(small)) : makeInteger(ty, small);
+}
+
+}  // namespace
+
+bool settleProgram(Program& program, Expectation& expectation, std::string& why, uint64_t budget)
+{
+    for (int round = 0; round < 3000; ++round) {
+        for (const Function& f : program.functions)
+            clearSeen(f.body);
+        Machine machine(program, budget);
+        try {
+            machine.run();
+            expectation.items.clear();
+            for (const auto& entry : machine.results)
+                expectation.items.push_back(entry.second);
+            expectation.work = machine.work;
+            return true;
+        } catch (const Undefined& u) {
+            if (u.stmt) {
+                *u.stmt = Stmt{};
+                u.stmt->kind = SK::Block;
+                continue;
+            }
+            Node* node = u.primary && u.primary->kind != NK::Const ? u.primary : u.fallback;
+            if (!node || node->kind == NK::Const) {
+                why = "an undefined operation on constants only";
+                return false;
+            }
+            const Ty ty = node->ty;
+            *node = Node{};
+            node->kind = NK::Const;
+            node->ty = ty;
+            node->value = replacement(ty, round);
+        } catch (const Invalid& invalid) {
+            why = invalid.why;
+            return false;
+        } catch (const TooLong&) {
+            why = "beyond the work budget";
+            return false;
+        }
+    }
+    why = "too many replacements";
+    return false;
+}
+
+}  // namespace difftest

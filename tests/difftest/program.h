@@ -1,0 +1,172 @@
+// A random test program as a tree: its structures, globals, functions and
+// statements, each expression with its static C type. The generator builds
+// it, the oracle runs it, the printer writes it as C text of the dialect and
+// the reducer cuts it down.
+#pragma once
+
+#include "tests/difftest/target_arith.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace difftest {
+
+// What a variable is.
+enum class VarKind : uint8_t {
+    Scalar,        // ty
+    Array1,        // ty [n]
+    Array2,        // ty [n][m]
+    Struct,        // struct s
+    StructArray,   // struct s [n]
+    ScalarPtr,     // ty *
+    StructPtr,     // struct s *
+    FuncTable,     // int (*[n])(), every entry int f(int, int)
+};
+
+struct Member {
+    std::string name;
+    Ty ty;
+    int length;   // 0: a scalar member; else an array member of that length
+    bool plainChar;
+};
+
+struct StructDef {
+    std::string tag;
+    std::vector<Member> members;
+    int cells() const;                 // scalar cells of one structure
+    int cellOf(int member) const;      // the member's first cell
+};
+
+struct Var {
+    std::string name;
+    VarKind kind = VarKind::Scalar;
+    Ty ty = Ty::Int;
+    int structId = -1;
+    int n = 0, m = 0;
+    bool plainChar = false;   // a UChar spelled "char"
+    int cells(const std::vector<StructDef>& structs) const;
+};
+
+struct Node;
+using NodeP = std::shared_ptr<Node>;
+
+enum class NK : uint8_t {
+    // Scalar expressions
+    Const,      // value
+    Read,       // kids[0]: an lvalue
+    Unary,      // op, kids[0]
+    Binary,     // op, kids[0], kids[1] (also "&&", "||")
+    Cond,       // kids[0] ? kids[1] : kids[2]
+    Cast,       // (ty) kids[0]
+    Call,       // function id; kids: arguments
+    TableCall,  // var id (table); kids[0]: index, kids[1..]: arguments
+    Assign,     // op ("=" or "+=" ...); kids[0]: lvalue, kids[1]: value
+    IncDec,     // op "++" or "--", prefix flag; kids[0]: lvalue
+    Comma,      // kids[0], kids[1]
+    // Lvalues of scalar type
+    VarRef,     // var id (scalar)
+    Elem1,      // var id; kids[0]: index
+    Elem2,      // var id; kids[0], kids[1]: indexes
+    Member,     // kids[0]: a structure designator; member; kids[1]: index when an array member
+    Deref,      // kids[0]: a pointer designator; kids[1]: index (p[i]) or none (*p)
+    // Structure designators
+    StructVar,    // var id
+    StructElem,   // var id; kids[0]: index
+    StructDeref,  // kids[0]: a pointer designator (p->)
+    // Pointer designators and values
+    PtrVar,       // var id (a pointer variable)
+    AddrOf,       // kids[0]: a scalar lvalue, or a structure designator
+};
+
+struct Node {
+    NK kind = NK::Const;
+    Ty ty = Ty::Int;          // the static type of a scalar expression or lvalue
+    std::string op;
+    int id = -1;              // variable or function
+    int member = -1;
+    bool prefix = false;
+    Value value;              // Const
+    std::vector<NodeP> kids;
+    // The oracle's record: the value of the node's first evaluation.
+    bool seen = false;
+    Value first;
+};
+
+NodeP makeNode(NK kind, Ty ty);
+NodeP makeConst(const Value& value);
+NodeP deepCopy(const NodeP& node);
+
+enum class SK : uint8_t {
+    Expr,      // expr
+    If,        // expr; body; orelse
+    For,       // loop counter var id; count; step (1 or 2); down (counting down); body
+    While,     // counter, count; body (the counter steps first)
+    DoWhile,   // counter, count; body (the counter steps first)
+    Break,
+    Continue,
+    Switch,    // expr; cases
+    Return,    // expr or none
+    PtrSet,    // target: PtrVar designator; expr: AddrOf or PtrVar; or step != 0: target += step
+    StructCopy,  // target and source structure designators
+    Result,    // *(ty *)(0xB000 + offset) = expr
+    TableSet,  // the table (counter) entry count = the function step
+    Block,     // body
+};
+
+struct Stmt;
+using StmtP = std::shared_ptr<Stmt>;
+
+struct Case {
+    bool isDefault = false;
+    int value = 0;
+    std::vector<StmtP> body;
+    bool endsWithBreak = true;
+};
+
+struct Stmt {
+    SK kind = SK::Expr;
+    NodeP expr;
+    NodeP target;
+    std::vector<StmtP> body, orelse;
+    std::vector<Case> cases;
+    int counter = -1;   // var id
+    int count = 0;
+    int step = 1;
+    bool down = false;
+    int offset = 0;     // Result
+    Ty ty = Ty::Int;    // Result
+    std::string label;  // Result: what is stored, for messages
+};
+
+StmtP deepCopy(const StmtP& stmt);
+
+struct Param {
+    int var;   // a variable of the function (Scalar, ScalarPtr or StructPtr)
+};
+
+struct Function {
+    std::string name;
+    bool returnsVoid = false;
+    Ty ret = Ty::Int;
+    bool pure = false;       // writes no global and nothing through a pointer
+    bool inTable = false;    // int f(int, int), called through the table
+    std::vector<int> params; // var ids
+    std::vector<int> locals; // var ids
+    std::vector<StmtP> body;
+};
+
+struct Program {
+    uint64_t seed = 0;
+    std::vector<StructDef> structs;
+    std::vector<Var> vars;        // globals, then every function's parameters and locals
+    std::vector<int> globals;     // var ids, in declaration order
+    std::vector<Function> functions;   // main last; each calls only earlier ones
+    std::vector<int> tableEntries;     // function ids the table holds, in order
+    bool useIx = false;
+};
+
+Program deepCopy(const Program& program);
+
+}  // namespace difftest
