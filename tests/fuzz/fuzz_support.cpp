@@ -469,6 +469,9 @@ std::string makeWorkFolder(const char* driver)
     GetTempPathA(MAX_PATH, temp);
     const std::string folder =
         std::string(temp) + "vireon-fuzz-" + driver + "-" + std::to_string(GetCurrentProcessId()) + "\\";
+    // A run that a crash or hang ended left its folder; Wine gives process
+    // ids again, and its files must not pass for this run's set-up files.
+    removeFolder(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
     SetCurrentDirectoryA(folder.c_str());
     SetEnvironmentVariableA("TMP", folder.c_str());
