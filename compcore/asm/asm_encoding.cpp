@@ -68,6 +68,16 @@ bool fitsByteOperand(int32_t value)
     return value >= -128 && value <= 255;
 }
 
+bool fitsWordOperand(int32_t value)
+{
+    return value >= -32768 && value <= 65535;
+}
+
+bool fitsDisplacement(int32_t value, bool stackOffset)
+{
+    return stackOffset ? value >= 0 && value <= 255 : value >= -128 && value <= 127;
+}
+
 std::optional<int8_t> relativeDisplacement(uint16_t address, uint16_t target)
 {
     // The program counter wraps at 64K, so the distance does too.

@@ -34,6 +34,11 @@ bool fixedInstructionPermitsIoPrefix(const MnemonicEntry& entry);
 // An 8-bit immediate, port or ld-to-memory value: -128 to 255 everywhere
 // (else 765).
 bool fitsByteOperand(int32_t value);
+// A 16-bit immediate or data word: -32768 to 65535 (else 765).
+bool fitsWordOperand(int32_t value);
+// The displacement of (ix+d), (iy+d) and (hl+d): -128 to 127; that of the
+// maker's (sp+n): 0 to 255 (else 765).
+bool fitsDisplacement(int32_t value, bool stackOffset);
 // A relative jump's displacement from the instruction at address (two bytes
 // long) to target, counted modulo 64K; empty when it lies outside -128..127
 // (771).

@@ -24,6 +24,8 @@ constexpr unsigned kUnterminatedConstant = 763;
 constexpr unsigned kTwoUndefinedLabels = 777;
 constexpr unsigned kSingleShiftCharacter = 2023;
 constexpr unsigned kUnknownAtName = 768;
+constexpr unsigned kLengthWithoutSymbol = 2167;
+constexpr unsigned kEmptyCharacterConstant = 2168;
 constexpr unsigned kNoSuchMember = 775;
 constexpr unsigned kBracketExpected = 776;
 
@@ -84,6 +86,7 @@ public:
     uint32_t value() const { return value_; }
     const std::string& undefinedLabel() const { return undefined_; }
     bool hasUndefinedLabel() const { return undefinedCount_ > 0; }
+    bool sawAddress() const { return addressSeen_; }
 
 private:
     bool readOperand();
@@ -101,6 +104,7 @@ private:
     int base_ = 0;
     int depth_ = 0;
     int undefinedCount_ = 0;
+    bool addressSeen_ = false;
     std::string undefined_;
     uint32_t value_ = 0;
 };
@@ -166,6 +170,11 @@ bool Evaluator::readCharacterConstant()
         reportAsmError(kUnterminatedConstant);
         return false;
     }
+    if (characters == 0) {
+        lx.cursor = p + 1;
+        reportAsmError(kEmptyCharacterConstant);
+        return false;
+    }
     lx.cursor = p + 1;
     push(value);
     return true;
@@ -176,10 +185,13 @@ bool Evaluator::readName()
     // While a block is only measured, names are not looked up: their values
     // cannot change the size of the code.
     if (gMeasureOnly) {
+        addressSeen_ = true;
         push(0);
         return true;
     }
     const AsmNameValue name = resolveAsmName(gAsmLexer.text);
+    if (name.address)
+        addressSeen_ = true;
     if (!name.defined) {
         if (++undefinedCount_ == 2) {
             reportAsmError(kTwoUndefinedLabels);
@@ -198,13 +210,20 @@ bool Evaluator::readAtName()
     if (equalsIgnoringCase(name, "SP")) {
         value = static_cast<uint32_t>(asmStackOffset());
     } else if (equalsIgnoringCase(name, "PC")) {
+        addressSeen_ = true;
         value = gCurrentCodeCache ? addr24Value(gCurrentCodeCache->current()) : 0;
     } else if (equalsIgnoringCase(name, "RETVAL")) {
         value = static_cast<uint32_t>(asmReturnValueOffset());
     } else if (equalsIgnoringCase(name, "LENGTH")) {
-        value = gAsmStructType >= kFirstTagCode
-                    ? static_cast<uint16_t>(getTagSize(static_cast<int16_t>(gAsmStructType)))
-                    : static_cast<uint32_t>(asmDeclaratorSize(gAsmLastSymbol));
+        if (gAsmStructType >= kFirstTagCode) {
+            value = static_cast<uint16_t>(getTagSize(static_cast<int16_t>(gAsmStructType)));
+        } else if (gAsmLastSymbol) {
+            value = static_cast<uint32_t>(asmDeclaratorSize(gAsmLastSymbol));
+        } else {
+            // Said once; the expression reads on with 0 so that the rest of
+            // the line gives no second message.
+            reportAsmError(kLengthWithoutSymbol);
+        }
     } else {
         reportAsmError(kUnknownAtName);
         return false;
@@ -226,6 +245,8 @@ bool Evaluator::readSelector()
     uint32_t value = 0;
     if (!gMeasureOnly) {
         const AsmNameValue name = resolveAsmName(gAsmLexer.text);
+        if (name.address)
+            addressSeen_ = true;
         if (!name.defined) {
             reportAsmError(kNoSuchMember);
             return false;
@@ -285,6 +306,7 @@ bool Evaluator::readOperand()
                                    ? static_cast<uint16_t>((target_.fixupFlags & ~kPageByteFlags) + kPageByteFlag)
                                    : static_cast<uint16_t>(target_.fixupFlags | kLogicalAddressFlag);
             const bool pageOnly = text == "base_addr";
+            addressSeen_ = true;
             nextAsmToken();
             const uint32_t value = evaluateFor(inner);
             push(pageOnly ? addr24Value(makeAddr24(0, static_cast<uint8_t>(value >> 16))) : value);
@@ -361,6 +383,7 @@ bool Evaluator::run()
 }
 
 bool gLastExpressionUndefined = false;
+bool gLastExpressionNumeric = false;
 
 }  // namespace
 
@@ -371,6 +394,7 @@ uint32_t evaluateFor(const Target& target)
     Evaluator evaluator(target);
     const bool complete = evaluator.run();
     gLastExpressionUndefined = evaluator.hasUndefinedLabel();
+    gLastExpressionNumeric = complete && !evaluator.sawAddress();
     if (!complete)
         return 0;
     uint32_t value = evaluator.value();
@@ -406,4 +430,9 @@ uint32_t evaluateAsmConstant()
 bool asmExpressionHadUndefinedLabel()
 {
     return gLastExpressionUndefined;
+}
+
+bool asmExpressionWasNumeric()
+{
+    return gLastExpressionNumeric;
 }

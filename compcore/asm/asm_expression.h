@@ -22,3 +22,8 @@ uint32_t evaluateAsmConstant();
 // (its value then counts the label as 0): a relative jump to it waits for
 // the label's fixup.
 bool asmExpressionHadUndefinedLabel();
+// Whether the last expression evaluated was read whole and named no address
+// (no label, placed symbol, @PC or page form): only such a value is held to
+// the range of the field it fills, since an address is cut to its field's
+// width on purpose (the logical address of an xmem label, its low byte).
+bool asmExpressionWasNumeric();

@@ -9,6 +9,7 @@
 #include "platform/services/resource_strings.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr unsigned kLongSuffixWarning = 807;
 constexpr unsigned kUnterminatedString = 763;
 constexpr unsigned kBadCharacter = 769;
+constexpr unsigned kOutOfRange = 765;
 constexpr char kSizeofWord[] = "sizeof";
 constexpr size_t kSizeofLength = sizeof kSizeofWord - 1;
 constexpr char kBadSizeofText[] = "Bad input to sizeof in asm code";
@@ -40,18 +42,29 @@ bool isDecimalDigit(char c)
 
 // C rules over the run: decimal, 0x hexadecimal, leading-0 octal. Characters
 // the conversion does not use go back to the cursor.
+// strtoul that reports a number too large for 32 bits (765) instead of
+// taking the largest value in its place.
+unsigned long convertDigits(const char* digits, char** end, int base)
+{
+    errno = 0;
+    const unsigned long value = std::strtoul(digits, end, base);
+    if (errno == ERANGE)
+        reportAsmError(kOutOfRange);
+    return value;
+}
+
 int32_t readWithCRules(const std::string& run, size_t& used)
 {
     const char* begin = run.c_str();
     char* end = nullptr;
-    const unsigned long value = std::strtoul(begin, &end, 0);
+    const unsigned long value = convertDigits(begin, &end, 0);
     used = static_cast<size_t>(end - begin);
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 int32_t readInBase(const std::string& digits, int base)
 {
-    return static_cast<int32_t>(std::strtoul(digits.c_str(), nullptr, base) & 0xFFFF);
+    return static_cast<int32_t>(convertDigits(digits.c_str(), nullptr, base) & 0xFFFF);
 }
 
 void readNumber(const char* start)
@@ -71,7 +84,7 @@ void readNumber(const char* start)
     gAsmLexer.text.assign(start, p);
 
     if (hexPrefix) {
-        gAsmLexer.value = static_cast<int32_t>(std::strtoul(run.c_str(), nullptr, 16));
+        gAsmLexer.value = static_cast<int32_t>(convertDigits(run.c_str(), nullptr, 16));
         if (*p == 'L' || *p == 'l') {
             reportAsmTrivialWarning(kLongSuffixWarning);
             ++p;

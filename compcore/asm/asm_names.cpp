@@ -67,7 +67,7 @@ AsmNameValue symbolResult(const symbol& entry)
     gAsmLastSymbol = &entry;
     if (entry.typeCode >= kFirstTagType)
         gAsmStructType = entry.typeCode;
-    return {true, symbolAnswer(entry)};
+    return {true, symbolAnswer(entry), !answersValueField(entry)};
 }
 
 }  // namespace
@@ -88,11 +88,11 @@ AsmNameValue resolveAsmName(const std::string& name)
             return symbolResult(*entry);
     int16_t macroValue = 0;
     if (numericMacroValue(text, macroValue))
-        return {true, static_cast<uint32_t>(static_cast<int32_t>(macroValue)) & kValueMask};
+        return {true, static_cast<uint32_t>(static_cast<int32_t>(macroValue)) & kValueMask, false};
     const int16_t tag = findTag(text);
     if (tag >= kFirstTagType) {
         gAsmStructType = tag;
-        return {true, 0};
+        return {true, 0, false};
     }
     return {false, 0};
 }

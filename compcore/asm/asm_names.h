@@ -14,6 +14,7 @@ struct symbol;
 struct AsmNameValue {
     bool defined;     // false: an undefined label, value 0
     uint32_t value;   // 24-bit value or address
+    bool address = true;   // the value is an address (a label or a placed symbol), not a number
 };
 
 // The struct type (tag code, 16 and up; 0 none) under whose member names

@@ -1,5 +1,6 @@
 #include "compcore/asm/asm_operands.h"
 
+#include "compcore/asm/asm_encoding.h"
 #include "compcore/asm/asm_expression.h"
 #include "compcore/asm/asm_prefix_state.h"
 #include "compcore/asm/asm_tables.h"
@@ -12,6 +13,7 @@ constexpr unsigned kCloseExpected = 758;
 constexpr unsigned kRegisterExpected = 760;
 constexpr unsigned kRegisterNotValid = 761;
 constexpr unsigned kNegativeSpDisplacement = 764;
+constexpr unsigned kOutOfRange = 765;
 constexpr unsigned kNotACondition = 766;
 
 constexpr uint8_t kAltdPrefix = 0x76;
@@ -67,9 +69,14 @@ AsmOperand registerForm(AsmOperandKind kind, int reg, int32_t displacement = 0)
 // The current token is the '+' or '-' before a displacement.
 AsmOperand indexedForm(int reg)
 {
+    const int column = gAsmLexer.column;
     const int32_t displacement = signExtend24(evaluateAsmConstant());
     if (!closeParenthesis())
         return {};
+    if (!fitsDisplacement(displacement, reg == kRegSp)) {
+        reportAsmErrorAt(kOutOfRange, column);
+        return {};
+    }
     return registerForm(AsmOperandKind::kIndexed, reg, displacement);
 }
 

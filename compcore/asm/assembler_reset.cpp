@@ -1,6 +1,7 @@
 // The assembler's part of the compile start.
 #include "compcore/asm/line_assembler.h"
 
+#include "compcore/asm/asm_names.h"
 #include "compcore/asm/asm_prefix_state.h"
 #include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/emit_state.h"
@@ -21,5 +22,8 @@ void clearAssemblerPassFlags()
     gHlGuardArmed = 0;
     gResolvingLabels = 0;
     gDataWaitsUsed = 0;
+    // The symbol of the last compile's last name may be gone with its table.
+    gAsmLastSymbol = nullptr;
+    gAsmStructType = 0;
     clearJumpFixupScopes();
 }

@@ -141,18 +141,48 @@ int32_t readOperandValue(Assemble& instruction, uint16_t fixupFlags)
     return signExtend24(evaluateAsmExpression16(patch, fixupFlags, 0));
 }
 
+namespace {
+
+// Whether the operand at the current token is written whole in parentheses,
+// the form of a memory operand, which no immediate can take: "ld (hl),(hl)"
+// must not be read as "ld (hl),n" with n the value of a label "hl".
+bool memoryFormFollows()
+{
+    if (gAsmLexer.kind != '(')
+        return false;
+    AsmLookahead lookahead;
+    int depth = 0;
+    while (gAsmLexer.kind != kAsmEndOfLine && gAsmLexer.kind != '$') {
+        if (gAsmLexer.kind == '(') {
+            ++depth;
+        } else if (gAsmLexer.kind == ')' && --depth == 0) {
+            nextAsmToken();
+            return gAsmLexer.kind == kAsmEndOfLine || gAsmLexer.kind == '$' || gAsmLexer.kind == ',';
+        }
+        nextAsmToken();
+    }
+    return false;
+}
+
+}  // namespace
+
 void putByteOperand(Assemble& instruction, bool checkRange)
 {
     const int column = gAsmLexer.column;
+    if (memoryFormFollows())
+        return refuseInstruction(kMsgOperandForm, column);
     const int32_t value = readOperandValue(instruction, kFixupByte);
-    if (checkRange && !fitsByteOperand(value))
+    if ((checkRange || asmExpressionWasNumeric()) && !fitsByteOperand(value))
         reportAsmErrorAt(kMsgOutOfRange, column);
     instruction.put(static_cast<uint8_t>(value));
 }
 
 void putWordOperand(Assemble& instruction)
 {
+    const int column = gAsmLexer.column;
     const int32_t value = readOperandValue(instruction, kFixupAddress16);
+    if (asmExpressionWasNumeric() && !fitsWordOperand(value))
+        reportAsmErrorAt(kMsgOutOfRange, column);
     instruction.put(static_cast<uint8_t>(value));
     instruction.put(static_cast<uint8_t>(value >> 8));
 }

@@ -42,6 +42,7 @@ constexpr unsigned kIoPrefixNotPermitted = 542;
 constexpr unsigned kTextAfterInstruction = 408;
 constexpr unsigned kNotAMnemonic = 759;
 constexpr unsigned kNoSuchInstruction = 774;
+constexpr unsigned kValueOutOfRange = 765;
 constexpr unsigned kLabelConflict = 3035;
 constexpr char kAlignmentText[] = "Alignment value must be positive.";
 
@@ -50,6 +51,16 @@ constexpr uint8_t kIoiPrefix = 0xD3;
 constexpr uint8_t kIoePrefix = 0xDB;
 constexpr uint8_t kDebugRestart = 0xEF;   // rst 28h, the debug kernel's single step
 constexpr int16_t kBackquote = 0x60;
+
+// Whether a data item's 24-bit value, read as the signed number it was
+// written as, fits a byte (-128..255) or a word (-32768..65535).
+bool fitsDataItem(uint32_t value, bool word)
+{
+    value &= 0xFFFFFF;
+    const int32_t item =
+        (value & 0x800000) ? static_cast<int32_t>(value) - 0x1000000 : static_cast<int32_t>(value);
+    return word ? item >= -32768 && item <= 65535 : item >= -128 && item <= 255;
+}
 
 // Fixup flags of the data directives: one byte, and one little-endian word.
 constexpr uint16_t kByteItemFlags = 0x20;
@@ -173,8 +184,11 @@ void assembleBytes(Assemble& instruction)
                 instruction.put(static_cast<uint8_t>(c));
             nextAsmToken();
         } else {
+            const int column = gAsmLexer.column;
             const uint32_t value =
                 evaluateAsmExpression16(addr24Value(instruction.here()), kByteItemFlags, 0);
+            if (asmExpressionWasNumeric() && !fitsDataItem(value, false))
+                reportAsmErrorAt(kValueOutOfRange, column);
             instruction.put(static_cast<uint8_t>(value));
         }
         if (gAsmLexer.kind != ',')
@@ -188,7 +202,10 @@ void assembleWords(Assemble& instruction)
 {
     gPrefixChecking = false;
     for (;;) {
+        const int column = gAsmLexer.column;
         const uint32_t value = evaluateAsmExpression16(addr24Value(instruction.here()), kWordItemFlags, 0);
+        if (asmExpressionWasNumeric() && !fitsDataItem(value, true))
+            reportAsmErrorAt(kValueOutOfRange, column);
         instruction.put(static_cast<uint8_t>(value));
         instruction.put(static_cast<uint8_t>(value >> 8));
         if (gAsmLexer.kind != ',')
@@ -290,6 +307,7 @@ bool assembleOne(ADDR24 address, std::vector<uint8_t>& bytes, bool& emittedDirec
 {
     const size_t start = bytes.size();
     gAsmStructType = 0;
+    gAsmLastSymbol = nullptr;
     if (gAltdDepth > 1 || gIoPrefixDepth > 1 || (gAltdDepth != 0 && gIoPrefixDepth != 0))
         reportAsmError(kPrefixNesting);
 
@@ -373,7 +391,10 @@ bool assembleLine(char** cursor, bool debug)
     std::vector<uint8_t> bytes;
     bool emittedDirectly = false;
     const ADDR24 address = gCurrentCodeCache->current();
-    if (assembleOne(address, bytes, emittedDirectly) && !bytes.empty()) {
+    const uint16_t errorsBefore = gErrorCount;
+    // A line that draws an error emits nothing: a value cut to fit its field
+    // must not reach the image as if it were what the line says.
+    if (assembleOne(address, bytes, emittedDirectly) && !bytes.empty() && gErrorCount == errorsBefore) {
         if (gAsmDebug)
             recordAsmSpan();
         for (uint8_t byte : bytes)

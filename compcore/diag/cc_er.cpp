@@ -289,11 +289,25 @@ void setErrorFile(const char* name, uint8_t flag)
 
 void rememberFile(const char* name)
 {
+    // A file named again takes its first record back: every library module
+    // and every program-only compile names its file again, and a record per
+    // naming would grow the list for as long as the IDE runs.
+    char cut[kFileNameLimit + 1];
+    copyName(cut, name ? name : "");
+    filenm_rec* last = nullptr;
+    for (filenm_rec* record = gFirstFileRecord; record; record = record->next) {
+        if (std::strcmp(record->name, cut) == 0) {
+            gCurrentFileRecord = record;
+            setPositionMacros(0, 0, 1);
+            return;
+        }
+        last = record;
+    }
     filenm_rec* record = new filenm_rec{};
-    copyName(record->name, name ? name : "");
+    std::memcpy(record->name, cut, sizeof cut);
     record->next = nullptr;
-    if (gCurrentFileRecord)
-        gCurrentFileRecord->next = record;
+    if (last)
+        last->next = record;
     else
         gFirstFileRecord = record;
     gCurrentFileRecord = record;

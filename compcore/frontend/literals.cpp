@@ -16,6 +16,8 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +29,8 @@ namespace {
 constexpr unsigned kFloatRangeText = 453;
 constexpr unsigned kOctalDigitText = 454;
 constexpr unsigned kTextTooLongText = 455;
+constexpr unsigned kMalformedNumberText = 2171;
+constexpr unsigned kIntegerTooLargeText = 2172;
 constexpr unsigned kLiteralMemoryText = 2020;
 constexpr unsigned kHexEscapeText = 2021;
 constexpr unsigned kBinaryEscapeText = 2022;
@@ -101,14 +105,22 @@ void finishFloat(object& op, std::string& text)
     if (toUpperAscii(*gSourceCursor) == 'E') {
         text += takeSourceChar();
         const char sign = *gSourceCursor;
-        if (sign == '+' || sign == '-' || isDecimalDigit(sign)) {
+        if (sign == '+' || sign == '-')
             text += takeSourceChar();
-            readDecimalDigits(text);
+        // An exponent needs a digit: "1e" and "1e+" are no constants.
+        if (!isDecimalDigit(*gSourceCursor)) {
+            reportNumberedError(kMalformedNumberText);
+            buildConstant(op, kTypeFloat, floatBitsOf(0.0f));
+            return;
         }
+        readDecimalDigits(text);
     }
     // The program never changes the C locale, so "." is the decimal point.
+    errno = 0;
     double value = std::strtod(text.c_str(), nullptr);
-    if (value > kFloatLimit) {
+    // An exponent past the range of a double is out of range too, whether
+    // it would round to infinity or to 0.
+    if (value > kFloatLimit || errno == ERANGE) {
         reportNumberedError(kFloatRangeText);
         value = 0.0;
     }
@@ -149,6 +161,18 @@ char readDecimalDigits(std::string& text)
     return *gSourceCursor;
 }
 
+namespace {
+
+// Whether decimal digits from p lead on to a '.' or an exponent.
+bool continuesAsFloat(const char* p)
+{
+    while (isDecimalDigit(*p))
+        ++p;
+    return *p == '.' || toUpperAscii(*p) == 'E';
+}
+
+}  // namespace
+
 const char* skipBlanksAndTabs(const char* text)
 {
     while (*text == ' ' || *text == '\t')
@@ -178,18 +202,37 @@ bool compileNumber(object& op)
             shift = 4;
         }
     }
-    uint32_t value = 0;   // wraps silently in 32 bits
+    uint32_t value = 0;
+    bool tooLarge = false;   // the digits exceed 32 bits
+    bool anyDigit = false;
     while (isHexDigit(*gSourceCursor)) {
         const int digit = digitValue(*gSourceCursor);
         if (shift != 4 && digit > 9)
             break;
         if (shift == 3 && digit > 7) {
+            // "09.5" and "08e1" are floating constants, not octal ones.
+            if (continuesAsFloat(gSourceCursor)) {
+                readDecimalDigits(text);
+                break;
+            }
             reportNumberedError(kOctalDigitText);
             break;
         }
         text += takeSourceChar();
-        value = (shift ? value << shift : value * 10) + static_cast<uint32_t>(digit);
+        const uint64_t next = (shift ? static_cast<uint64_t>(value) << shift : static_cast<uint64_t>(value) * 10) +
+                              static_cast<uint64_t>(digit);
+        tooLarge = tooLarge || next > 0xFFFFFFFFu;
+        value = static_cast<uint32_t>(next);
+        anyDigit = true;
     }
+    if (shift == 4 && !anyDigit) {
+        reportNumberedError(kMalformedNumberText);
+        buildConstant(op, kTypeInt, 0);
+        return true;
+    }
+    const char next = toUpperAscii(*gSourceCursor);
+    if (tooLarge && next != '.' && next != 'E')
+        reportNumberedError(kIntegerTooLargeText);
 
     switch (toUpperAscii(*gSourceCursor)) {
     case '.':

@@ -18,6 +18,12 @@ namespace {
 constexpr unsigned kNoOpenGroupText = 430;
 constexpr unsigned kMissingNameText = 573;
 constexpr unsigned kNotConstantText = 427;
+constexpr unsigned kUnclosedGroupText = 2173;
+
+uint32_t openingLine()
+{
+    return static_cast<uint32_t>(currentSourceLine());
+}
 
 bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 {
@@ -47,29 +53,30 @@ uint8_t evaluateCondition()
 void openDefinedGroup(bool wantDefined)
 {
     if (!gConditionStack.passesLines()) {
-        gConditionStack.push(0, 0);
+        gConditionStack.push(0, 0, openingLine());
         return;
     }
     char name[kIdentifierBufferSize];
     if (!readIdentifier(name, 0)) {
         reportErrorAtCursor("%s", loadResourceString(kMissingNameText));
         const uint8_t taken = wantDefined ? 0 : 1;
-        gConditionStack.push(taken, taken);
+        gConditionStack.push(taken, taken, openingLine());
         return;
     }
     const bool defined = macroBody(name) != nullptr;
     const uint8_t taken = defined == wantDefined ? 1 : 0;
-    gConditionStack.push(taken, taken);
+    gConditionStack.push(taken, taken, openingLine());
 }
 
 void openIfGroup()
 {
+    const uint32_t line = openingLine();
     if (!gConditionStack.passesLines()) {
-        gConditionStack.push(0, 0);
+        gConditionStack.push(0, 0, line);
         return;
     }
     const uint8_t taken = evaluateCondition();
-    gConditionStack.push(taken, taken);
+    gConditionStack.push(taken, taken, line);
 }
 
 // "#else" (isElif false) and "#elif".
@@ -81,14 +88,14 @@ void nextBranch(bool isElif)
     }
     const ConditionEntry ended = gConditionStack.pop();
     if (!gConditionStack.passesLines()) {
-        gConditionStack.push(0, 0);
+        gConditionStack.push(0, 0, ended.line);
     } else if (ended.taken || ended.hadTakenBranch) {
-        gConditionStack.push(0, 1);
+        gConditionStack.push(0, 1, ended.line);
     } else if (!isElif) {
-        gConditionStack.push(1, 1);
+        gConditionStack.push(1, 1, ended.line);
     } else {
         const uint8_t taken = evaluateCondition();
-        gConditionStack.push(taken, taken);
+        gConditionStack.push(taken, taken, ended.line);
     }
 }
 
@@ -147,6 +154,14 @@ void readLogicalLine()
             continue;
         if (gConditionStack.passesLines())
             return;
+    }
+}
+
+void reportOpenConditionals()
+{
+    while (!gConditionStack.empty()) {
+        const ConditionEntry open = gConditionStack.pop();
+        reportErrorAt(currentSourceLine(), 1, loadResourceString(kUnclosedGroupText), static_cast<int>(open.line));
     }
 }
 

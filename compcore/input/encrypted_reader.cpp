@@ -179,16 +179,25 @@ char* TQnEncrypt::readLine(char* buffer, int length)
             return nullptr;
         feedback_ = previous;
     }
-    const int got = _read(handle_, buffer, static_cast<unsigned>(length - 1));
-    if (got <= 0)
-        return nullptr;
+    // Read in small steps: a line is short, the buffer may be long.
+    constexpr int kStep = 256;
     int used = 0;
-    while (used < got) {
-        const char clear = static_cast<char>(decipher(static_cast<uint8_t>(buffer[used])));
-        buffer[used++] = clear;
-        if (clear == '\n')
+    bool lineEnded = false;
+    while (!lineEnded && used < length - 1) {
+        const int want = std::min(kStep, length - 1 - used);
+        const int got = _read(handle_, buffer + used, static_cast<unsigned>(want));
+        if (got <= 0)
+            break;
+        for (int i = 0; i < got && !lineEnded; ++i) {
+            const char clear = static_cast<char>(decipher(static_cast<uint8_t>(buffer[used])));
+            buffer[used++] = clear;
+            lineEnded = clear == '\n';
+        }
+        if (got < want)
             break;
     }
+    if (used == 0)
+        return nullptr;
     buffer[used] = 0;
     _lseek(handle_, static_cast<long>(position_), SEEK_SET);
     endPosition_ = position_;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 uint32_t gLibDirTime = 0;
 char gLibFolder[260] = {};
@@ -85,9 +86,17 @@ bool libraryOfLine(char* line, const char* referenceFolder, char* path)
 void readDirectory(FILE* file, const char* referenceFolder, bool full)
 {
     char line[kDirectoryLineSize];
+    // A library listed again is read once: every further entry would load
+    // and register all of its modules again.
+    std::unordered_set<std::string> listed;
     while (std::fgets(line, sizeof line, file)) {
         char path[kPathBufferSize];
         if (!libraryOfLine(line, referenceFolder, path))
+            continue;
+        char key[kPathBufferSize];
+        lstrcpynA(key, path, sizeof key);
+        upperCase(key);
+        if (!listed.insert(key).second)
             continue;
         if (full) {
             QLibEntry* modules = gModuleMaster->libraries.add(new QLibEntry(path));

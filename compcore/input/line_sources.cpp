@@ -45,32 +45,64 @@ constexpr unsigned kPulledModuleText = 140;
 constexpr unsigned kLinkedTwiceText = 521;
 constexpr unsigned kEditorLineTooLongText = 148;
 
-// Reads up to length - 1 characters of one line of a plain stream; the line
-// feed is consumed and not stored. ended: the line feed or the end was met.
-// False when the end was met before any character.
-bool readPlainPiece(FILE* file, char* buffer, int length, bool& ended)
+constexpr unsigned kSourceLineTooLongText = 2169;
+constexpr unsigned kNulByteText = 2170;
+constexpr unsigned kLoneCarriageReturnText = 2174;
+constexpr unsigned kLineLimitText = 2175;
+// The largest line number a message can name (its line is a signed 16-bit
+// field); the lines after it are counted as that line, never wrapped round
+// to small numbers that name another line.
+constexpr uint16_t kLastNamedLine = 32767;
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// One physical line of a plain stream as readPlainLine found it.
+struct PlainLine {
+    bool delivered = false;   // a line was there (false only at the end of the stream)
+    bool tooLong = false;     // longer than the buffer holds: delivered empty
+    int nulColumn = 0;        // the column of the first NUL byte in it, 0 for none
+    int carriageReturnColumn = 0;   // the first carriage return not ending it, 0 for none
+};
+
+// Reads one physical line of a plain stream whole, up to its line feed
+// (consumed, not stored) or the end of the stream; a carriage return before
+// the line feed is dropped. A line is never delivered in pieces: one longer
+// than length - 1 characters is read to its end and delivered empty, so that
+// no tail of it (the end of a comment, a cut word) is compiled as a line of
+// its own. A NUL byte stands for a blank, so the rest of its line is read.
+PlainLine readPlainLine(FILE* file, char* buffer, int length)
 {
+    PlainLine result;
     int count = 0;
     int c = 0;
-    ended = false;
-    while (count < length - 1) {
-        c = std::getc(file);
-        if (c == EOF || c == '\n') {
-            ended = true;
-            break;
+    int last = 0;
+    while ((c = std::getc(file)) != EOF && c != '\n') {
+        if (c == 0) {
+            if (result.nulColumn == 0)
+                result.nulColumn = count + 1;
+            c = ' ';
         }
-        buffer[count++] = static_cast<char>(c);
+        if (count < length - 1)
+            buffer[count] = static_cast<char>(c);
+        ++count;
+        last = c;
     }
-    if (!ended) {
-        // A line of exactly length - 1 characters ends here too.
-        c = std::getc(file);
-        if (c == '\n' || c == EOF)
-            ended = true;
-        else
-            std::ungetc(c, file);
-    }
-    buffer[count] = 0;
-    return count > 0 || c == '\n';
+    if (last == '\r')
+        --count;
+    result.tooLong = count > length - 1;
+    buffer[result.tooLong ? 0 : count] = 0;
+    if (const char* alone = result.tooLong ? nullptr : std::strchr(buffer, '\r'))
+        result.carriageReturnColumn = static_cast<int>(alone - buffer) + 1;
+    result.delivered = count > 0 || c == '\n';
+    return result;
+}
+
+// The messages of a line that readPlainLine could not deliver as written.
+void reportPlainLineFaults(const PlainLine& got, int line, int length)
+{
+    if (got.tooLong)
+        reportErrorAt(line, 1, loadResourceString(kSourceLineTooLongText), length - 1);
+    if (got.nulColumn != 0)
+        reportErrorAt(line, got.nulColumn, "%s", loadResourceString(kNulByteText));
 }
 
 }  // namespace
@@ -105,6 +137,8 @@ void InThread::close()
 
 void ProgThread::restart()
 {
+    saidLoneCarriageReturn_ = false;
+    saidLineLimit_ = false;
     reportOpenBlocks();
     setFunctionDebugMode(gDefaultFunctionFlags, true);
     currentLineCounter() = 0;
@@ -161,15 +195,29 @@ int ProgThread::getLine(char* buffer, int length)
         return 1;
     }
     gProgramLinePos = static_cast<uint32_t>(readPosition(gProgramStream));
-    bool ended = false;
-    readPlainPiece(gProgramStream, buffer, length, ended);
-    const size_t size = std::strlen(buffer);
-    if (size > 0 && buffer[size - 1] == '\r')
-        buffer[size - 1] = 0;
-    // A piece of a longer line keeps that line's number.
-    if (ended)
+    const PlainLine got = readPlainLine(gProgramStream, buffer, length);
+    // An editor that saves UTF-8 may put a byte order mark before the first
+    // line; it is no part of the program.
+    if (gProgramLinePos == 0 && std::strncmp(buffer, kUtf8ByteOrderMark, 3) == 0)
+        std::memmove(buffer, buffer + 3, std::strlen(buffer + 3) + 1);
+    // The preprocessor counts the delivered line one above the source's line.
+    if (line < kLastNamedLine - 1) {
         ++line;
+    } else if (!saidLineLimit_ && gDiagnosticsEnabled) {
+        saidLineLimit_ = true;
+        char text[kDiagnosticTextSize];
+        formatNumberedText(text, sizeof text, kLineLimitText, static_cast<int>(kLastNamedLine),
+                           static_cast<int>(kLastNamedLine));
+        reportWarning(1, kLastNamedLine, 1, "%s", text);
+    }
     column = 0;
+    reportPlainLineFaults(got, line, length);
+    if (got.carriageReturnColumn != 0 && !saidLoneCarriageReturn_ && gDiagnosticsEnabled) {
+        // A file whose lines end in a carriage return alone reads as one
+        // line; that is said once, not for every line it holds.
+        saidLoneCarriageReturn_ = true;
+        reportWarning(1, line, got.carriageReturnColumn, "%s", loadResourceString(kLoneCarriageReturnText));
+    }
     return 1;
 }
 
@@ -221,6 +269,7 @@ int ModThread::getLine(char* buffer, int length)
     }
     bool delivered = false;
     bool ended = false;
+    PlainLine plain;
     if (gModuleReader->handle() >= 0) {
         gModuleReader->seek(static_cast<uint32_t>(readPosition(stream_.get())));
         if (gModuleReader->readLine(buffer, length)) {
@@ -230,11 +279,15 @@ int ModThread::getLine(char* buffer, int length)
             std::fseek(stream_.get(), gModuleReader->tell(), SEEK_SET);
         }
     } else {
-        delivered = readPlainPiece(stream_.get(), buffer, length, ended);
+        plain = readPlainLine(stream_.get(), buffer, length);
+        delivered = plain.delivered;
+        ended = true;
     }
     if (numbersOnRead() ? atLineStart_ : ended)
         ++line;
     atLineStart_ = ended;
+    if (delivered)
+        reportPlainLineFaults(plain, line, length);
     if (!delivered || static_cast<uint32_t>(readPosition(stream_.get())) > endOffset()) {
         stream_.reset();
         return 0;

@@ -62,6 +62,10 @@ public:
     void restart() override;
     bool hasMore() override;
     int getLine(char* buffer, int length) override;
+
+private:
+    bool saidLoneCarriageReturn_ = false;   // said once per reading of the file
+    bool saidLineLimit_ = false;
 };
 
 // One part (header or body) of one module.

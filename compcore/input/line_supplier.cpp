@@ -108,6 +108,7 @@ QLibEntry* libraryOfName(const char* name)
 }  // namespace
 
 ProgThread* gProgramThread = &gProgramSource;
+uint32_t gProgramEndCount = 0;
 LbRegLnkThread* gBodyThread = &gBodySource;
 
 void setCurrentInputFile(const char* name, int16_t isProgram)
@@ -141,6 +142,11 @@ const char* nextSourceLine()
                 currentLineCounter() = gInputLine;
                 result = gSupplierLine + column;
             } else {
+                // What the program left open is the program's fault, said
+                // at its file before the libraries are read.
+                reportOpenBlocks();
+                reportOpenConditionals();
+                ++gProgramEndCount;
                 closeStatementSpan(currentSourceLine(), static_cast<uint8_t>(currentSourceColumn()),
                                    currentCodeAddress());
                 gProgressLines = 0;

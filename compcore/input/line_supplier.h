@@ -19,7 +19,11 @@ enum : uint16_t {
     kInputHeaders = 5,
 };
 
-constexpr int kSupplierLineSize = 250;
+// A physical line is read whole: the buffer holds the longest line whose
+// logical line, with its two maps of 16-bit positions, still fits the
+// preprocessor's buffers (kExpandableBufferMaxBytes each); a longer line is
+// refused with a message, never split.
+constexpr int kSupplierLineSize = 32001;
 constexpr int kLineArraySize = 16;
 constexpr int kInputFileNameSize = 259;
 
@@ -37,6 +41,9 @@ extern uint32_t gProgramLinePos;
 extern ProgThread* gProgramThread;
 extern LbRegLnkThread* gBodyThread;
 extern uint32_t gSuppliedLineCount;
+// Counts the ends of the program file: a comment open when it changes ended
+// with the program (what follows is another file).
+extern uint32_t gProgramEndCount;
 extern uint8_t gSavedFunctionFlags[3];
 extern TQnEncrypt* gModuleReader;
 extern char gModuleReaderPath[260];

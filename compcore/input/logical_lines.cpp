@@ -168,8 +168,15 @@ void LineBuilder::appendCommentBlank(uint16_t line, uint16_t column)
 
 void LineBuilder::skipBlockComment()
 {
+    const uint32_t programEnds = gProgramEndCount;
     for (;;) {
         const PositionedChar c = read();
+        if (gProgramEndCount != programEnds) {
+            // The program ended inside the comment (said there): the
+            // library that follows is read as written.
+            unread(c);
+            return;
+        }
         if (c.character == 0) {
             if (gEndOfInput)
                 return;

@@ -126,6 +126,9 @@ public:
     {
         selectTargetCpu((std::hash<std::string>()(input) & 1) ? kMakerCpu : kZ180Cpu);
         selectAssemblerTables();
+        // The compile start: the labels and symbols of the input before are
+        // gone, as they are for the next compile in the IDE.
+        initCompilerTables();
         resetCodeSpace();
         clearErrorList();
         for (const std::string& text : splitLines(input)) {

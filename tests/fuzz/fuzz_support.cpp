@@ -5,6 +5,7 @@
 #include "tests/fuzz/crash_capture.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cctype>
@@ -468,12 +469,71 @@ std::string makeWorkFolder(const char* driver)
     GetTempPathA(MAX_PATH, temp);
     const std::string folder =
         std::string(temp) + "vireon-fuzz-" + driver + "-" + std::to_string(GetCurrentProcessId()) + "\\";
+    // A run that a crash or hang ended left its folder; Wine gives process
+    // ids again, and its files must not pass for this run's set-up files.
+    removeFolder(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
     SetCurrentDirectoryA(folder.c_str());
     SetEnvironmentVariableA("TMP", folder.c_str());
     SetEnvironmentVariableA("TEMP", folder.c_str());
     return folder;
 }
+
+// The process's working set in bytes (0 when it cannot be read).
+size_t workingSetBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+}
+
+// Watches the process's working set across a run: the pools' block count
+// misses memory held outside them (the run-time library's heap, the
+// system's). The first minute lets the readers' caches and pools reach their
+// size; after it the working set may not rise by more than kAllowedGrowth.
+class WorkingSetWatch {
+public:
+    static constexpr ULONGLONG kWarmUpMs = 60000;
+    static constexpr size_t kAllowedGrowth = 32u << 20;
+    static constexpr uint64_t kSampleEvery = 64;
+
+    explicit WorkingSetWatch(ULONGLONG start) : start_(start) {}
+
+    // Samples every kSampleEvery inputs; answers a finding once the growth
+    // passes the bound ("" otherwise).
+    std::string sample(uint64_t index)
+    {
+        if (index % kSampleEvery != 0)
+            return "";
+        const size_t now = workingSetBytes();
+        peak_ = std::max(peak_, now);
+        if (GetTickCount64() - start_ < kWarmUpMs)
+            return "";
+        if (baseline_ == 0) {
+            baseline_ = now;
+            return "";
+        }
+        if (reported_ || now <= baseline_ + kAllowedGrowth)
+            return "";
+        reported_ = true;
+        return "the process's working set grew from " + megabytes(baseline_) + " to " + megabytes(now) +
+               " after the first minute";
+    }
+
+    size_t peak() const { return peak_; }
+    static std::string megabytes(size_t bytes)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+        return text;
+    }
+
+private:
+    ULONGLONG start_;
+    size_t baseline_ = 0;
+    size_t peak_ = 0;
+    bool reported_ = false;
+};
 
 class Runner {
 public:
@@ -535,13 +595,16 @@ public:
         const std::vector<std::string> corpus = target_.corpus();
         const std::vector<std::string> tokens = target_.tokens();
         const ULONGLONG start = GetTickCount64();
+        WorkingSetWatch workingSet(start);
         uint64_t index = 0;
         int findings = 0;
         for (; options_.count == 0 || index < options_.count; ++index) {
             if (options_.seconds > 0 && (GetTickCount64() - start) / 1000.0 >= options_.seconds)
                 break;
             const std::string input = makeFuzzInput(options_.seed, index, corpus, tokens, target_.lineEnd());
-            const std::string finding = runOne(index, input);
+            std::string finding = runOne(index, input);
+            if (finding.empty())
+                finding = workingSet.sample(index);
             if (finding.empty())
                 continue;
             ++findings;
@@ -553,8 +616,10 @@ public:
                         index, finding.c_str());
         }
         const double seconds = std::max(1, static_cast<int>(GetTickCount64() - start)) / 1000.0;
-        std::printf("%s: seed %" PRIu64 ", %" PRIu64 " inputs in %.1f s (%.0f per second), %d findings\n",
-                    target_.name(), options_.seed, index, seconds, index / seconds, findings);
+        std::printf("%s: seed %" PRIu64 ", %" PRIu64 " inputs in %.1f s (%.0f per second), %d findings, "
+                    "peak working set %s\n",
+                    target_.name(), options_.seed, index, seconds, index / seconds, findings,
+                    WorkingSetWatch::megabytes(std::max(workingSet.peak(), workingSetBytes())).c_str());
         std::fflush(stdout);
         return findings ? 1 : 0;
     }

@@ -300,7 +300,8 @@ TEST_F(EncodedLineTest, ForwardJumpsArePatchedWhenTheirLabelIsDefined)
 TEST_F(EncodedLineTest, AZ180RetTakesNoMakerConditionAndTheRestIsRefused)
 {
     selectTargetCpu(1);
-    EXPECT_EQ(assemble({"ret nv"}), (Bytes{0xC9}));
+    // A line with an error emits nothing.
+    EXPECT_EQ(assemble({"ret nv"}), Bytes{});
     const std::vector<Listed> entries = listed();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(messageOf(entries[0]), text(774));

@@ -320,6 +320,25 @@ TEST_F(ErrorListTest, FileNamesAreRememberedInOrderAndCut)
     EXPECT_EQ(gCurrentFileRecord, nullptr);
 }
 
+TEST_F(ErrorListTest, AFileNamedAgainTakesItsFirstRecordBack)
+{
+    clearFileList();
+    setErrorFile("prog.c", 1);
+    const filenm_rec* program = gCurrentFileRecord;
+    for (int i = 0; i < 1000; ++i) {
+        rememberFile(R"(C:\lib\math.lib)");
+        setErrorFile("prog.c", 1);
+    }
+    EXPECT_EQ(gCurrentFileRecord, program);
+    rememberFile(R"(C:\lib\math.lib)");
+    std::vector<std::string> names;
+    for (const filenm_rec* record = gFirstFileRecord; record; record = record->next)
+        names.push_back(record->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"prog.c", R"(C:\lib\math.lib)"}));
+    EXPECT_STREQ(gCurrentFileRecord->name, R"(C:\lib\math.lib)");
+    clearFileList();
+}
+
 TEST_F(ErrorListTest, ShowMessageGoesToABoxOrTheBusyBox)
 {
     BoxRecorder boxes;

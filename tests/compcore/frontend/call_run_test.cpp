@@ -478,7 +478,11 @@ TEST_F(CallCompileTest, TooManyArgumentsOrTooMuchTextAreDroppedWhole)
     EXPECT_EQ(pushes(), 0);
     EXPECT_EQ(call("f(" + std::string(301, '1') + ") ;"), Strings{expected});
     EXPECT_EQ(rest(), ";");
-    EXPECT_EQ(call("f(" + std::string(299, '1') + ")").size(), 0u);
+    // 299 characters that fit: a sum, since 299 digits are no constant.
+    std::string fits = "1";
+    while (fits.size() < 299)
+        fits += "+1";
+    EXPECT_EQ(call("f(" + fits + ")").size(), 0u);
 }
 
 TEST_F(CallCompileTest, NineteenNestedCallsReport610Once)

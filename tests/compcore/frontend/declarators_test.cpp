@@ -497,6 +497,10 @@ TEST_F(DeclaratorsTest, AtLengthInInlineAssemblyIsTheDeclaratorsSize)
     declare("int a[10]; long b[2][3];");
     ASSERT_TRUE(messages().empty()) << messages()[0];
     EXPECT_EQ(assemble({"dw a - a + @LENGTH, b - b + @LENGTH"}), (Bytes{20, 0, 24, 0}));
+    // Each line starts without a symbol: one named on an earlier line is not
+    // measured (it may be a local of a function compiled since).
+    EXPECT_EQ(assemble({"dw a - a", "dw @LENGTH"}), (Bytes{0, 0}));
+    EXPECT_EQ(numbers(), Numbers{2167});
 }
 
 }  // namespace

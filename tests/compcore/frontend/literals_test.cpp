@@ -82,6 +82,57 @@ TEST_F(LiteralTest, NumbersTakeTheTypeTheirValueAndSuffixGive)
     }
 }
 
+TEST_F(LiteralTest, MalformedAndOversizedConstantsAreErrors)
+{
+    const struct {
+        const char* text;
+        unsigned message;   // 0: none
+        const char* rest;
+    } cases[] = {
+        {"0x", 2171, ""},
+        {"0x;", 2171, ";"},
+        {"1e", 2171, ""},
+        {"1e+", 2171, ""},
+        {"1.5e-;", 2171, ";"},
+        {"12345678901234567890123456789012", 2172, ""},
+        {"0xFFFFFFFFFFFFFFFFFFFFFFFF", 2172, ""},
+        {"4294967296", 2172, ""},
+        {"123456789012345678901234567890L", 2172, ""},
+        {"0777777777777777777777777777", 2172, ""},
+        {"0x100000000U", 2172, ""},
+        {"1e-99999", 453, ""},
+        // The largest of each kind still fits.
+        {"4294967295", 0, ""},
+        {"0xFFFFFFFF", 0, ""},
+        {"037777777777", 0, ""},
+        // Many digits are fine in a floating constant.
+        {"12345678901234567890.5", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        clearMessages();
+        number(c.text);
+        EXPECT_EQ(messages(), c.message ? Strings{numbered(c.message)} : Strings{});
+        EXPECT_EQ(rest(), c.rest);
+    }
+}
+
+TEST_F(LiteralTest, ALeadingZeroBeforeAFractionIsAFloatNotAnOctal)
+{
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {{"09.5", 9.5f}, {"08e1", 80.0f}, {"0129.25", 129.25f}, {"00.5", 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        clearMessages();
+        const object op = number(c.text);
+        EXPECT_EQ(op.type, kTypeFloat);
+        EXPECT_EQ(static_cast<uint32_t>(op.value), floatBits(c.value));
+        EXPECT_EQ(messages(), Strings{});
+    }
+}
+
 TEST_F(LiteralTest, ANumberStopsAtTheFirstCharacterThatIsNotPartOfIt)
 {
     number("0x1Fz");

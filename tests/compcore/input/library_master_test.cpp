@@ -137,6 +137,18 @@ TEST_F(LibraryMasterTest, DirectoryLines)
     RemoveDirectoryA(install().file("LIBS").c_str());
 }
 
+TEST_F(LibraryMasterTest, ALibraryListedManyTimesIsReadOnce)
+{
+    install().write("SUB.LIB", "/*** beginheader s */\r\n/*** endheader */\r\n");
+    std::string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += i % 2 ? "SUB\r\n" : "sub.lib\r\n";
+    install().write("Lib.dir", lines + install().file("MATHX") + "\r\n" + "SUB\r\n");
+    load();
+    EXPECT_EQ(libraryPaths(gModuleMaster), (std::vector<std::string>{installed("SUB.LIB"), installed("MATHX.LIB")}));
+    EXPECT_EQ(libraryPaths(gDescriptionMaster), (std::vector<std::string>{installed("SUB.LIB"), installed("MATHX.LIB")}));
+}
+
 TEST_F(LibraryMasterTest, AMissingDirectoryFileChangesNothing)
 {
     load();

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(LineSupplierTest, ProgramHeadersAndNeededBodiesInOrder)
     append(expected, range("PROG.C", 1, 5));
     append(expected, range("MATHX.LIB", 12, 17));   // mx_square's body
     append(expected, range("MATHX.LIB", 23, 31));   // mx_mul's, pulled for mx_square
-    append(expected, {{"MATHX.LIB", 34, ""}, {"MATHX.LIB", 35, ""}, {"MATHX.LIB", 35, ""}, {"MATHX.LIB", 36, ""}});
+    append(expected, {{"MATHX.LIB", 34, ""}, {"MATHX.LIB", 35, ""}, {"MATHX.LIB", 36, ""}});
     EXPECT_EQ(numbered(), expected);
 
     const auto lines = numbered();
@@ -106,11 +107,8 @@ TEST_F(LineSupplierTest, ProgramHeadersAndNeededBodiesInOrder)
     EXPECT_EQ(lines[2].text, "int mx_square(int x);");
     EXPECT_EQ(lines[11].text, "");   // the program ends with a line feed
     EXPECT_EQ(lines[12].text, "/*** endheader */");
-    // The 302-character line comes in two pieces with one number.
-    const size_t piece = lines.size() - 3;
-    EXPECT_EQ(lines[piece].text.size(), 249u);
-    EXPECT_EQ(lines[piece].text + lines[piece + 1].text,
-              "int mx_long_value; /* " + std::string(270, 'L') + " */");
+    // The 302-character line comes whole.
+    EXPECT_EQ(lines[lines.size() - 2].text, "int mx_long_value; /* " + std::string(270, 'L') + " */");
     EXPECT_EQ(lines.back().text, "int mx_long_after;");
     EXPECT_NE(std::find(progress().begin(), progress().end(),
                         formatted(140, "mx_square", installed("MATHX.LIB").c_str())),
@@ -148,22 +146,32 @@ TEST_F(LineSupplierTest, AUseInAHeaderIsReadFirst)
     EXPECT_EQ(numbered(), expected);
 }
 
-TEST_F(LineSupplierTest, LongProgramLinesKeepTheirNumber)
+TEST_F(LineSupplierTest, LongProgramLinesComeWholeOrNotAtAll)
 {
     load();
     const std::string longLine(300, 'p');
-    startCompile("int a;\r\n" + longLine + "\r\nint b;");
+    const std::string longest(kSupplierLineSize - 1, 'q');
+    startCompile("int a;\r\n" + longLine + "\r\n" + longest + "\r\n" + longest + "q\r\nint b;");
     gPhysicalLineSupplier = next;
     for (int i = 0; i < 4; ++i)
         nextSourceLine();   // the prologue
     EXPECT_STREQ(nextSourceLine(), "int a;");
     EXPECT_EQ(currentLineCounter(), 0);
-    EXPECT_EQ(std::string(nextSourceLine()), longLine.substr(0, 249));
+    EXPECT_EQ(std::string(nextSourceLine()), longLine);
     EXPECT_EQ(currentLineCounter(), 1);
-    EXPECT_EQ(std::string(nextSourceLine()), longLine.substr(249));
-    EXPECT_EQ(currentLineCounter(), 1);
-    EXPECT_STREQ(nextSourceLine(), "int b;");
+    EXPECT_TRUE(std::string(nextSourceLine()) == longest);
     EXPECT_EQ(currentLineCounter(), 2);
+    EXPECT_TRUE(listed().empty());
+    // One character more: the line is refused at its number, never split.
+    EXPECT_STREQ(nextSourceLine(), "");
+    EXPECT_EQ(currentLineCounter(), 3);
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0].line, 4);
+    char refused[256];
+    std::snprintf(refused, sizeof refused, loadResourceString(2169), kSupplierLineSize - 1);
+    EXPECT_TRUE(endsWith(messageOf(listed()[0]), refused));
+    EXPECT_STREQ(nextSourceLine(), "int b;");
+    EXPECT_EQ(currentLineCounter(), 4);
     // No line feed at the end: no further empty line.
     EXPECT_EQ(nextSourceLine(), nullptr);
 }
@@ -179,13 +187,12 @@ TEST_F(LineSupplierTest, TheEncipheredLibrarySuppliesLikeItsPlainSource)
     std::vector<Delivered> expected = {{"DEFAULT.H", 2, ""}, {"PROG.C", 0, ""}, {"SECRET.LIB", 2, ""},
                                        {"SECRET.LIB", 12, ""}, {"PROG.C", 1, ""}, {"PROG.C", 2, ""}};
     append(expected, range("SECRET.LIB", 3, 10));
-    append(expected, {{"SECRET.LIB", 13, ""}, {"SECRET.LIB", 14, ""}, {"SECRET.LIB", 14, ""}, {"SECRET.LIB", 15, ""}});
+    append(expected, {{"SECRET.LIB", 13, ""}, {"SECRET.LIB", 14, ""}, {"SECRET.LIB", 15, ""}});
     EXPECT_EQ(numbered(), expected);
     const auto lines = numbered();
     ASSERT_EQ(lines.size(), expected.size());
     EXPECT_EQ(lines[2].text, "int sc_hidden(void);");
-    EXPECT_EQ(lines[lines.size() - 3].text + lines[lines.size() - 2].text,
-              "int sc_long_value; /* " + std::string(270, 'S') + " */");
+    EXPECT_EQ(lines[lines.size() - 2].text, "int sc_long_value; /* " + std::string(270, 'S') + " */");
     // The progress line of a pulled enciphered module shows no name.
     EXPECT_NE(std::find(progress().begin(), progress().end(), formatted(140, "", installed("SECRET.LIB").c_str())),
               progress().end());
@@ -281,7 +288,7 @@ TEST_F(LineSupplierTest, WatchCompileReadsTheEditorThenTheLineArray)
     EXPECT_EQ(nextSourceLine(), nullptr);
 
     // An editor line too long for the supplier is an error, never cut text.
-    setStandInEditor("C:\\W.C", {std::string(250, 'w')});
+    setStandInEditor("C:\\W.C", {std::string(kSupplierLineSize, 'w')});
     resetSourceInput(1, 1);
     try {
         nextSourceLine();

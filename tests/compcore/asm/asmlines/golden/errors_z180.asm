@@ -13,3 +13,10 @@ db 1 )
 frob 3
 db 'ab
 dw (1+2
+ld a,(ix+128)
+ld a,256
+ld hl,65536
+db 300
+ld (hl),(hl)
+ld hl,@LENGTH
+db ''
