@@ -130,12 +130,27 @@ void emitSwap(int32_t type)
         reportCodegenError(kMsgSwapSize);
 }
 
+namespace {
+
+// The inline sequences of the maker's CPU work through DE: a long waiting
+// there is pushed first.
+void keepPendingOutOfDe()
+{
+    PrimaryRegister scratch;
+    scratch.setFixed(kRegisterDE);
+    const PreventRegisterCollision keep(scratch, nullptr);
+}
+
+}  // namespace
+
 void emitNegInt()
 {
-    if (makerCpu() && !functionSizeOptimised())
+    if (makerCpu() && !functionSizeOptimised()) {
+        keepPendingOutOfDe();
         emitLines({"ex de, hl", "bool hl", "ld l, h", "sbc hl, de"});
-    else
+    } else {
         emitAsmLine("call c_neg");
+    }
 }
 
 void emitNotInt()
@@ -149,10 +164,12 @@ void emitNotInt()
 
 void emitComInt()
 {
-    if (makerCpu() && !functionSizeOptimised())
+    if (makerCpu() && !functionSizeOptimised()) {
+        keepPendingOutOfDe();
         emitLines({"ex de, hl", "bool hl", "rr hl", "scf", "sbc hl, de"});
-    else
+    } else {
         emitAsmLine("call c_com");
+    }
 }
 
 void emitComLong() { emitAsmLine("call L_com"); }
