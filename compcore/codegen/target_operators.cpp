@@ -240,6 +240,12 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
         loadOperand(right, rightKind);
         return;
     }
+    // A left operand loaded into DE stays there while the right one goes
+    // into HL, which pushes an operand waiting there: push it now, as its
+    // own load may pass through DE (a long lvalue is pushed as its value).
+    if (leftKind == kInDe && gPendingPush.operand && gPendingPush.operand != &left &&
+        gPendingPush.operand != &right)
+        flushPendingPush();
     loadOperand(left, leftKind);
     cancelPendingPush(&left);
     if (leftKind != kInDe)
