@@ -130,12 +130,27 @@ void emitSwap(int32_t type)
         reportCodegenError(kMsgSwapSize);
 }
 
+namespace {
+
+// The inline sequences of the maker's CPU work through DE: a long waiting
+// there is pushed first.
+void keepPendingOutOfDe()
+{
+    PrimaryRegister scratch;
+    scratch.setFixed(kRegisterDE);
+    const PreventRegisterCollision keep(scratch, nullptr);
+}
+
+}  // namespace
+
 void emitNegInt()
 {
-    if (makerCpu() && !functionSizeOptimised())
+    if (makerCpu() && !functionSizeOptimised()) {
+        keepPendingOutOfDe();
         emitLines({"ex de, hl", "bool hl", "ld l, h", "sbc hl, de"});
-    else
+    } else {
         emitAsmLine("call c_neg");
+    }
 }
 
 void emitNotInt()
@@ -149,10 +164,12 @@ void emitNotInt()
 
 void emitComInt()
 {
-    if (makerCpu() && !functionSizeOptimised())
+    if (makerCpu() && !functionSizeOptimised()) {
+        keepPendingOutOfDe();
         emitLines({"ex de, hl", "bool hl", "rr hl", "scf", "sbc hl, de"});
-    else
+    } else {
         emitAsmLine("call c_com");
+    }
 }
 
 void emitComLong() { emitAsmLine("call L_com"); }
@@ -225,6 +242,11 @@ void emitZeroTest(object& op)
         gResultIsBoolean[0] = 1;
     } else if (gResultIsBoolean[0] == 0) {
         loadPrimaryAsInt(op);
+        // The truth value ends in HL also when the operand was a char in A
+        // or a long or float in BC:DE: a value waiting in HL is pushed first.
+        PrimaryRegister answer;
+        answer.setFixed(kRegisterHL);
+        const PreventRegisterCollision keep(answer, &op);
         const bool addressLike =
             firstLevel(op.modifier) != kLevelPlain || (op.location == kLocPrimary && op.isLvalue);
         const int32_t type = addressLike ? kTypeVoid : op.type;
@@ -456,6 +478,9 @@ JumpFixup emitConditionalBranch(object& op, ADDR24 target, int condition, bool r
         condition += 2;
     } else if (!op.resultInFlags) {
         const ADDR24 before = codeAddress();
+        // A push still waiting must not happen on one path only.
+        if (gPendingPush.operand && gPendingPush.operand != &op)
+            flushPendingPush();
         emitZeroTest(op);
         if (relative)
             displacement -= static_cast<int>(codeAddress().offset - before.offset);

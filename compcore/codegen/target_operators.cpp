@@ -227,7 +227,15 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
             loadOperand(left, leftKind);
             return;
         }
+        // Widening the right value may write the registers that hold the
+        // left one (an int made long beside a long): the left goes to the
+        // stack first when they meet.
+        const bool leftHeld = left.location == kLocPrimary && !left.isLvalue;
+        if (leftHeld)
+            setPendingPush(left, 0);
         convertOperand(right, type, false, kFlowFlags);
+        if (leftHeld)
+            cancelPendingPush(&left);
         if (left.location == kLocStack) {
             loadOperand(left, leftKind);
             loadOperand(right, rightKind);
@@ -380,6 +388,11 @@ bool TargetExpressionHandling::multiplyByConstant()
         emitAddHlHl();
     if (rest != 1) {
         object& left = *leftOperand;
+        // The product is taken back into DE: a long waiting there is pushed
+        // first.
+        PrimaryRegister scratch;
+        scratch.setFixed(kRegisterDE);
+        { const PreventRegisterCollision keep(scratch, &left); }
         MoveObject(left).pushValue(kRegisterHL);
         emitAddHlHl();
         if (rest == 5)

@@ -217,9 +217,12 @@ void finishStore(object& left, object& right, int16_t mode)
         else
             moveToPrimary(right);
     }
-    cancelPendingPush(&left);
-    // When the value goes on, a char keeps exactly its 8 bits.
+    // The address of the destination stays pending while the value is
+    // converted: narrowing a long moves its low word into HL, so the address
+    // held there is pushed first and the store takes it from the stack. A
+    // char whose value goes on keeps exactly its 8 bits.
     convertOperand(right, left.type, hasLevel, mode == 1 ? kConversionExactChar : 0);
+    cancelPendingPush(&left);
     left.charInA = right.charInA;
     left.valueNotNeeded = right.valueNotNeeded;
     left.storeAlreadyDone = right.storeAlreadyDone;

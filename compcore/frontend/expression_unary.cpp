@@ -10,6 +10,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/codegen/register_sets.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
@@ -125,10 +126,16 @@ void compileArithmeticUnary(object& op)
         switch (operation) {
         case '+':
             break;
-        case '!':
+        case '!': {
+            // The answer lands in HL, not where the operand is: a value
+            // waiting there is pushed first.
+            PrimaryRegister answer;
+            answer.setFixed(kRegisterHL);
+            const PreventRegisterCollision keep(answer, &op);
             isFloat ? emitNotFloat() : emitNotLong();
             op.type = kTypeInt;
             break;
+        }
         case '-':
             isFloat ? emitNegFloat() : emitNegLong();
             break;
