@@ -1,7 +1,9 @@
 // Download throughput to the simulated board: a 64 KB image with every
 // block written, transferred (a) over TCP on 127.0.0.1 and (b) over the
 // serial pair at 115200 baud with the board reading at the line's pace.
-// Prints bytes per second (and for serial the share of 11,520 bytes/s).
+// Each is run 3 times; prints the machine's core count and, per medium, the
+// lowest, median and highest bytes per second (for serial also the share of
+// the line's 11,520 bytes/s). A transfer that fails ends the benchmark.
 //   download_throughput.exe [IDEPORT BOARDPORT]   (serial runs only with ports)
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compile_info.h"
@@ -20,10 +22,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +35,7 @@ constexpr uint32_t kImageBytes = 64 * 1024;
 constexpr uint32_t kSerialBaud = 115200;
 constexpr double kSerialLineBytesPerSecond = kSerialBaud / 10.0;
 constexpr int32_t kTimeoutMs = 30000;
+constexpr int kRuns = 3;
 
 const std::uint8_t* secretDigest()
 {
@@ -73,8 +78,10 @@ std::string prepareImage(const TempFolder& folder)
     return folder.file("bench.c");
 }
 
-double timedTransfer(const std::string& source)
+// Bytes per second of one transfer; 0 when it failed.
+double timedTransfer(const TempFolder& folder)
 {
+    const std::string source = prepareImage(folder);
     tcRegisterMessages();
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
@@ -88,6 +95,32 @@ double timedTransfer(const std::string& source)
     QueryPerformanceCounter(&end);
     const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
     return kImageBytes / seconds;
+}
+
+struct Rates {
+    double low = 0, median = 0, high = 0;
+    bool failed = false;
+};
+
+// Runs the transfer kRuns times on the open link.
+Rates measure(const TempFolder& folder)
+{
+    std::vector<double> rates;
+    for (int run = 0; run < kRuns; ++run) {
+        const double rate = timedTransfer(folder);
+        if (rate <= 0)
+            return Rates{0, 0, 0, true};
+        rates.push_back(rate);
+    }
+    std::sort(rates.begin(), rates.end());
+    return Rates{rates.front(), rates[rates.size() / 2], rates.back(), false};
+}
+
+unsigned coreCount()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<unsigned>(info.dwNumberOfProcessors);
 }
 
 }  // namespace
@@ -116,9 +149,13 @@ int main(int argc, char** argv)
         return 1;
     }
     gTargetOptions.useTcp = 1;
-    const double tcpRate = timedTransfer(prepareImage(folder));
+    std::printf("cores:  %u\n", coreCount());
+    const Rates tcpRates = measure(folder);
     linkClose();
-    std::printf("TCP:    %.0f bytes/s (64 KB, one pipelined send)\n", tcpRate);
+    if (tcpRates.failed)
+        return 1;
+    std::printf("TCP:    %.0f / %.0f / %.0f bytes/s (min / median / max of %d; 64 KB, one pipelined send)\n",
+                tcpRates.low, tcpRates.median, tcpRates.high, kRuns);
 
     if (argc < 3) {
         std::printf("serial: skipped (give the IDE's and the board's COM port numbers)\n");
@@ -147,10 +184,15 @@ int main(int argc, char** argv)
         return 1;
     }
     gTargetOptions.useTcp = 0;
-    const double serialRate = timedTransfer(prepareImage(folder));
+    const Rates serialRates = measure(folder);
     linkClose();
-    std::printf("serial: %.0f bytes/s at %u baud (%.1f%% of %.0f bytes/s)\n", serialRate,
-                static_cast<unsigned>(kSerialBaud), 100.0 * serialRate / kSerialLineBytesPerSecond,
+    if (serialRates.failed)
+        return 1;
+    const auto share = [](double rate) { return 100.0 * rate / kSerialLineBytesPerSecond; };
+    std::printf("serial: %.0f / %.0f / %.0f bytes/s (min / median / max of %d) at %u baud: "
+                "%.1f%% / %.1f%% / %.1f%% of %.0f bytes/s\n",
+                serialRates.low, serialRates.median, serialRates.high, kRuns, static_cast<unsigned>(kSerialBaud),
+                share(serialRates.low), share(serialRates.median), share(serialRates.high),
                 kSerialLineBytesPerSecond);
     return 0;
 }

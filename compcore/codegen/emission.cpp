@@ -15,6 +15,7 @@
 #include "compcore/tables/compiler_options.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -158,12 +159,14 @@ bool openBinFile(const char* sourcePath)
     return true;
 }
 
-void writeBinAt(uint32_t count, uint32_t fileOffset, const uint8_t* bytes)
+bool writeBinAt(uint32_t count, uint32_t fileOffset, const uint8_t* bytes)
 {
-    if (!gBinFile)
-        return;
-    std::fseek(gBinFile, static_cast<long>(fileOffset), SEEK_SET);
-    std::fwrite(bytes, 1, count, gBinFile);
+    // Bytes written at another place than their own would corrupt the file:
+    // when the place cannot be reached nothing is written.
+    if (!gBinFile || fileOffset > static_cast<uint32_t>(LONG_MAX) ||
+        std::fseek(gBinFile, static_cast<long>(fileOffset), SEEK_SET) != 0)
+        return false;
+    return std::fwrite(bytes, 1, count, gBinFile) == count;
 }
 
 void closeBinFile()

@@ -40,7 +40,10 @@ extern FILE* gBinFile;
 // the image includes the BIOS, writes the stored BIOS blocks into it; false
 // after error 5023 at the source cursor.
 bool openBinFile(const char* sourcePath);
-void writeBinAt(uint32_t count, uint32_t fileOffset, const uint8_t* bytes);
+// Writes `count` bytes at `fileOffset` of the binary file; false, with
+// nothing written, when there is no file or the offset cannot be reached,
+// and false when the write falls short.
+bool writeBinAt(uint32_t count, uint32_t fileOffset, const uint8_t* bytes);
 void closeBinFile();
 
 // Set while a generated line is assembled.

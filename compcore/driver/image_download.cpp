@@ -11,6 +11,7 @@
 #include "compcore/image/image_files.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/base/memory_map.h"
@@ -37,6 +38,8 @@ constexpr unsigned kToFlashRunRamCaption = 905;
 constexpr unsigned kNoBufferText = 2077;
 constexpr unsigned kReadFailedText = 2078;
 constexpr unsigned kEraseFailedText = 2166;
+constexpr unsigned kBinNotWrittenText = 2167;
+constexpr unsigned kCannotOpenText = 5023;
 
 constexpr size_t kChunkBufferSize = 512;
 constexpr int32_t kDownloadStage = 4;
@@ -56,11 +59,11 @@ std::string withExtension(const char* path, const char* extension)
 // gImageFile for the duration of the transfer, closed on every path.
 class ImageFileScope {
 public:
-    explicit ImageFileScope(const char* sourcePath)
+    explicit ImageFileScope(const std::string& path)
     {
         if (gImageFile)
             std::fclose(gImageFile);
-        gImageFile = std::fopen(withExtension(sourcePath, "BDL").c_str(), "rb");
+        gImageFile = std::fopen(path.c_str(), "rb");
     }
     ~ImageFileScope()
     {
@@ -127,7 +130,8 @@ void showProgress(const char* format, uint32_t sent, uint32_t total)
 
 // The erase before staged flash writes: retries off and a long time-out.
 // A failed erase is listed (the staged writes that follow would succeed and
-// hide it) and the download goes on.
+// hide it) and the download goes on; a cancelled one ends the download
+// (tcEraseFlash reports it).
 void eraseFlash()
 {
     {
@@ -163,6 +167,25 @@ void writeHexCopy(const char* sourcePath)
     showMessage(1, "%s", loadResourceString(kFilesWrittenText));
 }
 
+// Lists a file of the transfer that cannot be opened or written.
+void reportFileError(unsigned number, const std::string& path)
+{
+    char text[kDiagnosticTextSize];
+    formatNumberedText(text, sizeof text, number, path.c_str());
+    reportErrorAtCursor("%s", text);
+}
+
+// Writes the part of a chunk at `address` that lies at or above the file's
+// base at its own offset (a chunk may begin below the lowest address of the
+// image). False when the file could not take it.
+bool writeChunkToBin(uint32_t address, uint32_t count, uint32_t binBase, const uint8_t* bytes)
+{
+    const uint32_t skip = binBase > address ? binBase - address : 0;
+    if (skip >= count)
+        return true;
+    return writeBinAt(count - skip, address + skip - binBase, bytes + skip);
+}
+
 // The bitmap is consumed by the transfer, whichever way it ends.
 struct ClearBlocksAtEnd {
     ~ClearBlocksAtEnd() { clearWrittenBlocks(); }
@@ -173,9 +196,12 @@ struct ClearBlocksAtEnd {
 bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
 {
     const ClearBlocksAtEnd clearAtEnd;
-    const ImageFileScope image(sourcePath);
-    if (!gImageFile)
+    const std::string imagePath = withExtension(sourcePath, "BDL");
+    const ImageFileScope image(imagePath);
+    if (!gImageFile) {
+        reportFileError(kCannotOpenText, imagePath);
         return false;
+    }
 
     const bool toFile = gCompileToFile != 0;
     const bool useTcp = !toFile && targetLinkUsesTcp();
@@ -212,6 +238,18 @@ bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
         setBusyBoxCaption(loadResourceString(caption));
     }
 
+    // The end of the BIOS part: staged writes stay staged, otherwise the
+    // BIOS is started and the program goes to its own place.
+    const auto endBiosPart = [&] {
+        biosPart = 0;
+        if (gStageFlashWrites) {
+            staging = kFlashStagingOffset;
+        } else {
+            if (!toFile)
+                reconnectAfterDownload();
+            staging = 0;
+        }
+    };
     uint32_t address = firstBlockKb * 1024;
     uint32_t sent = 0;
     while (gImageFile && !std::feof(gImageFile)) {
@@ -224,17 +262,17 @@ bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
         }
         pollBusyBox();
         if (isBlockWritten(address, downloadBlockSize)) {
+            const uint32_t chunk = static_cast<uint32_t>(read);
             // Over TCP nothing is sent in the loop: the BIOS is started after
             // the one pipelined send, never before its bytes are written.
-            if (address > gBiosEnd && biosPart && !useTcp) {
-                biosPart = 0;
-                if (gStageFlashWrites) {
-                    staging = kFlashStagingOffset;
-                } else {
-                    if (!toFile)
-                        reconnectAfterDownload();
-                    staging = 0;
-                }
+            // A chunk holding the BIOS's last bytes and the program's first
+            // ones goes in two writes, each to its own part's place.
+            uint32_t biosBytes = 0;
+            if (biosPart && !useTcp) {
+                if (address > gBiosEnd)
+                    endBiosPart();
+                else if (address + chunk - 1 > gBiosEnd)
+                    biosBytes = gBiosEnd + 1 - address;
             }
             if (!toFile) {
                 sent += downloadBlockSize;
@@ -244,12 +282,21 @@ bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
                 // A chunk reaching beyond the end of the code is cut there
                 // (to nothing once past it).
                 const uint32_t room = codeEnd > address ? codeEnd - address : 0;
-                const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(read), room);
-                if (count > 0)
-                    writeBinAt(count, address - binBase, buffer.get());
+                const uint32_t count = std::min(chunk, room);
+                if (count > 0 && !writeChunkToBin(address, count, binBase, buffer.get())) {
+                    reportFileError(kBinNotWrittenText, binFilePath(sourcePath));
+                    return false;
+                }
             }
-            if (!toFile && !useTcp)
-                tcWritePhysical(address + staging, static_cast<uint16_t>(read), buffer.get());
+            const bool toLink = !toFile && !useTcp;
+            if (toLink)
+                tcWritePhysical(address + staging, static_cast<uint16_t>(biosBytes ? biosBytes : chunk), buffer.get());
+            if (biosBytes) {
+                endBiosPart();
+                if (toLink)
+                    tcWritePhysical(address + biosBytes + staging, static_cast<uint16_t>(chunk - biosBytes),
+                                    buffer.get() + biosBytes);
+            }
         }
         address += static_cast<uint32_t>(read);
     }

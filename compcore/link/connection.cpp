@@ -68,6 +68,8 @@ void deliver(RequestSlot& slot, bool callback)
         claim->negative = negative;
         claim->eventSerial = eventSerial;
         slot.replyLength = length;
+    } else if (!callback && slot.owedAnswers > 0) {
+        --slot.owedAnswers;   // the late answer of an ended wait
     }
     if (callback) {
         // The handler gets data of its own: once it releases the reader
@@ -110,6 +112,7 @@ RequestSlot& RequestSlot::operator=(const RequestSlot& other)
     deliveriesTaken.store(other.deliveriesTaken.load());
     claim = other.claim;
     replyLength = other.replyLength;
+    owedAnswers = other.owedAnswers;
     reply = other.reply;
     registered = other.registered;
     wait = other.wait;
@@ -167,6 +170,7 @@ TConnection::TConnection(HWND owner, LinkMedium medium) : medium_(medium), recei
         ++gLinkState.connectionSerial;
     }
     exitEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    answerEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
 TConnection::~TConnection()
@@ -191,6 +195,9 @@ TConnection::~TConnection()
     }
     if (exitEvent_) {
         CloseHandle(exitEvent_);
+    }
+    if (answerEvent_) {
+        CloseHandle(answerEvent_);
     }
 }
 
@@ -330,6 +337,55 @@ std::size_t TConnection::sendFrame(int type, int subtype, const std::uint8_t* da
     return writeBytes(sendImage_, count);
 }
 
+void TConnection::sendFrames(int type, int subtype, const std::vector<std::vector<std::uint8_t>>& blocks)
+{
+    // Each frame's image starts with the serial flag; over TCP writeBytes
+    // leaves out the first byte of what it is given, so the flags of the
+    // frames behind the first are left out here.
+    std::vector<std::uint8_t> images;
+    for (const std::vector<std::uint8_t>& block : blocks) {
+        if (block.size() > kMaxSendData) {
+            throw xConnectionErr(kLinkTooMuchData);
+        }
+        const std::size_t count = buildFrameImage(medium_, static_cast<std::uint8_t>(type),
+                                                  static_cast<std::uint8_t>(subtype), block.data(), block.size(),
+                                                  sendImage_);
+        callHook(gLinkState.onTimeStamp);
+        callHook(gLinkState.onSendHeader);
+        if (gLinkState.onDump) {
+            gLinkState.onDump(sendImage_, count);
+        }
+        const std::size_t skip = medium_ == LinkMedium::tcp && !images.empty() ? 1 : 0;
+        images.insert(images.end(), sendImage_ + skip, sendImage_ + count);
+    }
+    if (!images.empty()) {
+        writeBytes(images.data(), images.size());
+    }
+}
+
+void TConnection::startCounting(int type, int subtype)
+{
+    countedPositive_.store(0);
+    countedNegative_.store(0);
+    countedRefusalEvent_.store(0);
+    ResetEvent(answerEvent_);
+    countedKey_.store((type & 1) << 8 | (subtype & kSubtypeMask));
+}
+
+void TConnection::stopCounting()
+{
+    countedKey_.store(-1);
+}
+
+TConnection::AnswerCount TConnection::answerCount() const
+{
+    AnswerCount count;
+    count.negative = countedNegative_.load();
+    count.refusalEvent = countedRefusalEvent_.load();
+    count.positive = countedPositive_.load();
+    return count;
+}
+
 void TConnection::request(int type, int subtype, std::uint8_t* data, std::size_t length, std::size_t replyCapacity)
 {
     if (!readerRunning()) {
@@ -405,8 +461,17 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
     ScopeExit release([&] { s.claim = outerClaim; });
     s.arrived.store(false);
 
+    // Copies sent by this wait: each may be answered, the one answer taken
+    // aside.
+    std::uint32_t copies = 0;
+    ScopeExit owe([&] {
+        if (copies > (claim.delivered ? 1u : 0u)) {
+            s.owedAnswers += copies - (claim.delivered ? 1u : 0u);
+        }
+    });
     if (!noSend) {
         sendFrame(type, subtype, data, length);
+        ++copies;
     }
     timerRunning = SetTimer(owner, timerId, 1, nullptr) != 0;
     const auto tryTime = [this] { return static_cast<std::uint32_t>(std::max<std::int32_t>(getTimeout(), 0)); };
@@ -480,6 +545,7 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
                     receiver_.discardIfAssembling(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(subtype));
                 }
                 sendFrame(type, subtype, data, length);
+                ++copies;
             }
             deadline = deadlineAfter(tryTime());
             continue;
@@ -627,6 +693,10 @@ void TConnection::receive()
             receiver_.finishFrame();
             exitIfClosing();
         }
+        if (answersToSignal_) {
+            answersToSignal_ = false;
+            SetEvent(answerEvent_);
+        }
     }
 }
 
@@ -650,6 +720,17 @@ void TConnection::dispatchFrame(bool good)
 
     RequestSlot* target = type <= kLinkDbg ? &slot(type, subtype) : nullptr;
     const bool negative = (subtype & kNakBit) != 0;
+    if (target && countedKey_.load() == (type << 8 | (subtype & kSubtypeMask))) {
+        // Counted here: no trip to the GUI thread per answer.
+        if (negative) {
+            countedRefusalEvent_.store(recordLinkEvent(kEventNegativeReply, type, subtype));
+            countedNegative_.fetch_add(1);
+        } else {
+            countedPositive_.fetch_add(1);
+        }
+        answersToSignal_ = true;   // once per block read (receive)
+        return;
+    }
     if (target && target->registered && (target->reply || target->handler)) {
         const std::uint32_t eventSerial = negative ? recordLinkEvent(kEventNegativeReply, type, subtype) : 0;
         target->data = receiver_.data();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr UINT WM_LINKCALLBACK = WM_USER + 1;   // run the handler of the slot in lParam
 constexpr UINT WM_LINKREPLY = WM_USER + 2;      // a waited reply for the slot in lParam
@@ -59,6 +60,9 @@ struct RequestSlot {
     std::atomic<std::uint32_t> deliveriesTaken{0};
     ReplyClaim* claim = nullptr;           // the wait the next delivery ends
     std::uint16_t replyLength = 0;         // data length of the answer the last claim took
+    // Copies sent by waits that ended without their answer: answers that may
+    // still come late, to no request. GUI thread only.
+    std::uint32_t owedAnswers = 0;
     bool reply = false;
     bool registered = false;
     bool wait = false;
@@ -128,6 +132,10 @@ public:
 
     // Builds and writes one frame; does not wait. Returns the bytes written.
     virtual std::size_t sendFrame(int type, int subtype, const std::uint8_t* data, std::size_t length);
+    // Sends one frame of (type, subtype) per data block with one write of
+    // the medium: on the line the same bytes, traced the same way, as one
+    // sendFrame each. Does not wait.
+    void sendFrames(int type, int subtype, const std::vector<std::vector<std::uint8_t>>& blocks);
     // Sends (unless noSend) and waits for the slot's answer, re-sending on
     // each try's time-out while retries remain.
     virtual void sendAndWait(int type, int subtype, const std::uint8_t* data, std::size_t length, bool noSend);
@@ -180,6 +188,26 @@ public:
     LinkMedium medium() const { return medium_; }
     // True while the reader thread runs.
     bool readerRunning() const;
+    // Signalled when the reader ends (a handle to wait on beside messages).
+    HANDLE readerEndEvent() const { return exitEvent_; }
+
+    // Answers to (type, subtype) counted by the reader itself, each one
+    // without a delivery to the GUI thread (for a stream of answers that only
+    // need counting), from startCounting until stopCounting. A refusal records
+    // its link event as a delivered one would.
+    struct AnswerCount {
+        int positive = 0;
+        int negative = 0;
+        std::uint32_t refusalEvent = 0;   // the link event of the last refusal
+    };
+    void startCounting(int type, int subtype);
+    void stopCounting();
+    AnswerCount answerCount() const;
+    // Set at each counted answer.
+    HANDLE answerEvent() const { return answerEvent_; }
+    // Answers to (type, subtype) owed to waits that ended without them.
+    std::uint32_t owedAnswers(int type, int subtype) const { return slot(type, subtype).owedAnswers; }
+    void setOwedAnswers(int type, int subtype, std::uint32_t count) { slot(type, subtype).owedAnswers = count; }
     // The code the reader ended with (0 while it runs or never ran).
     std::int32_t readerExitCode() const { return readerExitCode_.load(); }
 
@@ -225,6 +253,14 @@ private:
     // number), so that a reader never sees half of one event and half of
     // another.
     std::atomic<std::uint64_t> event_{0};
+    // The counted (type, subtype) as type << 8 | subtype (-1: none) and its
+    // counts.
+    std::atomic<int> countedKey_{-1};
+    std::atomic<int> countedPositive_{0};
+    std::atomic<int> countedNegative_{0};
+    std::atomic<std::uint32_t> countedRefusalEvent_{0};
+    HANDLE answerEvent_ = nullptr;
+    bool answersToSignal_ = false;   // reader thread: counted, not yet signalled
     std::atomic<std::uint32_t> lastEventSerial_{0};
     // The buffer `request` hands to the wait it starts.
     bool requestClaimPending_ = false;

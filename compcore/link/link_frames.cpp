@@ -166,15 +166,15 @@ bool FrameReceiver::unescape(std::uint8_t& byte)
     if (medium_ != LinkMedium::serial) {
         return true;
     }
-    if (escapePending_) {
-        escapePending_ = false;
-        byte = static_cast<std::uint8_t>(byte ^ kEscapeXor);
-        return true;
-    }
-    if (byte == kSerialEscape) {
+    if (byte == kSerialEscape && !escapePending_) {
         escapePending_ = true;
         return false;
     }
+    if (escapePending_) {
+        escapePending_ = false;
+        byte = static_cast<std::uint8_t>(byte ^ kEscapeXor);
+    }
+    // The trace shows the frame as it was meant: every byte decoded.
     if (dumpCount_ < sizeof dump_) {
         dump_[dumpCount_++] = byte;
     }

@@ -81,7 +81,7 @@ public:
     std::uint8_t subtype() const { return header_[4]; }
     std::uint16_t length() const { return static_cast<std::uint16_t>(dataLength_); }
     const std::uint8_t* data() const { return data_; }
-    // Serial: the flag and the bytes stored without unescaping; TCP: empty.
+    // Serial: the flag and the frame's bytes, escapes undone; TCP: empty.
     const std::uint8_t* dump() const { return dump_; }
     std::size_t dumpCount() const { return dumpCount_; }
 

@@ -79,6 +79,9 @@ void openSerialLink(HWND owner, const TCOptionsType& options, int mode)
     }
     gCurrentConnection = gSerialConnection;
     gSerialConnection->makeCurrent();
+    if (gSerialConnection->isOpen() && gSerialConnection->mode() == 1 && !gSerialConnection->readerRunning()) {
+        gSerialConnection->close();   // its framed reader has ended: start anew
+    }
     gSerialConnection->setOptions(options);
     gSerialConnection->openPort(mode);
 }
@@ -86,7 +89,11 @@ void openSerialLink(HWND owner, const TCOptionsType& options, int mode)
 
 void linkEnter()
 {
-    ++gLinkBusy;
+    // A cancel belongs to the request it ended: the next one starts clear
+    // (a nested request leaves the outer one's cancel alone).
+    if (gLinkBusy++ == 0) {
+        gAbortRequested = 0;
+    }
     if (gCurrentConnection) {
         gCurrentConnection->clearAbort();
     }
@@ -119,7 +126,10 @@ bool linkOptionsChanged(HWND owner, const TCOptionsType& options, int mode)
                options.stopBits != gLinkOptions.stopBits || mode != gLinkMode) {
         return true;
     }
-    return !gCurrentConnection || !gCurrentConnection->isOpen();
+    // A link whose reader has ended (the board dropped it, or a bad frame
+    // ended it) answers nothing any more: it is opened anew.
+    return !gCurrentConnection || !gCurrentConnection->isOpen() ||
+           ((options.useTcp || mode == 1) && !gCurrentConnection->readerRunning());
 }
 
 int linkOpen(HWND owner, TCOptionsType options, int mode, PassPhraseProvider provider)

@@ -2,6 +2,7 @@
 #include "compcore/link/loader_requests.h"
 
 #include "compcore/link/link_call.h"
+#include "compcore/link/link_clock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,83 +68,68 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// What the acknowledgement handler of the pipelined write counts.
-struct AckCount {
-    int acknowledged = 0;
-    int refused = 0;
-    std::uint32_t refusalEvent = 0;   // the link event of the last refusal
-};
+// Packets of the pipelined write that go out in one write of the medium.
+constexpr std::size_t kPacketsPerWrite = 32;
 
-// SYS WRITE's handler during the pipelined write: counts positive answers;
-// a negative one is counted apart, so that it fails the write.
-void countAck(const std::uint8_t*, std::uint16_t, std::uintptr_t userData)
+enum class Collected { all, timedOut, aborted, quit, closed };
+
+// Pumps every window's messages until each sent packet (and each answer
+// owed to an earlier wait, which comes first on the stream) is answered, no
+// answer comes for one time-out of the connection, the write is aborted, the
+// reader ends (the board closed the link) or the session ends. A refusal, or
+// every sent packet answered once the owed answers stay away, ends it too.
+Collected collectAcks(TConnection& connection, int sent, const ProgressSink& progress)
 {
-    auto* count = reinterpret_cast<AckCount*>(userData);
-    const RequestSlot slot = linkGetSlot(kLinkSys, kSysWrite);
-    if (slot.negative.load()) {
-        ++count->refused;
-        count->refusalEvent = slot.eventSerial.load();
-    } else {
-        ++count->acknowledged;
-    }
-}
-
-enum class Collected { all, timedOut, aborted, quit };
-
-// Pumps every window's messages until each sent packet is answered, timer
-// 2000 fires, the write is aborted or the session ends.
-Collected collectAcks(const AckCount& count, int sent, const ProgressSink& progress)
-{
-    const HWND owner = gLinkOwner;
-    const std::int32_t perPacket = std::max<std::int32_t>(gLinkOptions.ethernetResponseTimeout, 0);
-    const UINT period = static_cast<UINT>(std::max<std::int64_t>(std::int64_t{sent} * perPacket, 1));
-    SetTimer(owner, kPacketWriteTimerId, period, nullptr);
+    const std::uint32_t perAnswer = static_cast<std::uint32_t>(std::max<std::int32_t>(connection.getTimeout(), 0));
+    const HANDLE wakers[] = {connection.answerEvent(), connection.readerEndEvent()};
+    std::uint32_t deadline = deadlineAfter(perAnswer);
+    int answered = 0;
     int reported = -1;
-    Collected end = Collected::all;
     for (;;) {
-        if (count.acknowledged + count.refused >= sent) {
-            end = Collected::all;
-            break;
-        }
-        if (gAbortRequested) {
-            end = Collected::aborted;
-            break;
-        }
         MSG message;
-        bool stop = false;
-        while (!stop && count.acknowledged + count.refused < sent &&
-               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 // The session ends: the quit stays posted for the loop that
                 // owns it, and the write is not done.
                 PostQuitMessage(static_cast<int>(message.wParam));
-                end = Collected::quit;
-                stop = true;
-            } else if (message.message == WM_TIMER && message.hwnd == owner &&
-                       message.wParam == kPacketWriteTimerId) {
-                end = Collected::timedOut;
-                stop = true;
-            } else {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
+                return Collected::quit;
             }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
         }
-        if (count.acknowledged != reported && progress) {
-            reported = count.acknowledged;
+        const TConnection::AnswerCount count = connection.answerCount();
+        const int nowAnswered = count.positive + count.negative;
+        if (nowAnswered != answered) {
+            answered = nowAnswered;
+            deadline = deadlineAfter(perAnswer);
+        }
+        const int shown = std::min(count.positive, sent);
+        if (shown != reported && progress) {
+            reported = shown;
             char text[64];
-            std::snprintf(text, sizeof text, "%d of %d packets acknowledged", count.acknowledged, sent);
+            std::snprintf(text, sizeof text, "%d of %d packets acknowledged", shown, sent);
             progress(text);
         }
-        if (stop) {
-            break;
+        // An owed answer that the reader held before the counting began is
+        // delivered to the slot, which takes it off what is owed.
+        const int owed = static_cast<int>(connection.owedAnswers(kLinkSys, kSysWrite));
+        if (answered >= sent + owed || (answered >= sent && count.negative != 0)) {
+            return Collected::all;
         }
-        // Wakes at once for the next message (an answer comes as one).
-        if (count.acknowledged + count.refused < sent && !gAbortRequested) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        if (gAbortRequested || connection.abortRequested()) {
+            return Collected::aborted;
         }
+        if (!connection.readerRunning()) {
+            return Collected::closed;
+        }
+        if (deadlineExpired(deadline)) {
+            return answered >= sent ? Collected::all : Collected::timedOut;
+        }
+        // Wakes at once for the next answers, the reader's end or a message.
+        const std::uint32_t now = nowMs();
+        const std::uint32_t left = deadline - now < 0x80000000u ? deadline - now : 0;
+        MsgWaitForMultipleObjects(2, wakers, FALSE, std::max<DWORD>(left, 1), QS_ALLINPUT);
     }
-    KillTimer(owner, kPacketWriteTimerId);
-    return end;
 }
 } // namespace
 
@@ -203,7 +189,7 @@ int linkWritePhysical(std::uint32_t physical, std::uint16_t count, const std::ui
         std::uint8_t header[kMemoryHeaderSize];
         putPhysicalHeader(header, count, physical);
         writeMemory(connection, header, count, bytes);
-    });
+    }, kLinkNotConnected);
 }
 
 int linkWriteLogical(std::uint8_t page, std::uint16_t offset, std::uint16_t count, const std::uint8_t* bytes)
@@ -212,7 +198,7 @@ int linkWriteLogical(std::uint8_t page, std::uint16_t offset, std::uint16_t coun
         std::uint8_t header[kMemoryHeaderSize];
         putLogicalHeader(header, count, page, offset);
         writeMemory(connection, header, count, bytes);
-    });
+    }, kLinkNotConnected);
 }
 
 int linkWriteFilePackets(const char* path, std::uint32_t offset, std::uint32_t base, std::uint32_t count,
@@ -231,41 +217,49 @@ int linkWriteFilePackets(const char* path, std::uint32_t offset, std::uint32_t b
             std::fseek(file.get(), static_cast<long>(fileOffset), SEEK_SET) != 0) {
             throw xConnectionErr(kLinkFileNotOpened);
         }
-        // Each WRITE goes out without a wait and each answer is counted;
-        // the slot is given back as it was on every path.
-        const RequestSlot saved = connection.getSlot(kLinkSys, kSysWrite);
-        AckCount acks;
-        connection.registerSlot(kLinkSys, kSysWrite, countAck, reinterpret_cast<std::uintptr_t>(&acks), false,
-                                false);
-        struct Restore {
+        if (!connection.readerRunning()) {
+            const std::int32_t code = connection.readerExitCode();
+            throw xConnectionErr(code != 0 ? code : kLinkNoAnswer);
+        }
+        // The WRITEs go out without a wait, a batch per write of the medium,
+        // and the reader counts their answers.
+        connection.startCounting(kLinkSys, kSysWrite);
+        struct StopCounting {
             TConnection& connection;
-            const RequestSlot& saved;
-            ~Restore()
-            {
-                connection.registerSlot(kLinkSys, kSysWrite, saved.handler, saved.userData, saved.wait, saved.reply);
-            }
-        } restore{connection, saved};
+            ~StopCounting() { connection.stopCounting(); }
+        } stopCounting{connection};
 
-        std::uint8_t packet[kMemoryHeaderSize + kMemoryChunk];
+        std::vector<std::vector<std::uint8_t>> batch;
         int sent = 0;
         while (count > 0) {
             const std::uint32_t chunk = std::min<std::uint32_t>(kMemoryChunk, count);
-            putPhysicalHeader(packet, static_cast<std::uint16_t>(chunk), (base + offset) & kPhysicalMask);
-            if (std::fread(packet + kMemoryHeaderSize, 1, chunk, file.get()) != chunk) {
+            std::vector<std::uint8_t> packet(kMemoryHeaderSize + chunk);
+            putPhysicalHeader(packet.data(), static_cast<std::uint16_t>(chunk), (base + offset) & kPhysicalMask);
+            if (std::fread(packet.data() + kMemoryHeaderSize, 1, chunk, file.get()) != chunk) {
                 throw xConnectionErr(kLinkFileNotOpened);
             }
             if (!filter || filter(offset, filterArgument)) {
-                connection.request(kLinkSys, kSysWrite, packet, kMemoryHeaderSize + chunk);
+                batch.push_back(std::move(packet));
                 ++sent;
             }
             offset += chunk;
             count -= chunk;
+            if (batch.size() == kPacketsPerWrite || (count == 0 && !batch.empty())) {
+                connection.sendFrames(kLinkSys, kSysWrite, batch);
+                batch.clear();
+            }
         }
         if (sent == 0) {
             return;
         }
-        const Collected end = collectAcks(acks, sent, progress);
-        if (acks.refused != 0) {
+        const Collected end = collectAcks(connection, sent, progress);
+        connection.stopCounting();
+        const TConnection::AnswerCount acks = connection.answerCount();
+        const int owed = static_cast<int>(connection.owedAnswers(kLinkSys, kSysWrite));
+        // What is still missing may come late, to no request.
+        const int missing = sent + owed - acks.positive - acks.negative;
+        connection.setOwedAnswers(kLinkSys, kSysWrite, static_cast<std::uint32_t>(std::max(missing, 0)));
+        if (acks.negative != 0) {
             // Reported here: the refusal's event is not left for a poll.
             connection.dismissLinkEvent(acks.refusalEvent);
         }
@@ -275,15 +269,19 @@ int linkWriteFilePackets(const char* path, std::uint32_t offset, std::uint32_t b
             throw xConnectionErr(kLinkAborted);
         case Collected::quit:
             throw xConnectionErr(kLinkQuit);
+        case Collected::closed: {
+            const std::int32_t code = connection.readerExitCode();
+            throw xConnectionErr(code != 0 ? code : kLinkTargetClosed);
+        }
         case Collected::timedOut:
-            throw xConnectionErr(acks.refused != 0 ? kLinkNegativeReply : kLinkNoAnswer);
+            throw xConnectionErr(acks.negative != 0 ? kLinkNegativeReply : kLinkNoAnswer);
         case Collected::all:
             break;
         }
-        if (acks.refused != 0) {
+        if (acks.negative != 0) {
             throw xConnectionErr(kLinkNegativeReply);
         }
-    });
+    }, kLinkNotConnected);
 }
 
 int linkGetDebugTag(std::uint16_t tagOffset, std::uint8_t* out)

@@ -55,11 +55,10 @@ int linkWriteLogical(std::uint8_t page, std::uint16_t offset, std::uint16_t coun
 // Decides per packet (its offset, the filter argument) whether it is sent.
 using PacketFilter = bool (*)(std::uint32_t offset, std::uint16_t argument);
 using ProgressSink = std::function<void(const std::string& text)>;
-// Timer of the pipelined write's collection on the link's owner window.
-constexpr std::uintptr_t kPacketWriteTimerId = 2000;
 // Sends the file's bytes from `fileOffset` on as WRITE packets of up to 128
 // bytes to base + offset, base + offset + 128, ... without waiting for each
-// answer; then collects the acknowledgements within sent x the TCP time-out.
+// answer; then collects the acknowledgements, failing when none comes for
+// one time-out of the connection, and at once when the board closes the link.
 int linkWriteFilePackets(const char* path, std::uint32_t offset, std::uint32_t base, std::uint32_t count,
                          PacketFilter filter, std::uint16_t filterArgument, std::uint32_t fileOffset,
                          const ProgressSink& progress);

@@ -102,6 +102,14 @@ int sendColdLoaderSerial(const std::string& path, std::int32_t baud)
     if (!gSerialConnection) {
         return kLinkSerialOpenFailed;
     }
+    // The whole file is checked before the board is touched: a missing file
+    // must not leave it reset and waiting, and a file without its end marker
+    // would leave it loading garbage.
+    std::vector<std::uint8_t> file;
+    std::vector<std::uint8_t> triplets;
+    if (!readWholeFile(path, file) || !coldLoaderTriplets(file, triplets)) {
+        return kLinkColdLoaderFileMissing;
+    }
     TSerialConnection& serial = *gSerialConnection;
     RealTimePriority priority(gUsbSerialFlag == 0);
     // The reset pulse on DTR.
@@ -114,14 +122,6 @@ int sendColdLoaderSerial(const std::string& path, std::int32_t baud)
 
     sendRaw(serial, kResetTail);
     serial.purgeInput();
-
-    // The whole file is checked before any of it goes out: a file without
-    // its end marker would leave the board loading garbage.
-    std::vector<std::uint8_t> file;
-    std::vector<std::uint8_t> triplets;
-    if (!readWholeFile(path, file) || !coldLoaderTriplets(file, triplets)) {
-        return kLinkColdLoaderFileMissing;
-    }
     sendRaw(serial, kColdLoaderStart);
     busyWait(30);
     const DWORD first = serial.modemStatus();

@@ -121,6 +121,11 @@ TSerialConnection::~TSerialConnection()
 
 void TSerialConnection::openPort(int mode)
 {
+    // Another port than the one held: the held one is given up first, so
+    // that requests can never go on to it.
+    if (port_ != INVALID_HANDLE_VALUE && openComPort_ != options_.comPort) {
+        close();
+    }
     if (port_ == INVALID_HANDLE_VALUE) {
         const std::string name = serialPortName(options_.comPort);
         port_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -128,13 +133,16 @@ void TSerialConnection::openPort(int mode)
         if (port_ == INVALID_HANDLE_VALUE) {
             throw xConnectionErr(kLinkSerialOpenFailed);
         }
+        openComPort_ = options_.comPort;
         // A fresh open starts on a quiet line: nothing left over from
         // whoever had the port before.
         PurgeComm(port_, PURGE_RXCLEAR | PURGE_TXCLEAR);
     }
+    // A failed open holds no port: it could not be opened again otherwise.
     DCB block = controlBlock(options_);
     if (!SetCommState(port_, &block)) {
         reportPortState(block, options_.comPort, 0);
+        close();
         throw xConnectionErr(kLinkSerialSettingsRefused);
     }
     SetCommMask(port_, kPortEvents);
@@ -146,8 +154,7 @@ void TSerialConnection::openPort(int mode)
         // Without its queues the port is no use: the open fails here
         // rather than going on with a closed handle.
         reportPortState(block, options_.comPort, 1);
-        CloseHandle(port_);
-        port_ = INVALID_HANDLE_VALUE;
+        close();
         throw xConnectionErr(kLinkSerialSettingsRefused);
     }
     setMode(mode);

@@ -77,4 +77,5 @@ private:
     OVERLAPPED overlapped_ = {};
     DWORD eventMask_ = 0;
     HANDLE port_ = INVALID_HANDLE_VALUE;
+    int openComPort_ = 0;   // the COM port number port_ belongs to
 };

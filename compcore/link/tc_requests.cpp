@@ -287,7 +287,12 @@ void tcWriteFilePackets(const char* path, const char* extension, std::uint32_t o
 
 bool tcEraseFlash(std::uint32_t value)
 {
-    return linkEraseFlash(value) != kLinkOk;
+    const int code = linkEraseFlash(value);
+    // The user's Cancel is no refused erase: what it cancelled ends here.
+    if (code == kLinkAborted || code == kLinkQuit) {
+        tcReportError(code);
+    }
+    return code != kLinkOk;
 }
 
 void tcStartBios(std::uint8_t mode)

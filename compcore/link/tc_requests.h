@@ -87,7 +87,8 @@ using TcPacketFilter = bool (*)(std::uint32_t offset, std::uint16_t argument);
 void tcWriteFilePackets(const char* path, const char* extension, std::uint32_t offset, std::uint32_t base,
                         std::uint32_t count, TcPacketFilter filter, std::uint16_t filterArgument,
                         std::uint32_t fileOffset);
-// True when the erase failed; nothing is reported.
+// True when the erase failed; nothing is reported, except a cancel or the
+// end of the session, which are reported like any request's.
 bool tcEraseFlash(std::uint32_t value);
 void tcStartBios(std::uint8_t mode);
 // False when the target refused the rate.

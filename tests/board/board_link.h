@@ -9,7 +9,8 @@
 
 namespace board {
 
-// Writes bytes to the line; false when the line is gone.
+// Writes bytes to the line; false when the line is gone. A writer may gather
+// what it is given: an empty write sends what it holds.
 using LineWriter = std::function<bool(const Bytes&)>;
 
 // Records a frame received on a line and answers it (rules first, then the

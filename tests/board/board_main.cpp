@@ -207,6 +207,7 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
         return true;
     }
     if (rule.delayMs > 0) {
+        write(Bytes());   // what is answered already goes out before the pause
         std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
     }
     Bytes bytes;
@@ -260,6 +261,19 @@ void serveConnection(SOCKET socket)
     board::Parser parser(board::Form::tcp);
     char buffer[0x4000];
     bool open = true;
+    // The answers to the frames of one received block go out in one send
+    // (a real board answers as fast as the line lets it); an empty write
+    // sends what is gathered.
+    Bytes gathered;
+    const board::LineWriter write = [socket, &gathered](const Bytes& bytes) {
+        if (!bytes.empty()) {
+            gathered.insert(gathered.end(), bytes.begin(), bytes.end());
+            return true;
+        }
+        const bool sent = sendAll(socket, gathered);
+        gathered.clear();
+        return sent;
+    };
     while (open) {
         int received = recv(socket, buffer, sizeof buffer, 0);
         if (received <= 0) {
@@ -272,12 +286,12 @@ void serveConnection(SOCKET socket)
             if (result == board::Parser::Result::needMore) {
                 break;
             }
-            const board::LineWriter write = [socket](const Bytes& bytes) { return sendAll(socket, bytes); };
             if (result == board::Parser::Result::frame && !board::handleFrame(write, board::Form::tcp, frame)) {
                 open = false;
                 break;
             }
         }
+        write(Bytes());
     }
     if (!open) {
         // Let the IDE see the end of the stream before the socket goes:
@@ -373,6 +387,11 @@ std::string runCommand(const std::string& line)
         std::string kind, hex = "-";
         Rule rule;
         in >> type >> subtype >> kind >> hex >> rule.delayMs >> rule.ignore;
+        if (kind == "none") {
+            std::lock_guard<std::mutex> lock(gBoard.mutex);
+            gBoard.rules.erase(ruleKey(type, subtype));
+            return "ok";
+        }
         static const std::map<std::string, Rule::Kind> kinds = {
             {"ack", Rule::ack}, {"nak", Rule::nak}, {"silent", Rule::silent}, {"close", Rule::close}};
         auto found = kinds.find(kind);

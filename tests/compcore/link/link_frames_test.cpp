@@ -242,9 +242,10 @@ TEST(LinkFramesTest, ReceivedDataIsUnescaped)
         if (receiver->feed(byte) == FrameResult::good) {
             seen = true;
             EXPECT_EQ(Bytes(receiver->data(), receiver->data() + receiver->length()), payload);
-            // The dump holds the flag and the bytes stored without unescaping.
-            EXPECT_EQ(receiver->dump()[0], kSerialFlag);
-            EXPECT_EQ(receiver->dumpCount(), 1 + 8 + 3 + 2u);
+            // The dump (what the trace shows) holds the flag and every byte
+            // of the frame decoded: the escaped ones too, at their place.
+            EXPECT_EQ(Bytes(receiver->dump(), receiver->dump() + receiver->dumpCount()),
+                      image(LinkMedium::tcp, 1, 20, payload));
         }
     }
     EXPECT_TRUE(seen);

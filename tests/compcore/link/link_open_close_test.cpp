@@ -54,6 +54,19 @@ TEST_F(LinkTest, AnotherPortMakesANewConnection)
     EXPECT_EQ(second.waitLogin(), "ok");
 }
 
+TEST_F(LinkTest, SameOptionsAfterTheBoardDroppedTheLinkConnectAnew)
+{
+    ASSERT_EQ(openBoard(), 0);
+    ASSERT_EQ(board.command("drop"), "ok");
+    ASSERT_TRUE(pumpUntil([] { return !gCurrentConnection->readerRunning(); }));
+    ASSERT_EQ(openBoard(), 0);
+    EXPECT_EQ(board.stats().accepted, 2);
+    EXPECT_EQ(board.waitLogin(), "ok");
+    registerReplySlot(kLinkDbg, 9);
+    std::uint8_t data[1] = {0};
+    EXPECT_EQ(linkSend(kLinkDbg, 9, data, 1), 0) << "requests reach the board again";
+}
+
 TEST_F(LinkTest, NoConnectionMeansModeTwoAndQuietOperations)
 {
     EXPECT_EQ(linkGetMode(), 2);

@@ -248,8 +248,8 @@ TEST_F(PacketWriteTest, EveryFailingPathGivesItsCodeAndTheSlotBack)
         {"one answer withheld",
          [this] {
              board.command("target fault 0 3 5 silent");
-             // The collection's deadline is sent x this time-out.
-             gLinkOptions.ethernetResponseTimeout = kShortMs;
+             // The collection ends when no answer came for this time-out.
+             linkSetTimeout(kShortMs);
          },
          4105},
         {"one packet refused", [this] { board.command("target fault 0 3 3 nak"); }, 4122},
@@ -284,7 +284,7 @@ TEST_F(PacketWriteTest, EveryFailingPathGivesItsCodeAndTheSlotBack)
             EXPECT_EQ(board.stats().frames, framesBefore) << "nothing sent";
         }
         gOwnerAction = nullptr;
-        gLinkOptions.ethernetResponseTimeout = kPatientMs;
+        linkSetTimeout(kPatientMs);
         EXPECT_TRUE(sameSlot(linkGetSlot(kLinkSys, kSysWrite), before));
         if (c.expected == 4125) {
             MSG quit;
@@ -316,4 +316,48 @@ TEST_F(PacketWriteTest, FilterChoosesPacketsAndEveryPacketReadsTheFile)
     // The skipped packet's bytes are read past, not sent in the next one.
     EXPECT_EQ(peek(kBase + 0x100, 128), Bytes(contents.begin() + 100, contents.begin() + 228));
     EXPECT_EQ(peek(kBase + 0x200, 128), Bytes(contents.begin() + 356, contents.begin() + 484));
+}
+
+TEST_F(PacketWriteTest, ABoardThatDropsTheLinkEndsTheCollectionWithTheClosedLink)
+{
+    // 16 packets; the board answers none of the first 10 and closes the
+    // link at the 11th. Waiting a time-out per outstanding packet would
+    // take 16 x 2 s and end as "no answer".
+    std::string image;
+    for (int i = 0; i < 16 * 128; ++i) {
+        image += static_cast<char>(i * 7 + 3);
+    }
+    folder.addFile("long.bin", image);
+    board.setRule(kLinkSys, kSysWrite, "close", "-", 0, 10);
+    linkSetTimeout(2000);
+    const std::string longPath = folder.file("long.bin");
+    EXPECT_EQ(linkWriteFilePackets(longPath.c_str(), 0, kBase, 16 * 128, nullptr, 0, 0, nullptr), 3007);
+}
+
+TEST_F(PacketWriteTest, ACancelledRequestLeavesTheNextWriteUncancelled)
+{
+    board.setRule(kLinkSys, kSysNoop, "silent");
+    gOwnerAction = [] { linkAbort(); };
+    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+    ASSERT_EQ(linkPollSys(), 4124);
+    gOwnerAction = nullptr;
+    EXPECT_EQ(write(), 0);
+    EXPECT_EQ(peek(kBase, 1000), Bytes(contents.begin(), contents.end()));
+}
+
+TEST_F(PacketWriteTest, TheLateAnswerOfAnEarlierWriteIsNotCountedForAPacket)
+{
+    // The first WRITE's answer comes after its wait has ended, while the
+    // pipelined write collects; that write's last packet is refused.
+    board.setRule(kLinkSys, kSysWrite, "ack", "-", 600);
+    linkSetTimeout(kShortMs);
+    const Bytes early(4, 0x11);
+    ASSERT_EQ(linkWritePhysical(kBase, 4, early.data()), 4105);
+    board.setRule(kLinkSys, kSysWrite, "none");
+    board.command("target fault 0 3 8 nak");
+    linkSetTimeout(kPatientMs);
+    EXPECT_EQ(write(), 4122);
+    // Nothing is owed any more: the next request's answer is its own.
+    EXPECT_EQ(linkPollSys(), 0);
+    EXPECT_EQ(linkWritePhysical(kBase, 4, early.data()), 0);
 }

@@ -131,6 +131,43 @@ TEST_F(DownloadFileTest, TheBinHoldsTheWrittenChunksAtTheirPlaceAndTheHexCopiesI
     }
 }
 
+TEST_F(DownloadFileTest, AnImageWhoseLowestAddressIsInsideABlockKeepsEveryByteAtItsPlace)
+{
+    // Four written blocks from 1 KB on; the ".bin" starts at the lowest
+    // address, on a block or inside the first one.
+    constexpr uint32_t kFirstKb = 1;
+    constexpr uint32_t kStart = kFirstKb * 1024;
+    constexpr uint32_t kEnd = kStart + 4 * 128;
+    gZeroPadBinFile = 0;
+    gIncludeBiosInImage = 0;
+    for (const uint32_t into : {0u, 16u, 127u}) {
+        SCOPED_TRACE(into);
+        DeleteFileA(scene.folder.file("prog.bin").c_str());
+        scene.writeImage(4, kFirstKb, {0, 1, 2, 3});
+        gImageInfo.lowest = kStart + into;
+        setCodeEnd(kEnd);
+        EXPECT_TRUE(transferImage(scene.sourcePath().c_str(), kFirstKb));
+        const std::string file = bin();
+        EXPECT_EQ(file.size(), kEnd - kStart - into);
+        EXPECT_EQ(file, scene.image.substr(into, kEnd - kStart - into));
+        EXPECT_EQ(decodeHex(fileBytes(scene.folder.file("prog.HEX"))), file);
+    }
+}
+
+TEST_F(DownloadFileTest, AMissingImageIsListedWithItsName)
+{
+    gIncludeBiosInImage = 0;
+    scene.writeImage(2, 0, {0, 1});
+    setCodeEnd(256);
+    DeleteFileA(scene.folder.file("prog.BDL").c_str());
+    EXPECT_FALSE(transferImage(scene.sourcePath().c_str(), 0));
+    ASSERT_NE(gErrorState.head, nullptr);
+    const std::string listed = gErrorState.head->text;
+    EXPECT_NE(listed.find("prog.BDL"), std::string::npos) << listed;
+    EXPECT_EQ(GetFileAttributesA(scene.folder.file("prog.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(DownloadFileTest, ABinThatCannotBeCreatedWritesNoHexAndShowsNoBox)
 {
     gIncludeBiosInImage = 0;

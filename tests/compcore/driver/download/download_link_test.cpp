@@ -267,3 +267,86 @@ TEST_F(DownloadSerialTest, StagedWritesFollowOneEraseEvenWhenTheEraseFails)
 }
 
 }  // namespace
+
+namespace {
+
+// The message number of the link error a transfer ended with (0: none).
+uint32_t transferFailure(const DownloadScene& scene)
+{
+    try {
+        transferImage(scene.sourcePath().c_str(), 0);
+    } catch (const xErr& error) {
+        return error.messageNumber();
+    }
+    return 0;
+}
+
+TEST_F(DownloadTcpTest, ACancelDuringTheEraseEndsTheDownload)
+{
+    scene.writeImage(kBlocks, 0, kMarked);
+    gStageFlashWrites = 1;
+    gBiosCompileFlag = 0;
+    gCompileWithBios = 0;
+    gCompileInRam = 0;
+    clearErrorList();
+    board.setRule(kLinkSys, kSysEraseFlash, "silent");
+    gOwnerAction = [] { linkAbort(); };
+    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+    EXPECT_EQ(transferFailure(scene), 5163u);
+    const BoardLog log = boardLog(board, firstFrame);
+    EXPECT_EQ(log.order, std::vector<std::string>{"0 9"}) << "nothing written after the cancelled erase";
+    EXPECT_EQ(scene.reconnects, 0);
+    EXPECT_EQ(gErrorState.head, nullptr) << "a cancel is no refused erase";
+}
+
+TEST_F(DownloadTcpTest, WithoutALinkTheDownloadFailsOverEitherMedium)
+{
+    linkClose();
+    for (const int32_t useTcp : {1, 0}) {
+        SCOPED_TRACE(useTcp ? "TCP" : "serial");
+        scene.writeImage(kBlocks, 0, kMarked);
+        gTargetOptions.useTcp = useTcp;
+        gStageFlashWrites = 0;
+        gBiosCompileFlag = 0;
+        gCompileWithBios = 0;
+        gCompileInRam = 1;
+        scene.reconnects = 0;
+        EXPECT_EQ(transferFailure(scene), 5033u);
+        EXPECT_EQ(scene.reconnects, 0);
+    }
+    EXPECT_EQ(board.stats().frames, firstFrame);
+}
+
+TEST_F(DownloadSerialTest, ABlockSharedByTheBiosAndTheProgramReachesBothPlaces)
+{
+    // The BIOS ends 50 bytes into block 2; the program begins right behind.
+    constexpr uint32_t kSharedBiosEnd = 2 * 128 + 49;
+    gBiosEnd = kSharedBiosEnd;
+    gStageFlashWrites = 0;
+    gBiosCompileFlag = 1;
+    gCompileWithBios = 1;
+    gCompileInRam = 0;
+    int writesAtReconnect = -1;
+    scene.onReconnect = [&] { writesAtReconnect = static_cast<int>(boardLog(board, firstFrame).writes.size()); };
+    transfer(scene);
+    const BoardLog log = boardLog(board, firstFrame);
+    const std::vector<Write> expected = {
+        {0 * 128 + kFlashStagingOffset, scene.block(0)},
+        {1 * 128 + kFlashStagingOffset, scene.block(1)},
+        {2 * 128 + kFlashStagingOffset, scene.block(2).substr(0, 50)},
+        {2 * 128 + 50, scene.block(2).substr(50)},
+        {3 * 128, scene.block(3)},
+        {5 * 128, scene.block(5)},
+        {7 * 128, scene.block(7)},
+    };
+    ASSERT_EQ(log.writes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log.writes[i].address, expected[i].address);
+        EXPECT_EQ(hexOfText(log.writes[i].bytes), hexOfText(expected[i].bytes));
+    }
+    EXPECT_EQ(writesAtReconnect, 3) << "the BIOS is started between its last bytes and the program's first";
+    EXPECT_EQ(peek(board, 2 * 128 + 50, 78), hexOfText(scene.block(2).substr(50)));
+}
+
+}  // namespace

@@ -47,8 +47,10 @@ TEST_F(SerialLinkTest, ColdLoaderSendsItsTripletsBetweenTheStartAndEndSequences)
         {"plain", true, kColdLoader, 0, 0, "805040800e20010203840506800e30802480"},
         // DSR never changes on a line without modem lines.
         {"verify DSR", true, kColdLoader, 1, 5000, "805040800e20010203840506800e30802480"},
-        {"missing file", false, "", 0, 5001, "805040"},
-        {"no end marker", true, std::string("\x01\x02\x03\x84\x05\x06\x80\x24", 8), 0, 5001, "805040"},
+        // A file that cannot be sent leaves the board alone: no reset, no
+        // byte (the marker 11 is written after the failed call).
+        {"missing file", false, "", 0, 5001, "11"},
+        {"no end marker", true, std::string("\x01\x02\x03\x84\x05\x06\x80\x24", 8), 0, 5001, "11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +68,10 @@ TEST_F(SerialLinkTest, ColdLoaderSendsItsTripletsBetweenTheStartAndEndSequences)
         const DWORD before = priorityClass();
         EXPECT_EQ(linkSendColdLoader(folder.file("coldload.bin"), 2400), c.code);
         EXPECT_EQ(priorityClass(), before);
+        if (c.code == 5001) {
+            const std::uint8_t marker = 0x11;
+            gSerialConnection->rawWrite(&marker, 1);
+        }
         const std::string expected = c.stream;
         ASSERT_TRUE(pumpUntil([&] { return fresh.command("bootstrap cold") == "ok " + expected; }, 5000))
             << fresh.command("bootstrap cold");

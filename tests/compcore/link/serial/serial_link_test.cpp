@@ -166,3 +166,49 @@ TEST_F(SerialLinkTest, CloseWakesTheReaderFromItsPortEventWait)
     EXPECT_EQ(connection->readerExitCode(), 0);
     EXPECT_FALSE(connection->isOpen());
 }
+
+TEST_F(SerialLinkTest, AFailedOpenHoldsNoPort)
+{
+    startBoardLine("framed");
+    struct Case {
+        const char* name;
+        bool heldBefore;   // the link holds the port when the failing open comes
+        int comPort;       // 0: the IDE's port
+        std::int32_t stopBits;
+        int code;
+    };
+    const Case cases[] = {
+        {"settings refused on a fresh open", false, 0, 5, 2001},
+        {"settings refused on a held port", true, 0, 5, 2001},
+        {"another port that does not exist", true, 97, 0, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.heldBefore) {
+            ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+        }
+        TCOptionsType options = serialOptions();
+        options.comPort = c.comPort != 0 ? c.comPort : idePort;
+        options.stopBits = c.stopBits;
+        EXPECT_EQ(linkOpen(owner, options, 1, nullptr), c.code);
+        EXPECT_FALSE(gSerialConnection->isOpen()) << "no port is held after the failed open";
+        // The port opens again, and requests go to it.
+        ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+        registerReplySlot(kLinkSys, kNoop);
+        EXPECT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 0);
+        EXPECT_EQ(linkClose(), 0);
+    }
+}
+
+TEST_F(SerialLinkTest, AReopenAfterABadFrameEndedTheReaderStartsItAgain)
+{
+    startBoardLine("framed");
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    ASSERT_EQ(board.command("badsum 0 129 -"), "ok");
+    ASSERT_EQ(board.command("raw 00"), "ok");
+    ASSERT_TRUE(pumpUntil([] { return !gCurrentConnection->readerRunning(); }));
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    EXPECT_TRUE(gCurrentConnection->readerRunning());
+    registerReplySlot(kLinkSys, kNoop);
+    EXPECT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 0);
+}
