@@ -38,7 +38,7 @@ constexpr unsigned kToFlashRunRamCaption = 905;
 constexpr unsigned kNoBufferText = 2077;
 constexpr unsigned kReadFailedText = 2078;
 constexpr unsigned kEraseFailedText = 2166;
-constexpr unsigned kBinNotWrittenText = 2167;
+constexpr unsigned kBinNotWrittenText = 2176;
 constexpr unsigned kCannotOpenText = 5023;
 
 constexpr size_t kChunkBufferSize = 512;
