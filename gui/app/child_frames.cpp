@@ -3,6 +3,7 @@
 
 #include "compcore/project/recent_files.h"
 #include "gui/app/app_standins.h"
+#include "gui/app/command_guard.h"
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/vrxmainw.h"
@@ -99,6 +100,13 @@ void cFrame::sizeToText(int rows, int columns)
     const int width = columns * (text_ ? text_->cellWidth() : 8) + 20;
     const int height = rows * (text_ ? text_->cellHeight() : 16);
     ::SetWindowPos(GetHandle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+LRESULT cFrame::EvCommand(uint32_t id, HWND control, uint32_t code)
+{
+    LRESULT result = 0;
+    runGuardedCommand(GetHandle(), [&] { result = TMDIChild::EvCommand(id, control, code); });
+    return result;
 }
 
 const TResponseTable& cFrame::GetResponseTable() const

@@ -35,6 +35,9 @@ public:
     void ceAddWatch(TCommandEnabler& enabler);
 
 protected:
+    // Every command of a frame runs under the command guard.
+    LRESULT EvCommand(uint32_t id, HWND control, uint32_t code) override;
+
     cTextDisplay* text_;
     FramePlacement* record_;
 };

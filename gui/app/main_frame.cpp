@@ -1,6 +1,7 @@
 // The main frame, its menus and its tool bar.
 #include "gui/app/main_frame.h"
 
+#include "gui/app/command_guard.h"
 #include "gui/app/language_library.h"
 #include "gui/app/status_bar.h"
 #include "platform/owl/application.h"
@@ -109,6 +110,13 @@ void cMainFrame::CleanupWindow()
     // The menu bar (with the window pop-up inserted into it) goes with the
     // frame's menu.
     TDecoratedMDIFrame::CleanupWindow();
+}
+
+LRESULT cMainFrame::EvCommand(uint32_t id, HWND control, uint32_t code)
+{
+    LRESULT result = 0;
+    runGuardedCommand(GetHandle(), [&] { result = TDecoratedMDIFrame::EvCommand(id, control, code); });
+    return result;
 }
 
 bool cMainFrame::CanClose()

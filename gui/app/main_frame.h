@@ -33,6 +33,11 @@ public:
     // Shows or hides the tool bar, at the top of the frame.
     void showToolBar(bool show);
 
+protected:
+    // Every command from the menus, the accelerators and the tool bar runs
+    // under the command guard, whichever window it reaches.
+    LRESULT EvCommand(uint32_t id, HWND control, uint32_t code) override;
+
 private:
     HMENU mainMenu_ = nullptr;
     HMENU windowMenu_ = nullptr;

@@ -11,6 +11,7 @@
 #include "compcore/project/vr_project.h"
 #include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
+#include "gui/app/command_guard.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/help.h"
 #include "gui/app/registry_settings.h"
@@ -291,6 +292,13 @@ const TResponseTable& cMainWindow::GetResponseTable() const
     };
     static const TResponseTable table{&TWindow::BaseTable(), entries, std::size(entries)};
     return table;
+}
+
+LRESULT cMainWindow::EvCommand(uint32_t id, HWND control, uint32_t code)
+{
+    LRESULT result = 0;
+    runGuardedCommand(GetHandle(), [&] { result = TMDIClient::EvCommand(id, control, code); });
+    return result;
 }
 
 bool cMainWindow::CanClose()

@@ -93,6 +93,8 @@ public:
     void saveEnvironment();
 
     const TResponseTable& GetResponseTable() const override;
+    // Every command of the main window runs under the command guard.
+    LRESULT EvCommand(uint32_t id, HWND control, uint32_t code) override;
 
     LRESULT evQueryEndSession(WPARAM, LPARAM);
     LRESULT onFrameClosed(WPARAM, LPARAM);

@@ -7,6 +7,15 @@ cComboList gDumpHistory;
 cComboList gFileHistory;
 cComboList gDasmHistory;
 
+namespace {
+
+constexpr char kSeparator = ',';
+// Written before a comma that belongs to an entry (and before itself), so
+// that every entry comes back whole. Texts stored without it read as before.
+constexpr char kLiteralMark = '\x01';
+
+} // namespace
+
 void cComboList::add(const std::string& text)
 {
     if (capacity_ <= 0)
@@ -21,8 +30,12 @@ std::string cComboList::join() const
     std::string joined;
     for (const std::string& text : texts_) {
         if (&text != &texts_.front())
-            joined += ',';
-        joined += text;
+            joined += kSeparator;
+        for (char c : text) {
+            if (c == kSeparator || c == kLiteralMark)
+                joined += kLiteralMark;
+            joined += c;
+        }
     }
     return joined;
 }
@@ -33,10 +46,17 @@ void cComboList::split(const std::string& text, int32_t count)
         return;
     size_t start = 0;
     for (int32_t i = 0; i < count; ++i) {
-        size_t comma = text.find(',', start);
-        add(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma != std::string::npos)
-            start = comma + 1;
+        std::string piece;
+        size_t at = start;
+        while (at < text.size() && text[at] != kSeparator) {
+            if (text[at] == kLiteralMark && at + 1 < text.size())
+                ++at;
+            piece += text[at++];
+        }
+        add(piece);
+        // Without a further separator the same piece is added again.
+        if (at < text.size())
+            start = at + 1;
     }
 }
 

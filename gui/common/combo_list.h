@@ -20,10 +20,12 @@ public:
     // Appends a text as the newest (cut to kTextLength); when full, the
     // oldest is dropped first.
     void add(const std::string& text);
-    // The texts from the oldest, separated by commas.
+    // The texts from the oldest, separated by commas; a comma inside a text
+    // is marked so that split gives the text back whole.
     std::string join() const;
-    // Adds count pieces of a comma-separated text; when the pieces run out
-    // the last one is added again; an empty text adds nothing.
+    // Adds count pieces of a comma-separated text (as join writes it); when
+    // the pieces run out the last one is added again; an empty text adds
+    // nothing.
     void split(const std::string& text, int32_t count);
     // Adds every text to the combo box, newest first.
     void fillComboBox(HWND comboBox) const;

@@ -665,6 +665,7 @@ const TResponseTable& cTextDisplay::GetResponseTable() const
         OnMessage(WM_MOUSEMOVE, &cTextDisplay::onMouseMove),
         OnMessage(WM_LBUTTONDOWN, &cTextDisplay::onLButtonDown),
         OnMessage(WM_LBUTTONUP, &cTextDisplay::onLButtonUp),
+        OnMessage(WM_CAPTURECHANGED, &cTextDisplay::onCaptureChanged),
         OnMessage(WM_LBUTTONDBLCLK, &cTextDisplay::onLButtonDblClk),
         OnMessage(WM_KEYDOWN, &cTextDisplay::onKeyDown),
         OnMessage(WM_TIMER, &cTextDisplay::onTimer),
@@ -840,6 +841,19 @@ LRESULT cTextDisplay::onLButtonUp(WPARAM, LPARAM)
     ShowCaret(GetHandle());
     mouseCaptured_ = 0;
     ReleaseCapture();
+    return 0;
+}
+
+LRESULT cTextDisplay::onCaptureChanged(WPARAM, LPARAM lParam)
+{
+    // Another window took the mouse (a box, a menu, a task switch): the
+    // drag ends here, as at the button's release, since that release will
+    // not come to this window.
+    if (!mouseCaptured_ || reinterpret_cast<HWND>(lParam) == GetHandle())
+        return 0;
+    stopAutoScroll();
+    ShowCaret(GetHandle());
+    mouseCaptured_ = 0;
     return 0;
 }
 

@@ -187,6 +187,7 @@ protected:
     LRESULT onMouseMove(WPARAM, LPARAM);
     LRESULT onLButtonDown(WPARAM, LPARAM);
     LRESULT onLButtonUp(WPARAM, LPARAM);
+    LRESULT onCaptureChanged(WPARAM, LPARAM);
     LRESULT onLButtonDblClk(WPARAM, LPARAM);
     LRESULT onKeyDown(WPARAM, LPARAM);
     LRESULT onTimer(WPARAM, LPARAM);

@@ -95,14 +95,31 @@ void cTextCircular::appendLine(const char* text)
         setLine(0, text);
         head_ = (head_ + 1) % capacity_;
         shiftColorRanges(-1);
+        shiftSelectionUp();
         if (GetHandle())
             Invalidate(true);
     }
     setCursor(textPosition(count_ - 1, 0));
 }
 
+void cTextCircular::shiftSelectionUp()
+{
+    if (!hasSelection())
+        return;
+    // A selection that reached into the row that left goes with it.
+    if (positionLine(std::min(anchor_, selEnd_)) == 0) {
+        anchor_ = selEnd_ = caret_;
+        return;
+    }
+    anchor_ = textPosition(positionLine(anchor_) - 1, positionColumn(anchor_));
+    selEnd_ = textPosition(positionLine(selEnd_) - 1, positionColumn(selEnd_));
+}
+
 void cTextCircular::copy()
 {
+    // Without a selection the clipboard keeps what it holds.
+    if (!hasSelection())
+        return;
     const uint32_t start = std::min(anchor_, selEnd_);
     const uint32_t end = std::max(anchor_, selEnd_);
     ClipboardScope clipboard(GetHandle());

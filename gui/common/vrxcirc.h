@@ -41,6 +41,8 @@ public:
     int width() const { return width_; }
 
 private:
+    // The selection follows its text up one row when the oldest row goes.
+    void shiftSelectionUp();
     char* row(int line) const { return rows_.get() + static_cast<size_t>((line + head_) % capacity_) * (width_ + 1); }
 
     std::unique_ptr<char[]> rows_;

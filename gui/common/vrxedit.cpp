@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 cTextEdit* gEditorWindows = nullptr;
@@ -36,6 +37,8 @@ constexpr const char* kErrorCaption = "error";
 constexpr const char* kSourceName = "gui\\vrxedit";
 constexpr uint32_t kSaveFailed = 129;
 constexpr uint32_t kFilterText = 21;
+// The control character Ctrl+Backspace sends; it is never typed.
+constexpr uint8_t kDeleteCharacter = 0x7F;
 // Two lines are joined only while together shorter than this.
 constexpr size_t kJoinLimit = 513;
 
@@ -59,6 +62,22 @@ size_t indentationOf(const std::string& line)
 bool hasText(const std::string& line)
 {
     return indentationOf(line) < line.size();
+}
+
+// Where a position goes when the text from `from` to `oldEnd` becomes the
+// text from `from` to `newEnd`: before the change it stays, inside the
+// replaced text it goes to the change's start, after it it moves with the
+// text behind the change.
+uint32_t followPosition(uint32_t position, uint32_t from, uint32_t oldEnd, uint32_t newEnd)
+{
+    if (position < from)
+        return position;
+    if (position < oldEnd)
+        return from;
+    if (positionLine(position) == positionLine(oldEnd))
+        return textPosition(positionLine(newEnd),
+                            positionColumn(position) - positionColumn(oldEnd) + positionColumn(newEnd));
+    return textPosition(positionLine(position) + positionLine(newEnd) - positionLine(oldEnd), positionColumn(position));
 }
 
 // Takes the executable guard again on every way out of a save.
@@ -319,7 +338,7 @@ void cTextEdit::typeCharacter(uint8_t c)
         backspace();
     } else if (c == '\r') {
         enter();
-    } else if (c == '\t' || c >= ' ') {
+    } else if (c == '\t' || (c >= ' ' && c != kDeleteCharacter)) {
         const char one[2] = {static_cast<char>(c), 0};
         startEdit(kInserting);
         if (overwrite_)
@@ -332,6 +351,8 @@ void cTextEdit::typeCharacter(uint8_t c)
 void cTextEdit::backspace()
 {
     const uint32_t before = prevCharPos(caret_);
+    if (before == caret_)
+        return;   // the start of the text
     startEdit(kDeleting);
     const int line = positionLine(caret_);
     const bool atLineStart = positionColumn(caret_) == 0;
@@ -433,14 +454,14 @@ void cTextEdit::deleteKey()
         return;
     }
     const uint32_t after = nextCharPos(caret_);
+    if (after == caret_)
+        return;   // the end of the text: nothing to delete, nothing to log
     startEdit(kDeleting);
     if (positionColumn(after) != 0) {
         deleteRange(caret_, after);
         return;
     }
     const int line = positionLine(caret_);
-    if (positionLine(after) == line)
-        return;   // the end of the text
     if (static_cast<size_t>(lineLength(line) + lineLength(line + 1)) < kJoinLimit)
         deleteRange(caret_, after);
     else
@@ -484,10 +505,45 @@ void cTextEdit::paste()
     beginUndoGroup(caret_);
 }
 
+void cTextEdit::followChange(int32_t from, int32_t oldEnd, int32_t newEnd)
+{
+    if (from < 0 || oldEnd < 0 || newEnd < 0) {
+        anchor_ = selEnd_ = caret_;
+    } else {
+        const auto move = [&](uint32_t position) {
+            return followPosition(position, static_cast<uint32_t>(from), static_cast<uint32_t>(oldEnd),
+                                  static_cast<uint32_t>(newEnd));
+        };
+        caret_ = move(caret_);
+        anchor_ = move(anchor_);
+        selEnd_ = move(selEnd_);
+    }
+    // A selection that no longer lies inside the text is dropped.
+    const int count = lineCount();
+    const auto inside = [&](uint32_t position) {
+        const int line = positionLine(position);
+        return line < count && positionColumn(position) <= lineLength(line);
+    };
+    if (!inside(anchor_) || !inside(selEnd_))
+        anchor_ = selEnd_ = caret_;
+    // The caret is kept on the text; a window without the focus does not
+    // scroll for another window's typing.
+    const bool focused = hasFocus();
+    const uint8_t keep = keepCaretVisible_;
+    if (!focused)
+        keepCaretVisible_ = 0;
+    setCursor(caret_);
+    keepCaretVisible_ = keep;
+    if (!hasSelection())
+        anchor_ = selEnd_ = caret_;
+}
+
 void cTextEdit::textChanged(int32_t from, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd)
 {
-    for (cTextEdit* view = ringNext_; view != this; view = view->ringNext_)
+    for (cTextEdit* view = ringNext_; view != this; view = view->ringNext_) {
+        view->followChange(from, oldEnd, newEnd);
         view->cTextViewer::textChanged(from, oldEnd, newEnd, repaintEnd);
+    }
     cTextViewer::textChanged(from, oldEnd, newEnd, repaintEnd);
     shiftMessageLines(fileName(), from, oldEnd, newEnd);
 }
@@ -558,9 +614,18 @@ bool cTextEdit::saveAs()
         return false;
     GetCurrentDirectoryA(sizeof gStartLocation, gStartLocation);
     if (ringNext_ != this) {
-        // This window goes its own way with a copy of the shared buffer.
+        // This window goes its own way with a copy of the shared buffer. The
+        // copy is made first: when it fails, the window stays a view of the
+        // shared buffer and the save ends with the error's box.
+        std::unique_ptr<cBufFile> copy;
+        try {
+            copy = std::make_unique<cBufFile>(*file_);
+        } catch (const xErr& error) {
+            error.showAsError(GetHandle());
+            return false;
+        }
         leaveRing();
-        file_ = new cBufFile(*file_);
+        file_ = copy.release();
         setBuffer(file_);
     }
     // Another editor on the chosen file now shows this window's text.

@@ -99,6 +99,10 @@ private:
     void startEdit(EditKind kind);
     void joinRing(cTextEdit* other);
     void leaveRing();
+    // Another view changed the text from `from` to `oldEnd` into the text
+    // from `from` to `newEnd` (negative: not known): the caret, anchor and
+    // selection end follow the text they stood at.
+    void followChange(int32_t from, int32_t oldEnd, int32_t newEnd);
     void setWritable(bool writable);
     // Runs a breakpoint toggle; a failure invalidates the BIOS, closes the
     // busy box, shows itself and ends debugging; a failure while reporting

@@ -231,6 +231,12 @@ void cBufFile::loadFile()
     bool more = true;
     while (more) {
         if (!insertLines(LinesUsed, 1)) {
+            // At the limit, the empty line after a final line break holds no
+            // text: the break is kept for the save, nothing is dropped.
+            if (!reader.hasMore()) {
+                finalBreakBeyondLimit_ = true;
+                break;
+            }
             showModalBox(GetActiveWindow(), loadResourceString(kTooManyLinesText), nullptr, MB_OK);
             loadDroppedText_ = true;
             break;
@@ -264,6 +270,7 @@ cBufFile::cBufFile(cBufFile& other) : cBufLine(other.lineCount())
     copyText(name, sizeof name, other.name);
     untitled = other.untitled;
     loadDroppedText_ = other.loadDroppedText_;
+    finalBreakBeyondLimit_ = other.finalBreakBeyondLimit_;
     replaying = true;
     {
         WaitCursor wait;
@@ -283,6 +290,10 @@ cBufFile::cBufFile(cBufFile& other) : cBufLine(other.lineCount())
     watchLists.assign(other.watchLists);
     linkFront();
     replaying = false;
+    // The copy holds the same unsaved edits: it is as modified as the
+    // original, so that a close after a failed save still asks.
+    if (other.isModified())
+        notifyModified();
 }
 
 cBufFile::~cBufFile()
@@ -361,6 +372,8 @@ cBufFile::WriteResult cBufFile::writeLinesToFile(const char* path)
         if (!written)
             return WriteResult::failed;
     }
+    if (finalBreakBeyondLimit_ && !writer.append("\r\n", 2))
+        return WriteResult::failed;
     const bool flushed = writer.flush();
     return file.close() && flushed ? WriteResult::written : WriteResult::failed;
 }

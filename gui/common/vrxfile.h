@@ -64,6 +64,10 @@ private:
     bool refuseUnsureText();
 
     bool loadDroppedText_ = false;
+    // The file ends in a line break after its 10,000th line: the empty line
+    // that follows it has no room in the buffer, so the save writes the
+    // break after the last line.
+    bool finalBreakBeyondLimit_ = false;
     bool saveFailureShown_ = false;
 };
 

@@ -115,6 +115,10 @@ uint32_t cTextViewer::replaceRange(uint32_t from, uint32_t to, const char* text)
     }
     if (to < from)
         std::swap(from, to);
+    // Nothing replaced by nothing is no change: the text stays clean and the
+    // log gets no step.
+    if (from == to && *text == '\0')
+        return from;
     const int fromLine = positionLine(from);
     const int toLine = positionLine(to);
     if (fromLine >= buffer_->lineCount() || toLine >= buffer_->lineCount())
@@ -224,7 +228,8 @@ uint32_t cTextViewer::replaceRange(uint32_t from, uint32_t to, const char* text)
     anchor_ = selEnd_ = caret_;
     setCursor(caret);
     anchor_ = selEnd_ = caret_;
-    textChanged(static_cast<int32_t>(textPosition(fromLine, static_cast<int>(fromColumn))), static_cast<int32_t>(to),
+    textChanged(static_cast<int32_t>(textPosition(fromLine, static_cast<int>(fromColumn))),
+                static_cast<int32_t>(textPosition(toLine, static_cast<int>(toColumn))),
                 static_cast<int32_t>(resultPosition), repaintEnd);
     return resultPosition;
 }
@@ -439,9 +444,11 @@ int32_t cTextViewer::find(const char* text, uint16_t flags, int32_t from, int32_
         const size_t bound = line == toLine ? std::min<size_t>(toColumn, bytes.size()) : bytes.size();
         int32_t found = -1;
         while (at < bytes.size()) {
-            if (!backwards && line == toLine && at >= static_cast<size_t>(toColumn))
+            // On the bound's line a match must end at or before the bound, so
+            // that a bounded replace never reaches past its range.
+            if (line == toLine && at + n > bound)
                 break;
-            if (matchesAt(bytes, at) && (!backwards || at + n <= bound)) {
+            if (matchesAt(bytes, at)) {
                 found = static_cast<int32_t>(at);
                 if (!backwards)
                     break;   // backwards: the last match before the bound wins

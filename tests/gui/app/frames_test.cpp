@@ -2,6 +2,7 @@
 // openers and placements, the editor list, the save prompt with its recent
 // entry, the add-watch command, the frame's close and the end of a session;
 // the recent-files list and menu; the online documents.
+#include "compcore/base/exceptions.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/project/project_standins.h"
@@ -15,8 +16,10 @@
 #include "gui/app/status_bar.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/editor_host.h"
+#include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
 #include "platform/owl/application.h"
+#include "platform/owl/dialog.h"
 #include "platform/services/status_text.h"
 #include "tests/gui/app/shell_fixture.h"
 #include "tests/support/box_recorder.h"
@@ -26,6 +29,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -261,6 +265,24 @@ TEST_F(FrameTest, AnEditorThatRefusesToCloseRefusesTheEndOfTheSession)
     ASSERT_EQ(boxes.boxes().size(), 1u);
 }
 
+TEST_F(FrameTest, TheCloseCheckClosesTheLinkAndSavesBeforeTheEditorsAreAsked)
+{
+    cEditFrame* frame = openEditor(folder_.file("ASK.C").c_str());
+    type(frame->editor(), "x");
+    gTcState.linkOpen = true;
+    BoxRecorder boxes;
+    boxes.answerNext(IDCANCEL);
+    ::SendMessageA(frame_->GetHandle(), WM_CLOSE, 0, 0);
+    pump();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(frame_->IsWindow());
+    EXPECT_TRUE(frame->IsWindow());
+    // Cancel keeps the program, but the link was closed and the settings
+    // saved before the question.
+    EXPECT_FALSE(gTcState.linkOpen);
+    EXPECT_FALSE(settings_.values(1).empty());
+}
+
 // ---- Editors
 
 TEST_F(FrameTest, ActivationMovesAnEditorToTheHeadAndFindEditorFollowsIt)
@@ -488,6 +510,111 @@ TEST_F(FrameTest, ACancelledExitLeavesTheConnectionSettingsInTheMessagePane)
     EXPECT_TRUE(frame->IsWindow());
     EXPECT_EQ(std::string(gStatusBar->pane(cStatBar::Message).text()), shown);
     setStatusTextSink(previous);
+}
+
+// ---- Commands that fail: a box, and the program goes on with its windows
+
+// The editors' temporary files go to a folder while it lives.
+class TemporaryFilesIn {
+public:
+    explicit TemporaryFilesIn(const std::string& folder)
+    {
+        char old[MAX_PATH * 4];
+        const DWORD length = GetEnvironmentVariableA("TMP", old, sizeof old);
+        hadOld_ = length > 0 && length < sizeof old;
+        if (hadOld_)
+            old_.assign(old, length);
+        SetEnvironmentVariableA("TMP", folder.c_str());
+    }
+    ~TemporaryFilesIn() { SetEnvironmentVariableA("TMP", hadOld_ ? old_.c_str() : nullptr); }
+    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
+    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+std::string gSaveAsName;
+BOOL chooseSaveAsName(OPENFILENAMEA* record)
+{
+    lstrcpynA(record->lpstrFile, gSaveAsName.c_str(), static_cast<int>(record->nMaxFile));
+    return TRUE;
+}
+
+// Every dialog fails as it opens.
+void (*gDialogFailure)() = nullptr;
+void failingDialog(TDialog&)
+{
+    gDialogFailure();
+}
+
+class FailingCommandTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        first = openEditor(folder_.file("TWO.C").c_str());
+        second = openEditor(folder_.file("TWO.C").c_str());
+        type(second->editor(), "int x;");
+        second->editor()->SetFocus();
+    }
+    // The program runs on: no exception waits for the message loop, both
+    // editors are there and the one with the focus still takes keys.
+    void expectRunningOn()
+    {
+        EXPECT_NO_THROW(pump());
+        EXPECT_TRUE(first->IsWindow());
+        EXPECT_TRUE(second->IsWindow());
+        EXPECT_TRUE(frame_->IsWindow());
+        EXPECT_EQ(first->editor()->buffer(), second->editor()->buffer());
+        type(second->editor(), "y");
+        std::string line = second->editor()->lockLine(0);
+        second->editor()->unlockLine(0);
+        EXPECT_EQ(line, "int x;y");
+        EXPECT_TRUE(second->editor()->isModified());
+    }
+
+    cEditFrame* first = nullptr;
+    cEditFrame* second = nullptr;
+};
+
+TEST_F(FailingCommandTest, SaveAsWithoutRoomForItsCopyIsABoxAndTheViewKeepsItsBuffer)
+{
+    const SaveFileDialogFunction old = setSaveFileDialogFunction(chooseSaveAsName);
+    gSaveAsName = folder_.file("OTHER.C");
+    BoxRecorder boxes;
+    {
+        TemporaryFilesIn missing(folder_.file("no such folder"));
+        frame_->SendMessage(WM_COMMAND, 24334);
+    }
+    setSaveFileDialogFunction(old);
+    expectRunningOn();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(GetFileAttributesA(gSaveAsName.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FailingCommandTest, AFailingGoToIsAnInternalErrorBox)
+{
+    gDialogFailure = [] { throw std::runtime_error("no dialog"); };
+    const DialogSetupHook old = setDialogSetupHook(failingDialog);
+    BoxRecorder boxes;
+    frame_->SendMessage(WM_COMMAND, 43);
+    setDialogSetupHook(old);
+    expectRunningOn();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find("command_guard"), std::string::npos) << boxes.boxes()[0].text;
+}
+
+TEST_F(FailingCommandTest, AFailingFindShowsItsErrorAndEnds)
+{
+    gDialogFailure = [] { throw xNoMem("test", 1); };
+    const DialogSetupHook old = setDialogSetupHook(failingDialog);
+    BoxRecorder boxes;
+    frame_->SendMessage(WM_COMMAND, 40);
+    setDialogSetupHook(old);
+    expectRunningOn();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 // ---- Command 80

@@ -238,6 +238,21 @@ TEST_F(RegistrySettingsTest, HistoriesTakeTheirCountClampedAndCutLongPieces)
     EXPECT_EQ(scope.value(kEnvironmentSection, "Number of Find Strings"), dw(2));
 }
 
+TEST_F(RegistrySettingsTest, HistoryEntriesWithCommasSurviveARestart)
+{
+    gReplaceHistory.clear();
+    for (const char* text : {"memcpy(dst, src, n)", "x,", "y"})
+        gReplaceHistory.add(text);
+    saveHistories();
+    gReplaceHistory.clear();
+    loadHistories();
+    ASSERT_EQ(gReplaceHistory.count(), 3);
+    EXPECT_EQ(gReplaceHistory.at(0), "memcpy(dst, src, n)");
+    EXPECT_EQ(gReplaceHistory.at(1), "x,");
+    EXPECT_EQ(gReplaceHistory.at(2), "y");
+    gReplaceHistory.clear();
+}
+
 TEST_F(RegistrySettingsTest, OverlongDistributionAndEmptyFrameRectangleAreIgnored)
 {
     scope.setText(kPersonalitySection, "Distribution", std::string(64, 'd'));

@@ -33,6 +33,18 @@ TEST(ComboList, JoinAndSplitKeepTheOrderAndRepeatTheLastPiece)
     EXPECT_EQ(none.count(), 0);
 }
 
+TEST(ComboList, TextsWithCommasComeBackWhole)
+{
+    cComboList list;
+    for (const char* text : {"memcpy(dst, src", ",", "a,,b,", "plain", "\x01marked\x01"})
+        list.add(text);
+    cComboList back;
+    back.split(list.join(), list.count());
+    ASSERT_EQ(back.count(), list.count());
+    for (int32_t i = 0; i < list.count(); ++i)
+        EXPECT_EQ(back.at(i), list.at(i)) << i;
+}
+
 TEST(ComboList, LongTextIsCutToItsNode)
 {
     cComboList list;

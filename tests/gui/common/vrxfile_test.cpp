@@ -201,6 +201,24 @@ TEST_F(FileBufferTest, MoreThanTenThousandLinesKeepTheFirstTenThousand)
     EXPECT_TRUE(buffer.loadDroppedText());
 }
 
+TEST_F(FileBufferTest, TenThousandLinesEndingInALineBreakLoadWholeAndSaveTheBreak)
+{
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += std::to_string(i) + "\r\n";
+    const std::string path = source("full.c", bytes);
+    cBufFile buffer(path.c_str(), false);
+    EXPECT_EQ(buffer.lineCount(), 10000);
+    EXPECT_EQ(TextEditing(buffer).line(9999), "9999");
+    EXPECT_TRUE(boxes.boxes().empty()) << "nothing was dropped";
+    EXPECT_FALSE(buffer.loadDroppedText());
+    AnsweringBoxes no(IDNO);
+    EXPECT_EQ(saveAndRead(buffer, path), bytes);
+    EXPECT_TRUE(no.boxes().empty()) << "no question about shortening";
+    cBufFile copy(buffer);
+    EXPECT_EQ(saveAndRead(copy, sources.path() + "copy.c"), bytes);
+}
+
 TEST_F(FileBufferTest, ALoadThatDroppedTextAsksBeforeShorteningItsOwnFile)
 {
     struct Case {

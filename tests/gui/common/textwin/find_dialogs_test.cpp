@@ -204,6 +204,46 @@ TEST_F(FindDialogsTest, ReplaceAllFollowsItsOptions)
     }
 }
 
+TEST_F(FindDialogsTest, ABoundedReplaceAllChangesNothingOutsideItsRange)
+{
+    struct Row {
+        const char* name;
+        uint32_t caret, selectFrom, selectTo;   // equal: no selection
+        bool backwards, fromCaret;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"a match running past the selection's end stays", 0, 0, textPosition(0, 4), false, false, "X ab ab"},
+        {"the whole match inside the selection is replaced", 0, 0, textPosition(0, 5), false, false, "X X ab"},
+        {"backwards in the selection", 0, textPosition(0, 4), textPosition(0, 8), true, false, "ab ab X"},
+        // Backwards, the range ends at the caret whether or not the search
+        // starts there.
+        {"backwards without from-caret ends at the caret", textPosition(0, 5), 0, 0, true, false, "X X ab"},
+        {"backwards from the caret", textPosition(0, 5), 0, 0, true, true, "X X ab"},
+    };
+    for (const Row& row : rows) {
+        open({"ab ab ab"});
+        viewer->setCursor(row.caret);
+        const bool selection = row.selectFrom != row.selectTo;
+        if (selection)
+            viewer->setSelection(row.selectFrom, row.selectTo);
+        gScript = [&row, selection](TDialog& dialog) {
+            SetDlgItemTextA(dialog.GetHandle(), 101, "ab");
+            SetDlgItemTextA(dialog.GetHandle(), 102, "X");
+            CheckDlgButton(dialog.GetHandle(), 105, row.backwards ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(dialog.GetHandle(), 106, BST_CHECKED);
+            CheckDlgButton(dialog.GetHandle(), 108, row.fromCaret ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(dialog.GetHandle(), 109, selection ? BST_CHECKED : BST_UNCHECKED);
+            dialog.SendMessage(WM_COMMAND, 107, 0);
+        };
+        BoxRecorder boxes;
+        replaceCommand(*viewer);
+        EXPECT_EQ(line(0), row.expected) << row.name;
+        EXPECT_TRUE(boxes.boxes().empty()) << row.name;
+        viewer->Destroy();
+    }
+}
+
 TEST_F(FindDialogsTest, ReplaceMissesAndReadOnlyWindows)
 {
     open({"a1 a2"});

@@ -269,6 +269,25 @@ TEST_F(TextDisplayTest, TheDragTimerScrollsFourLinesDownAndThreeUp)
     window->SendMessage(WM_LBUTTONUP, 0, 0);
 }
 
+TEST_F(TextDisplayTest, LosingTheMouseEndsTheDrag)
+{
+    open({"abcdefgh", "xy", "mnopqrst"});
+    window->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, pointParam(cellPoint(*window, 1, 2)));
+    ASSERT_TRUE(window->isDragging());
+    // Another window takes the mouse; the button's release goes there.
+    CaretNoticeRecorder other;
+    SetCapture(other.handle());
+    ReleaseCapture();
+    EXPECT_FALSE(window->isDragging());
+    EXPECT_FALSE(KillTimer(window->GetHandle(), 1)) << "no auto-scroll goes on";
+
+    // The next click is a click of its own.
+    window->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, pointParam(cellPoint(*window, 3, 5)));
+    window->SendMessage(WM_LBUTTONUP, 0, pointParam(cellPoint(*window, 3, 5)));
+    EXPECT_EQ(where(window->getCursor()), "(2,4)");
+    EXPECT_FALSE(window->hasSelection());
+}
+
 TEST_F(TextDisplayTest, DoubleClickSelectsAnIdentifierOnly)
 {
     open({"foo_bar1 + x"});

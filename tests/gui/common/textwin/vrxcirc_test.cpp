@@ -7,6 +7,7 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,51 @@ TEST_F(RingCopyTest, WideRowsCopyWhole)
     ring->setSelection(0, textPosition(5, 0));
     ring->copy();
     EXPECT_EQ(clipboardText(ring->GetHandle()), expected);
+}
+
+TEST_F(RingCopyTest, WithoutASelectionTheClipboardKeepsItsText)
+{
+    ring = std::make_unique<RingWindow>(10, 20);
+    showTestWindow(*ring);
+    ring->appendLine("kept");
+    ring->setSelection(0, textPosition(0, 4));
+    ring->copy();
+    ring->setCursor(textPosition(0, 2));
+    ring->clearSelection();
+    ring->SendMessage(WM_COMMAND, 32, 0);
+    EXPECT_EQ(clipboardText(ring->GetHandle()), "kept");
+}
+
+TEST_F(RingCopyTest, TheSelectionMovesWithItsTextWhenTheRingTurns)
+{
+    ring = std::make_unique<RingWindow>(3, 16);
+    showTestWindow(*ring);
+    const COLORREF selected = RGB(0, 0, 200);
+    ring->setColors({0, RGB(0, 0, 0)}, {0, RGB(255, 255, 255)}, {0, RGB(255, 255, 255)}, {0, selected});
+    for (const char* text : {"zero", "one", "two"})
+        ring->appendLine(text);
+    ring->setSelection(textPosition(1, 1), textPosition(2, 2));
+    ring->appendLine("three");
+    EXPECT_EQ(ring->selectionAnchor(), textPosition(0, 1));
+    EXPECT_EQ(ring->selectionEnd(), textPosition(1, 2));
+    ring->UpdateWindow();
+    pumpMessages();
+    {
+        // It is painted where its text now stands, not on the new row.
+        WindowCapture capture(ring->GetHandle());
+        const int x = ring->marginX();
+        const int w = ring->cellWidth();
+        const int h = ring->cellHeight();
+        EXPECT_TRUE(capture.contains(selected, RECT{x + w, 0, x + 3 * w, h})) << capture.keepForInspection("ringsel");
+        EXPECT_FALSE(capture.contains(selected, RECT{0, 2 * h, capture.width(), 3 * h}))
+            << capture.keepForInspection("ringsel");
+    }
+    ring->copy();
+    EXPECT_EQ(clipboardText(ring->GetHandle()), "ne\r\ntw");
+
+    // Its first line leaves: the selection goes.
+    ring->appendLine("four");
+    EXPECT_FALSE(ring->hasSelection());
 }
 
 TEST_F(RingCopyTest, AHeldClipboardShowsAnErrorAndTheWindowGoesOn)

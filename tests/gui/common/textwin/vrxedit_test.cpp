@@ -6,6 +6,7 @@
 #include "compcore/base/exceptions.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/editor_host.h"
+#include "gui/common/numbered_text.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/window_settings.h"
@@ -203,6 +204,30 @@ TEST_F(EditorTest, DoubleByteInput)
     EXPECT_EQ(lines(editor)[0], "aX b") << "overwriting a double-byte character leaves a blank";
 }
 
+TEST_F(EditorTest, ControlCharactersAreNotTyped)
+{
+    cTextEdit& editor = open({"ab"});
+    editor.setCursor(textPosition(0, 1));
+    type(editor, std::string("\x7f\x01\x1f", 3));   // Ctrl+Backspace, Ctrl+A, Ctrl+Shift+-
+    EXPECT_EQ(lines(editor)[0], "ab");
+    EXPECT_FALSE(editor.isModified());
+    type(editor, "\t~");
+    EXPECT_EQ(lines(editor)[0], "a\t~b");
+}
+
+TEST_F(EditorTest, DeleteAtTheEndAndBackspaceAtTheStartChangeNothing)
+{
+    cTextEdit& editor = open({"ab", "cd"});
+    const uint16_t top = editor.buffer()->undoTopIndex();
+    editor.setCursor(textPosition(1, 2));
+    key(editor, VK_DELETE);
+    editor.setCursor(0);
+    type(editor, "\b");
+    EXPECT_EQ(lines(editor), (Lines{"ab", "cd"}));
+    EXPECT_FALSE(editor.isModified());
+    EXPECT_EQ(editor.buffer()->undoTopIndex(), top) << "no undo step";
+}
+
 TEST_F(EditorTest, TheDebugModeIsReadOnly)
 {
     cTextEdit& editor = open({"text"});
@@ -238,6 +263,44 @@ TEST_F(EditorTest, ViewsOfOneFileShareItsBuffer)
     EXPECT_EQ(gEditorWindows, nullptr);
 }
 
+TEST_F(EditorTest, AnEditInOneViewMovesTheOtherViewsCaretAndSelection)
+{
+    folder.addFile("views.c", "l0\r\nl1\r\nl2\r\nl3");
+    cTextEdit& first = openFile(folder.file("views.c"));
+    cTextEdit& second = openFile(folder.file("views.c"));
+
+    // Lines deleted above: the caret goes up with its text, and a key typed
+    // there lands.
+    second.setCursor(textPosition(3, 1));
+    first.setSelection(textPosition(0, 0), textPosition(2, 0));
+    key(first, VK_DELETE);
+    EXPECT_EQ(lines(first), (Lines{"l2", "l3"}));
+    EXPECT_EQ(second.getCursor(), textPosition(1, 1));
+    type(second, "X");
+    EXPECT_EQ(lines(first), (Lines{"l2", "lX3"}));
+
+    // A line inserted above: Delete removes the character the caret stood at.
+    second.setCursor(textPosition(0, 1));
+    first.setCursor(textPosition(0, 0));
+    type(first, "new\r");
+    EXPECT_EQ(second.getCursor(), textPosition(1, 1));
+    key(second, VK_DELETE);
+    EXPECT_EQ(lines(first), (Lines{"new", "l", "lX3"}));
+
+    // A selection moves with its text; inside a deleted range it collapses
+    // to the range's start.
+    second.setSelection(textPosition(2, 1), textPosition(2, 2));
+    first.setCursor(textPosition(2, 0));
+    type(first, "ab");
+    EXPECT_EQ(second.selectionAnchor(), textPosition(2, 3));
+    EXPECT_EQ(second.selectionEnd(), textPosition(2, 4));
+    first.setSelection(textPosition(1, 0), textPosition(2, 4));
+    key(first, VK_DELETE);
+    EXPECT_EQ(lines(first), (Lines{"new", "3"}));
+    EXPECT_FALSE(second.hasSelection());
+    EXPECT_EQ(second.getCursor(), textPosition(1, 0));
+}
+
 TEST_F(EditorTest, SaveWritesTheFileAndWriteToFeedsTheCompiler)
 {
     CaretNoticeRecorder recorder;
@@ -267,6 +330,82 @@ BOOL scriptedSaveDialog(OPENFILENAMEA* record)
         return FALSE;
     lstrcpynA(record->lpstrFile, gChosenName.c_str(), static_cast<int>(record->nMaxFile));
     return TRUE;
+}
+
+// The editors' temporary files go to a folder while it lives.
+class TemporaryFilesIn {
+public:
+    explicit TemporaryFilesIn(const std::string& folder)
+    {
+        char old[MAX_PATH * 4];
+        const DWORD length = GetEnvironmentVariableA("TMP", old, sizeof old);
+        hadOld_ = length > 0 && length < sizeof old;
+        if (hadOld_)
+            old_.assign(old, length);
+        SetEnvironmentVariableA("TMP", folder.c_str());
+    }
+    ~TemporaryFilesIn() { SetEnvironmentVariableA("TMP", hadOld_ ? old_.c_str() : nullptr); }
+    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
+    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+// Save As of the second of two views of a file that cannot be written.
+class SecondViewSaveAsTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        old_ = setSaveFileDialogFunction(scriptedSaveDialog);
+        folder.addFile("twice.c", "a\r\nb");
+        first = &openFile(folder.file("twice.c"));
+        second = &openFile(folder.file("twice.c"));
+        type(*second, "X");
+    }
+    void TearDown() override
+    {
+        setSaveFileDialogFunction(old_);
+        EditorTest::TearDown();
+    }
+
+    cTextEdit* first = nullptr;
+    cTextEdit* second = nullptr;
+
+private:
+    SaveFileDialogFunction old_ = nullptr;
+};
+
+TEST_F(SecondViewSaveAsTest, NoRoomForTheCopyKeepsTheViewOnItsBuffer)
+{
+    gChosenName = folder.file("other.c");
+    BoxRecorder boxes;
+    bool saved = true;
+    {
+        TemporaryFilesIn missing(folder.file("no such folder"));
+        EXPECT_NO_THROW(saved = second->saveAs());
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(second->buffer(), first->buffer());
+    EXPECT_EQ(second->nextView(), first);
+    EXPECT_EQ(first->nextView(), second);
+    EXPECT_TRUE(second->isModified());
+    EXPECT_EQ(GetFileAttributesA(gChosenName.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SecondViewSaveAsTest, AFailedWriteLeavesTheCopyModified)
+{
+    gChosenName = folder.file("missing\\other.c");
+    BoxRecorder boxes;
+    EXPECT_FALSE(second->saveAs());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(129, second->fileName()));
+    EXPECT_NE(second->buffer(), first->buffer());
+    EXPECT_EQ(lines(*second), (Lines{"Xa", "b"}));
+    EXPECT_TRUE(second->isModified()) << "closing it still asks";
 }
 
 TEST_F(EditorTest, AnUntitledSaveAsksForAName)
