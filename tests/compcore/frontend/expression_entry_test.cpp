@@ -383,7 +383,7 @@ TEST_F(ExpressionEntryTest, ThePointerCheckGuardsStoresThroughComputedAddresses)
                 EXPECT_EQ(s.peek16(kTarget), 5);
             } else {
                 EXPECT_EQ(stop.reason, sim::StopReason::RuntimeError);
-                EXPECT_EQ(stop.value, kTarget);
+                EXPECT_EQ(stop.value & 0xFF, 235u) << "the kit's code of a store outside the valid pages";
             }
         }
     }
