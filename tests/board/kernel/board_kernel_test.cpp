@@ -461,8 +461,9 @@ INSTANTIATE_TEST_SUITE_P(MakersCpu, KernelTest, testing::Values(kMakerCpu),
 
 class BoardStagingTest : public TcTest {};
 
-// Where the debug tag lives (the last 4 KB of the 1 MB, and 2 bytes below).
-constexpr uint32_t kTagPlace = 0xFFFFF - 0x1002;
+// Where the debug tag lives, counted down from the top of the 1 MB, and
+// how far below it the staged flash lies.
+constexpr uint32_t kTagPlace = 0x1002;
 constexpr uint32_t kStaged = 0x80000;
 
 TEST_F(BoardStagingTest, TheDebugTagStagedBeforeTheBiosStartReadsBackAtItsPlaceAfter)
@@ -473,16 +474,17 @@ TEST_F(BoardStagingTest, TheDebugTagStagedBeforeTheBiosStartReadsBackAtItsPlaceA
     const int frames = board.stats().frames;
     tcSendMessage(1, 60, pilot, sizeof pilot);
     ASSERT_TRUE(board.waitFrames(frames + 1));
-    tcSetDebugTag(0x1234, kTagPlace ^ kStaged);
+    tcSetDebugTag(0x1234, kTagPlace + kStaged);
     EXPECT_EQ(okValue(board.command("target peek fefffd 2")), "3412") << "the staged write lands at its place";
     uint8_t tag[2] = {};
-    tcGetDebugTag(tag, kTagPlace ^ kStaged);
+    tcGetDebugTag(tag, kTagPlace + kStaged);
     EXPECT_EQ(tag[0] | tag[1] << 8, 0x1234);
 
     tcStartBios(1);
+    tag[0] = tag[1] = 0;
     tcGetDebugTag(tag, kTagPlace);
     EXPECT_EQ(tag[0] | tag[1] << 8, 0x1234) << "the BIOS reads it where it is";
-    tcGetDebugTag(tag, kTagPlace ^ kStaged);
+    tcGetDebugTag(tag, kTagPlace + kStaged);
     EXPECT_NE(tag[0] | tag[1] << 8, 0x1234) << "after the BIOS start no address is mapped";
     EXPECT_EQ(board.command("target bios"), "ok 1");
 }

@@ -338,6 +338,7 @@ TEST_F(ExpressionEntryTest, OnlyAnAssignmentIsAnAssignment)
 
 TEST_F(ExpressionEntryTest, ThePointerCheckGuardsStoresThroughComputedAddresses)
 {
+    useCpu(true);
     assembleKit({"STARTUP.LIB"});
     global("x", kTypeInt, kX);
     global("p", kTypeInt, kP, kLevelPointer);

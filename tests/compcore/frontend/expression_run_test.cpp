@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         ExpressionTest::SetUp();
+        useCpu(maker());
         assembleKit({"RTINT.LIB", "RTLONG.LIB", "RTFLOAT.LIB", "RTCONV.LIB", "RTMEM.LIB", "STARTUP.LIB"});
     }
     bool maker() const { return GetParam(); }

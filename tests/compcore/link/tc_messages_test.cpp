@@ -262,8 +262,8 @@ TEST_F(TcTest, AStopSendsWhatTheSendFlagsAskForThenTheStopReport)
     openTarget();
     ASSERT_EQ(board.command("target regs " + kStopRecord), "ok");
     ASSERT_EQ(board.command("target poke dff0 0102030405060708"), "ok");
-    const std::string stack = okValue(board.command("target peek dff0 10")) +
-                              okValue(board.command("target peek 20000 10"));
+    const std::string stack = okValue(board.command("target peek dff0 16")) +
+                              okValue(board.command("target peek 20000 16"));
     tcSetSendFlag(0, true);   // stack data besides the registers
     tcStopProgram();
     ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 1; }));
