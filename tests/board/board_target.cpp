@@ -675,7 +675,9 @@ std::string Target::command(std::istream& in)
     }
     if (word == "staging") {
         std::string setting;
-        in >> setting;
+        if (!(in >> setting)) {
+            return staging_ ? "ok on" : "ok off";
+        }
         if (setting != "on" && setting != "off") {
             return "error bad setting";
         }

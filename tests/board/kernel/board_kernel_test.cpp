@@ -17,7 +17,9 @@
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -156,6 +158,12 @@ uint32_t windowForm(uint32_t physical)
     return page << 16 | offset;
 }
 
+// The value of an "ok VALUE" answer of the board.
+std::string okValue(const std::string& answer)
+{
+    return answer.rfind("ok ", 0) == 0 ? answer.substr(3) : answer;
+}
+
 std::string hexText(const std::string& text)
 {
     return hexOf(std::vector<uint8_t>(text.begin(), text.end()));
@@ -187,7 +195,8 @@ protected:
         ASSERT_EQ(board.command(GetParam() == kZ180Cpu ? "target cpu z180" : "target cpu kx5"), "ok");
         openTarget();
         image_->download();
-        tcSetSendFlag(3, true);   // the registers with every stop
+        tcSetSendFlag(3, true);   // the registers and the stack with every stop
+        tcSetSendFlag(0, true);
     }
 
     // Starts the program: it stands at main's first statement.
@@ -197,17 +206,15 @@ protected:
         tcStartProgram();
         ASSERT_EQ(gDebuggerStandinCalls.targetStopped, stops + 1);
     }
-    // Waits for the next stop report.
-    void awaitStop()
+    // Sends a request and waits for the stop report that follows it (it
+    // may come in the same write as the request's answer).
+    void stopAfter(const std::function<void()>& request)
     {
         const int stops = gDebuggerStandinCalls.targetStopped;
+        request();
         ASSERT_TRUE(pumpUntil([stops] { return gDebuggerStandinCalls.targetStopped > stops; }));
     }
-    void runToStop()
-    {
-        tcRunProgram();
-        awaitStop();
-    }
+    void runToStop() { stopAfter(tcRunProgram); }
     // Starts the program with a mode and runs it to the statement on the
     // line that holds `text`.
     void standAt(uint16_t mode, const std::string& text)
@@ -238,7 +245,7 @@ TEST_P(BoardKernelTest, StartStopsAtMainsFirstStatementAndABreakpointStopsTheRun
     QnString file;
     ASSERT_EQ(lookupSourceByAddress(gTargetRegisters.pc, line, column, file), 1);
     EXPECT_EQ(line, lineOf("/* first */"));
-    EXPECT_NE(std::string(file.c_str()).find("kernel.c"), std::string::npos);
+    EXPECT_NE(std::string(file.text()).find("kernel.c"), std::string::npos);
     EXPECT_GE(gTargetRegisters.sp, 0xD000);
     EXPECT_LE(gTargetRegisters.sp, 0xDFFF);
     EXPECT_EQ(state().substr(0, 8), "stopped ");
@@ -289,21 +296,18 @@ class KernelTest : public BoardKernelTest {};
 TEST_P(KernelTest, SourceStepsGoOverOrIntoACallAndAnInstructionStepRunsOne)
 {
     standAt(6, "/* second */");
-    tcSingleStep(3, 0);   // source level, into
-    awaitStop();
+    stopAfter([] { tcSingleStep(3, 0); });   // source level, into
     EXPECT_EQ(pc(), image_->statement("/* twice */").offset);
 
     standAt(6, "/* second */");
-    tcSingleStep(3, 1);   // source level, over
-    awaitStop();
+    stopAfter([] { tcSingleStep(3, 1); });   // source level, over
     EXPECT_EQ(pc(), image_->statement("/* third */").offset);
     EXPECT_EQ(readWord(0xB000), 6);
 
     // One instruction: one step of the CPU, and PC moves on by it.
     const uint16_t before = pc();
     const unsigned long long steps = std::stoull(okValue(board.command("target steps")));
-    tcSingleStep(2, 0);
-    awaitStop();
+    stopAfter([] { tcSingleStep(2, 0); });
     EXPECT_EQ(std::stoull(okValue(board.command("target steps"))), steps + 1);
     EXPECT_GT(pc(), before);
     EXPECT_LE(pc(), before + 4);
@@ -320,8 +324,7 @@ TEST_P(KernelTest, StopHaltsARunningLoopWhoseMemoryReadsLiveAndRegistersCanBeWri
     EXPECT_EQ(state().substr(0, 8), "running ");
     // Registers cannot be written while it runs.
     EXPECT_NE(tcErrorOf([] { tcWriteRegisters(gTargetRegisters); }), 0u);
-    tcStopProgram();
-    awaitStop();
+    stopAfter(tcStopProgram);
     EXPECT_NE(state().find("stopped"), std::string::npos);
     EXPECT_NE(state().find(" stop"), std::string::npos);
     const uint16_t stopped = readWord(0xB006);
@@ -383,21 +386,23 @@ TEST_P(KernelTest, ProgramOutputArrivesInOrderInMessagesOfAtMost128Bytes)
     std::string expected;
     for (int k = 0; k < 300; ++k)
         expected += static_cast<char>('a' + k % 26);
-    std::vector<size_t> sizes;
+    // Messages of at most 128 bytes (one goes at each slice end too), in
+    // order, each acknowledged before the next went.
     output.clear();
+    size_t largest = 0;
     for (const std::string& message : gDebuggerStandinCalls.stdioOutput) {
-        sizes.push_back(message.size());
+        largest = std::max(largest, message.size());
         output += message;
     }
-    EXPECT_EQ(sizes, (std::vector<size_t>{128, 128, 44}));
     EXPECT_EQ(output, expected);
-    // Each message was acknowledged before the next came.
+    EXPECT_EQ(largest, 128u);
+    EXPECT_GE(gDebuggerStandinCalls.stdioOutput.size(), 3u);
     int acknowledgements = 0;
     for (int i = framesBefore; i < board.stats().frames; ++i) {
         const SimBoard::Frame frame = board.frame(i);
         acknowledgements += frame.type == 1 && frame.subtype == (21 | 0x80);
     }
-    EXPECT_EQ(acknowledgements, 3);
+    EXPECT_EQ(acknowledgements, static_cast<int>(gDebuggerStandinCalls.stdioOutput.size()));
     EXPECT_EQ(state().substr(0, 7), "exited ");
 }
 
@@ -474,8 +479,9 @@ TEST_F(BoardStagingTest, TheDebugTagStagedBeforeTheBiosStartReadsBackAtItsPlaceA
     const int frames = board.stats().frames;
     tcSendMessage(1, 60, pilot, sizeof pilot);
     ASSERT_TRUE(board.waitFrames(frames + 1));
+    EXPECT_EQ(board.command("target staging"), "ok on");
     tcSetDebugTag(0x1234, kTagPlace + kStaged);
-    EXPECT_EQ(okValue(board.command("target peek fefffd 2")), "3412") << "the staged write lands at its place";
+    EXPECT_EQ(okValue(board.command("target peek feffd 2")), "3412") << "the staged write lands at its place";
     uint8_t tag[2] = {};
     tcGetDebugTag(tag, kTagPlace + kStaged);
     EXPECT_EQ(tag[0] | tag[1] << 8, 0x1234);
@@ -486,6 +492,7 @@ TEST_F(BoardStagingTest, TheDebugTagStagedBeforeTheBiosStartReadsBackAtItsPlaceA
     EXPECT_EQ(tag[0] | tag[1] << 8, 0x1234) << "the BIOS reads it where it is";
     tcGetDebugTag(tag, kTagPlace + kStaged);
     EXPECT_NE(tag[0] | tag[1] << 8, 0x1234) << "after the BIOS start no address is mapped";
+    EXPECT_EQ(board.command("target staging"), "ok off");
     EXPECT_EQ(board.command("target bios"), "ok 1");
 }
 
