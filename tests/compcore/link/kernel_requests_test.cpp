@@ -163,6 +163,14 @@ TEST_F(KernelRequestsTest, BoardKeepsBreakpointsAndWatches)
     EXPECT_EQ(okValue(board.command("target watches")), "2 12e123:2 2000:1");
     EXPECT_EQ(linkDeleteAllWatches(), 0);
     EXPECT_EQ(okValue(board.command("target watches")), "0");
+
+    // The watch table holds what ENABLEDOPTIONS says.
+    board.command("target options 070210");
+    EXPECT_EQ(linkAddWatch(0x001000, 2), 0);
+    EXPECT_EQ(linkAddWatch(0x001002, 2), 0);
+    EXPECT_EQ(linkAddWatch(0x001004, 2), 4122) << "the table is full";
+    EXPECT_EQ(linkDeleteWatch(5), 0) << "out of range: nothing";
+    EXPECT_EQ(okValue(board.command("target watches")), "2 1000:2 1002:2");
 }
 
 TEST_F(KernelRequestsTest, WithoutAConnectionOnlyTheResetFails)
