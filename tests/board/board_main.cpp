@@ -36,6 +36,7 @@ namespace {
 constexpr int kDbg = 1;
 constexpr int kChallenge = 63;
 constexpr int kChallengeAnswer = 62;
+constexpr int kPilotImage = 60;
 
 // A frame the board sends right behind an answer, in the same write.
 struct Follower {
@@ -158,12 +159,7 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
         if (frame.subtype & 0xC0) {
             // The IDE's acknowledgement of a message of ours (STDIO) is never
             // answered; the target may send its next message.
-            std::vector<Outgoing> next;
-            if (gTarget.answer(frame, next)) {
-                for (const Outgoing& one : next) {
-                    write(encode(form, one.type, one.subtype, one.data));
-                }
-            }
+            gTarget.take(frame, write, form);
             return true;
         }
         auto found = gBoard.rules.find(ruleKey(frame.type, frame.subtype));
@@ -181,6 +177,9 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
             bool reply = true;
             int subtype = 0;
             if (loaderAnswer(frame, reply, subtype)) {
+                if ((frame.subtype & 0x3F) == kPilotImage && (subtype & 0x80)) {
+                    gTarget.beginStaging();
+                }
                 if (reply) {
                     write(encode(form, frame.type, subtype, Bytes()));
                 }
@@ -188,16 +187,7 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
             }
         }
     }
-    std::vector<Outgoing> modelled;
-    if (!ruled && gTarget.answer(frame, modelled)) {
-        Bytes bytes;
-        for (const Outgoing& one : modelled) {
-            Bytes more = encode(form, one.type, one.subtype, one.data);
-            bytes.insert(bytes.end(), more.begin(), more.end());
-        }
-        if (!bytes.empty()) {
-            write(bytes);
-        }
+    if (!ruled && gTarget.take(frame, write, form)) {
         return true;
     }
     if (rule.kind == Rule::close) {
@@ -221,6 +211,11 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
     }
     write(bytes);
     return true;
+}
+
+void stagingBegins()
+{
+    gTarget.beginStaging();
 }
 
 } // namespace board
@@ -251,6 +246,7 @@ void serveConnection(SOCKET socket)
         gBoard.login = setting == "off" ? "none" : "pending";
         gBoard.changed.notify_all();
     }
+    gTarget.attachLine([socket](const Bytes& bytes) { return sendAll(socket, bytes); }, board::Form::tcp);
     if (setting != "off") {
         Bytes data(17);
         data[0] = static_cast<std::uint8_t>(mode);
@@ -300,6 +296,7 @@ void serveConnection(SOCKET socket)
         while (recv(socket, buffer, sizeof buffer, 0) > 0) {
         }
     }
+    gTarget.detachLine(board::Form::tcp);
     {
         std::lock_guard<std::mutex> lock(gBoard.mutex);
         gBoard.current = INVALID_SOCKET;

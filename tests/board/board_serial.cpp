@@ -62,7 +62,11 @@ void serveSerial(HANDLE port, std::uint32_t paceBaud)
         std::size_t used = 0;
         if (phase() != Phase::framed) {
             Bytes answer;
+            const bool cold = phase() == Phase::cold;
             used = takeRawBytes(chunk, got, answer);
+            if (cold && phase() != Phase::cold) {
+                stagingBegins();
+            }
             if (!answer.empty()) {
                 serialWrite(answer);
             }

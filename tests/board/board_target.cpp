@@ -2,10 +2,15 @@
 // listed in README.md beside this file.
 #include "tests/board/board_target.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 namespace board {
 
@@ -14,6 +19,24 @@ constexpr int kSys = 0;
 constexpr int kDbg = 1;
 constexpr int kAck = 0x80;
 constexpr int kNak = 0x40;
+
+constexpr std::uint32_t kPhysicalMask = 0xFFFFF;
+// The staged flash lies this far from where its bytes land.
+constexpr std::uint32_t kStagingBit = 0x80000;
+constexpr std::uint8_t kLoaderResetTarget = 4;
+// Send flags.
+constexpr std::uint8_t kSendStack = 0x01;
+constexpr std::uint8_t kSendWatches = 0x02;
+constexpr std::uint8_t kSendAsm = 0x04;
+constexpr std::uint8_t kSendRegisters = 0x08;
+// SINGLESTEP bits and breakpoint flags.
+constexpr std::uint8_t kStepOver = 0x02;
+constexpr std::uint8_t kStepSource = 0x08;
+constexpr std::uint8_t kBreakpointInactive = 0x01;
+constexpr std::uint8_t kBreakpointDeleted = 0x04;
+// The run goes in slices of this many instructions.
+constexpr std::uint64_t kSliceInstructions = 10000;
+constexpr std::size_t kStackDataSize = 32;
 
 // The flash id the board reports at INFOPROBE offset 0: the one that
 // res/Flash.ini describes.
@@ -65,7 +88,7 @@ std::uint32_t breakpointPhysical(std::uint32_t address)
 }
 } // namespace
 
-Target::Target() : bauds_{2400, 9600, 19200, 38400, 57600, 115200}
+Target::Target() : kernel_(memory_.memory()), bauds_{2400, 9600, 19200, 38400, 57600, 115200}
 {
     // Memory starts with a pattern that differs from byte to byte, so that
     // a read from the wrong place shows.
@@ -74,8 +97,6 @@ Target::Target() : bauds_{2400, 9600, 19200, 38400, 57600, 115200}
         pattern[p] = static_cast<std::uint8_t>(p * 7 + (p >> 8) * 13 + (p >> 16) * 101);
     }
     memory_.write(0, pattern.data(), pattern.size());
-    registers_ = {0x00, 0xDF, 0x0E, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA,
-                  0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00, 0x34, 0x12};
 }
 
 Bytes Target::infoProbe() const
@@ -126,15 +147,71 @@ Bytes Target::infoProbe() const
     return reply;
 }
 
-bool Target::answer(const Frame& frame, std::vector<Outgoing>& out)
+bool Target::take(const Frame& frame, const LineWriter& write, Form form)
+{
+    startRunThread();
+    std::lock_guard<std::mutex> line(lineMutex_);
+    std::vector<Outgoing> out;
+    bool taken = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        line_ = write;
+        lineForm_ = form;
+        taken = answer(frame, out);
+    }
+    if (startDue_) {
+        runStart(out);
+    }
+    Bytes bytes;
+    for (const Outgoing& one : out) {
+        const Bytes more = encode(form, one.type, one.subtype, one.data);
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    if (!bytes.empty()) {
+        write(bytes);
+    }
+    wake_.notify_all();
+    return taken;
+}
+
+void Target::attachLine(const LineWriter& write, Form form)
+{
+    std::lock_guard<std::mutex> line(lineMutex_);
+    line_ = write;
+    lineForm_ = form;
+}
+
+void Target::detachLine(Form form)
+{
+    std::lock_guard<std::mutex> line(lineMutex_);
+    if (lineForm_ == form) {
+        line_ = nullptr;
+    }
+}
+
+void Target::beginStaging()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    staging_ = true;
+}
+
+std::uint32_t Target::stagedAddress(std::uint32_t physical) const
+{
+    return staging_ ? (physical ^ kStagingBit) & kPhysicalMask : physical;
+}
+
+bool Target::answer(const Frame& frame, std::vector<Outgoing>& out)
+{
     const int subtype = frame.subtype & 0x3F;
     if (frame.subtype & (kAck | kNak)) {
-        // The IDE took a STDIO message: the next one follows.
-        if (frame.type == kDbg && subtype == 21 && !stdioQueue_.empty()) {
-            out.push_back({kDbg, 21, stdioQueue_.front()});
-            stdioQueue_.erase(stdioQueue_.begin());
+        // The IDE took a STDIO message: the next one may follow.
+        if (frame.type == kDbg && subtype == 21) {
+            if (kernel_.outputAcknowledged()) {
+                pump(out, false);
+            } else if (!stdioQueue_.empty()) {
+                out.push_back({kDbg, 21, stdioQueue_.front()});
+                stdioQueue_.erase(stdioQueue_.begin());
+            }
         }
         return true;
     }
@@ -173,13 +250,17 @@ bool Target::answerSys(int subtype, const Bytes& data, std::vector<Outgoing>& ou
             out.push_back({kSys, subtype | kNak, Bytes()});
             return true;
         }
+        // Byte by byte, since the staged flash's mapping may split a range.
         if (subtype == 3) {
-            memory_.write(physical, data.data() + 7, count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                memory_.write(stagedAddress((physical + i) & kPhysicalMask), &data[7 + i], 1);
+            }
             ack();
         } else {
             Bytes reply(data.begin(), data.begin() + 6);
-            const Bytes bytes = memory_.read(physical, count);
-            reply.insert(reply.end(), bytes.begin(), bytes.end());
+            for (std::uint32_t i = 0; i < count; ++i) {
+                reply.push_back(memory_.read(stagedAddress((physical + i) & kPhysicalMask), 1)[0]);
+            }
             ack(reply);
         }
         return true;
@@ -189,6 +270,7 @@ bool Target::answerSys(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         return true;
     case 5:   // STARTBIOS: the board goes over to its BIOS and says nothing
         biosMode_ = data.empty() ? 0 : data[0];
+        staging_ = false;
         return true;
     case 6: {   // SETBAUDRATE
         const std::uint32_t rate = le(data, 0, 4);
@@ -217,19 +299,26 @@ bool Target::answerSys(int subtype, const Bytes& data, std::vector<Outgoing>& ou
 bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& out)
 {
     const auto ack = [&](Bytes reply = Bytes()) { out.push_back({kDbg, subtype | kAck, std::move(reply)}); };
+    const auto nak = [&] { out.push_back({kDbg, subtype | kNak, Bytes()}); };
     switch (subtype) {
-    case 2: {   // TOGGLEBP
+    case 2: {   // TOGGLEBP: 0x04 removes, anything else adds or updates
         const std::uint32_t physical = breakpointPhysical(le(data, 0, 4));
+        const std::uint8_t flags = static_cast<std::uint8_t>(le(data, 4, 1));
+        const std::uint16_t value = static_cast<std::uint16_t>(le(data, 5, 2));
         auto found = std::find_if(breakpoints_.begin(), breakpoints_.end(),
                                   [&](const Breakpoint& b) { return b.physical == physical; });
-        if (found != breakpoints_.end()) {
-            breakpoints_.erase(found);
+        if (flags & kBreakpointDeleted) {
+            if (found != breakpoints_.end()) {
+                breakpoints_.erase(found);
+            }
+        } else if (found != breakpoints_.end()) {
+            found->flags = flags;
+            found->value = value;
         } else if (breakpoints_.size() >= breakpointMax_) {
-            out.push_back({kDbg, subtype | kNak, Bytes()});
+            nak();
             return true;
         } else {
-            breakpoints_.push_back(
-                {physical, static_cast<std::uint8_t>(le(data, 4, 1)), static_cast<std::uint16_t>(le(data, 5, 2))});
+            breakpoints_.push_back({physical, flags, value});
         }
         ack();
         return true;
@@ -238,13 +327,35 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         breakpoints_.clear();
         ack();
         return true;
-    case 6:   // STARTPROGRAM: the registers first when they are asked for
-        if (sendFlags_ & 0x08) {
-            out.push_back({kDbg, 17 | kAck, registers_});
-        }
+    case 6:   // STARTPROGRAM: answered once the start run has stopped
+        kernel_.beginStart();
+        startDue_ = true;
+        stopDue_ = false;
+        return true;
+    case 7:   // RUNPROGRAM
         ack();
+        beginRun(RunMode::run, out);
+        return true;
+    case 1: {   // SINGLESTEP: 0x08 source level, 0x02 over
+        ack();
+        const std::uint8_t bits = static_cast<std::uint8_t>(le(data, 0, 1));
+        const bool over = (bits & kStepOver) != 0;
+        const RunMode mode = (bits & kStepSource) ? (over ? RunMode::sourceStepOver : RunMode::sourceStep)
+                                                  : (over ? RunMode::instructionOver : RunMode::instruction);
+        beginRun(mode, out);
+        return true;
+    }
+    case 8:   // STOPPROGRAM: the stop sequence where the program is
+        ack();
+        kernel_.stopHere();
+        stopDue_ = true;
+        pump(out, true);
         return true;
     case 9:   // ADDWATCH
+        if (watches_.size() >= (enabledOptions_.size() > 1 ? enabledOptions_[1] : 0)) {
+            nak();
+            return true;
+        }
         watches_.push_back({le(data, 0, 4), static_cast<std::uint8_t>(le(data, 4, 1))});
         ack();
         return true;
@@ -260,11 +371,6 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         watches_.clear();
         ack();
         return true;
-    case 1:   // SINGLESTEP and STOPPROGRAM: the answer, then the stop
-    case 8:
-        ack();
-        stopSequence(out);
-        return true;
     case 13:   // EXECALLWATCHES: the answer, then every watch's result
         ack();
         out.push_back({kDbg, 18, watchData()});
@@ -272,10 +378,26 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
     case 14:   // SENDCHAR: program input, never answered; the next character
                // announced is asked for once this one is in
         stdin_.insert(stdin_.end(), data.begin(), data.end());
+        for (std::uint8_t c : data) {
+            kernel_.receiveChar(c);
+        }
         if (charsWanted_ > 0) {
             --charsWanted_;
             out.push_back({kDbg, 14, Bytes()});
+            kernel_.requestSent(GetTickCount());
         }
+        return true;
+    case 15:   // RESET: the run ends, memory stays
+        kernel_.reset();
+        stopDue_ = false;
+        ack();
+        return true;
+    case 55:   // loader command; 4 resets the target
+        if (!data.empty() && data[0] == kLoaderResetTarget) {
+            kernel_.reset();
+            stopDue_ = false;
+        }
+        ack();
         return true;
     case 23:   // CHARREADY: the program asks for the first character
         ack();
@@ -283,6 +405,7 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         if (charsWanted_ > 0) {
             --charsWanted_;
             out.push_back({kDbg, 14, Bytes()});
+            kernel_.requestSent(GetTickCount());
         }
         return true;
     case 16:   // SETSENDFLAGS
@@ -290,12 +413,14 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         ack();
         return true;
     case 17:   // REGDATA
-        ack(registers_);
+        ack(kernel_.registerRecord());
         return true;
-    case 22:   // WRITEREGDATA
-        if (data.size() == registers_.size()) {
-            registers_ = data;
+    case 22:   // WRITEREGDATA: a whole record, while the program stands
+        if (data.size() != Kernel::kRegisterRecordSize || kernel_.state() == KernelState::running) {
+            nak();
+            return true;
         }
+        kernel_.writeRegisterRecord(data);
         ack();
         return true;
     case 25:   // ENABLEDOPTIONS
@@ -306,44 +431,132 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
     }
 }
 
-void Target::stopSequence(std::vector<Outgoing>& out) const
+void Target::beginRun(RunMode mode, std::vector<Outgoing>& out)
 {
-    if (sendFlags_ & 0x08) {
-        out.push_back({kDbg, 17, registers_});
+    if (!kernel_.beginRun(mode)) {
+        // Nothing runs (exited, a fault, not started): the last stop again.
+        stopDue_ = true;
+        pump(out, true);
     }
-    if (sendFlags_ & 0x01) {
-        // The words at SP.
-        const std::uint32_t sp = le(registers_, 0, 2);
-        out.push_back({kDbg, 20, memory_.read(sp, 8)});
+}
+
+void Target::runStart(std::vector<Outgoing>& out)
+{
+    for (;;) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (kernel_.state() != KernelState::running) {
+            break;
+        }
+        kernel_.runSlice(kSliceInstructions, [this](std::uint32_t physical) { return breakpointActive(physical); });
     }
-    if (sendFlags_ & 0x04) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    startDue_ = false;
+    pump(out, true);
+    if (sendFlags_ & kSendRegisters) {
+        out.push_back({kDbg, 17 | kAck, kernel_.registerRecord()});
+    }
+    out.push_back({kDbg, 6 | kAck, Bytes()});
+}
+
+void Target::pump(std::vector<Outgoing>& out, bool sliceEnd)
+{
+    const Bytes message = kernel_.takeOutput(!sliceEnd && !stopDue_);
+    if (!message.empty()) {
+        out.push_back({kDbg, 21, message});
+    }
+    if (kernel_.takeInputRequest(GetTickCount())) {
+        out.push_back({kDbg, 14, Bytes()});
+    }
+    if (stopDue_ && !kernel_.outputQueued()) {
+        stopDue_ = false;
+        stopSequence(out);
+    }
+}
+
+void Target::stopSequence(std::vector<Outgoing>& out)
+{
+    if (sendFlags_ & kSendRegisters) {
+        out.push_back({kDbg, 17, kernel_.registerRecord()});
+    }
+    if (sendFlags_ & kSendStack) {
+        out.push_back({kDbg, 20, kernel_.readLogical(kernel_.stackPointer(), kStackDataSize)});
+    }
+    if (sendFlags_ & kSendAsm) {
         out.push_back({kDbg, 19, Bytes{0x00, 0x00}});
     }
-    if (sendFlags_ & 0x02) {
+    if ((sendFlags_ & kSendWatches) && !watches_.empty()) {
         out.push_back({kDbg, 18, watchData()});
     }
     out.push_back({kDbg, 5, Bytes()});
 }
 
-Bytes Target::watchData() const
+Bytes Target::watchData()
 {
     Bytes results;
     for (const Watch& watch : watches_) {
-        Bytes record(15, 0);
-        record[1] = 2;   // int
-        const Bytes value = memory_.read(breakpointPhysical(watch.address), 2);
-        std::copy(value.begin(), value.end(), record.begin() + 6);
-        for (int i = 0; i < 4; ++i) {
-            record[10 + i] = static_cast<std::uint8_t>(watch.address >> (8 * i));
-        }
-        record[14] = watch.size;
+        const Bytes record = kernel_.runWatch(watch.address, watch.size);
         results.insert(results.end(), record.begin(), record.end());
     }
     return results;
 }
 
+bool Target::breakpointActive(std::uint32_t physical) const
+{
+    return std::any_of(breakpoints_.begin(), breakpoints_.end(), [&](const Breakpoint& b) {
+        return b.physical == physical && (b.flags & kBreakpointInactive) == 0;
+    });
+}
+
+void Target::startRunThread()
+{
+    std::call_once(runThreadStarted_, [this] { std::thread([this] { runLoop(); }).detach(); });
+}
+
+bool Target::runThreadBusy() const
+{
+    return kernel_.state() == KernelState::running ||
+           ((stopDue_ || kernel_.outputQueued()) && !kernel_.outputOutstanding());
+}
+
+void Target::runLoop()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return runThreadBusy(); });
+        }
+        {
+            std::lock_guard<std::mutex> line(lineMutex_);
+            std::vector<Outgoing> out;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (kernel_.state() == KernelState::running &&
+                    kernel_.runSlice(kSliceInstructions, [this](std::uint32_t physical) {
+                        return breakpointActive(physical);
+                    }) == SliceEnd::stopped) {
+                    stopDue_ = true;
+                }
+                pump(out, true);
+            }
+            sendOnLine(out);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Target::sendOnLine(const std::vector<Outgoing>& out)
+{
+    if (!line_) {
+        return;   // no line: what the kernel says is lost
+    }
+    for (const Outgoing& one : out) {
+        line_(encode(lineForm_, one.type, one.subtype, one.data));
+    }
+}
+
 std::string Target::command(std::istream& in)
 {
+    startRunThread();
     std::string word;
     in >> word;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -399,18 +612,77 @@ std::string Target::command(std::istream& in)
     if (word == "flash") {
         return "ok " + toHex(flashParameters_);
     }
-    if (word == "options" || word == "regs") {
+    if (word == "options") {
         std::string text;
-        Bytes& bytes = word == "options" ? enabledOptions_ : registers_;
         if (in >> text) {
             Bytes set;
-            if (!fromHex(text, set) || (word == "regs" && set.size() != 27)) {
+            if (!fromHex(text, set)) {
                 return "error bad data";
             }
-            bytes = set;
+            enabledOptions_ = set;
             return "ok";
         }
-        return "ok " + toHex(bytes);
+        return "ok " + toHex(enabledOptions_);
+    }
+    if (word == "regs") {
+        std::string text;
+        if (in >> text) {
+            Bytes set;
+            if (!fromHex(text, set) || set.size() != Kernel::kRegisterRecordSize) {
+                return "error bad data";
+            }
+            kernel_.writeRegisterRecord(set);
+            return "ok";
+        }
+        return "ok " + toHex(kernel_.registerRecord());
+    }
+    if (word == "cpu") {
+        std::string name;
+        in >> name;
+        if (name != "kx5" && name != "z180") {
+            return "error bad cpu";
+        }
+        kernel_.setCpu(name == "z180" ? sim::Cpu::Z180 : sim::Cpu::Kx5);
+        stopDue_ = false;
+        return "ok";
+    }
+    if (word == "state") {
+        const Bytes record = kernel_.registerRecord();
+        char place[16];
+        std::snprintf(place, sizeof place, "%02x:%04x", record[2], static_cast<unsigned>(le(record, 25, 2)));
+        std::string answer = std::string("ok ") + kernelStateName(kernel_.state()) + " " + place;
+        if (kernel_.state() == KernelState::exited) {
+            answer += " " + std::to_string(kernel_.exitCode());
+        } else if (kernel_.state() == KernelState::stopped || kernel_.state() == KernelState::fault) {
+            answer += " " + kernel_.lastStop().reason;
+        }
+        return answer;
+    }
+    if (word == "stops") {
+        std::string answer = "ok " + std::to_string(kernel_.stops().size());
+        for (const KernelStop& stop : kernel_.stops()) {
+            char place[16];
+            std::snprintf(place, sizeof place, "%02x:%04x", stop.page, stop.pc);
+            answer += " " + stop.reason + "@" + place;
+        }
+        return answer;
+    }
+    if (word == "stdout") {
+        return "ok " + toHex(kernel_.allOutput());
+    }
+    if (word == "steps") {
+        return "ok " + std::to_string(kernel_.steps());
+    }
+    if (word == "staging") {
+        std::string setting;
+        if (!(in >> setting)) {
+            return staging_ ? "ok on" : "ok off";
+        }
+        if (setting != "on" && setting != "off") {
+            return "error bad setting";
+        }
+        staging_ = setting == "on";
+        return "ok";
     }
     if (word == "sendflags") {
         return "ok " + toHex(Bytes{sendFlags_});

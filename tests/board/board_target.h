@@ -1,12 +1,17 @@
-// The board as a small target: its memory, identification, baud rates,
-// flash requests, and the debug kernel's tables (breakpoints, watches,
-// registers, send flags, program input). It decides the answers to the
-// loader's and the debug kernel's requests; the transport sends them.
+// The board as a target: its memory, identification, baud rates, flash
+// requests, and the debug kernel (breakpoints, watches, send flags, the
+// program run by board_kernel.* on its own thread). It answers the loader's
+// and the debug kernel's requests on the line they came from, and sends the
+// kernel's own messages (stops, program output, character requests) on the
+// line of the last frame.
 #pragma once
 
 #include "tests/board/board_codec.h"
+#include "tests/board/board_kernel.h"
+#include "tests/board/board_link.h"
 #include "tests/board/board_memory.h"
 
+#include <condition_variable>
 #include <istream>
 #include <mutex>
 #include <set>
@@ -26,9 +31,17 @@ class Target {
 public:
     Target();
 
-    // The frames that answer `frame`, in order (possibly none). False when
-    // the target does not take the frame, so that the plain answer applies.
-    bool answer(const Frame& frame, std::vector<Outgoing>& out);
+    // Takes a frame that arrived on a line: writes the frames that answer
+    // it (possibly none) to the line in one write. False when the target
+    // does not take the frame, so that the plain answer applies.
+    bool take(const Frame& frame, const LineWriter& write, Form form);
+    // The line the kernel's own messages go to, until another frame
+    // arrives on another line; a TCP line leaves when its connection ends.
+    void attachLine(const LineWriter& write, Form form);
+    void detachLine(Form form);
+    // A cold load or a pilot image arrived: until the next STARTBIOS the
+    // loader's reads and writes reach the staged flash.
+    void beginStaging();
     // Runs one "target ..." command (the words after "target") and returns
     // its answer line.
     std::string command(std::istream& in);
@@ -37,15 +50,45 @@ public:
     Bytes infoProbe() const;
 
 private:
+    // The frames that answer `frame`, in order (mutex_ held).
+    bool answer(const Frame& frame, std::vector<Outgoing>& out);
     bool answerSys(int subtype, const Bytes& data, std::vector<Outgoing>& out);
     bool answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& out);
+    // A run or step begins, or the last stop stands again.
+    void beginRun(RunMode mode, std::vector<Outgoing>& out);
+    // The start run: from reset to the first statement mark, slice after
+    // slice without a pause (lineMutex_ held, mutex_ per slice).
+    void runStart(std::vector<Outgoing>& out);
+    // What is due now: program output, a character request, and the stop
+    // sequence once the output before it has gone (mutex_ held).
+    void pump(std::vector<Outgoing>& out, bool sliceEnd);
     // What the kernel sends after a stop, as the send flags ask, then ATBP.
-    void stopSequence(std::vector<Outgoing>& out) const;
-    // One 15-byte result per watch.
-    Bytes watchData() const;
+    void stopSequence(std::vector<Outgoing>& out);
+    // One 15-byte result per watch, each watch run on the program.
+    Bytes watchData();
+    bool breakpointActive(std::uint32_t physical) const;
+    // The run thread: slices of the running program, 1 ms apart.
+    void runLoop();
+    bool runThreadBusy() const;
+    void startRunThread();
+    // Sends frames on the current line, one frame a write (lineMutex_ held).
+    void sendOnLine(const std::vector<Outgoing>& out);
+    std::uint32_t stagedAddress(std::uint32_t physical) const;
 
+    // The line lock is taken before the state lock, by the frame handler
+    // and the run thread alike, so that the frames of both leave in the
+    // order the state changed.
+    std::mutex lineMutex_;
     mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::once_flag runThreadStarted_;
+    LineWriter line_;
+    Form lineForm_ = Form::tcp;
     BoardMemory memory_;
+    Kernel kernel_;
+    bool startDue_ = false;    // a STARTPROGRAM waits for its start run
+    bool stopDue_ = false;     // the stop sequence waits for the output before it
+    bool staging_ = false;     // reads and writes reach the staged flash
     std::string idBlockKind_ = "good";   // good, badcrc, badmarker
     std::set<std::uint32_t> bauds_;
     std::uint32_t baud_ = 0;
@@ -55,8 +98,7 @@ private:
     Bytes flashParameters_;
     Bytes enabledOptions_{0x07, 0x08, 0x10};
     std::uint8_t sendFlags_ = 0;
-    Bytes registers_;
-    std::size_t breakpointMax_ = 10;
+    std::size_t breakpointMax_ = 16;
     struct Breakpoint {
         std::uint32_t physical;
         std::uint8_t flags;

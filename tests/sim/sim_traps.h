@@ -49,6 +49,13 @@ enum TrapNumber : uint8_t {
     // BC:DE float -> BC:DE integer: truncated toward zero, 0 when its size is
     // above 9.0e18 (or NaN), then the low 32 bits; narrower results take DE.
     kTrapFloatToLong = 0x34,
+
+    // The simulated board's kit routines. The simulator installs no handler
+    // for them (a plain run stops "unknown-trap"); the board installs its own.
+    kTrapPutChar = 0x40,       // the character at SP+2 goes to the program's output
+    kTrapGetChar = 0x41,       // HL := the next input character
+    kTrapCharsWaiting = 0x42,  // HL := the number of input characters waiting
+    kTrapWatchResult = 0x43,   // a watch's result: type at SP+3, declarator SP+4, value SP+8
 };
 
 class Simulator;

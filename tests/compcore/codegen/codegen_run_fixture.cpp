@@ -2,6 +2,7 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/input/macro_table.h"
 #include "compcore/input/predefined_macros.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/support/box_recorder.h"
@@ -40,6 +41,11 @@ void CodegenRunTest::assembleKit(std::initializer_list<const char*> libraries)
     const ADDR24 resume = gCurrentCodeCache->current();
     gCurrentCodeCache->setAddress(makeAddr24(0, kKitOrigin));
     predefineMacros();
+    // The CPU names a BIOS compile predefines, so that the modules' "#if
+    // TARGETCPU == KX5" picks the instructions of the CPU the test chose.
+    for (const auto& cpu : {std::make_pair("Z180", "0"), std::make_pair("KX5", "1")})
+        if (!findMacro(gMacroTable, cpu.first))
+            defineMacro(cpu.first, cpu.second);
     for (const char* library : libraries) {
         std::ifstream in(kitFolder() + library);
         EXPECT_TRUE(in.good()) << library;

@@ -338,6 +338,7 @@ TEST_F(ExpressionEntryTest, OnlyAnAssignmentIsAnAssignment)
 
 TEST_F(ExpressionEntryTest, ThePointerCheckGuardsStoresThroughComputedAddresses)
 {
+    useCpu(true);
     assembleKit({"STARTUP.LIB"});
     global("x", kTypeInt, kX);
     global("p", kTypeInt, kP, kLevelPointer);
@@ -383,7 +384,7 @@ TEST_F(ExpressionEntryTest, ThePointerCheckGuardsStoresThroughComputedAddresses)
                 EXPECT_EQ(s.peek16(kTarget), 5);
             } else {
                 EXPECT_EQ(stop.reason, sim::StopReason::RuntimeError);
-                EXPECT_EQ(stop.value, kTarget);
+                EXPECT_EQ(stop.value & 0xFF, 235u) << "the kit's code of a store outside the valid pages";
             }
         }
     }

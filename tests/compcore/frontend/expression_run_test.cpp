@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         ExpressionTest::SetUp();
+        useCpu(maker());
         assembleKit({"RTINT.LIB", "RTLONG.LIB", "RTFLOAT.LIB", "RTCONV.LIB", "RTMEM.LIB", "STARTUP.LIB"});
     }
     bool maker() const { return GetParam(); }
@@ -154,6 +155,7 @@ TEST_P(ExpressionRunTest, AnIndexOutsideTheBoundCallsTheCheckInADebugFunction)
         array(static_cast<uint16_t>(index), static_cast<uint16_t>(charIndex))(s);
         const sim::SimStop stop = s.call(sim::kCodeOrigin);
         EXPECT_EQ(stop.reason, sim::StopReason::RuntimeError) << sim::stopReasonName(stop.reason);
+        EXPECT_EQ(stop.value & 0xFF, 234u) << "the kit's code of an index out of bounds";
     }
 
     // Without the index-check bit no check is made.

@@ -76,7 +76,10 @@ TEST_F(KernelRequestsTest, PayloadsReachTheBoardByteForByte)
         EXPECT_EQ(lastFrame(subtype), operation.payload);
         EXPECT_EQ(subtype, operation.subtype);
     }
-    EXPECT_EQ(okValue(board.command("target regs")), operations()[14].payload) << "the registers are stored";
+    // Every register is written but byte 3, which is always 0.
+    std::string written = operations()[14].payload;
+    written.replace(6, 2, "00");
+    EXPECT_EQ(okValue(board.command("target regs")), written) << "the registers are stored";
     EXPECT_EQ(okValue(board.command("target sendflags")), "09");
 }
 
@@ -118,9 +121,9 @@ TEST_F(KernelRequestsTest, SendCharReturnsWithoutAnAnswer)
 
 TEST_F(KernelRequestsTest, StartAndRegisterReadsEndAfterTheirHandlers)
 {
-    const std::string registers = okValue(board.command("target regs"));
     ASSERT_EQ(linkSetSendFlags(0x08), 0);
     ASSERT_EQ(linkStartProgram(), 0);
+    const std::string registers = okValue(board.command("target regs"));
     ASSERT_EQ(gHandlerCalls.size(), 2u);
     EXPECT_EQ(gHandlerCalls[0], "registers:" + registers) << "the registers come before the start's answer";
     EXPECT_EQ(gHandlerCalls[1], "started:-");
@@ -144,8 +147,11 @@ TEST_F(KernelRequestsTest, BoardKeepsBreakpointsAndWatches)
     EXPECT_EQ(linkToggleBreakpoint(0x001010, 0x02, 0), 0);
     EXPECT_EQ(okValue(board.command("target bps")), "2 13010:2:7 1010:2:0");
     EXPECT_EQ(linkToggleBreakpoint(0x002000, 0x02, 0), 4122) << "the table is full";
-    // Another window form of the same byte is the same breakpoint.
-    EXPECT_EQ(linkToggleBreakpoint(0x04F010, 0x02, 7), 0);
+    // Another window form of the same byte is the same breakpoint: it is
+    // updated, and removed with the flag 0x04.
+    EXPECT_EQ(linkToggleBreakpoint(0x04F010, 0x12, 9), 0);
+    EXPECT_EQ(okValue(board.command("target bps")), "2 13010:12:9 1010:2:0");
+    EXPECT_EQ(linkToggleBreakpoint(0x04F010, 0x04, 0), 0);
     EXPECT_EQ(okValue(board.command("target bps")), "1 1010:2:0");
     EXPECT_EQ(linkClearBreakpoints(), 0);
     EXPECT_EQ(okValue(board.command("target bps")), "0");
@@ -157,6 +163,14 @@ TEST_F(KernelRequestsTest, BoardKeepsBreakpointsAndWatches)
     EXPECT_EQ(okValue(board.command("target watches")), "2 12e123:2 2000:1");
     EXPECT_EQ(linkDeleteAllWatches(), 0);
     EXPECT_EQ(okValue(board.command("target watches")), "0");
+
+    // The watch table holds what ENABLEDOPTIONS says.
+    board.command("target options 070210");
+    EXPECT_EQ(linkAddWatch(0x001000, 2), 0);
+    EXPECT_EQ(linkAddWatch(0x001002, 2), 0);
+    EXPECT_EQ(linkAddWatch(0x001004, 2), 4122) << "the table is full";
+    EXPECT_EQ(linkDeleteWatch(5), 0) << "out of range: nothing";
+    EXPECT_EQ(okValue(board.command("target watches")), "2 1000:2 1002:2");
 }
 
 TEST_F(KernelRequestsTest, WithoutAConnectionOnlyTheResetFails)

@@ -262,14 +262,18 @@ TEST_F(TcTest, AStopSendsWhatTheSendFlagsAskForThenTheStopReport)
     openTarget();
     ASSERT_EQ(board.command("target regs " + kStopRecord), "ok");
     ASSERT_EQ(board.command("target poke dff0 0102030405060708"), "ok");
+    const std::string stack = okValue(board.command("target peek dff0 16")) +
+                              okValue(board.command("target peek 20000 16"));
     tcSetSendFlag(0, true);   // stack data besides the registers
     tcStopProgram();
     ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 1; }));
     EXPECT_FALSE(gTcState.awaitingStop);
     EXPECT_EQ(gTargetRegisters.ix, 0x9999);
     EXPECT_EQ(gStopStatus, 3);
+    // The 32 bytes at SP (0xDFF0), the window from 0xE000 on mapped by XPC.
     ASSERT_EQ(gDebuggerStandinCalls.stackData.size(), 1u);
-    EXPECT_EQ(gDebuggerStandinCalls.stackData[0], (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(hexOf(gDebuggerStandinCalls.stackData[0].data(), gDebuggerStandinCalls.stackData[0].size()), stack);
+    EXPECT_EQ(stack.substr(0, 16), "0102030405060708");
 
     // Without the register flag the stop brings no registers.
     gTargetRegisters = TargetRegisters();
@@ -282,7 +286,11 @@ TEST_F(TcTest, AStopSendsWhatTheSendFlagsAskForThenTheStopReport)
 TEST_F(TcTest, RunWatchesBringsTheirResultsAndOneRedraw)
 {
     openTarget();
-    ASSERT_EQ(board.command("target poke 4000 3412"), "ok");
+    // The watch code pushes what a Typed call of the kernel's watch routine
+    // pushes (two zero words, the value 0x1234, a zero declarator, type 2
+    // and size 2), calls a routine that is the watch trap, and drops them.
+    ASSERT_EQ(board.command("target poke 4000 210000e5e5213412e5210000e5e5210202e5cd2040210c0039f9c9"), "ok");
+    ASSERT_EQ(board.command("target poke 4020 edfe43c9"), "ok");
     tcAddWatch(0, 0x4000, 2);
     tcRunWatches();
     ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.watchRefreshes == 1; }));

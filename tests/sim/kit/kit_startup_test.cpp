@@ -50,14 +50,33 @@ TEST_P(KitStartupTest, ExitAndErrorTrapsStopWithTheirValues)
     sim::SimStop stop = sim().run(1000);
     EXPECT_EQ(stop.reason, sim::StopReason::Exit);
     EXPECT_EQ(stop.value, 42u);
-    for (const char* check : {"__xexit__", "bound_e", "abound_e"}) {
+    regs().sp = kStackTop;
+    regs().main.setHl(0xD00D);
+    sim().push16(kReturnStop);
+    regs().pc = entry("__xexit__");
+    stop = sim().run(1000);
+    EXPECT_EQ(stop.reason, sim::StopReason::RuntimeError);
+    EXPECT_EQ(stop.value, 0xD00Du);
+    EXPECT_EQ(stop.pc, entry("__xexit__"));
+    // The checks report their fixed codes as any run-time error is
+    // reported: L the code, H the page, HL' the call that failed, at the
+    // exit routine.
+    struct Check {
+        const char* name;
+        uint8_t code;
+    };
+    for (const Check& check : {Check{"bound_e", 235}, Check{"abound_e", 234}}) {
         regs().sp = kStackTop;
         regs().main.setHl(0xD00D);
+        regs().xpc = 0x12;
+        regs().cbr = 0x12;
         sim().push16(kReturnStop);
-        regs().pc = entry(check);
+        regs().pc = entry(check.name);
         stop = sim().run(1000);
-        EXPECT_EQ(stop.reason, sim::StopReason::RuntimeError) << check;
-        EXPECT_EQ(stop.value, 0xD00Du) << check;
+        EXPECT_EQ(stop.reason, sim::StopReason::RuntimeError) << check.name;
+        EXPECT_EQ(stop.pc, entry("__xexit__")) << check.name;
+        EXPECT_EQ(stop.value, 0x1200u | check.code) << check.name;
+        EXPECT_EQ(regs().alt.hl(), kReturnStop - 3) << check.name;
     }
     // A jump to 0 stops too.
     regs().pc = 0;
