@@ -49,20 +49,42 @@ void makeMask(TDC& mask, TDC& glyph, const TSize& size, bool whiteIsBackground)
     glyph.SetBkColor(oldBackground);
 }
 
+// A glyph's mask in a memory context, with the destination's colours set
+// so that the mask's white is white and its black black when blitted there;
+// the colours go back at the end.
+class MaskedGlyph {
+public:
+    MaskedGlyph(TDC& dc, TDC& glyph, const TSize& size, bool whiteIsBackground)
+        : dc_(dc), mask_(size), maskDC_(dc), oldText_(dc.SetTextColor(TColor(0, 0, 0))),
+          oldBackground_(dc.SetBkColor(TColor(0xFF, 0xFF, 0xFF)))
+    {
+        maskDC_.SelectObject(mask_);
+        makeMask(maskDC_, glyph, size, whiteIsBackground);
+    }
+    ~MaskedGlyph()
+    {
+        dc_.SetTextColor(oldText_);
+        dc_.SetBkColor(oldBackground_);
+    }
+    MaskedGlyph(const MaskedGlyph&) = delete;
+    MaskedGlyph& operator=(const MaskedGlyph&) = delete;
+    HDC mask() const { return maskDC_; }
+
+private:
+    TDC& dc_;
+    TMonoBitmap mask_;   // outlives the context it is selected into
+    TMemoryDC maskDC_;
+    TColor oldText_;
+    TColor oldBackground_;
+};
+
 // Draws the glyph over the face: the face pixels stay the face's colour.
 void paintEnabled(TDC& dc, TDC& glyph, int x, int y, const TSize& size)
 {
-    TMemoryDC maskDC(dc);
-    TMonoBitmap mask(size);
-    maskDC.SelectObject(mask);
-    makeMask(maskDC, glyph, size, false);
-    TColor oldText = dc.SetTextColor(TColor(0, 0, 0));
-    TColor oldBackground = dc.SetBkColor(TColor(0xFF, 0xFF, 0xFF));
+    MaskedGlyph masked(dc, glyph, size, false);
     BitBlt(dc, x, y, size.cx, size.cy, glyph, 0, 0, SRCINVERT);
-    BitBlt(dc, x, y, size.cx, size.cy, maskDC, 0, 0, SRCAND);
+    BitBlt(dc, x, y, size.cx, size.cy, masked.mask(), 0, 0, SRCAND);
     BitBlt(dc, x, y, size.cx, size.cy, glyph, 0, 0, SRCINVERT);
-    dc.SetTextColor(oldText);
-    dc.SetBkColor(oldBackground);
 }
 
 // Draws the glyph greyed out: its dark pixels as an etched shape, a
@@ -70,21 +92,14 @@ void paintEnabled(TDC& dc, TDC& glyph, int x, int y, const TSize& size)
 // disabled button still shows what it does.
 void paintDisabled(TDC& dc, TDC& glyph, int x, int y, const TSize& size)
 {
-    TMemoryDC maskDC(dc);
-    TMonoBitmap mask(size);
-    maskDC.SelectObject(mask);
-    makeMask(maskDC, glyph, size, true);
-    TColor oldText = dc.SetTextColor(TColor(0, 0, 0));
-    TColor oldBackground = dc.SetBkColor(TColor(0xFF, 0xFF, 0xFF));
+    MaskedGlyph masked(dc, glyph, size, true);
     TBrush highlight(TColor::System(COLOR_BTNHIGHLIGHT));
     TBrush shadow(TColor::System(COLOR_BTNSHADOW));
     HGDIOBJ oldBrush = ::SelectObject(dc, highlight);
-    BitBlt(dc, x + 1, y + 1, size.cx, size.cy, maskDC, 0, 0, kPaintWhereMaskIsBlack);
+    BitBlt(dc, x + 1, y + 1, size.cx, size.cy, masked.mask(), 0, 0, kPaintWhereMaskIsBlack);
     ::SelectObject(dc, shadow);
-    BitBlt(dc, x, y, size.cx, size.cy, maskDC, 0, 0, kPaintWhereMaskIsBlack);
+    BitBlt(dc, x, y, size.cx, size.cy, masked.mask(), 0, 0, kPaintWhereMaskIsBlack);
     ::SelectObject(dc, oldBrush);
-    dc.SetTextColor(oldText);
-    dc.SetBkColor(oldBackground);
 }
 
 } // namespace

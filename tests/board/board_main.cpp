@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -98,6 +99,12 @@ bool answersFromHex(const std::string& text, std::vector<Bytes>& out)
     }
     return !out.empty();
 }
+
+// Answers waiting for the end of the received block they answer.
+struct GatheredAnswers {
+    std::mutex mutex;
+    Bytes bytes;
+};
 
 bool sendAll(SOCKET socket, const Bytes& bytes)
 {
@@ -246,7 +253,20 @@ void serveConnection(SOCKET socket)
         gBoard.login = setting == "off" ? "none" : "pending";
         gBoard.changed.notify_all();
     }
-    gTarget.attachLine([socket](const Bytes& bytes) { return sendAll(socket, bytes); }, board::Form::tcp);
+    // The answers to the frames of one received block go out in one send (a
+    // real board answers as fast as the line lets it); what the run thread
+    // sends on its own goes out at once, behind the answers gathered so far,
+    // so that the IDE sees both in the order the board made them.
+    auto gathered = std::make_shared<GatheredAnswers>();
+    gTarget.attachLine(
+        [socket, gathered](const Bytes& bytes) {
+            std::lock_guard<std::mutex> lock(gathered->mutex);
+            Bytes all;
+            all.swap(gathered->bytes);
+            all.insert(all.end(), bytes.begin(), bytes.end());
+            return sendAll(socket, all);
+        },
+        board::Form::tcp);
     if (setting != "off") {
         Bytes data(17);
         data[0] = static_cast<std::uint8_t>(mode);
@@ -257,17 +277,15 @@ void serveConnection(SOCKET socket)
     board::Parser parser(board::Form::tcp);
     char buffer[0x4000];
     bool open = true;
-    // The answers to the frames of one received block go out in one send
-    // (a real board answers as fast as the line lets it); an empty write
-    // sends what is gathered.
-    Bytes gathered;
-    const board::LineWriter write = [socket, &gathered](const Bytes& bytes) {
+    // An empty write sends what is gathered.
+    const board::LineWriter write = [socket, gathered](const Bytes& bytes) {
+        std::lock_guard<std::mutex> lock(gathered->mutex);
         if (!bytes.empty()) {
-            gathered.insert(gathered.end(), bytes.begin(), bytes.end());
+            gathered->bytes.insert(gathered->bytes.end(), bytes.begin(), bytes.end());
             return true;
         }
-        const bool sent = sendAll(socket, gathered);
-        gathered.clear();
+        const bool sent = sendAll(socket, gathered->bytes);
+        gathered->bytes.clear();
         return sent;
     };
     while (open) {

@@ -155,8 +155,12 @@ bool Target::take(const Frame& frame, const LineWriter& write, Form form)
     bool taken = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        line_ = write;
-        lineForm_ = form;
+        // A line attached for this form keeps its own writer for what the
+        // board sends unasked (the TCP line's goes out at once).
+        if (!line_ || lineForm_ != form) {
+            line_ = write;
+            lineForm_ = form;
+        }
         taken = answer(frame, out);
     }
     if (startDue_) {

@@ -94,3 +94,18 @@ void writeFileBytes(const std::string& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+TemporaryFilesIn::TemporaryFilesIn(const std::string& folder)
+{
+    char old[MAX_PATH * 4];
+    const DWORD length = GetEnvironmentVariableA("TMP", old, sizeof old);
+    hadOld_ = length > 0 && length < sizeof old;
+    if (hadOld_)
+        old_.assign(old, length);
+    SetEnvironmentVariableA("TMP", folder.c_str());
+}
+
+TemporaryFilesIn::~TemporaryFilesIn()
+{
+    SetEnvironmentVariableA("TMP", hadOld_ ? old_.c_str() : nullptr);
+}

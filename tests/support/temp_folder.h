@@ -1,6 +1,6 @@
 // Test support: a fresh folder under the system's temporary folder, removed
-// with everything in it at the end of the test, and whole-file reads and
-// writes.
+// with everything in it at the end of the test, a temporary folder for what
+// runs meanwhile, and whole-file reads and writes.
 #pragma once
 
 #include <string>
@@ -26,6 +26,20 @@ public:
 
 private:
     std::string path_;
+};
+
+// Sends the temporary files of what runs meanwhile (the editors' stores) to
+// a folder while it lives, then puts TMP back.
+class TemporaryFilesIn {
+public:
+    explicit TemporaryFilesIn(const std::string& folder);
+    ~TemporaryFilesIn();
+    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
+    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
 };
 
 // The whole file's bytes (empty when it cannot be read).

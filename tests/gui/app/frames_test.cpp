@@ -514,27 +514,6 @@ TEST_F(FrameTest, ACancelledExitLeavesTheConnectionSettingsInTheMessagePane)
 
 // ---- Commands that fail: a box, and the program goes on with its windows
 
-// The editors' temporary files go to a folder while it lives.
-class TemporaryFilesIn {
-public:
-    explicit TemporaryFilesIn(const std::string& folder)
-    {
-        char old[MAX_PATH * 4];
-        const DWORD length = GetEnvironmentVariableA("TMP", old, sizeof old);
-        hadOld_ = length > 0 && length < sizeof old;
-        if (hadOld_)
-            old_.assign(old, length);
-        SetEnvironmentVariableA("TMP", folder.c_str());
-    }
-    ~TemporaryFilesIn() { SetEnvironmentVariableA("TMP", hadOld_ ? old_.c_str() : nullptr); }
-    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
-    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
-
 std::string gSaveAsName;
 BOOL chooseSaveAsName(OPENFILENAMEA* record)
 {

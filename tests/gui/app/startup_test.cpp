@@ -57,25 +57,38 @@ TEST(CommandLine, DebugAndSettingsTextAndFileArgument)
     }
 }
 
-TEST(AcceptFileArgument, ProjectOfTheWorkingFolderWithoutExtension)
-{
-    TempFolder folder;
-    folder.addFile("proj.vrp", "[COMM]\r\n");
-    folder.addFile("main.c", "int x;\n");
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(folder.path().c_str());
+// A working folder holding a project and a source, the working folder while
+// the test runs; the project name is empty again afterwards.
+class AcceptFileArgument : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.addFile("proj.vrp", "[COMM]\r\n");
+        folder.addFile("main.c", "int x;\n");
+        GetCurrentDirectoryA(MAX_PATH, previous_);
+        SetCurrentDirectoryA(folder.path().c_str());
+        gProjectName.clear();
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(previous_);
+        gProjectName.clear();
+    }
 
-    gProjectName.clear();
+    TempFolder folder;
+
+private:
+    char previous_[MAX_PATH] = {};
+};
+
+TEST_F(AcceptFileArgument, ProjectOfTheWorkingFolderWithoutExtension)
+{
     acceptFileArgument("main.c");
     EXPECT_EQ(gProjectName, "");
     acceptFileArgument("missing");
     EXPECT_EQ(gProjectName, "");
     acceptFileArgument("proj");
     EXPECT_EQ(lstrcmpiA(gProjectName.c_str(), folder.file("proj.vrp").c_str()), 0) << gProjectName;
-
-    SetCurrentDirectoryA(previous);
-    gProjectName.clear();
 }
 
 TEST(FirstStart, TheFrameShowsEveryPaneWithinTheWorkArea)
@@ -102,14 +115,8 @@ TEST(FirstStart, TheFrameShowsEveryPaneWithinTheWorkArea)
     }
 }
 
-TEST(AcceptFileArgument, ASourceOpensInAnEditorWhateverProjectTheSettingsNamed)
+TEST_F(AcceptFileArgument, ASourceOpensInAnEditorWhateverProjectTheSettingsNamed)
 {
-    TempFolder folder;
-    folder.addFile("proj.vrp", "[COMM]\r\n");
-    folder.addFile("main.c", "int x;\n");
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(folder.path().c_str());
     // The remembered project, as the settings fill it in before the frame.
     gProjectName = "C:\\remembered.vrp";
 
@@ -123,9 +130,6 @@ TEST(AcceptFileArgument, ASourceOpensInAnEditorWhateverProjectTheSettingsNamed)
         openSourceArgument(row.argument);
         EXPECT_EQ(gAppStandinCalls.openFileInEditor - before, row.opened) << (row.argument ? row.argument : "none");
     }
-
-    SetCurrentDirectoryA(previous);
-    gProjectName.clear();
 }
 
 TEST(ProductTitle, VersionIsAppendedWithinTheBuffer)

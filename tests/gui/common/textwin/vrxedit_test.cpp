@@ -332,27 +332,6 @@ BOOL scriptedSaveDialog(OPENFILENAMEA* record)
     return TRUE;
 }
 
-// The editors' temporary files go to a folder while it lives.
-class TemporaryFilesIn {
-public:
-    explicit TemporaryFilesIn(const std::string& folder)
-    {
-        char old[MAX_PATH * 4];
-        const DWORD length = GetEnvironmentVariableA("TMP", old, sizeof old);
-        hadOld_ = length > 0 && length < sizeof old;
-        if (hadOld_)
-            old_.assign(old, length);
-        SetEnvironmentVariableA("TMP", folder.c_str());
-    }
-    ~TemporaryFilesIn() { SetEnvironmentVariableA("TMP", hadOld_ ? old_.c_str() : nullptr); }
-    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
-    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
-
 // Save As of the second of two views of a file that cannot be written.
 class SecondViewSaveAsTest : public EditorTest {
 protected:
