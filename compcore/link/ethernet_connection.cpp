@@ -70,6 +70,11 @@ void TEthernetConnection::connectTcp(int mode)
     if (socket_ == INVALID_SOCKET) {
         throw xConnectionErr(kLinkSocketNotCreated);
     }
+    // Every frame goes out as it is written: held back for the board's
+    // acknowledgement of the last segment (which a receiver may delay), the
+    // tail of a pipelined write would stall each block by that delay.
+    const BOOL noDelay = TRUE;
+    setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
     sockaddr_in destination = {};
     destination.sin_family = AF_INET;
     destination.sin_addr.s_addr = inet_addr(options_.netAddress);

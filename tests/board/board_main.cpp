@@ -334,6 +334,9 @@ void acceptLoop(SOCKET listener)
         if (socket == INVALID_SOCKET) {
             return;
         }
+        // Answers go out at once, as a board's do.
+        const BOOL noDelay = TRUE;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
         serveConnection(socket);
     }
 }
