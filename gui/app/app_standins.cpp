@@ -8,11 +8,6 @@ void openFileInEditor(const char*)
     ++gAppStandinCalls.openFileInEditor;
 }
 
-void showTipOfTheDay()
-{
-    ++gAppStandinCalls.showTipOfTheDay;
-}
-
 bool gStandinTargetCanWatch = true;
 std::string gStandinWatchExpression;
 

@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <string>
 
-// ---- Editor and tip of the day (later work): opening a source file given
-// ---- on the command line, and the tip shown at start-up.
+// ---- Editor (later work): opening a source file given on the command line.
 void openFileInEditor(const char* path);
-void showTipOfTheDay();
 
 // ---- Debugger control, polling and the debug windows (later waves): the
 // ---- target's watch support, the poll timer, and the seven debug views as
@@ -81,7 +79,6 @@ public:
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
     int openFileInEditor;
-    int showTipOfTheDay;
     int startPolling;
     int stopPolling;
     int messageClears;
