@@ -1,6 +1,10 @@
 // The fake printer driver and print dialog, and metafile records.
 #include "tests/gui/common/printing/print_fakes.h"
 
+#include "tests/support/box_recorder.h"
+
+#include <winspool.h>
+
 #include <cstring>
 
 FakePrinting* FakePrinting::current = nullptr;
@@ -196,4 +200,56 @@ PageRecords readRecords(HDC metafile)
     EnumEnhMetaFile(nullptr, picture, collect, &records, nullptr);
     DeleteEnhMetaFile(picture);
     return records;
+}
+
+// ---- The installed printer.
+
+InstalledPrinter::InstalledPrinter()
+{
+    char previous[256] = "";
+    DWORD size = sizeof previous;
+    if (GetDefaultPrinterA(previous, &size))
+        previousDefault_ = previous;
+    char folder[MAX_PATH] = "";
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
+        return;
+    const std::string description = std::string(folder) + "\\VIREONTP.PPD";
+    if (!CopyFileA((testProgramDir() + "..\\fixtures\\printer\\vireontp.ppd").c_str(), description.c_str(), FALSE))
+        return;
+    DRIVER_INFO_3A driver{};
+    driver.cVersion = 3;
+    driver.pName = const_cast<char*>(kName);
+    driver.pDriverPath = const_cast<char*>("wineps.drv");
+    driver.pConfigFile = const_cast<char*>("wineps.drv");
+    driver.pDataFile = const_cast<char*>(description.c_str());
+    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_NEW_FILES) &&
+        GetLastError() != ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
+        return;
+    PRINTER_INFO_2A printer{};
+    printer.pPrinterName = const_cast<char*>(kName);
+    printer.pPortName = const_cast<char*>("FILE:");
+    printer.pDriverName = const_cast<char*>(kName);
+    printer.pPrintProcessor = const_cast<char*>("wineps");
+    printer.pDatatype = const_cast<char*>("NT EMF 1.003");
+    printer.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE handle = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
+    if (handle)
+        ClosePrinter(handle);
+    else if (GetLastError() != ERROR_PRINTER_ALREADY_EXISTS)
+        return;
+    installed_ = SetDefaultPrinterA(kName) != FALSE;
+}
+
+InstalledPrinter::~InstalledPrinter()
+{
+    PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE handle = nullptr;
+    if (OpenPrinterA(const_cast<char*>(kName), &handle, &access)) {
+        DeletePrinter(handle);
+        ClosePrinter(handle);
+    }
+    DeletePrinterDriverA(nullptr, nullptr, const_cast<char*>(kName));
+    if (!previousDefault_.empty())
+        SetDefaultPrinterA(previousDefault_.c_str());
 }

@@ -79,3 +79,20 @@ struct PageRecords {
 };
 // Closes the metafile context and reads its records.
 PageRecords readRecords(HDC metafile);
+
+// A PostScript printer of Wine's driver installed in the test prefix as the
+// default printer while it lives (from the fixture's own description), and
+// removed afterwards. installed() is false when Wine refused it.
+class InstalledPrinter {
+public:
+    InstalledPrinter();
+    ~InstalledPrinter();
+    InstalledPrinter(const InstalledPrinter&) = delete;
+    InstalledPrinter& operator=(const InstalledPrinter&) = delete;
+    bool installed() const { return installed_; }
+    static constexpr const char* kName = "Vireon Test Printer";
+
+private:
+    bool installed_ = false;
+    std::string previousDefault_;
+};
