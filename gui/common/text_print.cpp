@@ -242,10 +242,11 @@ void cTextDisplay::cmPrint()
             keepPrinterSetup(printer.GetSetup().DevMode);
             printer.Print(this, printout, true);
         } catch (const TXPrinter&) {
-            EnableWindow(true);
             reportNoPrinter(GetHandle());
         }
     });
+    // A job that failed half-way leaves the window usable.
+    EnableWindow(true);
     printer.GetSetup().Flags &= ~PD_SELECTION;
 }
 

@@ -63,6 +63,10 @@ BOOL fakeDialog(PRINTDLGA* data)
             data->nToPage = static_cast<WORD>(fake.answer.toPage);
         }
         data->nCopies = static_cast<WORD>(fake.answer.copies);
+        if (fake.answer.choosesDriverMode && data->hDevMode) {
+            GlobalFree(data->hDevMode);
+            data->hDevMode = nullptr;
+        }
     }
     if (!data->hDevMode)
         data->hDevMode = globalBytes(fake.driverDevMode.data(), fake.driverDevMode.size());

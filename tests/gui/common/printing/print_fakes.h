@@ -20,6 +20,7 @@ struct DialogAnswer {
     int toPage = 0;
     int copies = 1;
     DWORD error = 0;           // the extended error when not ok
+    bool choosesDriverMode = false;   // the user picks the driver's device mode
 };
 
 // A shown dialog as the fake saw it.

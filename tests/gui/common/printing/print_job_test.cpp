@@ -126,6 +126,19 @@ TEST_F(PrintJobTest, ChosenPagesArePrinted)
     EXPECT_EQ(chosen.startPages, 2);
 }
 
+TEST_F(PrintJobTest, SetUpRunsTheSetUpDialogAndTheWindowKeepsItsMode)
+{
+    open(10);
+    fake_.driverDevMode = makeDevMode("Test Printer", 0x20, DMORIENT_LANDSCAPE);
+    fake_.answer.choosesDriverMode = true;
+    window_->cmPrintSetup();
+    ASSERT_EQ(fake_.dialogs.size(), 1u);
+    EXPECT_TRUE(fake_.dialogs[0].flags & PD_PRINTSETUP);
+    EXPECT_EQ(window_->printerSetup().Orientation(), DMORIENT_LANDSCAPE);
+    EXPECT_EQ(window_->printerSetup().Size(), 164u);
+    EXPECT_FALSE(printer().GetSetup().Flags & PD_PRINTSETUP);
+}
+
 TEST_F(PrintJobTest, WithoutAPrinterTheErrorShowsAndTheWindowStaysUsable)
 {
     open(10);
