@@ -143,8 +143,7 @@ public:
             ::SendMessageA(window_.GetHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
         return maximised != FALSE;
     }
-    // Opening a project's files is the file commands' work.
-    void openProjectFile(const RecentFileEntry&) override {}
+    void openProjectFile(const RecentFileEntry& entry) override { window_.openProjectFile(entry); }
 
 private:
     cMainWindow& window_;
@@ -256,7 +255,15 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_CARETPOS, &W::evCaretPos),
         OnMessage(WM_BUFFERMODIFIED, &W::evBufferModified),
         OnMessage(WM_INSERTMODE, &W::evInsertMode),
+        OnMessage(WM_OPENPROJECT, &W::evOpenProject),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
+        OnCommand(24331, &W::cmNewFile),
+        OnCommand(24332, &W::cmOpenFile),
+        OnCommand(200, &W::cmNewProject),
+        OnCommand(201, &W::cmOpenProject),
+        OnCommand(202, &W::cmCloseProject),
+        OnCommand(204, &W::cmSaveProject),
+        OnCommand(205, &W::cmSaveProjectAs),
         OnCommand(10, &W::cmRecent<0>),
         OnCommand(11, &W::cmRecent<1>),
         OnCommand(12, &W::cmRecent<2>),
@@ -279,7 +286,11 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(99, &W::cmTileHorizontally),
         OnCommand(100, &W::cmTileVertically),
         OnCommand(102, &W::cmArrangeIcons),
+        OnEnable(201, &W::ceOpenProject),
+        OnEnable(202, &W::ceCloseProject),
+        OnEnable(204, &W::ceSaveProject),
         OnEnable(30, &W::ceLeaveDebugging),
+        OnEnable(71, &W::cePollTarget),
         OnEnable(24361, &W::ceArrange),
         OnEnable(99, &W::ceArrange),
         OnEnable(100, &W::ceArrange),
@@ -544,11 +555,6 @@ cTextEdit* cMainWindow::showDebugEditor(uint32_t flags)
     return gDebugEditor->editor();
 }
 
-void cMainWindow::openFile(const char* fileName, uint32_t)
-{
-    openFileInEditor(fileName);
-}
-
 void cMainWindow::setBiosSourcePath(const char* path)
 {
     lstrcpynA(biosSourcePath_, path ? path : "", sizeof biosSourcePath_);
@@ -618,13 +624,6 @@ void cMainWindow::saveEnvironment()
 }
 
 // ---- Commands
-
-void cMainWindow::cmRecentFile(uint32_t position)
-{
-    const char* name = recentFileName(static_cast<int16_t>(position));
-    if (name[0] != '\0')
-        openFile(name, 1);
-}
 
 void cMainWindow::cmExit()
 {
@@ -706,6 +705,11 @@ void cMainWindow::cmStackWindow()
         toggleDebugWindow(kStackWindow, &cMainWindow::openStackWindow);
         startPolling();
     }).run();
+}
+
+void cMainWindow::cePollTarget(TCommandEnabler& enabler)
+{
+    enabler.Enable(debugMode_ != 0);
 }
 
 void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)
