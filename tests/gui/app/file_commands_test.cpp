@@ -21,6 +21,7 @@
 #include "gui/app/file_dialogs.h"
 #include "gui/app/main_frame.h"
 #include "gui/app/recent_files_menu.h"
+#include "gui/app/startup.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/numbered_text.h"
 #include "gui/common/vrxedit.h"
@@ -103,6 +104,7 @@ BOOL answerChooser(const char* root, void* board, HWND)
 }
 
 std::vector<std::string> gAboutTexts;
+RECT gAboutRect{};
 void readAboutBox(TDialog& dialog)
 {
     if (std::string(dialog.TemplateName()) != "DIALOG_ABOUT")
@@ -112,6 +114,7 @@ void readAboutBox(TDialog& dialog)
         GetDlgItemTextA(dialog.GetHandle(), id, text, sizeof text);
         gAboutTexts.emplace_back(text);
     }
+    GetWindowRect(dialog.GetHandle(), &gAboutRect);
     dialog.CloseWindow(IDOK);
 }
 
@@ -621,12 +624,21 @@ TEST_F(FileCommandsTest, TheDisplaySwitchesRefreshOnlyTheWindowsThatAreOpen)
 
 TEST_F(FileCommandsTest, AboutShowsTheTitleVersionAndYear)
 {
+    buildProductTitle();
+    ASSERT_NE(gVersionText[0], '\0');
     command(2009);
     ASSERT_EQ(gAboutTexts.size(), 3u);
     EXPECT_EQ(gAboutTexts[0], gProductTitle);
     EXPECT_EQ(gAboutTexts[1], formatNumberedText(1103, gVersionText));
     EXPECT_NE(gAboutTexts[1].find(gVersionText), std::string::npos);
     EXPECT_NE(gAboutTexts[2].find(getVersionYear()), std::string::npos);
+    // The box keeps its template's size, centred over the frame.
+    RECT frame{};
+    GetWindowRect(frame_->GetHandle(), &frame);
+    EXPECT_GT(gAboutRect.right - gAboutRect.left, 100);
+    EXPECT_GT(gAboutRect.bottom - gAboutRect.top, 50);
+    EXPECT_NEAR((gAboutRect.left + gAboutRect.right) / 2, (frame.left + frame.right) / 2, 2);
+    EXPECT_NEAR((gAboutRect.top + gAboutRect.bottom) / 2, (frame.top + frame.bottom) / 2, 2);
 
     const int tips = gAppStandinCalls.showTipOfTheDay;
     command(2010);
