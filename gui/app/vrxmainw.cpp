@@ -1,6 +1,7 @@
 // The main window.
 #include "gui/app/vrxmainw.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/cc_in_standins.h"
@@ -143,7 +144,17 @@ public:
             ::SendMessageA(window_.GetHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
         return maximised != FALSE;
     }
-    void openProjectFile(const RecentFileEntry& entry) override { window_.openProjectFile(entry); }
+    // A file of the list that cannot be opened (deleted since the project
+    // was saved) is shown and left out; the project and its other files
+    // still load.
+    void openProjectFile(const RecentFileEntry& entry) override
+    {
+        try {
+            window_.openProjectFile(entry);
+        } catch (const xErr& error) {
+            error.showAsError(window_.GetHandle());
+        }
+    }
 
 private:
     cMainWindow& window_;

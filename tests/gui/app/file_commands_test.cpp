@@ -485,27 +485,51 @@ TEST_F(FileCommandsTest, AnEditorThatRefusesToCloseKeepsTheSavedOldProject)
 
 TEST_F(FileCommandsTest, AProjectThatFailsToLoadLeavesTheOldOneLoadedAndCurrent)
 {
-    folder_.addFile("broken.vrp", "[Open Files]\r\nNumber Open=1\r\n[OpenFile 1]\r\nOpenFile 1 Path=" +
-                                      folder_.file("none.c") + "\r\n");
     window_->openFile(folder_.file("a.c").c_str(), 0);
-    for (const std::string& name : {folder_.file("missing.vrp"), folder_.file("broken.vrp")}) {
-        setBiosStale(0);
-        gDialogs.answer = name;
-        BoxRecorder boxes;
-        command(201);
-        ASSERT_FALSE(boxes.boxes().empty()) << name;
-        EXPECT_EQ(boxes.boxes().back().text, formatNumberedText(5148, name.c_str())) << name;
-        EXPECT_EQ(gProjectName, folder_.file("first.vrp")) << name;
-        ASSERT_NE(gCurrentProject, nullptr);
-        EXPECT_EQ(gCurrentProject->path(), folder_.file("first.vrp")) << name;
-        EXPECT_EQ(gIncludeBios, 1) << name;
-        EXPECT_TRUE(checked(58)) << name;
-        EXPECT_TRUE(isBiosStale()) << name;
-        // The old project's editor is back, and none of the failed one's.
-        ASSERT_EQ(editorCount(), 1) << name;
-        EXPECT_EQ(lstrcmpiA(gEditFrames.head->editor()->fileName(), folder_.file("a.c").c_str()), 0) << name;
-        EXPECT_EQ(caption().rfind("first - ", 0), 0u) << caption();
-    }
+    const std::string missing = folder_.file("missing.vrp");
+    gDialogs.answer = missing;
+    BoxRecorder boxes;
+    command(201);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(5148, missing.c_str()));
+    EXPECT_EQ(gProjectName, folder_.file("first.vrp"));
+    ASSERT_NE(gCurrentProject, nullptr);
+    EXPECT_EQ(gCurrentProject->path(), folder_.file("first.vrp"));
+    EXPECT_EQ(gIncludeBios, 1);
+    EXPECT_TRUE(checked(58));
+    EXPECT_TRUE(isBiosStale());
+    // The old project's editor is back.
+    ASSERT_EQ(editorCount(), 1);
+    EXPECT_EQ(lstrcmpiA(gEditFrames.head->editor()->fileName(), folder_.file("a.c").c_str()), 0);
+    EXPECT_EQ(caption().rfind("first - ", 0), 0u) << caption();
+}
+
+TEST_F(FileCommandsTest, AFileOfTheProjectThatIsGoneIsShownAndTheRestOpens)
+{
+    const std::string gone = folder_.file("none.c");
+    folder_.addFile("third.vrp", "[Open Files]\r\nNumber Open=2\r\n[OpenFile 1]\r\nOpenFile 1 Path=" + gone +
+                                     "\r\nOpenFile 1 W=300\r\nOpenFile 1 H=200\r\n[OpenFile 2]\r\nOpenFile 2 Path=" +
+                                     folder_.file("fifty.c") + "\r\nOpenFile 2 X=30\r\nOpenFile 2 Y=40\r\n" +
+                                     "OpenFile 2 W=320\r\nOpenFile 2 H=210\r\nOpenFile 2 Top Row=9\r\n" +
+                                     "OpenFile 2 Cursor Row=12\r\nOpenFile 2 Cursor Col=4\r\n");
+    gDialogs.answer = folder_.file("third.vrp");
+    BoxRecorder boxes;
+    command(201);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(5023, gone.c_str()));
+    EXPECT_EQ(gCurrentProject->path(), folder_.file("third.vrp"));
+    ASSERT_EQ(editorCount(), 1);
+    cEditFrame* frame = gEditFrames.head;
+    const RECT shown = childRect(frame->GetHandle());
+    EXPECT_EQ(shown.left, 30);
+    EXPECT_EQ(shown.top, 40);
+    EXPECT_EQ(shown.right - shown.left, 320);
+    EXPECT_EQ(shown.bottom - shown.top, 210);
+    EXPECT_EQ(frame->editor()->firstVisibleLine(), 9);
+    EXPECT_EQ(frame->editor()->getCursor(), (12u << 16) | 4u);
+    EXPECT_EQ(frame->placementRecord(), &frame->ownPlacement(0));
+    // A project's files leave the recent list alone.
+    EXPECT_EQ(recentFileCount(), 0);
 }
 
 TEST_F(FileCommandsTest, CancelInAProjectDialogChangesNothing)
