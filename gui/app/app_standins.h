@@ -2,14 +2,28 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
+#include "compcore/base/addr24.h"
 #include "gui/common/text_display.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// ---- Editor (later work): opening a source file given on the command line.
-void openFileInEditor(const char* path);
+
+// ---- Debugger control (later work): refreshes the views of the stopped
+// ---- target (the argument skips the run-time error and stop checks).
+void showStopState(bool skipChecks);
+
+// ---- The debug windows (later work): redraws the disassembly window at the
+// ---- address (flag bit 0 reads target memory again; bit 1 puts the caret
+// ---- on the address's line instead of the PC's).
+class cTextAssembly;
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
+
+// ---- Compile commands (later work): the targetless compile of the active
+// ---- editor for the chosen board; it runs under CommandHandler.
+void targetlessCompile();
 
 // ---- Debugger control, polling and the debug windows (later waves): the
 // ---- target's watch support, the poll timer, and the seven debug views as
@@ -78,7 +92,6 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int openFileInEditor;
     int startPolling;
     int stopPolling;
     int messageClears;
@@ -86,7 +99,14 @@ struct AppStandinCalls {
     int softToggles;
     int hardToggles;
     int breakpointClears;
+    int showStopState;
+    int showDisassembly;
+    int targetlessCompiles;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
+// The order of the polling, stop-state and disassembly stand-ins' calls:
+// "stopPolling", "startPolling", "showStopState(0|1)",
+// "showDisassembly(<address as hex>,<flags>)".
+extern std::vector<std::string> gAppStandinLog;
