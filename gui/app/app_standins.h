@@ -93,3 +93,7 @@ struct AppStandinCalls {
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
+
+// ---- Compile commands (later work): cMainWindow::runCompile (declared in
+// ---- vrxmainw.h) shows the compile's busy line, runs compileProgram and
+// ---- answers 1 when the compile did not fail.

@@ -20,6 +20,7 @@
 #include "gui/app/release_globals.h"
 #include "gui/app/startup.h"
 #include "gui/app/status_bar.h"
+#include "gui/app/pass_phrase_dialog.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxsafe.h"
@@ -76,6 +77,7 @@ vrxApp::vrxApp(const char* fileArgument) : TApplication(""), fileArgument_(fileA
     initQnStrings();
     setSettingsFrameFunction(mainFrameHandle);
     installBusyBox(true);
+    installPassPhraseControl(true);
     previousStatusSink_ = installStatusPane();
 }
 
@@ -83,6 +85,7 @@ vrxApp::~vrxApp()
 {
     setSettingsFrameFunction(nullptr);
     setStatusTextSink(previousStatusSink_);
+    installPassPhraseControl(false);
     installBusyBox(false);
 }
 

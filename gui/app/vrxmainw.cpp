@@ -7,6 +7,7 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/project_standins.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/app_standins.h"
@@ -16,6 +17,7 @@
 #include "gui/app/help.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/status_bar.h"
+#include "gui/app/target_prep.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/editor_host.h"
@@ -269,6 +271,8 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(24310, &W::cmExit),
         OnCommand(30, &W::cmLeaveDebugging),
         OnCommand(98, &W::cmSaveEnvironment),
+        OnCommand(55, &W::cmReconnectAndLoadBios),
+        OnCommand(70, &W::cmReconnectAndLoadBios),
         OnCommand(103, &W::cmMessageWindow),
         OnCommand(104, &W::cmWatchWindow),
         OnCommand(105, &W::cmStdioWindow),
@@ -280,6 +284,8 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(100, &W::cmTileVertically),
         OnCommand(102, &W::cmArrangeIcons),
         OnEnable(30, &W::ceLeaveDebugging),
+        OnEnable(55, &W::ceReconnectAndLoadBios),
+        OnEnable(70, &W::ceReconnectAndLoadBios),
         OnEnable(24361, &W::ceArrange),
         OnEnable(99, &W::ceArrange),
         OnEnable(100, &W::ceArrange),
@@ -741,4 +747,14 @@ void cMainWindow::ceArrange(TCommandEnabler& enabler)
 void cMainWindow::cmSaveEnvironment()
 {
     CommandHandler([] { gMainWindow->saveEnvironment(); }).run();
+}
+
+void cMainWindow::cmReconnectAndLoadBios()
+{
+    reconnectAndLoadBios();
+}
+
+void cMainWindow::ceReconnectAndLoadBios(TCommandEnabler& enabler)
+{
+    enabler.Enable(!targetLinkUsesTcp());
 }
