@@ -4,6 +4,7 @@
 #include "compcore/base/qn_string.h"
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/link/serial_connection.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/ide_settings.h"
 #include "gui/app/language_library.h"
@@ -83,6 +84,9 @@ void TargetPrepTest::SetUp()
     ASSERT_TRUE(board.started());
     gBusyLines.clear();
     savedExeDir_ = gExeDir;
+    // The board answers a raw byte at once, but on a loaded machine "at
+    // once" can outlast the product's spacing of the pilot's echo reads.
+    gRawQueueCheckMs = 150;
 
     // The program's folder: the installed loaders, the kit BIOS and the kit.
     CreateDirectoryA(program.file("bios").c_str(), nullptr);
@@ -135,6 +139,7 @@ void TargetPrepTest::TearDown()
     installBusyBox(false);
     gBusyBox.close();
     tcCloseConnection();
+    gRawQueueCheckMs = kRawQueueCheckMs;
     if (frame && frame->IsWindow())
         frame->Destroy();
     delete frame;
