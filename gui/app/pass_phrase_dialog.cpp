@@ -26,10 +26,6 @@ void cDlgTCPPassPhrase::SetupWindow()
 {
     TDialog::SetupWindow();
     SendDlgItemMessageA(GetHandle(), kPhraseEdit, EM_LIMITTEXT, kPhraseLimit, 0);
-    // The template gives the size the placement keeps.
-    const TRect area = GetWindowRect();
-    Attr.W = area.Width();
-    Attr.H = area.Height();
     TWindow* owner = getMainFrame();
     centerOver(owner ? owner : gMainWindow, this);
     ::SetFocus(::GetDlgItem(GetHandle(), kPhraseEdit));
