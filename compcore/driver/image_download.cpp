@@ -7,7 +7,7 @@
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/compiler_setup.h"
-#include "compcore/driver/driver_standins.h"
+#include "compcore/driver/download_reconnect.h"
 #include "compcore/image/image_files.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"

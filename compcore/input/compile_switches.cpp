@@ -19,7 +19,6 @@ void setBiosStale(uint8_t stale)
     gBiosStale = stale;
 }
 
-int32_t gCompileState = 0;
 uint8_t gCompileWithBios = 0;
 uint8_t gCompileToFile = 0;
 uint8_t gIncludeBiosInImage = 1;

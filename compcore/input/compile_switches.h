@@ -63,7 +63,6 @@ extern uint8_t gBiosStale;
 void setBiosStale(uint8_t stale);
 
 // State kept by the IDE shell.
-extern int32_t gCompileState;      // 0 with debugging support, 1 and 2 without
 extern uint8_t gCompileWithBios;   // the compile compiles the BIOS first
 extern uint8_t gCompileToFile;     // the image goes to files, not to a target
 extern uint8_t gIncludeBiosInImage;   // the image holds the BIOS (1 at start)

@@ -7,6 +7,7 @@
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
+#include "platform/services/shell_settings.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"
@@ -172,7 +173,7 @@ void parseMessageDirective(int kind)
 void setFunctionDebugMode(uint8_t* flags, bool on)
 {
     const uint8_t bits = kFunctionDebugBit | kFunctionStepBit;
-    const bool set = on && gCompileState == 0;
+    const bool set = on && gProgramRunKind == 0;
     if (set)
         flags[0] = static_cast<uint8_t>(flags[0] | bits);
     else

@@ -3,6 +3,7 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/compile_switches.h"
+#include "platform/services/shell_settings.h"
 #include "compcore/input/macro_expansion.h"
 #include "compcore/input/macro_table.h"
 
@@ -43,7 +44,7 @@ void predefineMacros()
     if (gTargetCpuFlag >= 0 && gTargetCpuFlag < kCpuCount)
         defineMacro("TARGETCPU", kCpuNames[gTargetCpuFlag]);
     defineMacro("NO_BIOS", gIncludeBiosInImage ? "0" : "1");
-    defineMacro("DEBUG_RST", gCompileState == 1 ? "0" : "1");
+    defineMacro("DEBUG_RST", gProgramRunKind == 1 ? "0" : "1");
     defineMacro("_TARGETLESS_COMPILE_", gCompileToFile ? "1" : "0");
 }
 

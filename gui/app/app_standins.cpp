@@ -1,8 +1,12 @@
 // STAND-INS of start-up (see app_standins.h).
 #include "gui/app/app_standins.h"
 
+#include "compcore/driver/compile_entry.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
 #include "compcore/project/ide_settings.h"
 #include "gui/app/vrxmainw.h"
+#include "platform/services/busy_lines.h"
 
 AppStandinCalls gAppStandinCalls{};
 std::vector<std::string> gAppStandinLog;
@@ -90,4 +94,15 @@ void cTextWatch::watchDialog(const char* expression)
 {
     ++gAppStandinCalls.watchDialogs;
     gStandinWatchExpression = expression ? expression : "";
+}
+
+int16_t cMainWindow::runCompile()
+{
+    constexpr uint32_t kCompilingText = 730;
+    char line[512];
+    formatNumberedText(line, sizeof line, kCompilingText, gCompileFileName);
+    addBusyLine(line);
+    const int status = compileProgram();
+    gCompileToFile = 0;
+    return (status & 2) ? 0 : 1;
 }

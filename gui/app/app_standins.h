@@ -110,3 +110,7 @@ extern std::string gStandinWatchExpression;
 // "stopPolling", "startPolling", "showStopState(0|1)",
 // "showDisassembly(<address as hex>,<flags>)".
 extern std::vector<std::string> gAppStandinLog;
+
+// ---- Compile commands (later work): cMainWindow::runCompile (declared in
+// ---- vrxmainw.h) shows the compile's busy line, runs compileProgram and
+// ---- answers 1 when the compile did not fail.

@@ -15,6 +15,7 @@
 #include "gui/app/language_library.h"
 #include "gui/app/main_frame.h"
 #include "gui/app/mem_err_handler.h"
+#include "gui/app/pass_phrase_dialog.h"
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/release_globals.h"
@@ -77,6 +78,7 @@ vrxApp::vrxApp(const char* fileArgument) : TApplication(""), fileArgument_(fileA
     initQnStrings();
     setSettingsFrameFunction(mainFrameHandle);
     installBusyBox(true);
+    installPassPhraseControl(true);
     previousStatusSink_ = installStatusPane();
 }
 
@@ -84,6 +86,7 @@ vrxApp::~vrxApp()
 {
     setSettingsFrameFunction(nullptr);
     setStatusTextSink(previousStatusSink_);
+    installPassPhraseControl(false);
     installBusyBox(false);
 }
 

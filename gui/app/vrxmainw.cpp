@@ -8,6 +8,7 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/project_standins.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/app_standins.h"
@@ -17,6 +18,7 @@
 #include "gui/app/help.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/status_bar.h"
+#include "gui/app/target_prep.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/editor_host.h"
@@ -287,6 +289,8 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(24310, &W::cmExit),
         OnCommand(30, &W::cmLeaveDebugging),
         OnCommand(98, &W::cmSaveEnvironment),
+        OnCommand(55, &W::cmReconnectAndLoadBios),
+        OnCommand(70, &W::cmReconnectAndLoadBios),
         OnCommand(103, &W::cmMessageWindow),
         OnCommand(104, &W::cmWatchWindow),
         OnCommand(105, &W::cmStdioWindow),
@@ -310,6 +314,8 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnEnable(202, &W::ceCloseProject),
         OnEnable(204, &W::ceSaveProject),
         OnEnable(30, &W::ceLeaveDebugging),
+        OnEnable(55, &W::ceReconnectAndLoadBios),
+        OnEnable(70, &W::ceReconnectAndLoadBios),
         OnEnable(71, &W::cePollTarget),
         OnEnable(24361, &W::ceArrange),
         OnEnable(99, &W::ceArrange),
@@ -815,4 +821,14 @@ void cMainWindow::cmOperatorDocument()
 void cMainWindow::cmFunctionDocument()
 {
     openOnlineDocument("DefaultFunctionURL", "");
+}
+
+void cMainWindow::cmReconnectAndLoadBios()
+{
+    reconnectAndLoadBios();
+}
+
+void cMainWindow::ceReconnectAndLoadBios(TCommandEnabler& enabler)
+{
+    enabler.Enable(!targetLinkUsesTcp());
 }

@@ -110,6 +110,14 @@ public:
     // Saves the frame placement and every setting.
     void saveEnvironment();
 
+    // ---- The BIOS load (target preparation).
+    // Sends the loaders and compiles the BIOS to the target: 1 when the
+    // compile and download succeeded, 0 otherwise.
+    int16_t compileBios();
+    // One compile of the BIOS (gCompileWithBios) or of the program: 1 when
+    // it succeeded, 0 on failure or cancel.
+    int16_t runCompile();
+
     const TResponseTable& GetResponseTable() const override;
     // Every command of the main window runs under the command guard.
     LRESULT EvCommand(uint32_t id, HWND control, uint32_t code) override;
@@ -153,6 +161,9 @@ public:
     void cmStackWindow();
     void ceDebugWindow(TCommandEnabler& enabler);
     void cmSaveEnvironment();
+    // Commands 55 and 70: reconnect and load the BIOS (serial link only).
+    void cmReconnectAndLoadBios();
+    void ceReconnectAndLoadBios(TCommandEnabler& enabler);
     void cmCascade();
     void cmTileHorizontally();
     void cmTileVertically();

@@ -66,3 +66,24 @@ void delayWithMessages(int32_t milliseconds)
         Sleep(1);
     }
 }
+
+void pauseWithMessages(int32_t milliseconds)
+{
+    DelayTimer timer;
+    timer.set(milliseconds);
+    timer.start();
+    while (!timer.expired()) {
+        pollBusyBox();
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // The program's own loop ends on it, not this wait.
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return;
+            }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+}

@@ -33,3 +33,9 @@ private:
 // Waits the given milliseconds while polling the busy box; the poll's
 // exception (xUserCancel when Cancel was pressed) ends the wait.
 void delayWithMessages(int32_t milliseconds);
+
+// Waits the given milliseconds while the busy box is polled and every
+// message of the thread is dispatched (so that a link's reader, whose
+// frames arrive as sent messages, keeps delivering); the poll's exception
+// ends the wait.
+void pauseWithMessages(int32_t milliseconds);

@@ -6,6 +6,7 @@ uint16_t gMaxErrors = 10;
 uint16_t gMaxSeriousWarnings = 5;
 uint16_t gMaxTrivialWarnings = 5;
 int32_t gTargetStage = 0;
+int32_t gProgramRunKind = 0;
 
 char gExeDir[kShellPathSize] = "";
 char gWindowsDir[kShellPathSize] = "";

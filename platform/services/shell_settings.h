@@ -21,6 +21,10 @@ extern uint16_t gMaxTrivialWarnings;
 // pilot BIOS, 3 compiling with the BIOS, 4 downloading, 5 program-only
 // compile, 6 or 7 entering debug mode.
 extern int32_t gTargetStage;
+// How the loaded program runs: 0 under the debugger, 1 compiled without the
+// debug restart ("Include RST 28" off), 2 loaded and running without the
+// debugger.
+extern int32_t gProgramRunKind;
 
 // ---- Folders, with their trailing backslash: the program's, Windows', the
 // ---- system folder and the working folder at start-up.

@@ -21,6 +21,7 @@
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
 #include "compcore/tables/tag_tables.h"
+#include "platform/services/shell_settings.h"
 
 #include <array>
 #include <cstring>
@@ -74,7 +75,7 @@ protected:
     {
         gCacheSelection = selection_;
         std::memcpy(gDefaultFunctionFlags, savedDefaults_, sizeof savedDefaults_);
-        gCompileState = 0;
+        gProgramRunKind = 0;
         gTargetCpuFlag = 0;
         gCompileWithBios = 0;
         gInputState = kInputProgram;
@@ -267,7 +268,7 @@ TEST_F(DeclarationParserTest, AnInterruptFunctionWithoutTypeIsIntAndRetnIsReadOn
 
 TEST_F(DeclarationParserTest, DebugIsIgnoredInACompileWithoutDebuggingSupport)
 {
-    gCompileState = 1;
+    gProgramRunKind = 1;
     for (const char* text : {"debug int f();", "nodebug int f();"}) {
         SCOPED_TRACE(text);
         gDeclaredFunctionFlags[0] = 0x30;

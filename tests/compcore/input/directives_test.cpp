@@ -4,6 +4,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
+#include "platform/services/shell_settings.h"
 
 #include <cstdio>
 
@@ -16,7 +17,7 @@ protected:
         InputTest::SetUp();
         gCompileWithBios = 0;
         gCompileToFile = 0;
-        gCompileState = 0;
+        gProgramRunKind = 0;
         gBiosLoaded = 0;
         gBiosLoadFailed = 1;
         gBiosStale = 1;
@@ -208,7 +209,7 @@ TEST_F(DirectivesTest, FunctionAttributeDirectives)
     EXPECT_EQ(gDefaultFunctionFlags[0], 0);
 
     // Without debugging support "#debug" clears the bits.
-    gCompileState = 1;
+    gProgramRunKind = 1;
     gDefaultFunctionFlags[0] = kFunctionDebugBit | kFunctionStepBit | kFunctionPointerCheckBit;
     setLines({"#debug"});
     readAll();

@@ -7,6 +7,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/define_directive.h"
 #include "compcore/input/predefined_macros.h"
+#include "platform/services/shell_settings.h"
 
 #include <regex>
 
@@ -18,7 +19,7 @@ protected:
     {
         gCompileWithBios = 0;
         gCompileToFile = 0;
-        gCompileState = 0;
+        gProgramRunKind = 0;
         gIncludeBiosInImage = 1;
         gCompileFileName[0] = 0;
         InputTest::TearDown();
@@ -178,7 +179,7 @@ TEST_F(MacroDefinitionTest, PredefinedMacrosFollowTheirFlags)
     gCompileWithBios = 1;
     gTargetCpuFlag = 1;
     gIncludeBiosInImage = 1;
-    gCompileState = 1;
+    gProgramRunKind = 1;
     gCompileToFile = 0;
     defineMacro("OLD", "1");
     predefineMacros();
@@ -195,7 +196,7 @@ TEST_F(MacroDefinitionTest, PredefinedMacrosFollowTheirFlags)
 
     gTargetCpuFlag = 0;
     gIncludeBiosInImage = 0;
-    gCompileState = 0;
+    gProgramRunKind = 0;
     gCompileToFile = 1;
     predefineMacros();
     EXPECT_EQ(body("TARGETCPU"), "Z180");

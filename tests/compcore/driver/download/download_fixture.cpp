@@ -4,7 +4,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compiler_setup.h"
-#include "compcore/driver/driver_standins.h"
+#include "compcore/frontend/board_macros.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/project/target_options_store.h"
@@ -25,13 +25,6 @@ void recordStatus(const char* text)
         gScene->onStatus(text);
 }
 
-void countReconnect()
-{
-    if (gScene->onReconnect)
-        gScene->onReconnect();
-    ++gScene->reconnects;
-}
-
 }  // namespace
 
 DownloadScene::DownloadScene()
@@ -40,24 +33,34 @@ DownloadScene::DownloadScene()
         saved_.push_back(*flag);
     savedInRam_ = gCompileInRam;
     savedBiosEnd_ = gBiosEnd;
-    savedUseTcp_ = gTargetOptions.useTcp;
+    savedOptions_ = gTargetOptions;
+    savedRates_ = getLoaderBaudRates();
+    savedClock_ = gBoardClockUnits;
     gScene = this;
     previousSink_ = setStatusTextSink(recordStatus);
-    gReconnectAfterDownloadHook = countReconnect;
     clearWrittenBlocks();
 }
 
 DownloadScene::~DownloadScene()
 {
-    gReconnectAfterDownloadHook = nullptr;
     setStatusTextSink(previousSink_);
     gScene = nullptr;
     for (size_t i = 0; i < saved_.size(); ++i)
         *kSwitches[i] = saved_[i];
     gCompileInRam = savedInRam_;
     gBiosEnd = savedBiosEnd_;
-    gTargetOptions.useTcp = savedUseTcp_;
+    gTargetOptions = savedOptions_;
+    setLoaderBaudRates(savedRates_.coldLoader, savedRates_.pilotBios, savedRates_.bios);
+    gBoardClockUnits = savedClock_;
     clearWrittenBlocks();
+}
+
+int DownloadScene::reopens() const
+{
+    int count = 0;
+    for (const std::string& text : statusTexts)
+        count += text == "Opening Connection";
+    return count;
 }
 
 void DownloadScene::writeImage(uint32_t blockCount, uint32_t firstKb, const std::vector<uint32_t>& markedBlocks)

@@ -1,9 +1,11 @@
 // Test support of the image download: a download image written by the test
 // with the blocks it marks, the compile switches the transfer reads (saved
-// and put back), the status texts, and the reconnects with what the board
-// had received when each ran.
+// and put back), the status texts, and the link reopens of the reconnect
+// after the BIOS part.
 #pragma once
 
+#include "compcore/project/option_records.h"
+#include "compcore/project/tc_options.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdint>
@@ -35,9 +37,8 @@ public:
     TempFolder folder;
     std::string image;
     std::vector<std::string> statusTexts;
-    int reconnects = 0;
-    // Run at every reconnect (before it counts).
-    std::function<void()> onReconnect;
+    // The link opens the transfer asked for ("Opening Connection").
+    int reopens() const;
     // Run at every status text.
     std::function<void(const std::string&)> onStatus;
 
@@ -45,6 +46,8 @@ private:
     std::vector<uint8_t> saved_;
     uint16_t savedInRam_ = 0;
     uint32_t savedBiosEnd_ = 0;
-    int32_t savedUseTcp_ = 0;
+    TCOptionsType savedOptions_{};
+    LoaderBaudRates savedRates_{};
+    uint8_t savedClock_ = 0;
     void (*previousSink_)(const char*) = nullptr;
 };

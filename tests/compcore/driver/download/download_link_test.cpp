@@ -1,7 +1,8 @@
 // The image download to the simulated board: over TCP the written blocks go
 // out in one pipelined send after the loop; over a serial line one WRITE per
 // written block, with the BIOS started between the BIOS and the program, and
-// staged flash writes behind an erase.
+// staged flash writes behind an erase. The BIOS start is STARTBIOS, the debug
+// baud (sent to a TCP loader) and the link opened again at it.
 #include "tests/compcore/driver/download/download_fixture.h"
 #include "tests/compcore/link/serial/serial_fixture.h"
 
@@ -12,10 +13,13 @@
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/compiler_setup.h"
+#include "compcore/driver/download_reconnect.h"
 #include "compcore/driver/image_download.h"
+#include "compcore/frontend/board_macros.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/connection.h"
+#include "compcore/link/kernel_requests.h"
 #include "compcore/link/loader_requests.h"
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
@@ -50,6 +54,24 @@ struct BoardLog {
     std::vector<Write> writes;
     std::vector<std::string> order;   // "write" / "T S" for each frame
 };
+
+const std::string kStartBios = std::to_string(kLinkSys) + " " + std::to_string(kSysStartBios);
+const std::string kRemoteBaud = std::to_string(kLinkDbg) + " " + std::to_string(kDbgRemoteBaudRate);
+
+// The frames before the first of `name` (all of them when there is none).
+size_t framesBefore(const std::vector<std::string>& order, const std::string& name)
+{
+    return static_cast<size_t>(std::find(order.begin(), order.end(), name) - order.begin());
+}
+
+// The link settings a reconnect reads: the options the link was opened
+// with, a BIOS baud the board clock allows.
+void useLinkOptions(const TCOptionsType& options)
+{
+    gTargetOptions = options;
+    setLoaderBaudRates(2400, options.biosBaud ? options.biosBaud : 57600, 115200);
+    gBoardClockUnits = 36;
+}
 
 BoardLog boardLog(SimBoard& board, int first)
 {
@@ -108,7 +130,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(openBoard(), 0);
         tcRegisterMessages();
-        gTargetOptions.useTcp = 1;
+        useLinkOptions(boardOptions());
         gCompileToFile = 0;
         setCodeEnd(kBlocks * 128);
         firstFrame = board.stats().frames;
@@ -129,7 +151,6 @@ TEST_F(DownloadTcpTest, TheLoopSendsNothingThenOnePipelinedSendAndOneReconnect)
         SCOPED_TRACE(withBios ? "with the BIOS" : "program only");
         firstFrame = board.stats().frames;
         scene.statusTexts.clear();
-        scene.reconnects = 0;
         scene.writeImage(kBlocks, 0, kMarked);
         gStageFlashWrites = 0;
         gBiosCompileFlag = withBios;
@@ -139,12 +160,11 @@ TEST_F(DownloadTcpTest, TheLoopSendsNothingThenOnePipelinedSendAndOneReconnect)
         // With the BIOS (to flash) everything goes to the staging area.
         const uint32_t staging = withBios ? kFlashStagingOffset : 0;
 
-        int framesAtSend = -1, framesAtReconnect = -1;
+        int framesAtSend = -1;
         scene.onStatus = [&](const std::string& text) {
             if (text.rfind("Sending ", 0) == 0)
                 framesAtSend = board.stats().frames;
         };
-        scene.onReconnect = [&] { framesAtReconnect = board.stats().frames; };
         EXPECT_FALSE(transferImage(scene.sourcePath().c_str(), 0));
 
         const BoardLog log = boardLog(board, firstFrame);
@@ -156,8 +176,11 @@ TEST_F(DownloadTcpTest, TheLoopSendsNothingThenOnePipelinedSendAndOneReconnect)
         }
         EXPECT_NE(peek(board, 4 * 128 + staging, 128), hexOfText(scene.block(4)));
         EXPECT_EQ(framesAtSend, firstFrame);                          // nothing sent in the loop
-        EXPECT_EQ(framesAtReconnect, firstFrame + static_cast<int>(kMarked.size()));   // started after the writes
-        EXPECT_EQ(scene.reconnects, 1);
+        // Started after the writes, then the debug baud told to the loader.
+        EXPECT_EQ(framesBefore(log.order, kStartBios), kMarked.size());
+        ASSERT_EQ(log.order.size(), kMarked.size() + 2);
+        EXPECT_EQ(log.order.back(), kRemoteBaud);
+        EXPECT_EQ(scene.reopens(), 1);
         const std::string sending = withBios ? "Sending Bios: 768/768" : "Sending Program: 768/768";
         EXPECT_NE(std::find(scene.statusTexts.begin(), scene.statusTexts.end(), "128/768"), scene.statusTexts.end());
         EXPECT_NE(std::find(scene.statusTexts.begin(), scene.statusTexts.end(), sending), scene.statusTexts.end());
@@ -177,7 +200,7 @@ protected:
         startBoardLine("framed");
         ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
         tcRegisterMessages();
-        gTargetOptions.useTcp = 0;
+        useLinkOptions(serialOptions());
         gCompileToFile = 0;
         gBiosEnd = kBiosEnd;
         setCodeEnd(kBlocks * 128);
@@ -210,7 +233,7 @@ TEST_F(DownloadSerialTest, AProgramGoesOutOneWritePerWrittenBlockWithoutARestart
         EXPECT_EQ(hexOfText(log.writes[i].bytes), hexOfText(scene.block(kMarked[i])));
     }
     EXPECT_EQ(log.order.size(), kMarked.size());
-    EXPECT_EQ(scene.reconnects, 0);
+    EXPECT_EQ(scene.reopens(), 0);
 }
 
 TEST_F(DownloadSerialTest, TheBiosIsStartedAtTheFirstBlockPastItsEnd)
@@ -219,8 +242,6 @@ TEST_F(DownloadSerialTest, TheBiosIsStartedAtTheFirstBlockPastItsEnd)
     gBiosCompileFlag = 1;
     gCompileWithBios = 1;
     gCompileInRam = 0;
-    int writesAtReconnect = -1;
-    scene.onReconnect = [&] { writesAtReconnect = static_cast<int>(boardLog(board, firstFrame).writes.size()); };
     transfer(scene);
     const BoardLog log = boardLog(board, firstFrame);
     ASSERT_EQ(log.writes.size(), kMarked.size());
@@ -228,8 +249,9 @@ TEST_F(DownloadSerialTest, TheBiosIsStartedAtTheFirstBlockPastItsEnd)
         const bool bios = kMarked[i] * 128 <= kBiosEnd;
         EXPECT_EQ(log.writes[i].address, kMarked[i] * 128 + (bios ? kFlashStagingOffset : 0)) << i;
     }
-    EXPECT_EQ(scene.reconnects, 1);
-    EXPECT_EQ(writesAtReconnect, 3);
+    EXPECT_EQ(scene.reopens(), 1);
+    EXPECT_EQ(framesBefore(log.order, kStartBios), 3u);
+    EXPECT_EQ(board.command("target bios"), "ok 2") << "started in flash";
 }
 
 TEST_F(DownloadSerialTest, StagedWritesFollowOneEraseEvenWhenTheEraseFails)
@@ -238,7 +260,7 @@ TEST_F(DownloadSerialTest, StagedWritesFollowOneEraseEvenWhenTheEraseFails)
         SCOPED_TRACE(refused ? "erase refused" : "erase done");
         clearErrorList();
         firstFrame = board.stats().frames;
-        scene.reconnects = 0;
+        scene.statusTexts.clear();
         scene.writeImage(kBlocks, 0, kMarked);
         if (refused)
             board.setRule(kLinkSys, kSysEraseFlash, "nak");
@@ -250,8 +272,9 @@ TEST_F(DownloadSerialTest, StagedWritesFollowOneEraseEvenWhenTheEraseFails)
         transfer(scene);
 
         const BoardLog log = boardLog(board, firstFrame);
-        ASSERT_EQ(log.order.size(), 1 + kMarked.size());
+        ASSERT_EQ(log.order.size(), 2 + kMarked.size());
         EXPECT_EQ(log.order[0], "0 9");
+        EXPECT_EQ(log.order.back(), kStartBios);
         const SimBoard::Frame erase = board.frame(firstFrame);
         ASSERT_GE(erase.data.size(), 4u);
         EXPECT_EQ(le32(erase.data, 0), 0x3456u + kFlashStagingOffset);
@@ -259,7 +282,7 @@ TEST_F(DownloadSerialTest, StagedWritesFollowOneEraseEvenWhenTheEraseFails)
             EXPECT_EQ(log.writes[i].address, kMarked[i] * 128 + kFlashStagingOffset);
         EXPECT_EQ(tcGetRetries(), 2);
         EXPECT_EQ(tcGetTimeout(), kPatientMs);
-        EXPECT_EQ(scene.reconnects, 1);
+        EXPECT_EQ(scene.reopens(), 2) << "through the loader the link is opened twice";
         const bool listed = gErrorState.head && std::string(gErrorState.head->text).find(loadResourceString(2166)) !=
                                                     std::string::npos;
         EXPECT_EQ(listed, refused);
@@ -295,7 +318,7 @@ TEST_F(DownloadTcpTest, ACancelDuringTheEraseEndsTheDownload)
     EXPECT_EQ(transferFailure(scene), 5163u);
     const BoardLog log = boardLog(board, firstFrame);
     EXPECT_EQ(log.order, std::vector<std::string>{"0 9"}) << "nothing written after the cancelled erase";
-    EXPECT_EQ(scene.reconnects, 0);
+    EXPECT_EQ(scene.reopens(), 0);
     EXPECT_EQ(gErrorState.head, nullptr) << "a cancel is no refused erase";
 }
 
@@ -310,9 +333,9 @@ TEST_F(DownloadTcpTest, WithoutALinkTheDownloadFailsOverEitherMedium)
         gBiosCompileFlag = 0;
         gCompileWithBios = 0;
         gCompileInRam = 1;
-        scene.reconnects = 0;
+        scene.statusTexts.clear();
         EXPECT_EQ(transferFailure(scene), 5033u);
-        EXPECT_EQ(scene.reconnects, 0);
+        EXPECT_EQ(scene.reopens(), 0);
     }
     EXPECT_EQ(board.stats().frames, firstFrame);
 }
@@ -326,8 +349,6 @@ TEST_F(DownloadSerialTest, ABlockSharedByTheBiosAndTheProgramReachesBothPlaces)
     gBiosCompileFlag = 1;
     gCompileWithBios = 1;
     gCompileInRam = 0;
-    int writesAtReconnect = -1;
-    scene.onReconnect = [&] { writesAtReconnect = static_cast<int>(boardLog(board, firstFrame).writes.size()); };
     transfer(scene);
     const BoardLog log = boardLog(board, firstFrame);
     const std::vector<Write> expected = {
@@ -345,8 +366,110 @@ TEST_F(DownloadSerialTest, ABlockSharedByTheBiosAndTheProgramReachesBothPlaces)
         EXPECT_EQ(log.writes[i].address, expected[i].address);
         EXPECT_EQ(hexOfText(log.writes[i].bytes), hexOfText(expected[i].bytes));
     }
-    EXPECT_EQ(writesAtReconnect, 3) << "the BIOS is started between its last bytes and the program's first";
+    EXPECT_EQ(framesBefore(log.order, kStartBios), 3u)
+        << "the BIOS is started between its last bytes and the program's first";
     EXPECT_EQ(peek(board, 2 * 128 + 50, 78), hexOfText(scene.block(2).substr(50)));
+}
+
+}  // namespace
+
+namespace {
+
+// --- The reconnect after the BIOS part, called as the download calls it.
+
+struct ReconnectCase {
+    uint8_t staged;      // programs go through the loader's staging area
+    uint16_t inRam;
+    int startMode;       // the STARTBIOS value
+    size_t opens;        // link opens (and, over TCP, debug-baud messages)
+};
+constexpr ReconnectCase kReconnectCases[] = {
+    {0, 0, 2, 1},
+    {0, 1, 1, 1},
+    {0, 2, 2, 1},
+    {1, 0, 2, 2},
+};
+
+std::vector<uint32_t> remoteBauds(SimBoard& board, int first)
+{
+    std::vector<uint32_t> rates;
+    const int count = board.stats().frames;
+    for (int i = first; i < count; ++i) {
+        const SimBoard::Frame frame = board.frame(i);
+        if (frame.type == kLinkDbg && frame.subtype == kDbgRemoteBaudRate && frame.data.size() == 4)
+            rates.push_back(le32(frame.data, 0));
+    }
+    return rates;
+}
+
+TEST_F(DownloadTcpTest, TheReconnectStartsTheBiosAndTellsTheLoaderTheDebugBaudAtEachOpen)
+{
+    for (const ReconnectCase& c : kReconnectCases) {
+        SCOPED_TRACE("staged " + std::to_string(c.staged) + ", in RAM " + std::to_string(c.inRam));
+        gStageFlashWrites = c.staged;
+        gCompileInRam = c.inRam;
+        gBiosStarted = 0;
+        scene.statusTexts.clear();
+        firstFrame = board.stats().frames;
+        reconnectAfterDownload();
+        EXPECT_EQ(board.command("target bios"), "ok " + std::to_string(c.startMode));
+        const BoardLog log = boardLog(board, firstFrame);
+        EXPECT_EQ(framesBefore(log.order, kStartBios), 0u);
+        EXPECT_EQ(remoteBauds(board, firstFrame), std::vector<uint32_t>(c.opens, 115200u));
+        EXPECT_EQ(scene.reopens(), static_cast<int>(c.opens));
+        EXPECT_EQ(gBiosStarted, 1);
+        EXPECT_EQ(gTargetOptions.biosBaud, 115200);
+    }
+}
+
+TEST_F(DownloadTcpTest, ABoardClockedBelowTwelveUnitsGetsTheDebugLinkAt57600)
+{
+    struct Case {
+        uint8_t clock;
+        int32_t bios;
+        int32_t debug;
+    };
+    for (const Case c : {Case{11, 115200, 57600}, Case{12, 115200, 115200}, Case{11, 57600, 57600}, Case{11, 38400, 38400}}) {
+        SCOPED_TRACE("clock " + std::to_string(c.clock) + ", BIOS baud " + std::to_string(c.bios));
+        gBoardClockUnits = c.clock;
+        setLoaderBaudRates(2400, 57600, c.bios);
+        EXPECT_EQ(debugBaudRate(), c.debug);
+        gStageFlashWrites = 0;
+        gCompileInRam = 0;
+        firstFrame = board.stats().frames;
+        reconnectAfterDownload();
+        EXPECT_EQ(remoteBauds(board, firstFrame), std::vector<uint32_t>{static_cast<uint32_t>(c.debug)});
+        EXPECT_EQ(gTargetOptions.biosBaud, c.debug);
+    }
+}
+
+TEST_F(DownloadTcpTest, ToAFileTheReconnectOnlyPausesAndFindsTheExitFunction)
+{
+    gCompileToFile = 1;
+    gBiosStarted = 0;
+    scene.statusTexts.clear();
+    reconnectAfterDownload();
+    EXPECT_EQ(board.stats().frames, firstFrame);
+    EXPECT_EQ(scene.reopens(), 0);
+    EXPECT_EQ(gBiosStarted, 1);
+    EXPECT_EQ(board.command("target bios"), "ok 0");
+}
+
+TEST_F(DownloadSerialTest, OverASerialLineTheReconnectOpensTheLinkOncePerStartAndTwiceThroughTheLoader)
+{
+    for (const ReconnectCase& c : kReconnectCases) {
+        SCOPED_TRACE("staged " + std::to_string(c.staged) + ", in RAM " + std::to_string(c.inRam));
+        gStageFlashWrites = c.staged;
+        gCompileInRam = c.inRam;
+        scene.statusTexts.clear();
+        firstFrame = board.stats().frames;
+        reconnectAfterDownload();
+        EXPECT_EQ(board.command("target bios"), "ok " + std::to_string(c.startMode));
+        EXPECT_EQ(boardLog(board, firstFrame).order, std::vector<std::string>{kStartBios});
+        EXPECT_EQ(scene.reopens(), static_cast<int>(c.opens));
+    }
+    // The link still answers at the debug baud.
+    tcPollSys();
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// Test fixture of the target preparation.
+#include "tests/gui/app/targetprep/targetprep_fixture.h"
+
+#include "compcore/base/qn_string.h"
+#include "compcore/driver/compiler_setup.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/link/serial_connection.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/ide_settings.h"
+#include "gui/app/language_library.h"
+#include "gui/app/pass_phrase_dialog.h"
+#include "gui/app/status_bar.h"
+#include "gui/common/vrxcdlg.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+BusyLineSink gBoxSink = nullptr;
+
+void recordLine(const char* text)
+{
+    gBusyLines.emplace_back(text ? text : "");
+    if (gBoxSink)
+        gBoxSink(text);
+}
+
+std::function<void(TDialog&)> gScript;
+DialogScript* gCurrentScript = nullptr;
+
+void runScript(TDialog& dialog)
+{
+    if (gCurrentScript)
+        ++gCurrentScript->shown;
+    if (gScript)
+        gScript(dialog);
+}
+
+// The installed files the preparation reads from the program's folder.
+const char* const kInstalled[] = {"bios\\coldload.bin", "bios\\pilot.bin", "bios\\PallexBios.c", "Lib.dir"};
+
+} // namespace
+
+std::vector<std::string> gBusyLines;
+
+DialogScript::DialogScript(std::function<void(TDialog&)> script) : previous_(setDialogSetupHook(runScript))
+{
+    gScript = std::move(script);
+    gCurrentScript = this;
+}
+
+DialogScript::~DialogScript()
+{
+    setDialogSetupHook(previous_);
+    gScript = nullptr;
+    gCurrentScript = nullptr;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+uint32_t le32(const std::vector<uint8_t>& data, size_t at)
+{
+    return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+}
+
+void TargetPrepTest::SetUp()
+{
+    ASSERT_NE(gResourceModuleHandle, nullptr);
+    ASSERT_TRUE(board.started());
+    gBusyLines.clear();
+    savedExeDir_ = gExeDir;
+    // The board answers a raw byte at once, but on a loaded machine "at
+    // once" can outlast the product's spacing of the pilot's echo reads.
+    gRawQueueCheckMs = 150;
+
+    // The program's folder: the installed loaders, the kit BIOS and the kit.
+    CreateDirectoryA(program.file("bios").c_str(), nullptr);
+    for (const char* name : kInstalled)
+        program.copyIn(testProgramDir() + name, name);
+    // The board's flash takes the BIOS as image blocks (no staging through
+    // the loader), so the BIOS download itself starts the BIOS.
+    program.addFile("Flash.ini", "[00b7]\r\nsector size=4096\r\nnum sectors=64\r\nflash size=64\r\nwrite mode=2\r\n");
+    WIN32_FIND_DATAA found;
+    for (const char* pattern : {"*.LIB", "*.H"}) {
+        HANDLE search = FindFirstFileA((testProgramDir() + pattern).c_str(), &found);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
+            program.copyIn(testProgramDir() + found.cFileName, found.cFileName);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    }
+    lstrcpynA(gExeDir, program.path().c_str(), sizeof gExeDir);
+    lstrcpynA(gLibDirFile, "Lib.dir", sizeof gLibDirFile);
+    // The settings' defaults.
+    lstrcpynA(gColdLoaderFileName, "bios\\coldload.bin", sizeof gColdLoaderFileName);
+    lstrcpynA(gPilotBiosFileName, "bios\\pilot.bin", sizeof gPilotBiosFileName);
+    lstrcpynA(gDefaultBios, "PallexBios.c", sizeof gDefaultBios);
+    SetCurrentDirectoryA(gExeDir);
+    if (!gStringTable)
+        initQnStrings();
+    if (gCompilerSetupState == 0)
+        setupCompiler(false);
+
+    module = new TModule(gResourceModuleHandle);
+    gResourceModule = module;
+    window = new cMainWindow(gResourceModule);
+    frame = new cMainFrame("Vireon", *window);
+    frame->Attr.X = 10;
+    frame->Attr.Y = 10;
+    frame->Attr.W = 900;
+    frame->Attr.H = 600;
+    ASSERT_TRUE(frame->Create());
+    frame->Show(SW_SHOWNORMAL);
+    pump();
+    installBusyBox(true);
+    gBoxSink = setBusyLineSink(recordLine);
+    installPassPhraseControl(true);
+}
+
+void TargetPrepTest::TearDown()
+{
+    installPassPhraseControl(false);
+    setBusyLineSink(gBoxSink);
+    gBoxSink = nullptr;
+    installBusyBox(false);
+    gBusyBox.close();
+    tcCloseConnection();
+    gRawQueueCheckMs = kRawQueueCheckMs;
+    if (frame && frame->IsWindow())
+        frame->Destroy();
+    delete frame;
+    frame = nullptr;
+    gResourceModule = nullptr;
+    delete module;
+    lstrcpynA(gExeDir, savedExeDir_.c_str(), sizeof gExeDir);
+    SetCurrentDirectoryA(testProgramDir().c_str());
+}
+
+void TargetPrepTest::pump()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void TargetPrepTest::command(uint32_t id)
+{
+    ::SendMessageA(window->GetHandle(), WM_COMMAND, id, 0);
+    pump();
+}
+
+TCOptionsType TargetPrepTest::tcpOptions(int32_t timeoutMs) const
+{
+    TCOptionsType options;
+    options.useTcp = 1;
+    options.ethernetResponseTimeout = timeoutMs;
+    options.ethernetPollInterval = 30000;
+    std::strcpy(options.netAddress, "127.0.0.1");
+    options.tcpPort = board.port();
+    return options;
+}
+
+bool TargetPrepTest::serialOptions(TCOptionsType& options)
+{
+    const char* ports = std::getenv("VIREON_SERIAL_PORTS");
+    if (!ports || !*ports)
+        return false;
+    std::istringstream in(ports);
+    in >> idePort >> boardPort;
+    options = TCOptionsType();
+    options.useTcp = 0;
+    options.comPort = idePort;
+    options.biosBaud = 57600;
+    options.dtrControl = 1;
+    options.rtsControl = 1;
+    options.serialResponseTimeout = 5000;
+    options.serialRetryCount = 1;
+    options.serialPollInterval = 30000;
+    options.pilotBiosPhysicalAddress = 0x4000;
+    options.debugTagRamOffset = 0x100;
+    options.maxNegotiatedBaud = 460800;
+    return idePort > 0 && boardPort > 0;
+}
+
+void TargetPrepTest::startBoardLine(const std::string& phase)
+{
+    ASSERT_EQ(board.command("serial " + std::to_string(boardPort) + " " + phase), "ok");
+}
+
+std::vector<SimBoard::Frame> TargetPrepTest::framesOf(int type, int subtype, int first)
+{
+    std::vector<SimBoard::Frame> frames;
+    const int count = board.stats().frames;
+    for (int i = first; i < count; ++i) {
+        SimBoard::Frame frame = board.frame(i);
+        if (frame.type == type && frame.subtype == subtype)
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::string TargetPrepTest::peek(uint32_t address, uint32_t count)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "target peek %x %u", static_cast<unsigned>(address), static_cast<unsigned>(count));
+    const std::string answer = board.command(line);
+    return answer.rfind("ok ", 0) == 0 ? answer.substr(3) : answer;
+}
