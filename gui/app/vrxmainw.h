@@ -125,6 +125,17 @@ public:
     void cmTileVertically();
     void cmArrangeIcons();
     void ceArrange(TCommandEnabler& enabler);
+    // The Options menu and the compile information.
+    void cmEditorOptions();
+    void cmCompilerOptions();
+    void cmDebuggerOptions();
+    void cmRootMapOptions();
+    void cmReserveOptions();
+    void cmCommunicationsOptions();
+    void cmDisplayOptions();
+    void cmCompileInfo();
+    // Disabled in the reduced mode ("Mode" 1).
+    void ceFullModeOnly(TCommandEnabler& enabler);
 
 private:
     template <class View, class Frame>
