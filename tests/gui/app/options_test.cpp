@@ -12,6 +12,8 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/vr_project.h"
 #include "compcore/tables/compiler_options.h"
+#include "compcore/base/addr24.h"
+#include "compcore/base/target_cpu.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/file_dialogs.h"
 #include "gui/app/options_comm.h"
@@ -23,6 +25,7 @@
 #include "gui/common/vrxedit.h"
 #include "gui/common/window_settings.h"
 #include "platform/owl/dialog.h"
+#include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/gui/app/shell_fixture.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -30,6 +33,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -816,6 +820,58 @@ TEST_F(OptionsTest, InformationRowsAndSpeedOfACompile)
     EXPECT_EQ(texts.seconds, "in 60 seconds");
     EXPECT_EQ(texts.speed, "100000 lines per minute") << "lines x 60000 needs more than 32 bits";
     EXPECT_EQ(texts.boardId, "0x1A2B");
+}
+
+TEST_F(OptionsTest, InformationAfterACompileShowsTheRangesItLaidOut)
+{
+    // The kit and a corpus program in a folder of their own, so that the
+    // compile's index and image files go there.
+    const std::string fixtures = testProgramDir() + "..\\..\\fixtures\\";
+    for (const char* name : {"Lib.dir", "DEFAULT.H", "STARTUP.LIB", "RTINT.LIB", "RTLONG.LIB", "RTFLOAT.LIB",
+                             "RTCONV.LIB", "RTMEM.LIB", "RTFRAME.LIB", "RTCOSTAT.LIB", "RTCOFUNC.LIB"})
+        folder_.copyIn(fixtures + "target\\" + name, name);
+    CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
+    folder_.copyIn(fixtures + "target\\bios\\PallexBios.c", "bios\\PallexBios.c");
+    folder_.copyIn(fixtures + "programs\\placement.c", "placement.c");
+    char savedExeDir[sizeof gExeDir];
+    lstrcpynA(savedExeDir, gExeDir, sizeof savedExeDir);
+    const CompileInfo saved = gCompileInfo;
+
+    CompileFileOptions options;
+    options.cpu = kMakerCpu;
+    options.libDir = folder_.file("Lib.dir");
+    options.bios = folder_.file("bios\\PallexBios.c");
+    options.program = folder_.file("placement.c");
+    std::vector<std::string> lines;
+    const int code = compileFileToImages(options, lines);
+    const CompileInfo info = gCompileInfo;
+    std::map<int, std::string> shown;
+    gScripts["DIALOG_INFO"] = [&](TDialog& dialog) {
+        for (int id : {101, 102, 103, 104, 105, 106, 128})
+            shown[id] = text(dialog, id);
+        press(dialog, IDOK);
+    };
+    command(109);
+    gCompileInfo = saved;
+    lstrcpynA(gExeDir, savedExeDir, sizeof gExeDir);
+    ASSERT_EQ(code, kCompileClean) << (lines.empty() ? "" : lines.front());
+
+    auto hex = [](const char* format, unsigned long value) {
+        char text[16];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    EXPECT_EQ(shown[101], hex("%04lX", info.codeStart.offset));
+    EXPECT_EQ(shown[102], hex("%04lX", info.codeEnd.offset));
+    EXPECT_EQ(shown[103], hex("%04lX", info.codeEnd.offset - info.codeStart.offset + 1u));
+    const uint32_t xmemStart = addr24Physical(info.xmemCodeStart);
+    const uint32_t xmemEnd = addr24Physical(info.xmemCodeEnd);
+    EXPECT_GT(xmemEnd, xmemStart) << "the program has xmem functions";
+    EXPECT_EQ(shown[104], hex("%05lX", xmemStart));
+    EXPECT_EQ(shown[105], hex("%05lX", xmemEnd));
+    EXPECT_EQ(shown[106], hex("%05lX", xmemEnd - xmemStart));
+    EXPECT_NE(info.linesCompiled, 0u);
+    EXPECT_EQ(shown[128], std::to_string(info.linesCompiled) + " lines compiled");
 }
 
 // ---- Display options
