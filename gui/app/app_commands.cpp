@@ -18,6 +18,7 @@
 #include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/language_library.h"
+#include "gui/app/tip_of_the_day.h"
 #include "gui/app/vrxmainw.h"
 #include "platform/owl/dialog.h"
 #include "platform/services/resource_strings.h"

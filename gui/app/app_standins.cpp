@@ -7,11 +7,6 @@
 AppStandinCalls gAppStandinCalls{};
 std::vector<std::string> gAppStandinLog;
 
-void showTipOfTheDay()
-{
-    ++gAppStandinCalls.showTipOfTheDay;
-}
-
 bool gStandinTargetCanWatch = true;
 std::string gStandinWatchExpression;
 

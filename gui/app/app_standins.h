@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-// ---- Tip of the day (later work): the tip shown at start-up and by its
-// ---- command.
-void showTipOfTheDay();
 
 // ---- Debugger control (later work): refreshes the views of the stopped
 // ---- target (the argument skips the run-time error and stop checks).
@@ -95,7 +92,6 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int showTipOfTheDay;
     int startPolling;
     int stopPolling;
     int messageClears;

@@ -313,6 +313,15 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnEnable(91, &W::ceFullModeOnly),
         OnEnable(94, &W::ceFullModeOnly),
         OnEnable(95, &W::ceFullModeOnly),
+        OnCommand(123, &W::cmHelpContents),
+        OnCommand(120, &W::cmHelpContents),
+        OnCommand(122, &W::cmTechnicalSupport),
+        OnCommand(47, &W::cmInstructionHelp),
+        OnCommand(195, &W::cmDocuments),
+        OnCommand(121, &W::cmKeywordHelp),
+        OnCommand(196, &W::cmKeywordDocument),
+        OnCommand(197, &W::cmOperatorDocument),
+        OnCommand(198, &W::cmFunctionDocument),
         OnEnable(201, &W::ceOpenProject),
         OnEnable(202, &W::ceCloseProject),
         OnEnable(204, &W::ceSaveProject),
@@ -819,4 +828,54 @@ void cMainWindow::cmCompileInfo()
 void cMainWindow::ceFullModeOnly(TCommandEnabler& enabler)
 {
     enabler.Enable(gSettingsMode != 1);
+}
+
+// ---- Help and the online documents. They need no enabler and run outside
+// ---- the command policy: nothing here talks to the target.
+
+namespace {
+// The support page asked for when the settings name none.
+constexpr const char* kSupportPage = "https://www.quorlen.com/support/";
+constexpr uint32_t kHelpContents = 1;
+constexpr uint32_t kKeywordTopic = 2;
+} // namespace
+
+void cMainWindow::cmHelpContents()
+{
+    showHelp(GetHandle(), kHelpContents);
+}
+
+void cMainWindow::cmKeywordHelp()
+{
+    showHelp(GetHandle(), kKeywordTopic);
+}
+
+void cMainWindow::cmInstructionHelp()
+{
+    showInstructionHelp(GetHandle());
+}
+
+void cMainWindow::cmTechnicalSupport()
+{
+    openOnlineDocument("TechSupportURL", kSupportPage);
+}
+
+void cMainWindow::cmDocuments()
+{
+    openOnlineDocument("DefaultURL", "");
+}
+
+void cMainWindow::cmKeywordDocument()
+{
+    openOnlineDocument("DefaultKeywordURL", "");
+}
+
+void cMainWindow::cmOperatorDocument()
+{
+    openOnlineDocument("DefaultOperatorURL", "");
+}
+
+void cMainWindow::cmFunctionDocument()
+{
+    openOnlineDocument("DefaultFunctionURL", "");
 }

@@ -169,6 +169,15 @@ public:
     void cmCompileInfo();
     // Disabled in the reduced mode ("Mode" 1).
     void ceFullModeOnly(TCommandEnabler& enabler);
+    // Help and the online documents (commands 120 to 123, 47, 195 to 198).
+    void cmHelpContents();
+    void cmKeywordHelp();
+    void cmInstructionHelp();
+    void cmTechnicalSupport();
+    void cmDocuments();
+    void cmKeywordDocument();
+    void cmOperatorDocument();
+    void cmFunctionDocument();
 
 private:
     template <class View, class Frame>

@@ -16,6 +16,7 @@
 #include "compcore/base/target_cpu.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/file_dialogs.h"
+#include "gui/app/help.h"
 #include "gui/app/options_comm.h"
 #include "gui/app/options_display.h"
 #include "gui/app/options_editor.h"
@@ -962,4 +963,41 @@ TEST_F(OptionsTest, TheFontChooserOffersFixedPitchScreenFontsOnly)
     command(97);
     EXPECT_EQ(flags, DWORD(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FIXEDPITCHONLY | CF_FORCEFONTEXIST));
     EXPECT_STREQ(gDisplayOptions[kEditorDisplay].font.lfFaceName, "Courier New");
+}
+
+// ---- Help
+
+namespace {
+std::vector<std::pair<UINT, ULONG_PTR>> gHelpCalls;
+BOOL recordHelp(HWND, const char*, UINT command, ULONG_PTR data)
+{
+    gHelpCalls.emplace_back(command, data);
+    return TRUE;
+}
+} // namespace
+
+TEST_F(OptionsTest, EachHelpButtonOpensItsOwnContext)
+{
+    const WinHelpFunction previous = setWinHelpFunction(recordHelp);
+    gHelpCalls.clear();
+    const auto helpThenCancel = [](TDialog& dialog) {
+        press(dialog, 123);
+        press(dialog, IDCANCEL);
+    };
+    for (const char* name : {"DIALOG_EDOPT", "DIALOG_DBGOPT", "DIALOG_ROOTMAP", "DIALOG_RSVOPT", "DIALOG_COMMOPT",
+                             "DIALOG_DEFINES", "DIALOG_DISPOPT", "DIALOG_INFO"})
+        gScripts[name] = helpThenCancel;
+    gScripts["DIALOG_CCOPT"] = [](TDialog& dialog) {
+        press(dialog, 123);
+        press(dialog, 106);
+        press(dialog, IDCANCEL);
+    };
+    for (uint32_t id : {90u, 91u, 92u, 94u, 95u, 96u, 97u, 109u})
+        command(id);
+    setWinHelpFunction(previous);
+    const std::vector<std::pair<UINT, ULONG_PTR>> expected = {
+        {HELP_CONTEXT, 0x1000700}, {HELP_CONTEXT, 0x1000800}, {HELP_CONTEXT, 519},      {HELP_CONTEXT, 0x1000900},
+        {HELP_CONTEXT, 0x1000B00}, {HELP_CONTEXT, 0x1000C00}, {HELP_CONTEXT, 0x1000D00}, {HELP_CONTEXT, 0x1000F00},
+        {HELP_CONTEXT, 0x1000E00}};
+    EXPECT_EQ(gHelpCalls, expected);
 }
