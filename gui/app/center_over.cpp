@@ -33,6 +33,9 @@ void centerOver(TWindow* owner, TWindow* dialog)
     inputs.dialogAttr = TSize(dialog->Attr.W, dialog->Attr.H);
     inputs.screen = TSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     inputs.ownerAttr = TPoint(owner->Attr.X, owner->Attr.Y);
+    // A window the system placed records no position: its corner counts.
+    if (owner->Attr.X == CW_USEDEFAULT || owner->Attr.Y == CW_USEDEFAULT)
+        inputs.ownerAttr = TPoint(inputs.ownerRect.left, inputs.ownerRect.top);
     inputs.childOfClient = dynamic_cast<TMDIClient*>(dialog->GetParentObject()) != nullptr;
     TPoint at = centerPosition(inputs);
     dialog->SetWindowPos(nullptr, at.x, at.y, dialog->Attr.W, dialog->Attr.H, SWP_NOZORDER | SWP_NOACTIVATE);

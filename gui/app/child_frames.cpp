@@ -114,9 +114,17 @@ const TResponseTable& cFrame::GetResponseTable() const
     static const TResponseEntry entries[] = {
         OnCommand(80, &cFrame::cmAddWatch),
         OnEnable(80, &cFrame::ceAddWatch),
+        OnMessage(WM_SYSCOLORCHANGE, &cFrame::evSysColorChange),
     };
     static const TResponseTable table{&TWindow::BaseTable(), entries, std::size(entries)};
     return table;
+}
+
+LRESULT cFrame::evSysColorChange(WPARAM wParam, LPARAM lParam)
+{
+    if (text_ && text_->GetHandle())
+        ::SendMessageA(text_->GetHandle(), WM_SYSCOLORCHANGE, wParam, lParam);
+    return DefaultProcessing(WM_SYSCOLORCHANGE, wParam, lParam);
 }
 
 void cFrame::ceAddWatch(TCommandEnabler& enabler)

@@ -33,6 +33,8 @@ public:
     // Command 80: add a watch on the selection or the identifier at the caret.
     void cmAddWatch();
     void ceAddWatch(TCommandEnabler& enabler);
+    // Passes a change of the display options on to the text window.
+    LRESULT evSysColorChange(WPARAM wParam, LPARAM lParam);
 
 protected:
     // Every command of a frame runs under the command guard.

@@ -5,6 +5,8 @@ namespace {
 
 OpenFileNameFunction gOpenFileName = nullptr;
 OpenFileNameFunction gSaveFileName = nullptr;
+ChooseFontFunction gChooseFont = nullptr;
+ChooseColorFunction gChooseColor = nullptr;
 
 } // namespace
 
@@ -29,5 +31,29 @@ OpenFileNameFunction setSaveFileNameFunction(OpenFileNameFunction function)
 {
     OpenFileNameFunction previous = gSaveFileName;
     gSaveFileName = function;
+    return previous;
+}
+
+bool showFontDialog(CHOOSEFONTA& record)
+{
+    return (gChooseFont ? gChooseFont(&record) : ChooseFontA(&record)) != FALSE;
+}
+
+bool showColorDialog(CHOOSECOLORA& record)
+{
+    return (gChooseColor ? gChooseColor(&record) : ChooseColorA(&record)) != FALSE;
+}
+
+ChooseFontFunction setChooseFontFunction(ChooseFontFunction function)
+{
+    ChooseFontFunction previous = gChooseFont;
+    gChooseFont = function;
+    return previous;
+}
+
+ChooseColorFunction setChooseColorFunction(ChooseColorFunction function)
+{
+    ChooseColorFunction previous = gChooseColor;
+    gChooseColor = function;
     return previous;
 }

@@ -18,3 +18,15 @@ bool showSaveFileDialog(OPENFILENAMEA& record);
 // replaces.
 OpenFileNameFunction setOpenFileNameFunction(OpenFileNameFunction function);
 OpenFileNameFunction setSaveFileNameFunction(OpenFileNameFunction function);
+
+// ChooseFontA's and ChooseColorA's form.
+using ChooseFontFunction = BOOL (*)(CHOOSEFONTA* record);
+using ChooseColorFunction = BOOL (*)(CHOOSECOLORA* record);
+
+// Run the font or the colour chooser on the record; true when the user
+// chose (the record then holds the font or the colour).
+bool showFontDialog(CHOOSEFONTA& record);
+bool showColorDialog(CHOOSECOLORA& record);
+
+ChooseFontFunction setChooseFontFunction(ChooseFontFunction function);
+ChooseColorFunction setChooseColorFunction(ChooseColorFunction function);

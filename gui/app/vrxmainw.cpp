@@ -16,6 +16,11 @@
 #include "gui/app/command_guard.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/help.h"
+#include "gui/app/options_comm.h"
+#include "gui/app/options_display.h"
+#include "gui/app/options_editor.h"
+#include "gui/app/options_info.h"
+#include "gui/app/options_memory.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/target_prep.h"
@@ -301,6 +306,17 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(99, &W::cmTileHorizontally),
         OnCommand(100, &W::cmTileVertically),
         OnCommand(102, &W::cmArrangeIcons),
+        OnCommand(90, &W::cmEditorOptions),
+        OnCommand(91, &W::cmCompilerOptions),
+        OnCommand(92, &W::cmDebuggerOptions),
+        OnCommand(94, &W::cmRootMapOptions),
+        OnCommand(95, &W::cmReserveOptions),
+        OnCommand(96, &W::cmCommunicationsOptions),
+        OnCommand(97, &W::cmDisplayOptions),
+        OnCommand(109, &W::cmCompileInfo),
+        OnEnable(91, &W::ceFullModeOnly),
+        OnEnable(94, &W::ceFullModeOnly),
+        OnEnable(95, &W::ceFullModeOnly),
         OnCommand(123, &W::cmHelpContents),
         OnCommand(120, &W::cmHelpContents),
         OnCommand(122, &W::cmTechnicalSupport),
@@ -771,6 +787,53 @@ void cMainWindow::ceArrange(TCommandEnabler& enabler)
 void cMainWindow::cmSaveEnvironment()
 {
     CommandHandler([] { gMainWindow->saveEnvironment(); }).run();
+}
+
+// ---- The Options menu
+
+void cMainWindow::cmEditorOptions()
+{
+    CommandHandler([] { runEditorOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmCompilerOptions()
+{
+    CommandHandler([] { runCompilerOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmDebuggerOptions()
+{
+    CommandHandler([] { runDebuggerOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmRootMapOptions()
+{
+    CommandHandler([] { runRootMapOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmReserveOptions()
+{
+    CommandHandler([] { runReserveOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmCommunicationsOptions()
+{
+    CommandHandler([] { runCommunicationsOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmDisplayOptions()
+{
+    CommandHandler([] { runDisplayOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmCompileInfo()
+{
+    CommandHandler([] { runCompileInfo(gMainWindow); }).run();
+}
+
+void cMainWindow::ceFullModeOnly(TCommandEnabler& enabler)
+{
+    enabler.Enable(gSettingsMode != 1);
 }
 
 // ---- Help and the online documents. They need no enabler and run outside

@@ -169,6 +169,17 @@ public:
     void cmTileVertically();
     void cmArrangeIcons();
     void ceArrange(TCommandEnabler& enabler);
+    // The Options menu and the compile information.
+    void cmEditorOptions();
+    void cmCompilerOptions();
+    void cmDebuggerOptions();
+    void cmRootMapOptions();
+    void cmReserveOptions();
+    void cmCommunicationsOptions();
+    void cmDisplayOptions();
+    void cmCompileInfo();
+    // Disabled in the reduced mode ("Mode" 1).
+    void ceFullModeOnly(TCommandEnabler& enabler);
     // Help and the online documents (commands 120 to 123, 47, 195 to 198).
     void cmHelpContents();
     void cmKeywordHelp();

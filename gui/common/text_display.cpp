@@ -653,6 +653,12 @@ void cTextDisplay::stopAutoScroll()
 
 // ---- The response table.
 
+LRESULT cTextDisplay::onSysColorChange(WPARAM, LPARAM)
+{
+    runTextHandler(GetHandle(), [this] { applyDisplayOptions(); });
+    return 0;
+}
+
 const TResponseTable& cTextDisplay::GetResponseTable() const
 {
     static const TResponseEntry entries[] = {
@@ -678,6 +684,7 @@ const TResponseTable& cTextDisplay::GetResponseTable() const
         OnMessage(WM_LBUTTONDBLCLK, &cTextDisplay::onLButtonDblClk),
         OnMessage(WM_KEYDOWN, &cTextDisplay::onKeyDown),
         OnMessage(WM_TIMER, &cTextDisplay::onTimer),
+        OnMessage(WM_SYSCOLORCHANGE, &cTextDisplay::onSysColorChange),
     };
     static const TResponseTable table{&TWindow::GetResponseTable(), entries, sizeof entries / sizeof entries[0]};
     return table;

@@ -212,6 +212,8 @@ protected:
     LRESULT onLButtonDblClk(WPARAM, LPARAM);
     LRESULT onKeyDown(WPARAM, LPARAM);
     LRESULT onTimer(WPARAM, LPARAM);
+    // The display options changed: the window applies its kind's again.
+    LRESULT onSysColorChange(WPARAM, LPARAM);
     // The key's action; false when the key is not one of the window's.
     bool handleKey(int key, bool control);
 

@@ -70,9 +70,11 @@ int TDialog::Execute()
 {
     HWND owner = GetParentObject() ? GetParentObject()->GetHandle() : nullptr;
     modal_ = true;
+    ending_ = false;
     INT_PTR result = DialogBoxParamA(GetModule()->GetHandle(), templateName_.c_str(), owner, layerDialogProc,
                                      reinterpret_cast<LPARAM>(this));
     modal_ = false;
+    ending_ = false;
     rethrowPendingException();
     return static_cast<int>(result);
 }
@@ -88,8 +90,10 @@ void TDialog::Destroy(int returnValue)
 {
     if (!GetHandle())
         return;
-    if (modal_)
+    if (modal_) {
+        ending_ = true;
         EndDialog(GetHandle(), returnValue);
+    }
     else
         DestroyWindow(GetHandle());
 }

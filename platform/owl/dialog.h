@@ -14,6 +14,8 @@ public:
     // and is rethrown here.
     virtual int Execute();
     bool IsModal() const { return modal_; }
+    // A modal dialog that was told to end and has not yet left its loop.
+    bool IsEnding() const { return ending_; }
     const char* TemplateName() const { return templateName_.c_str(); }
 
     void Destroy(int returnValue = 0) override;
@@ -42,6 +44,7 @@ private:
 
     std::string templateName_;
     bool modal_ = false;
+    bool ending_ = false;
     bool defaulted_ = false;
 };
 

@@ -5,6 +5,7 @@ uint8_t gDebugFlag = 0;
 uint16_t gMaxErrors = 10;
 uint16_t gMaxSeriousWarnings = 5;
 uint16_t gMaxTrivialWarnings = 5;
+uint16_t gMessageListCap = 22;
 int32_t gTargetStage = 0;
 int32_t gProgramRunKind = 0;
 

@@ -16,6 +16,9 @@ extern uint8_t gDebugFlag;
 extern uint16_t gMaxErrors;
 extern uint16_t gMaxSeriousWarnings;
 extern uint16_t gMaxTrivialWarnings;
+// The message-list cap the compiler options set beside them: maximum errors
+// + maximum warnings + 2.
+extern uint16_t gMessageListCap;
 
 // The current target operation: 0 none, 1 opening the link, 2 sending the
 // pilot BIOS, 3 compiling with the BIOS, 4 downloading, 5 program-only
