@@ -178,6 +178,11 @@ void convertInRegisters(object& op, int32_t targetType, int flags)
     }();
     if ((flags & 3) == 0 && wordOrChar)
         return;
+    // The converted value is no truth value in HL or in the flags any more:
+    // a test of it tests it afresh.
+    forgetBooleanResult();
+    op.resultInFlags = 0;
+    op.flagSense = 0;
     if (!makerCpu()) {
         emitCallByName(routine.c_str());
         return;

@@ -321,15 +321,18 @@ void loadForRegisterConversion(ConvertAValue& conversion)
     object& op = *conversion.convertedOperand;
     if (op.typeOnly)
         return;
-    moveToPrimary(op);
+    // A pending operand the converted value would overwrite is pushed before
+    // the value is loaded: one still in memory at the address in HL is loaded
+    // into the primary registers to be pushed, where the value would be.
     PrimaryRegister destination;
     destination.setPrimaryForType(conversion.toPointer ? kTypeVoid : conversion.destinationType, kRegisterHL);
     object* pending = gPendingPush.operand;
-    if (pending) {
+    if (pending && pending != &op) {
         const bool lvalueBusy = gPendingPush.mode == 0 && pending->isLvalue;
         if (analyseCollision(*pending, destination, lvalueBusy).collides)
             flushPendingPush();
     }
+    moveToPrimary(op);
 }
 
 void ConvertValueInRegisters::nothing() {}

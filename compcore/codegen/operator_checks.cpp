@@ -540,21 +540,28 @@ void IMDExpressionHandling::takeShiftType()
 {
     // A shift has the type of its promoted left operand: an unsigned count
     // of the same size does not make a signed value shift as unsigned, and a
-    // constant long count is an int count. (A long count held in a variable
-    // still widens the operation, whose code takes both operands in the
-    // result type.)
+    // long count is an int count (the operation's code takes both operands
+    // in the result type; a count the value's width holds fits in an int).
     const object& left = *leftOperand;
     object& right = *rightOperand;
     const auto plainInteger = [](const object& op) { return op.type <= kTypeUnsignedLong && !isPointerLike(op); };
     const auto isWide = [](int32_t type) { return type >= kTypeLong; };
     if (!plainInteger(left) || !plainInteger(right))
         return;
-    if (right.location == kLocConstant && isWide(right.type) && !isWide(left.type)) {
-        right.type = kTypeInt;
-        right.value = static_cast<int16_t>(right.value);
+    const bool inMemory = (right.location == kLocGlobal || right.location == kLocFrame ||
+                           right.location == kLocLocalStatic || right.location == kLocExtern) &&
+                          firstLevel(right.modifier) == kLevelPlain && !right.internalIo && !right.externalIo;
+    if (isWide(right.type) && !isWide(left.type)) {
+        if (right.location == kLocConstant) {
+            right.type = kTypeInt;
+            right.value = static_cast<int16_t>(right.value);
+        } else if (inMemory) {
+            // The count's low word lies at its own address: read as an int,
+            // it is not loaded over the value waiting beside it.
+            right.type = kTypeInt;
+        }
     }
-    if (isWide(left.type) == isWide(right.type))
-        resultType = std::max<uint32_t>(static_cast<uint32_t>(left.type), kTypeInt);
+    resultType = std::max<uint32_t>(static_cast<uint32_t>(left.type), kTypeInt);
 }
 
 void IMDExpressionHandling::bitOr()

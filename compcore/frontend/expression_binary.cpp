@@ -189,6 +189,9 @@ void compileDroppedCode(const std::function<void()>& compileIt)
     const Holding<TemplateState> templates(gTemplateState, gTemplateState);
     const Holding<ADDR24> lastCode(gLastCodeAddress, gLastCodeAddress);
     const Holding<uint8_t> measuring(gMeasureOnly, 1);
+    // What the dropped code leaves in HL and the flags is not there.
+    const Holding<int16_t> truthInHl(gResultIsBoolean[0], gResultIsBoolean[0]);
+    const Holding<int16_t> truthInFlags(gResultIsBoolean[1], gResultIsBoolean[1]);
     const CodeAddressRewind rewind(cache, start);
     compileIt();
 }

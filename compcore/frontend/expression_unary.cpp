@@ -120,6 +120,12 @@ void compileArithmeticUnary(object& op)
         foldUnaryConstant(op, operation);
         return;
     }
+    // A pending operand still in memory at the address in HL is loaded into
+    // the primary registers to be pushed: a long or float value going there
+    // for the operator waits until it is gone.
+    if (isLongOrFloat(op) && operation != '+' && gPendingPush.operand && gPendingPush.operand != &op &&
+        gPendingPush.operand->isLvalue)
+        flushPendingPush();
     moveToPrimary(op);
     if (isLongOrFloat(op)) {
         const bool isFloat = op.type == kTypeFloat;

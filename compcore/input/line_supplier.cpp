@@ -13,6 +13,7 @@
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/logical_lines.h"
+#include "compcore/input/saved_line_rest.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/breakpoints.h"
 #include "platform/services/resource_strings.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 uint16_t gInputState = kInputProgram;
 uint16_t gInputLine = 0;
@@ -40,6 +42,23 @@ uint8_t gSavedFunctionFlags[3] = {};
 TQnEncrypt* gModuleReader = nullptr;
 char gModuleReaderPath[260] = {};
 uint16_t gPendingReferenceCount = 0;
+
+namespace {
+
+// Where the program goes on after library bodies compiled between two of its
+// items. A forced switch has set the program's stream back to the start of
+// its last line, which is read again; an automatic one comes with the cursor
+// at the next item, the stream already past the line it stands in, so the
+// rest of that line is kept and the cursor goes on from it.
+struct ProgramResume {
+    SavedLineRest rest;
+    uint16_t line = gInputLine;
+    uint8_t column = gInputColumn;
+};
+std::optional<ProgramResume> gProgramResume;
+
+}  // namespace
+
 _glineStkItem* gUseStackTop = nullptr;
 
 namespace {
@@ -197,6 +216,7 @@ const char* nextSourceLine()
 
 void resetSourceInput(int line, int column)
 {
+    gProgramResume.reset();
     gFunctionFlags[0] &= static_cast<uint8_t>(~kFunctionStepBit);
     if (gWatchCompileMode) {
         SourceEditorView* editor = findExecutionEditor();
@@ -289,7 +309,12 @@ void interleaveLibraryCode(bool force)
 {
     if (gInputState == kInputProgram && (force || gPendingReferenceCount > kInterleaveThreshold)) {
         std::memcpy(gSavedFunctionFlags, gDefaultFunctionFlags, sizeof gSavedFunctionFlags);
-        gProgramThread->savePosition();
+        if (force) {
+            gProgramThread->savePosition();
+            gProgramResume.reset();
+        } else {
+            gProgramResume.emplace();
+        }
         gDefaultFunctionFlags[0] &= static_cast<uint8_t>(~kFunctionStepBit);
         gProgressLines = 0;
         bindBodySource(kInputInterleavedBodies);
@@ -299,7 +324,12 @@ void interleaveLibraryCode(bool force)
     }
     if (gInputState == kInputInterleavedBodies && !gBodyThread->hasMore()) {
         gBodyThread->close();
-        gProgramThread->applyPosition();
+        if (gProgramResume) {
+            gInputLine = gProgramResume->line;
+            gInputColumn = gProgramResume->column;
+        } else {
+            gProgramThread->applyPosition();
+        }
         beginSourceSpans(QnString(gCompileFileName), gInputLine, gInputColumn, currentCodeAddress());
         setCurrentInputFile(gCompileFileName, 1);
         gInputState = kInputProgram;
@@ -308,6 +338,11 @@ void interleaveLibraryCode(bool force)
         gProgressLines = 1;
         gEndOfInput = 0;
         gPendingReferenceCount = 0;
+        if (gProgramResume) {
+            gProgramResume->rest.restore();
+            gProgramResume.reset();
+            return;
+        }
         readLogicalLine();
         if (!gEndOfInput)
             processDirectives();

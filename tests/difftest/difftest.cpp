@@ -207,7 +207,7 @@ int reduceSeed(const Options& options, Runner& runner)
     toolPrintf("reducing seed %llu on the %s: %s: %s\n", static_cast<unsigned long long>(options.first),
                cpuName(cpu), verdict.kind.c_str(), verdict.detail.c_str());
     std::fflush(stdout);
-    const Program reduced = reduceProgram(program, verdict.kind, cpu, runner, [](const std::string& line) {
+    const Program reduced = reduceProgram(program, verdict, cpu, runner, [](const std::string& line) {
         std::fprintf(stderr, "difftest: %s\n", line.c_str());
     });
     Program settled = deepCopy(reduced);

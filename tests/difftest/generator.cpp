@@ -1091,10 +1091,16 @@ private:
     }
 };
 
-// The value of an expression of constants only; false when it reads
-// anything or its value is undefined.
+// The value of an expression the compiler folds to a constant: one of
+// constants only, or a remainder by one or a product with zero, which it
+// folds to zero whatever the other operand reads; false when it reads
+// anything else or its value is undefined.
 bool constantValue(const NodeP& node, Value& out)
 {
+    const auto zero = [&] {
+        out = node->ty == Ty::Float ? makeFloat(0.0f) : makeInteger(node->ty, 0);
+        return true;
+    };
     switch (node->kind) {
     case NK::Const: out = node->value; return true;
     case NK::Unary: {
@@ -1109,7 +1115,13 @@ bool constantValue(const NodeP& node, Value& out)
         Value a, b;
         if (node->op == "&&" || node->op == "||")
             return false;
-        return constantValue(node->kids[0], a) && constantValue(node->kids[1], b) && binaryOp(node->op, a, b, out);
+        const bool leftConstant = constantValue(node->kids[0], a);
+        const bool rightConstant = constantValue(node->kids[1], b);
+        if (node->op == "%" && rightConstant && b.ty != Ty::Float && b.integer() == 1)
+            return zero();
+        if (node->op == "*" && ((leftConstant && !a.isTrue()) || (rightConstant && !b.isTrue())))
+            return zero();
+        return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
     }
     default: return false;
     }

@@ -146,8 +146,8 @@ bool isScalarExpression(const Node& n)
 
 class Reducer {
 public:
-    Reducer(const std::string& kind, int cpu, Runner& runner, const std::function<void(const std::string&)>& progress)
-        : kind_(kind), cpu_(cpu), runner_(runner), progress_(progress)
+    Reducer(const Verdict& failure, int cpu, Runner& runner, const std::function<void(const std::string&)>& progress)
+        : failure_(signature(failure)), cpu_(cpu), runner_(runner), progress_(progress)
     {
     }
 
@@ -167,7 +167,7 @@ public:
 
 private:
     static constexpr int kMaxTests = 4000;
-    std::string kind_;
+    std::string failure_;
     int cpu_;
     Runner& runner_;
     const std::function<void(const std::string&)>& progress_;
@@ -184,7 +184,21 @@ private:
         if (!settleProgram(candidate, expectation, why))
             return false;
         const Verdict verdict = runner_.run(printProgram(candidate), expectation, cpu_, "reduce");
-        return verdict.kind == kind_;
+        return signature(verdict) == failure_;
+    }
+
+    // What makes two failures the same: the kind, and for a refusal or an
+    // internal error the message number too (a candidate that trips another
+    // diagnostic has lost the fault being chased).
+    static std::string signature(const Verdict& verdict)
+    {
+        const size_t at = verdict.detail.find("error ");
+        if (verdict.kind != "refused" && verdict.kind != "internal error")
+            return verdict.kind;
+        if (at == std::string::npos)
+            return verdict.kind;
+        const size_t end = verdict.detail.find(':', at);
+        return verdict.kind + " " + verdict.detail.substr(at, end == std::string::npos ? std::string::npos : end - at);
     }
 
     static int lines(const Program& p)
@@ -299,10 +313,10 @@ private:
 
 }  // namespace
 
-Program reduceProgram(const Program& failing, const std::string& kind, int cpu, Runner& runner,
+Program reduceProgram(const Program& failing, const Verdict& failure, int cpu, Runner& runner,
                       const std::function<void(const std::string&)>& progress)
 {
-    return Reducer(kind, cpu, runner, progress).reduce(failing);
+    return Reducer(failure, cpu, runner, progress).reduce(failing);
 }
 
 }  // namespace difftest
