@@ -1,6 +1,8 @@
 // Enciphered libraries (see encrypted_reader.h).
 #include "compcore/input/encrypted_reader.h"
 
+#include "compcore/base/disk_path.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -33,7 +35,7 @@ std::map<TMyString, EncryptValInfo>& encryptCache()
 // A read-only binary handle closed on every exit path.
 class ReadHandle {
 public:
-    explicit ReadHandle(const char* path) : handle_(_open(path, _O_RDONLY | _O_BINARY)) {}
+    explicit ReadHandle(const char* path) : handle_(_open(diskPath(path), _O_RDONLY | _O_BINARY)) {}
     ~ReadHandle()
     {
         if (handle_ >= 0)
@@ -85,13 +87,13 @@ void examineFile(const char* path)
 
 bool fileExists(const char* path)
 {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesA(diskPath(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool fileModificationTime(const char* path, uint32_t& time)
 {
     struct _stat status;
-    if (!path || !*path || _stat(path, &status) != 0)
+    if (!path || !*path || _stat(diskPath(path), &status) != 0)
         return false;
     time = static_cast<uint32_t>(status.st_mtime);
     return true;
@@ -136,7 +138,7 @@ TQnEncrypt::TQnEncrypt(const char* path, int mode, const char*, const char*)
 {
     if (mode != 0 || !isEncryptedFile(path))
         return;
-    handle_ = _open(path, _O_RDONLY | _O_BINARY);
+    handle_ = _open(diskPath(path), _O_RDONLY | _O_BINARY);
     if (handle_ < 0)
         return;
     bodyStart_ = position_ = endPosition_ = static_cast<uint32_t>(gEncryptedHeaderLength + kCipherKeyAreaSize);
