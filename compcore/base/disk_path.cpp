@@ -27,11 +27,24 @@ const char* diskPath(const char* path)
     const auto found = paths.find(path);
     if (found != paths.end())
         return found->second.c_str();
-    char spelled[MAX_PATH];
-    const DWORD length = GetLongPathNameA(path, spelled, sizeof spelled);
-    if (length == 0 || length >= sizeof spelled)
+    char folders[MAX_PATH];
+    const DWORD length = GetLongPathNameA(path, folders, sizeof folders);
+    if (length == 0 || length >= sizeof folders)
         return path;
+    std::string spelled(folders, length);
+    // GetLongPathName spells the folders as they are but may keep the file's
+    // name as given; the search for the file answers its own spelling.
+    WIN32_FIND_DATAA file;
+    const size_t nameStart = spelled.find_last_of("\\/:") + 1;
+    if (spelled.find_first_of("*?") == std::string::npos) {
+        const HANDLE search = FindFirstFileA(spelled.c_str(), &file);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            if (lstrcmpiA(file.cFileName, spelled.c_str() + nameStart) == 0)
+                spelled.replace(nameStart, std::string::npos, file.cFileName);
+        }
+    }
     if (paths.size() >= kRememberedPaths)
         paths.clear();
-    return paths.emplace(path, std::string(spelled, length)).first->second.c_str();
+    return paths.emplace(path, std::move(spelled)).first->second.c_str();
 }

@@ -90,13 +90,25 @@ bool fileExists(const char* path)
     return GetFileAttributesA(diskPath(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool fileModificationTime(const char* path, uint32_t& time)
+namespace {
+
+// The file's modification time and size; false when its status cannot be read.
+bool fileTimeAndSize(const char* path, uint32_t& time, int32_t& size)
 {
     struct _stat status;
     if (!path || !*path || _stat(diskPath(path), &status) != 0)
         return false;
     time = static_cast<uint32_t>(status.st_mtime);
+    size = static_cast<int32_t>(status.st_size);
     return true;
+}
+
+}  // namespace
+
+bool fileModificationTime(const char* path, uint32_t& time)
+{
+    int32_t size = 0;
+    return fileTimeAndSize(path, time, size);
 }
 
 bool isEncryptedFile(const char* path)
@@ -106,25 +118,33 @@ bool isEncryptedFile(const char* path)
         return false;
     const TMyString key{lowerCased(path)};
     uint32_t time = 0;
-    fileModificationTime(path, time);
+    int32_t size = -1;
+    fileTimeAndSize(path, time, size);
     auto& cache = encryptCache();
     const auto found = cache.find(key);
-    if (found != cache.end() && found->second.encrypted &&
-        static_cast<uint32_t>(found->second.modificationTime) == time) {
-        gEncryptedFileSize = found->second.fileSize;
-        gEncryptedHeaderLength = found->second.headerLength;
-        std::memcpy(gEncryptedKeyArea, found->second.keyArea, kCipherKeyAreaSize);
-        gEncryptedInput = 1;
-        return true;
+    if (found != cache.end() && static_cast<uint32_t>(found->second.modificationTime) == time) {
+        if (found->second.encrypted) {
+            gEncryptedFileSize = found->second.fileSize;
+            gEncryptedHeaderLength = found->second.headerLength;
+            std::memcpy(gEncryptedKeyArea, found->second.keyArea, kCipherKeyAreaSize);
+            gEncryptedInput = 1;
+            return true;
+        }
+        // A plain file of this time and size was examined already (the map
+        // file asks for the program's source at every function).
+        if (size >= 0 && found->second.fileSize == size)
+            return false;
     }
     examineFile(path);
     EncryptValInfo& value = cache[key];
     value.encrypted = gEncryptedInput;
+    value.modificationTime = static_cast<int32_t>(time);
     if (gEncryptedInput) {
         value.fileSize = gEncryptedFileSize;
         value.headerLength = gEncryptedHeaderLength;
-        value.modificationTime = static_cast<int32_t>(time);
         std::memcpy(value.keyArea, gEncryptedKeyArea, kCipherKeyAreaSize);
+    } else {
+        value.fileSize = size;
     }
     return gEncryptedInput != 0;
 }
