@@ -58,8 +58,6 @@ bool parseOptions(int argc, char** argv, CompileFileOptions& options, bool& time
 void printTimes(const CompileTimes& times)
 {
     std::vector<double> program = times.program;
-    if (std::getenv("COMPILEFILE_ALL_TIMES"))
-        for (double t : program) toolPrintf("%.1f ", t);
     std::sort(program.begin(), program.end());
     if (program.empty()) {
         toolPrintf("time: bios %.1f ms\n", times.bios);
