@@ -49,4 +49,23 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null
 # Under heavy load Wine now and then fails to start a test program at all (it
 # ends in a tenth of a second with no output); a failed test runs once more,
 # and one that fails again fails the run.
-ctest --output-on-failure --repeat until-pass:2 -j"${VIREON_JOBS:-$(nproc)}" "$@"
+#
+# At the end: the processor time of every test process together (Wine's
+# server not counted) and the five tests that took longest.
+ctest_log=$(mktemp)
+times_log=$(mktemp)
+ctest --output-on-failure --repeat until-pass:2 -j"${VIREON_JOBS:-$(nproc)}" "$@" | tee "$ctest_log"
+status=${PIPESTATUS[0]}
+times >"$times_log"
+awk 'NR == 2 {
+    split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "vireon: processor time of the tests: %.0f s (user %.0f s, system %.0f s)\n",
+        u[1] * 60 + u[2] + s[1] * 60 + s[2], u[1] * 60 + u[2], s[1] * 60 + s[2]
+}' "$times_log"
+echo "vireon: the five slowest tests (seconds from start to end):"
+sed -n 's/^.*Test  *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$ctest_log" | sort -rn | head -5 |
+    awk '{ printf "  %8.2f  %s\n", $1, $2 }'
+# ctest's own closing lines stay last.
+grep -E '^[0-9]+% tests passed|^Total Test time' "$ctest_log"
+rm -f "$ctest_log" "$times_log"
+exit "$status"

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 std::vector<ImageBlock> gBiosBlocks;
 ImageInfo gImageInfo;
@@ -88,6 +89,71 @@ uint32_t overlap(uint32_t from, uint32_t to, uint32_t slot, uint32_t size)
     return high > low ? high - low : 0;
 }
 
+int hexDigitValue(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isLogBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// One byte of a log record: up to two hex digits after blanks, and the
+// blanks after them (what "%2hx " reads). A log holds some ten bytes for
+// every byte of code, so it is read a character at a time rather than a
+// conversion at a time; anything but a digit after the blanks (a sign, say)
+// is left to fscanf.
+bool readLogByte(FILE* log, unsigned short& byte)
+{
+    int c = std::getc(log);
+    while (isLogBlank(c))
+        c = std::getc(log);
+    const int high = hexDigitValue(c);
+    if (high < 0) {
+        if (c == EOF)
+            return false;
+        std::ungetc(c, log);
+        return std::fscanf(log, "%2hx ", &byte) == 1;
+    }
+    c = std::getc(log);
+    const int low = hexDigitValue(c);
+    byte = static_cast<unsigned short>(low < 0 ? high : high * 16 + low);
+    if (low >= 0)
+        c = std::getc(log);
+    while (isLogBlank(c))
+        c = std::getc(log);
+    if (c != EOF)
+        std::ungetc(c, log);
+    return true;
+}
+
+// The bytes of an image file, read whole from its start.
+bool readWholeImage(FILE* image, std::vector<uint8_t>& bytes)
+{
+    std::rewind(image);
+    uint8_t buffer[kBlockBytes];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, image)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    return !std::ferror(image);
+}
+
+// Lays bytes into an image held in memory; a gap before them reads as zeros,
+// as a write past the end of a file leaves it.
+void placeBytes(std::vector<uint8_t>& image, uint32_t offset, const uint8_t* bytes, size_t count)
+{
+    if (image.size() < offset + count)
+        image.resize(offset + count, 0);
+    std::copy(bytes, bytes + count, image.begin() + offset);
+}
+
 }  // namespace
 
 uint16_t crc16Step(uint8_t byte, uint16_t polynomial, uint16_t crc)
@@ -122,7 +188,7 @@ int readLogRecord(FILE* log, ImageBlock& block)
     block.sum = 0;
     for (uint32_t i = 0; i < count; ++i) {
         unsigned short byte = 0;
-        if (std::fscanf(log, "%2hx ", &byte) != 1)
+        if (!readLogByte(log, byte))
             return kLogRecordBad;   // a cut record loses no byte silently
         block.sum = static_cast<uint16_t>(block.sum + (byte & 0xFF));
         if (i < kImageBlockBytes)
@@ -196,22 +262,32 @@ int fillBinImage(FILE* image, uint32_t endBlock, uint32_t startBlock)
 int copyLogToImage(FILE* log, FILE* image, uint32_t firstBlock)
 {
     std::rewind(log);
-    std::rewind(image);
     if (gCompileWithBios) {
         gBiosBlocks.clear();
         gBiosBlocks.reserve(kInitialBiosBlocks);
+    }
+    // The records are laid into the image in memory and the image written
+    // once: half of them are fixups a few bytes long far behind the last
+    // write, and a seek of the stream for each costs a flush and two system
+    // calls.
+    std::vector<uint8_t> bytes;
+    if (!readWholeImage(image, bytes)) {
+        gImageError = 1;
+        return kImageCopyFailed;
     }
     const uint32_t base = firstBlock * kBlockBytes;
     ImageBlock block;
     int status;
     while ((status = readLogRecord(log, block)) == kLogRecordRead) {
         const uint32_t offset = (physicalOf(block) - base) & kPhysicalMask;
-        if (!writeAt(image, offset, block.data, block.count)) {
-            gImageError = 1;
-            return kImageCopyFailed;
-        }
+        placeBytes(bytes, offset, block.data, block.count);
         if (gCompileWithBios)
             gBiosBlocks.push_back(block);
+    }
+    std::rewind(image);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), image) != bytes.size()) {
+        gImageError = 1;
+        return kImageCopyFailed;
     }
     if (status == kLogRecordBad) {
         gImageError = 1;

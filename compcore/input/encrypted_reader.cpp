@@ -1,6 +1,8 @@
 // Enciphered libraries (see encrypted_reader.h).
 #include "compcore/input/encrypted_reader.h"
 
+#include "compcore/base/disk_path.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -33,7 +35,7 @@ std::map<TMyString, EncryptValInfo>& encryptCache()
 // A read-only binary handle closed on every exit path.
 class ReadHandle {
 public:
-    explicit ReadHandle(const char* path) : handle_(_open(path, _O_RDONLY | _O_BINARY)) {}
+    explicit ReadHandle(const char* path) : handle_(_open(diskPath(path), _O_RDONLY | _O_BINARY)) {}
     ~ReadHandle()
     {
         if (handle_ >= 0)
@@ -85,16 +87,28 @@ void examineFile(const char* path)
 
 bool fileExists(const char* path)
 {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesA(diskPath(path)) != INVALID_FILE_ATTRIBUTES;
 }
+
+namespace {
+
+// The file's modification time and size; false when its status cannot be read.
+bool fileTimeAndSize(const char* path, uint32_t& time, int32_t& size)
+{
+    struct _stat status;
+    if (!path || !*path || _stat(diskPath(path), &status) != 0)
+        return false;
+    time = static_cast<uint32_t>(status.st_mtime);
+    size = static_cast<int32_t>(status.st_size);
+    return true;
+}
+
+}  // namespace
 
 bool fileModificationTime(const char* path, uint32_t& time)
 {
-    struct _stat status;
-    if (!path || !*path || _stat(path, &status) != 0)
-        return false;
-    time = static_cast<uint32_t>(status.st_mtime);
-    return true;
+    int32_t size = 0;
+    return fileTimeAndSize(path, time, size);
 }
 
 bool isEncryptedFile(const char* path)
@@ -104,25 +118,33 @@ bool isEncryptedFile(const char* path)
         return false;
     const TMyString key{lowerCased(path)};
     uint32_t time = 0;
-    fileModificationTime(path, time);
+    int32_t size = -1;
+    fileTimeAndSize(path, time, size);
     auto& cache = encryptCache();
     const auto found = cache.find(key);
-    if (found != cache.end() && found->second.encrypted &&
-        static_cast<uint32_t>(found->second.modificationTime) == time) {
-        gEncryptedFileSize = found->second.fileSize;
-        gEncryptedHeaderLength = found->second.headerLength;
-        std::memcpy(gEncryptedKeyArea, found->second.keyArea, kCipherKeyAreaSize);
-        gEncryptedInput = 1;
-        return true;
+    if (found != cache.end() && static_cast<uint32_t>(found->second.modificationTime) == time) {
+        if (found->second.encrypted) {
+            gEncryptedFileSize = found->second.fileSize;
+            gEncryptedHeaderLength = found->second.headerLength;
+            std::memcpy(gEncryptedKeyArea, found->second.keyArea, kCipherKeyAreaSize);
+            gEncryptedInput = 1;
+            return true;
+        }
+        // A plain file of this time and size was examined already (the map
+        // file asks for the program's source at every function).
+        if (size >= 0 && found->second.fileSize == size)
+            return false;
     }
     examineFile(path);
     EncryptValInfo& value = cache[key];
     value.encrypted = gEncryptedInput;
+    value.modificationTime = static_cast<int32_t>(time);
     if (gEncryptedInput) {
         value.fileSize = gEncryptedFileSize;
         value.headerLength = gEncryptedHeaderLength;
-        value.modificationTime = static_cast<int32_t>(time);
         std::memcpy(value.keyArea, gEncryptedKeyArea, kCipherKeyAreaSize);
+    } else {
+        value.fileSize = size;
     }
     return gEncryptedInput != 0;
 }
@@ -136,7 +158,7 @@ TQnEncrypt::TQnEncrypt(const char* path, int mode, const char*, const char*)
 {
     if (mode != 0 || !isEncryptedFile(path))
         return;
-    handle_ = _open(path, _O_RDONLY | _O_BINARY);
+    handle_ = _open(diskPath(path), _O_RDONLY | _O_BINARY);
     if (handle_ < 0)
         return;
     bodyStart_ = position_ = endPosition_ = static_cast<uint32_t>(gEncryptedHeaderLength + kCipherKeyAreaSize);

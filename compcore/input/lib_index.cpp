@@ -1,6 +1,7 @@
 // The index files of a library (see lib_index.h).
 #include "compcore/input/lib_index.h"
 
+#include "compcore/base/disk_path.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -112,7 +113,7 @@ bool parseIndex(IndexImage& image, uint32_t librarySize, IndexContents& out)
 uint32_t fileSizeOf(const char* path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExA(diskPath(path), GetFileExInfoStandard, &data))
         return 0;
     return data.nFileSizeHigh ? 0xFFFFFFFFu : data.nFileSizeLow;
 }
@@ -162,7 +163,7 @@ bool readIndexFile(QLibEntry* library, const char* extension)
     const std::string name = indexFileName(library->path.text(), extension);
     if (!fileExists(name.c_str()))
         return false;
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(diskPath(name.c_str()), std::ios::binary);
     if (!in) {
         reportErrorAtCursor(loadResourceString(kCannotOpenText), name.c_str());
         return false;

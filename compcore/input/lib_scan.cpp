@@ -1,6 +1,7 @@
 // Scanning a library source (see lib_scan.h).
 #include "compcore/input/lib_scan.h"
 
+#include "compcore/base/disk_path.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/char_class.h"
@@ -182,7 +183,7 @@ void scanLibrary(const char* path, QLibEntry* modules, QLibEntry* descriptions)
     TQnEncrypt reader(path);
     std::unique_ptr<FILE, FileCloser> plain;
     if (reader.handle() < 0) {
-        plain.reset(std::fopen(path, "rb"));
+        plain.reset(std::fopen(diskPath(path), "rb"));
         if (!plain) {
             showMessage(1, loadResourceString(kCannotScanText), path);
             return;

@@ -2,6 +2,7 @@
 #include "compcore/input/line_sources.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/disk_path.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -29,16 +30,46 @@
 
 namespace {
 
-// The position of a stream that is being read in binary mode: where its
-// descriptor stands less what its buffer still holds. The run-time library's
-// ftell of such a stream also seeks to the file's end and back (six system
-// calls under Wine), and the line sources ask once or twice per line.
+// Where a line source last left a stream it reads in binary mode: the
+// position after the bytes it took, and the stream's buffer state then.
+struct KnownPosition {
+    FILE* stream = nullptr;
+    char* next = nullptr;
+    int buffered = 0;
+    long position = 0;
+};
+KnownPosition gKnownPosition;
+
+// The position of a stream that is being read in binary mode. Where the
+// stream is as a line source left it (the same unread bytes in its buffer),
+// that is the position the source counted; any seek or refill since empties
+// or moves the buffer. Otherwise: where its descriptor stands less what its
+// buffer still holds. The run-time library's ftell of such a stream also
+// seeks to the file's end and back (six system calls under Wine), and even
+// the descriptor's position is a system call or two; the line sources ask
+// once or twice per line.
 long readPosition(FILE* stream)
 {
+    if (stream == gKnownPosition.stream && stream->_cnt > 0 && stream->_ptr == gKnownPosition.next &&
+        stream->_cnt == gKnownPosition.buffered)
+        return gKnownPosition.position;
     const __int64 descriptor = _telli64(_fileno(stream));
     if (descriptor < 0 || stream->_cnt < 0)
         return std::ftell(stream);
     return static_cast<long>(descriptor - stream->_cnt);
+}
+
+// A line source took bytes from the stream since readPosition answered
+// `from`.
+void rememberPosition(FILE* stream, long from, long taken)
+{
+    gKnownPosition = {stream, stream->_ptr, stream->_cnt, from + taken};
+}
+
+// A stream opened anew may reuse a closed one's record and buffer.
+void forgetPosition()
+{
+    gKnownPosition = KnownPosition{};
 }
 
 constexpr unsigned kPulledModuleText = 140;
@@ -61,6 +92,7 @@ struct PlainLine {
     bool tooLong = false;     // longer than the buffer holds: delivered empty
     int nulColumn = 0;        // the column of the first NUL byte in it, 0 for none
     int carriageReturnColumn = 0;   // the first carriage return not ending it, 0 for none
+    long taken = 0;           // the bytes read from the stream, the line feed included
 };
 
 // Reads one physical line of a plain stream whole, up to its line feed
@@ -75,7 +107,9 @@ PlainLine readPlainLine(FILE* file, char* buffer, int length)
     int count = 0;
     int c = 0;
     int last = 0;
+    long taken = 0;
     while ((c = std::getc(file)) != EOF && c != '\n') {
+        ++taken;
         if (c == 0) {
             if (result.nulColumn == 0)
                 result.nulColumn = count + 1;
@@ -93,6 +127,7 @@ PlainLine readPlainLine(FILE* file, char* buffer, int length)
     if (const char* alone = result.tooLong ? nullptr : std::strchr(buffer, '\r'))
         result.carriageReturnColumn = static_cast<int>(alone - buffer) + 1;
     result.delivered = count > 0 || c == '\n';
+    result.taken = taken + (c == '\n' ? 1 : 0);
     return result;
 }
 
@@ -139,6 +174,7 @@ void ProgThread::restart()
 {
     saidLoneCarriageReturn_ = false;
     saidLineLimit_ = false;
+    forgetPosition();
     reportOpenBlocks();
     setFunctionDebugMode(gDefaultFunctionFlags, true);
     currentLineCounter() = 0;
@@ -194,8 +230,10 @@ int ProgThread::getLine(char* buffer, int length)
         column = 0;
         return 1;
     }
-    gProgramLinePos = static_cast<uint32_t>(readPosition(gProgramStream));
+    const long start = readPosition(gProgramStream);
+    gProgramLinePos = static_cast<uint32_t>(start);
     const PlainLine got = readPlainLine(gProgramStream, buffer, length);
+    rememberPosition(gProgramStream, start, got.taken);
     // An editor that saves UTF-8 may put a byte order mark before the first
     // line; it is no part of the program.
     if (gProgramLinePos == 0 && std::strncmp(buffer, kUtf8ByteOrderMark, 3) == 0)
@@ -236,8 +274,9 @@ void ModThread::restart()
     if (!module_)
         return;
     close();
+    forgetPosition();
     const char* path = module_->library->path.text();
-    stream_.reset(std::fopen(path, "rb"));
+    stream_.reset(std::fopen(diskPath(path), "rb"));
     line = startLine();
     column = 0;
     atLineStart_ = true;
@@ -279,7 +318,9 @@ int ModThread::getLine(char* buffer, int length)
             std::fseek(stream_.get(), gModuleReader->tell(), SEEK_SET);
         }
     } else {
+        const long start = readPosition(stream_.get());
         plain = readPlainLine(stream_.get(), buffer, length);
+        rememberPosition(stream_.get(), start, plain.taken);
         delivered = plain.delivered;
         ended = true;
     }

@@ -178,6 +178,29 @@ void listEntries(std::vector<std::string>& lines)
     }
 }
 
+// Milliseconds between laps, from the performance counter.
+class Stopwatch {
+public:
+    Stopwatch()
+    {
+        QueryPerformanceFrequency(&frequency_);
+        QueryPerformanceCounter(&last_);
+    }
+    double lap()
+    {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const double milliseconds = 1000.0 * static_cast<double>(now.QuadPart - last_.QuadPart) /
+                                    static_cast<double>(frequency_.QuadPart);
+        last_ = now;
+        return milliseconds;
+    }
+
+private:
+    LARGE_INTEGER frequency_;
+    LARGE_INTEGER last_;
+};
+
 // compileProgram's status, with kEndedByException added when an exception
 // ended the compile; its text goes to failure.
 constexpr int kEndedByException = 0x100;
@@ -265,7 +288,7 @@ std::string numberedMessage(int kind, const char* entryText)
     return std::string(word) + " " + std::to_string(best->number) + ": " + message;
 }
 
-int compileFileToImages(const CompileFileOptions& options, std::vector<std::string>& lines)
+int compileFileToImages(const CompileFileOptions& options, std::vector<std::string>& lines, CompileTimes* times)
 {
     if (!gResourceModuleHandle)
         gResourceModuleHandle = LoadLibraryA((programDirectory() + "ENGLISH.DLL").c_str());
@@ -314,8 +337,23 @@ int compileFileToImages(const CompileFileOptions& options, std::vector<std::stri
     gCompileToFile = 1;
     gBiosLoaded = 0;
     std::string failure;
+    Stopwatch watch;
     const int biosStatus = compileOne(bios, true, failure);
+    if (times)
+        times->bios = watch.lap();
     if (biosStatus == 2 || (biosStatus & 2))
         return reportCompile(biosStatus, failure, lines);
-    return reportCompile(compileOne(program, false, failure), failure, lines);
+    // A repeated compile lists the lines of its last compile alone.
+    const size_t biosLines = lines.size();
+    int status = 0;
+    for (int compile = 0; compile < std::max(options.programCompiles, 1); ++compile) {
+        lines.resize(biosLines);
+        failure.clear();
+        status = compileOne(program, false, failure);
+        if (times)
+            times->program.push_back(watch.lap());
+        if (status == 2 || (status & 2))
+            break;
+    }
+    return reportCompile(status, failure, lines);
 }

@@ -13,6 +13,13 @@ struct CompileFileOptions {
     std::string libDir;        // the library directory file; empty: the kit's
     std::string bios;          // the BIOS source; empty: the kit's for the CPU
     std::string program;       // the program source
+    int programCompiles = 1;   // how often the program is compiled after the BIOS (for timing)
+};
+
+// How long the compiles of compileFileToImages took, in milliseconds.
+struct CompileTimes {
+    double bios = 0;
+    std::vector<double> program;   // one for each compile of the program
 };
 
 // Exit codes of the tool.
@@ -35,7 +42,8 @@ std::string kitBiosFor(const std::string& kitFolder, int cpu);
 // ("FILE(LINE,COL): error|warning NNN: text") and per box ("box: CAPTION:
 // TEXT"); answers 0 for a clean compile, 1 when the compile failed, 2 when it
 // could not start (missing library directory, BIOS or program file).
-int compileFileToImages(const CompileFileOptions& options, std::vector<std::string>& lines);
+int compileFileToImages(const CompileFileOptions& options, std::vector<std::string>& lines,
+                        CompileTimes* times = nullptr);
 
 // The "error NNN: text" (or "warning NNN: text") part of a listed entry's
 // text; NNN is the number of the message text the entry matches best (the
