@@ -1,6 +1,8 @@
 // STAND-INS of start-up (see app_standins.h).
 #include "gui/app/app_standins.h"
 
+#include "gui/app/vrxmainw.h"
+
 AppStandinCalls gAppStandinCalls{};
 
 void openFileInEditor(const char*)
@@ -13,42 +15,8 @@ void showTipOfTheDay()
     ++gAppStandinCalls.showTipOfTheDay;
 }
 
-bool gStandinTargetCanWatch = true;
 std::string gStandinWatchExpression;
-
-bool targetCanWatch()
-{
-    return gStandinTargetCanWatch;
-}
-
-bool gStandinTargetCanBreak = false;
-
-bool targetCanBreak()
-{
-    return gStandinTargetCanBreak;
-}
-
-bool toggleSoftBreakpoint(cTextEdit&)
-{
-    ++gAppStandinCalls.softToggles;
-    return false;
-}
-
-bool toggleHardBreakpoint(cTextEdit&)
-{
-    ++gAppStandinCalls.hardToggles;
-    return false;
-}
-
-void unmarkAllBreakpoints()
-{
-    ++gAppStandinCalls.breakpointClears;
-}
-
-int targetBreakpointCount()
-{
-    return 0;
-}
+uint32_t gDumpPhysicalAddress = 0;
 
 void startPolling()
 {
@@ -69,4 +37,61 @@ void cTextWatch::watchDialog(const char* expression)
 {
     ++gAppStandinCalls.watchDialogs;
     gStandinWatchExpression = expression ? expression : "";
+}
+
+void cTextWatch::refresh()
+{
+    ++gAppStandinCalls.watchRefreshes;
+}
+
+void cMainWindow::showDebugMode(int mode)
+{
+    setDebugMode(mode);
+}
+
+void cMainWindow::refreshDebugMode()
+{
+    showDebugMode();
+}
+
+bool cMainWindow::isPolling() const
+{
+    return false;
+}
+
+void showRegisters(cTextRegister&, const TargetRegisters&)
+{
+    ++gAppStandinCalls.registerShows;
+}
+
+void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_t)
+{
+    ++gAppStandinCalls.stackShows;
+}
+
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly&)
+{
+    ++gAppStandinCalls.disassemblyShows;
+    gAppStandinCalls.disassemblyAddress = address;
+    gAppStandinCalls.disassemblyFlags = flags;
+}
+
+void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
+{
+    ++gAppStandinCalls.dumpShows;
+}
+
+void putStdioText(const uint8_t* bytes, uint16_t count)
+{
+    gAppStandinCalls.stdioText.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+int nextStdioInputChar(uint8_t&)
+{
+    return 0;
+}
+
+void resetStdioSession()
+{
+    ++gAppStandinCalls.stdioResets;
 }

@@ -2,6 +2,7 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
+#include "compcore/base/addr24.h"
 #include "gui/common/text_display.h"
 
 #include <cstdint>
@@ -13,22 +14,35 @@
 void openFileInEditor(const char* path);
 void showTipOfTheDay();
 
-// ---- Debugger control, polling and the debug windows (later waves): the
-// ---- target's watch support, the poll timer, and the seven debug views as
-// ---- empty text windows.
-bool targetCanWatch();
+// ---- Compile, download and run commands, debug mode, polling and debug
+// ---- commands (later work): the poll timer. The main window's
+// ---- showDebugMode (int) stores the mode and shows the pane,
+// ---- refreshDebugMode shows it again, isPolling answers false.
 void startPolling();
 void stopPolling();
-extern bool gStandinTargetCanWatch;
-// The breakpoints: the target takes none (gStandinTargetCanBreak says it
-// does), a toggle adds none, the list is empty.
-class cTextEdit;
-bool targetCanBreak();
-bool toggleSoftBreakpoint(cTextEdit& editor);
-bool toggleHardBreakpoint(cTextEdit& editor);
-void unmarkAllBreakpoints();
-int targetBreakpointCount();
-extern bool gStandinTargetCanBreak;
+
+// ---- Register, stack, disassembly and dump windows (later work): what the
+// ---- debugger hands those windows after a stop. Each only counts its call.
+class cTextRegister;
+class cTextStack;
+class cTextAssembly;
+class cTextDump;
+struct TargetRegisters;
+void showRegisters(cTextRegister& window, const TargetRegisters& registers);
+void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count);
+// Bit 0 reads the target's memory again; bit 1 puts the caret on the
+// address's line instead of the PC's.
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly& window);
+void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
+// The physical address the dump window shows.
+extern uint32_t gDumpPhysicalAddress;
+
+// ---- Message window and stdio window (later work): the stdio session.
+// ---- Output is counted, no character is ever waiting.
+void putStdioText(const uint8_t* bytes, uint16_t count);
+// Non-zero when a character was given.
+int nextStdioInputChar(uint8_t& character);
+void resetStdioSession();
 
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
@@ -56,6 +70,9 @@ public:
     explicit cTextWatch(TWindow* parent) : cEmptyTextView(parent) {}
     // The watch dialog with the expression as its first text.
     void watchDialog(const char* expression);
+    // Watch expressions, the watch window and per-source debug files (later
+    // work): the values for the current PC.
+    void refresh();
 };
 class cTextStdio : public cEmptyTextView {
 public:
@@ -86,9 +103,16 @@ struct AppStandinCalls {
     int stopPolling;
     int messageClears;
     int watchDialogs;
-    int softToggles;
-    int hardToggles;
-    int breakpointClears;
+    int watchRefreshes;
+    int registerShows;
+    int stackShows;
+    int disassemblyShows;
+    int dumpShows;
+    int stdioResets;
+    std::string stdioText;
+    // The last showDisassembly's address and flags.
+    ADDR24 disassemblyAddress;
+    uint32_t disassemblyFlags;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
