@@ -4,6 +4,7 @@
 // the recent-files list and menu; the online documents.
 #include "compcore/base/addr24.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/project/project_standins.h"
@@ -668,9 +669,12 @@ protected:
         // The target takes breakpoints but no more than it holds: none.
         gTargetDebugOptions = TargetDebugOptions{kBreakpointsSupported, 0, 0};
         gXmemWindowBase = 0xE000;
+        if (!gStringTable)
+            initQnStrings();
         clearBreakpointTable();
         const QnString file(frame->editor()->fileName());
         beginSourceSpans(file, 2, 1, makeAddr24(0, 0x2000));
+        markStatementSpan(file, 2, 1, makeAddr24(0, 0x2000));
         closeStatementSpan(2, 7, makeAddr24(0, 0x2008));
         frame->editor()->setCursor(0x00010002);
     }
