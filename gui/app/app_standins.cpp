@@ -51,12 +51,15 @@ void cMainWindow::showDebugMode(int mode)
 
 void cMainWindow::refreshDebugMode()
 {
+    ++gAppStandinCalls.debugModeRefreshes;
     showDebugMode();
 }
 
+bool gStandinPolling = false;
+
 bool cMainWindow::isPolling() const
 {
-    return false;
+    return gStandinPolling;
 }
 
 void showRegisters(cTextRegister&, const TargetRegisters&)
@@ -86,9 +89,15 @@ void putStdioText(const uint8_t* bytes, uint16_t count)
     gAppStandinCalls.stdioText.append(reinterpret_cast<const char*>(bytes), count);
 }
 
-int nextStdioInputChar(uint8_t&)
+std::string gStandinStdioInput;
+
+int nextStdioInputChar(uint8_t& character)
 {
-    return 0;
+    if (gStandinStdioInput.empty())
+        return 0;
+    character = static_cast<uint8_t>(gStandinStdioInput.front());
+    gStandinStdioInput.erase(0, 1);
+    return 1;
 }
 
 void resetStdioSession()

@@ -17,9 +17,10 @@ void showTipOfTheDay();
 // ---- Compile, download and run commands, debug mode, polling and debug
 // ---- commands (later work): the poll timer. The main window's
 // ---- showDebugMode (int) stores the mode and shows the pane,
-// ---- refreshDebugMode shows it again, isPolling answers false.
+// ---- refreshDebugMode shows it again, isPolling answers gStandinPolling.
 void startPolling();
 void stopPolling();
+extern bool gStandinPolling;
 
 // ---- Register, stack, disassembly and dump windows (later work): what the
 // ---- debugger hands those windows after a stop. Each only counts its call.
@@ -38,8 +39,9 @@ void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file
 extern uint32_t gDumpPhysicalAddress;
 
 // ---- Message window and stdio window (later work): the stdio session.
-// ---- Output is counted, no character is ever waiting.
+// ---- Output is kept, the characters typed are gStandinStdioInput's.
 void putStdioText(const uint8_t* bytes, uint16_t count);
+extern std::string gStandinStdioInput;
 // Non-zero when a character was given.
 int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
@@ -103,6 +105,7 @@ struct AppStandinCalls {
     int stopPolling;
     int messageClears;
     int watchDialogs;
+    int debugModeRefreshes;
     int watchRefreshes;
     int registerShows;
     int stackShows;

@@ -106,6 +106,13 @@ void removeExecutionHighlight(cMainWindow& window)
         markBreakpointLine(line, column, true, window.executionFile);
 }
 
+// The run-time error check of the stop reported last.
+bool checkStop()
+{
+    gStopCheckOwed = false;
+    return checkRunTimeErrorStop(gTargetRegisters);
+}
+
 void runStopChain(std::uint16_t status)
 {
     cMainWindow* window = gMainWindow;
@@ -158,7 +165,7 @@ std::uint16_t startProgram()
     tcStartProgram();
     tcSetRetries(retries);
     tcSetTimeout(timeout);
-    return checkRunTimeErrorStop(gTargetRegisters) ? 1 : 0;
+    return checkStop() ? 1 : 0;
 }
 
 int runProgram()
@@ -229,7 +236,7 @@ void showStopState(bool skipChecks)
         // A start checks its own stop once its answer is in; a stop checked
         // already (the restart after an error) is not reported again.
         if (!gStartingProgram && gStopCheckOwed)
-            checkRunTimeErrorStop(gTargetRegisters);
+            checkStop();
         if (cTextRegister* registers = window->openRegisterWindow(0))
             showRegisters(*registers, gTargetRegisters);
     }
