@@ -72,7 +72,7 @@ void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_
     ++gAppStandinCalls.stackShows;
 }
 
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly&)
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
 {
     ++gAppStandinCalls.disassemblyShows;
     gAppStandinCalls.disassemblyAddress = address;

@@ -33,7 +33,7 @@ void showRegisters(cTextRegister& window, const TargetRegisters& registers);
 void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count);
 // Bit 0 reads the target's memory again; bit 1 puts the caret on the
 // address's line instead of the PC's.
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly& window);
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
 void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
 // The physical address the dump window shows.
 extern uint32_t gDumpPhysicalAddress;

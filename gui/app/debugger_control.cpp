@@ -121,7 +121,7 @@ void runStopChain(std::uint16_t status)
     showStopState(false);
     window->showInterruptPriority(status);
     if (cTextAssembly* assembly = window->openAssemblyWindow(0))
-        showDisassembly(gTargetRegisters.pc, 0, *assembly);
+        showDisassembly(gTargetRegisters.pc, 0, assembly);
     window->showDebugMode(kStoppedMode);
     refreshWatchWindow();
     refreshDumpWindow();
@@ -357,7 +357,7 @@ bool isSendingStdioChar()
 
 void showDisassemblyAtPc(cTextAssembly& window)
 {
-    showDisassembly(gTargetRegisters.pc, 1, window);
+    showDisassembly(gTargetRegisters.pc, 1, &window);
 }
 
 void showDisassemblyAt(ADDR24 address)
@@ -365,7 +365,7 @@ void showDisassemblyAt(ADDR24 address)
     if (!gMainWindow)
         return;
     if (cTextAssembly* assembly = gMainWindow->openAssemblyWindow(0))
-        showDisassembly(address, 3, *assembly);
+        showDisassembly(address, 3, assembly);
 }
 
 void showMemoryDumpAt(std::uint32_t address, bool toFile, std::FILE* file)
