@@ -219,6 +219,7 @@ void BoardDebugTest::SetUp()
     options.useTcp = 1;
     setTargetOptions(options);
     program = std::make_unique<DebugProgram>();
+    gBusyBox.close();   // the compile's progress lines
     ASSERT_TRUE(program->compiled()) << program->listing();
     ASSERT_EQ(board.command("target cpu kx5"), "ok");
     openTarget();
