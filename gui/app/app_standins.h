@@ -46,6 +46,8 @@ extern std::string gStandinStdioInput;
 int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
 
+// ---- The debug windows (later work): the seven debug views as empty text
+// ---- windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
 public:
