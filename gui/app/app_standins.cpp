@@ -1,14 +1,11 @@
 // STAND-INS of start-up (see app_standins.h).
 #include "gui/app/app_standins.h"
 
+#include "compcore/project/ide_settings.h"
 #include "gui/app/vrxmainw.h"
 
 AppStandinCalls gAppStandinCalls{};
-
-void openFileInEditor(const char*)
-{
-    ++gAppStandinCalls.openFileInEditor;
-}
+std::vector<std::string> gAppStandinLog;
 
 void showTipOfTheDay()
 {
@@ -21,11 +18,23 @@ uint32_t gDumpPhysicalAddress = 0;
 void startPolling()
 {
     ++gAppStandinCalls.startPolling;
+    gAppStandinLog.emplace_back("startPolling");
 }
 
 void stopPolling()
 {
     ++gAppStandinCalls.stopPolling;
+    gAppStandinLog.emplace_back("stopPolling");
+}
+
+void targetlessCompile()
+{
+    ++gAppStandinCalls.targetlessCompiles;
+}
+
+void cMainWindow::togglePolling()
+{
+    gPollTarget = gPollTarget ? 0 : 1;
 }
 
 void cTextMessage::clear()
@@ -65,6 +74,7 @@ bool cMainWindow::isPolling() const
 void showRegisters(cTextRegister&, const TargetRegisters&)
 {
     ++gAppStandinCalls.registerShows;
+    gAppStandinLog.emplace_back("showRegisters");
 }
 
 void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_t)
@@ -77,6 +87,10 @@ void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
     ++gAppStandinCalls.disassemblyShows;
     gAppStandinCalls.disassemblyAddress = address;
     gAppStandinCalls.disassemblyFlags = flags;
+    char text[48];
+    std::snprintf(text, sizeof text, "showDisassembly(%x,%u)", static_cast<unsigned>(addr24Value(address)),
+                  static_cast<unsigned>(flags));
+    gAppStandinLog.emplace_back(text);
 }
 
 void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// ---- Editor and tip of the day (later work): opening a source file given
-// ---- on the command line, and the tip shown at start-up.
-void openFileInEditor(const char* path);
+// ---- Tip of the day (later work): the tip shown at start-up and by its
+// ---- command.
 void showTipOfTheDay();
+
+// ---- Compile commands (later work): the targetless compile of the active
+// ---- editor for the chosen board; it runs under CommandHandler.
+void targetlessCompile();
 
 // ---- Compile, download and run commands, debug mode, polling and debug
 // ---- commands (later work): the poll timer. The main window's
@@ -101,7 +105,6 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int openFileInEditor;
     int showTipOfTheDay;
     int startPolling;
     int stopPolling;
@@ -114,6 +117,7 @@ struct AppStandinCalls {
     int disassemblyShows;
     int dumpShows;
     int stdioResets;
+    int targetlessCompiles;
     std::string stdioText;
     // The last showDisassembly's address and flags.
     ADDR24 disassemblyAddress;
@@ -122,3 +126,7 @@ struct AppStandinCalls {
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
+// The order of the polling, register and disassembly stand-ins' calls:
+// "stopPolling", "startPolling", "showRegisters",
+// "showDisassembly(<address as hex>,<flags>)".
+extern std::vector<std::string> gAppStandinLog;

@@ -239,7 +239,6 @@ TEST_F(StopTest, AStopInAnEncipheredSourceShowsOnlyTheBox)
     EXPECT_EQ(recorder.boxes()[0].caption, secret);
     EXPECT_EQ(recorder.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(cEditFrame::findByFileName(secret.c_str()), nullptr);
-    EXPECT_EQ(gAppStandinCalls.openFileInEditor, 0);
     EXPECT_FALSE(window_->executionShown);
 }
 
