@@ -19,6 +19,7 @@
 #include "gui/app/command_handler.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/language_library.h"
+#include "gui/app/tip_of_the_day.h"
 #include "gui/app/vrxmainw.h"
 #include "platform/owl/dialog.h"
 #include "platform/services/resource_strings.h"

@@ -7,11 +7,6 @@
 AppStandinCalls gAppStandinCalls{};
 std::vector<std::string> gAppStandinLog;
 
-void showTipOfTheDay()
-{
-    ++gAppStandinCalls.showTipOfTheDay;
-}
-
 std::string gStandinWatchExpression;
 uint32_t gDumpPhysicalAddress = 0;
 

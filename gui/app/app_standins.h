@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-// ---- Tip of the day (later work): the tip shown at start-up and by its
-// ---- command.
-void showTipOfTheDay();
-
 // ---- Compile commands (later work): the targetless compile of the active
 // ---- editor for the chosen board; it runs under CommandHandler.
 void targetlessCompile();
@@ -105,7 +101,6 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int showTipOfTheDay;
     int startPolling;
     int stopPolling;
     int messageClears;

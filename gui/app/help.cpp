@@ -27,27 +27,46 @@ std::string lowered(const std::string& text)
     return result;
 }
 
+BOOL callRealWinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data)
+{
+    return WinHelpA(window, helpFile, command, data);
+}
+
+WinHelpFunction gWinHelpFunction = callRealWinHelp;
+
 } // namespace
+
+WinHelpFunction setWinHelpFunction(WinHelpFunction function)
+{
+    WinHelpFunction old = gWinHelpFunction;
+    gWinHelpFunction = function ? function : callRealWinHelp;
+    return old;
+}
+
+bool callWinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data)
+{
+    return gWinHelpFunction(window, helpFile, command, data) != FALSE;
+}
 
 void showHelp(HWND window, uint32_t context)
 {
     if (context == 0)
-        WinHelpA(window, gHelpPath, HELP_QUIT, 0);
+        callWinHelp(window, gHelpPath, HELP_QUIT, 0);
     else if (context == 1)
-        WinHelpA(window, gHelpPath, HELP_CONTENTS, 0);
+        callWinHelp(window, gHelpPath, HELP_CONTENTS, 0);
     else
-        WinHelpA(window, gHelpPath, HELP_CONTEXT, context);
+        callWinHelp(window, gHelpPath, HELP_CONTEXT, context);
 }
 
 void showInstructionHelp(HWND window)
 {
     static char key[] = "Alphabetical List of Instructions";
-    WinHelpA(window, gInstructionHelpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(key));
+    callWinHelp(window, gInstructionHelpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(key));
 }
 
 void showHelpIndexFor(HWND window, const char* text)
 {
-    WinHelpA(window, gHelpPath, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(text));
+    callWinHelp(window, gHelpPath, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(text));
 }
 
 std::string browserProgramOf(const char* command)

@@ -12,6 +12,16 @@
 extern char gHelpPath[260];
 extern char gInstructionHelpPath[260];
 
+// Every call of Windows help goes through this one function, so that tests
+// see the window, file, command and data asked for (the key's text for
+// HELP_KEY and HELP_PARTIALKEY) without a help file. Null puts back the real
+// WinHelpA; returns the function that was installed.
+using WinHelpFunction = BOOL (*)(HWND window, const char* helpFile, UINT command, ULONG_PTR data);
+WinHelpFunction setWinHelpFunction(WinHelpFunction function);
+// Windows help through the installed function. A missing help file fails
+// silently, as it does without the seam.
+bool callWinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data);
+
 // Help: context 0 closes it, 1 shows the contents, others that context.
 void showHelp(HWND window, uint32_t context);
 void showInstructionHelp(HWND window);

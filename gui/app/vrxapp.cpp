@@ -20,6 +20,7 @@
 #include "gui/app/release_globals.h"
 #include "gui/app/startup.h"
 #include "gui/app/status_bar.h"
+#include "gui/app/tip_of_the_day.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxsafe.h"

@@ -301,6 +301,15 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(99, &W::cmTileHorizontally),
         OnCommand(100, &W::cmTileVertically),
         OnCommand(102, &W::cmArrangeIcons),
+        OnCommand(123, &W::cmHelpContents),
+        OnCommand(120, &W::cmHelpContents),
+        OnCommand(122, &W::cmTechnicalSupport),
+        OnCommand(47, &W::cmInstructionHelp),
+        OnCommand(195, &W::cmDocuments),
+        OnCommand(121, &W::cmKeywordHelp),
+        OnCommand(196, &W::cmKeywordDocument),
+        OnCommand(197, &W::cmOperatorDocument),
+        OnCommand(198, &W::cmFunctionDocument),
         OnEnable(201, &W::ceOpenProject),
         OnEnable(202, &W::ceCloseProject),
         OnEnable(204, &W::ceSaveProject),
@@ -763,4 +772,54 @@ void cMainWindow::ceArrange(TCommandEnabler& enabler)
 void cMainWindow::cmSaveEnvironment()
 {
     CommandHandler([] { gMainWindow->saveEnvironment(); }).run();
+}
+
+// ---- Help and the online documents. They need no enabler and run outside
+// ---- the command policy: nothing here talks to the target.
+
+namespace {
+// The support page asked for when the settings name none.
+constexpr const char* kSupportPage = "https://www.quorlen.com/support/";
+constexpr uint32_t kHelpContents = 1;
+constexpr uint32_t kKeywordTopic = 2;
+} // namespace
+
+void cMainWindow::cmHelpContents()
+{
+    showHelp(GetHandle(), kHelpContents);
+}
+
+void cMainWindow::cmKeywordHelp()
+{
+    showHelp(GetHandle(), kKeywordTopic);
+}
+
+void cMainWindow::cmInstructionHelp()
+{
+    showInstructionHelp(GetHandle());
+}
+
+void cMainWindow::cmTechnicalSupport()
+{
+    openOnlineDocument("TechSupportURL", kSupportPage);
+}
+
+void cMainWindow::cmDocuments()
+{
+    openOnlineDocument("DefaultURL", "");
+}
+
+void cMainWindow::cmKeywordDocument()
+{
+    openOnlineDocument("DefaultKeywordURL", "");
+}
+
+void cMainWindow::cmOperatorDocument()
+{
+    openOnlineDocument("DefaultOperatorURL", "");
+}
+
+void cMainWindow::cmFunctionDocument()
+{
+    openOnlineDocument("DefaultFunctionURL", "");
 }

@@ -173,6 +173,15 @@ public:
     void cmTileVertically();
     void cmArrangeIcons();
     void ceArrange(TCommandEnabler& enabler);
+    // Help and the online documents (commands 120 to 123, 47, 195 to 198).
+    void cmHelpContents();
+    void cmKeywordHelp();
+    void cmInstructionHelp();
+    void cmTechnicalSupport();
+    void cmDocuments();
+    void cmKeywordDocument();
+    void cmOperatorDocument();
+    void cmFunctionDocument();
 
 private:
     template <class View, class Frame>

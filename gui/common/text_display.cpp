@@ -22,6 +22,9 @@ constexpr uint32_t kCutCommand = 31;
 constexpr uint32_t kCopyCommand = 32;
 constexpr uint32_t kPasteCommand = 33;
 constexpr uint32_t kLookUpCommand = 46;
+constexpr uint32_t kPrintCommand = 24337;
+constexpr uint32_t kPrintSetupCommand = 24338;
+constexpr uint32_t kPrintPreviewCommand = 24340;
 constexpr uint32_t kAutoScrollTimer = 1;
 constexpr uint32_t kAutoScrollPeriod = 50;
 constexpr int kMaxLeftColumn = 1000;
@@ -657,6 +660,12 @@ const TResponseTable& cTextDisplay::GetResponseTable() const
         OnCommand(kCopyCommand, &cTextDisplay::cmCopy),
         OnCommand(kPasteCommand, &cTextDisplay::cmPaste),
         OnCommand(kLookUpCommand, &cTextDisplay::cmLookUpFunction),
+        OnCommand(kPrintCommand, &cTextDisplay::cmPrint),
+        OnCommand(kPrintSetupCommand, &cTextDisplay::cmPrintSetup),
+        OnCommand(kPrintPreviewCommand, &cTextDisplay::cmPrintPreview),
+        OnEnable(kPrintCommand, &cTextDisplay::enablePrint),
+        OnEnable(kPrintSetupCommand, &cTextDisplay::enablePrint),
+        OnEnable(kPrintPreviewCommand, &cTextDisplay::enablePrint),
         OnMessage(WM_SETFOCUS, &cTextDisplay::onSetFocus),
         OnMessage(WM_KILLFOCUS, &cTextDisplay::onKillFocus),
         OnMessage(WM_SIZE, &cTextDisplay::onSize),

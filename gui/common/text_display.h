@@ -8,6 +8,7 @@
 #include "gui/common/range_tree.h"
 #include "gui/common/text_position.h"
 #include "gui/common/window_settings.h"
+#include "platform/owl/printer.h"
 #include "platform/owl/window.h"
 
 #include <windows.h>
@@ -149,6 +150,26 @@ public:
     // Command 46: the function lookup on the identifier at the caret.
     void lookUpFunction();
 
+    // ---- Printing (text_print.cpp).
+    // Draws the printer data's pages (its first to its last page) into the
+    // page rectangle: the lines at the printer's margins, tabs expanded, each
+    // line cut at the right margin; with the data's selection flag only the
+    // lines of the saved selection, from the top of its first page.
+    void printPage(TDC& dc, const TRect& pageRect, TPrinter& printer);
+    int linesPerPage() const { return linesPerPage_; }
+    // The lines of the selection saved for a print command (a selection
+    // ending at column 0 ends on the line before); false when it is empty.
+    bool savedSelectionLines(int& first, int& last) const;
+    void saveSelection(uint32_t anchor, uint32_t end);
+    // The window's copy of the printer's device mode (its true size).
+    const TDevMode& printerSetup() const { return printerSetup_; }
+    void keepPrinterSetup(const TDevMode& mode) { printerSetup_ = mode; }
+    // Commands 24337 print, 24338 printer set-up, 24340 print preview.
+    void cmPrint();
+    void cmPrintSetup();
+    void cmPrintPreview();
+    void enablePrint(TCommandEnabler& enabler);
+
 protected:
     void SetupWindow() override;
     void CleanupWindow() override;
@@ -232,6 +253,7 @@ protected:
     uint8_t keepSelectionOnFocusLoss_ = 0;
     uint8_t monochrome_ = 0;
     int32_t linesPerPage_ = 0;
+    TDevMode printerSetup_;
     uint8_t readOnly_ = 1;
     int scrollMaximum_ = -1;   // the vertical range's maximum as last set
 };

@@ -3,6 +3,7 @@
 
 #include "platform/owl/frame.h"
 #include "platform/owl/pending_exception.h"
+#include "platform/owl/printer.h"
 
 #include <algorithm>
 
@@ -34,6 +35,11 @@ TApplication::~TApplication()
 TWindow* TApplication::GetMainWindowObject() const
 {
     return mainWindow_;
+}
+
+void TApplication::SetPrinter(TPrinter* printer)
+{
+    printer_.reset(printer);
 }
 
 void TApplication::SetMainWindow(TFrameWindow* window)

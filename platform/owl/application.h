@@ -7,10 +7,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class TFrameWindow;
+class TPrinter;
 class TWindow;
 
 class TApplication : public TEventHandler {
@@ -51,6 +53,13 @@ public:
     // A window deleted by its owner leaves the condemned list.
     void Forget(TWindow* window);
 
+    // The printer every window shares (null until the first print command
+    // makes it; the application deletes it at its end).
+    TPrinter* GetPrinter() const { return printer_.get(); }
+    void SetPrinter(TPrinter* printer);
+    // How many print jobs are running.
+    int Printing = 0;
+
     int nCmdShow;
 
 protected:
@@ -62,6 +71,7 @@ private:
     TFrameWindow* mainWindow_ = nullptr;
     HACCEL accelerators_ = nullptr;
     std::vector<TWindow*> condemned_;
+    std::unique_ptr<TPrinter> printer_;
 };
 
 // The one application object (null before it exists and after it ended).

@@ -98,3 +98,10 @@ public:
     explicit TMemoryDC(HDC compatible);
     ~TMemoryDC() override;
 };
+
+// A context owned elsewhere (a metafile being recorded, a context handed in
+// by Windows): the object only puts back what was selected through it.
+class TBorrowedDC : public TDC {
+public:
+    explicit TBorrowedDC(HDC dc) : TDC(dc) {}
+};

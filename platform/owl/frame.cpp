@@ -1,6 +1,9 @@
 // Frames, decorated frames and the MDI frame, client and children.
 #include "platform/owl/frame.h"
 
+#include "platform/owl/application.h"
+#include "platform/owl/pending_exception.h"
+
 #include <numeric>
 
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client, TModule* module)
@@ -71,6 +74,54 @@ void TFrameWindow::Layout()
         TRect area = GetClientRect();
         client_->MoveWindow(area);
     }
+}
+
+int TFrameWindow::BeginModal(HWND owner)
+{
+    const bool ownerWasEnabled = owner && ::IsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        ::EnableWindow(owner, FALSE);
+    modal_ = true;
+    modalEnded_ = false;
+    modalResult_ = IDCANCEL;
+    TApplication* application = GetApplicationObject();
+    long idleCount = 0;
+    try {
+        while (!modalEnded_ && IsWindow()) {
+            MSG message;
+            if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT) {
+                    PostQuitMessage(static_cast<int>(message.wParam));
+                    break;
+                }
+                if (!application || !application->ProcessAppMsg(message)) {
+                    TranslateMessage(&message);
+                    DispatchMessageA(&message);
+                }
+                if (application)
+                    application->DeleteCondemned();
+                rethrowPendingException();
+                idleCount = 0;
+            } else if (!IdleAction(idleCount++)) {
+                WaitMessage();
+            }
+        }
+    } catch (...) {
+        modal_ = false;
+        if (ownerWasEnabled)
+            ::EnableWindow(owner, TRUE);
+        throw;
+    }
+    modal_ = false;
+    if (ownerWasEnabled)
+        ::EnableWindow(owner, TRUE);
+    return modalResult_;
+}
+
+void TFrameWindow::EndModal(int result)
+{
+    modalResult_ = result;
+    modalEnded_ = true;
 }
 
 LRESULT TFrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -26,6 +26,13 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Places the client (and, in a decorated frame, the bars).
     virtual void Layout();
+    // Runs the frame modally: the owner stays disabled and the messages of
+    // every window are dispatched (with the frame's idle work) until
+    // EndModal; returns its value. A quit message ends it too and is posted
+    // again for the main loop.
+    int BeginModal(HWND owner);
+    void EndModal(int result);
+    bool IsModal() const { return modal_; }
 
 protected:
     const char* GetClassName() const override { return "VireonFrame"; }
@@ -34,6 +41,11 @@ protected:
     TWindow* client_;
     HMENU menu_ = nullptr;
     HICON icon_ = nullptr;
+
+private:
+    bool modal_ = false;
+    bool modalEnded_ = false;
+    int modalResult_ = 0;
 };
 
 // A frame with bars (tool bar, status bar) at its top and bottom edges.

@@ -142,6 +142,26 @@ void TButtonGadget::Paint(TDC& dc, const TRect& bounds)
         paintDisabled(dc, memory, x, y, bitmapSize_);
 }
 
+TTextGadget::TTextGadget(uint32_t id, int characters, const char* text) : id_(id), text_(text ? text : "")
+{
+    TScreenDC screen;
+    TFont font("Arial", gadgetFontHeight());
+    screen.SelectObject(font);
+    TEXTMETRICA metrics{};
+    screen.GetTextMetrics(metrics);
+    size_ = TSize(characters * metrics.tmAveCharWidth + 2 * kButtonBorder, metrics.tmHeight + 2 * kButtonBorder);
+}
+
+void TTextGadget::Paint(TDC& dc, const TRect& bounds)
+{
+    RECT edge = bounds;
+    DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    DrawTextA(dc, text_.c_str(), static_cast<int>(text_.size()), &edge,
+              DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    dc.SetBkMode(oldMode);
+}
+
 TControlBar::TControlBar(TWindow* parent) : TWindow(parent), font_("Arial", gadgetFontHeight())
 {
     Attr.Style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -187,6 +207,21 @@ TRect TControlBar::GadgetBounds(size_t index) const
         x += size.cx;
     }
     return TRect();
+}
+
+TGadget* TControlBar::GadgetWithId(uint32_t id) const
+{
+    for (auto& gadget : gadgets_)
+        if (gadget->GetId() == id)
+            return gadget.get();
+    return nullptr;
+}
+
+void TControlBar::InvalidateGadget(uint32_t id)
+{
+    for (size_t i = 0; i < gadgets_.size(); ++i)
+        if (gadgets_[i]->GetId() == id && GetHandle())
+            InvalidateRect(GadgetBounds(i));
 }
 
 TWindow* TControlBar::CommandTarget() const

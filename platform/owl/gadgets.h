@@ -7,6 +7,7 @@
 #include "platform/owl/window.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class TGadget {
@@ -54,6 +55,24 @@ private:
     TState state_ = Up;
 };
 
+// A sunken field of text, as wide as the given number of characters of the
+// bar's font.
+class TTextGadget : public TGadget {
+public:
+    TTextGadget(uint32_t id, int characters, const char* text = "");
+
+    TSize GetDesiredSize() const override { return size_; }
+    void Paint(TDC& dc, const TRect& bounds) override;
+    uint32_t GetId() const override { return id_; }
+    const std::string& GetText() const { return text_; }
+    void SetText(const char* text) { text_ = text ? text : ""; }
+
+private:
+    uint32_t id_;
+    std::string text_;
+    TSize size_;
+};
+
 class TControlBar : public TWindow {
 public:
     explicit TControlBar(TWindow* parent = nullptr);
@@ -64,6 +83,10 @@ public:
     TRect GadgetBounds(size_t index) const;
     // The frame that receives the buttons' commands (the parent by default).
     TWindow* CommandTarget() const;
+    // The gadget with the id (null when none).
+    TGadget* GadgetWithId(uint32_t id) const;
+    // Redraws the gadget with the id.
+    void InvalidateGadget(uint32_t id);
 
     void Paint(TDC& dc, bool erase, TRect& rect) override;
     bool IdleAction(long idleCount) override;

@@ -105,10 +105,15 @@ BOOL answerChooser(const char* root, void* board, HWND)
 
 std::vector<std::string> gAboutTexts;
 RECT gAboutRect{};
+std::vector<std::string> gOtherDialogs;
 void readAboutBox(TDialog& dialog)
 {
-    if (std::string(dialog.TemplateName()) != "DIALOG_ABOUT")
+    if (std::string(dialog.TemplateName()) != "DIALOG_ABOUT") {
+        gOtherDialogs.emplace_back(dialog.TemplateName());
+        if (gOtherDialogs.back() == "DIALOG_TIP")
+            dialog.CloseWindow(IDOK);
         return;
+    }
     for (int id : {1101, 1103, 1104}) {
         char text[256] = "";
         GetDlgItemTextA(dialog.GetHandle(), id, text, sizeof text);
@@ -664,9 +669,12 @@ TEST_F(FileCommandsTest, AboutShowsTheTitleVersionAndYear)
     EXPECT_NEAR((gAboutRect.left + gAboutRect.right) / 2, (frame.left + frame.right) / 2, 2);
     EXPECT_NEAR((gAboutRect.top + gAboutRect.bottom) / 2, (frame.top + frame.bottom) / 2, 2);
 
-    const int tips = gAppStandinCalls.showTipOfTheDay;
+    gOtherDialogs.clear();
+    const std::string tips = gTipsFile;
+    lstrcpynA(gTipsFile, folder_.file("vrx.tip").c_str(), MAX_PATH);
     command(2010);
-    EXPECT_EQ(gAppStandinCalls.showTipOfTheDay, tips + 1);
+    lstrcpynA(gTipsFile, tips.c_str(), MAX_PATH);
+    EXPECT_EQ(gOtherDialogs, std::vector<std::string>{"DIALOG_TIP"});
 }
 
 TEST_F(FileCommandsTest, TheBoardChooserCancelledChangesNothingAndAChoiceIsWritten)
