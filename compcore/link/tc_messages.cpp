@@ -3,8 +3,8 @@
 
 #include "compcore/link/connection.h"
 #include "compcore/link/link_operations.h"
-#include "compcore/link/link_standins.h"
 #include "compcore/link/loader_requests.h"
+#include "compcore/link/target_events.h"
 #include "compcore/link/tc_requests.h"
 #include "platform/services/modal_box.h"
 
@@ -183,7 +183,7 @@ void onProgramStarted(const std::uint8_t*, std::uint16_t, std::uintptr_t)
     gTcState.awaitingStop = false;
     gTcState.starting = false;
     releaseReader();
-    onTargetStopped(gStopStatus);
+    reportTargetStopped(gStopStatus);
 }
 
 void onRegisterData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
@@ -199,7 +199,7 @@ void onAsmData(const std::uint8_t*, std::uint16_t, std::uintptr_t) {}
 
 void onStackData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
 {
-    showStackData(data, length);
+    reportStackData(data, length);
 }
 
 void onWatchData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
@@ -210,12 +210,12 @@ void onWatchData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
     }
     gTcState.watchesRunning = false;
     releaseReader();
-    refreshWatchWindow();
+    reportWatchResults();
 }
 
 void onStdioData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
 {
-    putStdioOutput(data, length);
+    reportStdioOutput(data, length);
     // Every STDIO message is acknowledged; a failed acknowledgement means a
     // broken link, which the next request reports.
     linkSendMessage(kLinkDbg, kStdioAck, nullptr, 0);
@@ -226,10 +226,10 @@ void onStopReport(const std::uint8_t*, std::uint16_t, std::uintptr_t)
 {
     gTcState.awaitingStop = false;
     releaseReader();
-    onTargetStopped(gStopStatus);
+    reportTargetStopped(gStopStatus);
 }
 
 void onStdioCharRequest(const std::uint8_t*, std::uint16_t, std::uintptr_t)
 {
-    sendStdioInputChar();
+    reportCharRequest();
 }

@@ -8,45 +8,13 @@
 #include "gui/app/vrxmainw.h"
 #include "platform/services/busy_lines.h"
 
+#include <cstdio>
+
 AppStandinCalls gAppStandinCalls{};
 std::vector<std::string> gAppStandinLog;
 
-bool gStandinTargetCanWatch = true;
 std::string gStandinWatchExpression;
-
-bool targetCanWatch()
-{
-    return gStandinTargetCanWatch;
-}
-
-bool gStandinTargetCanBreak = false;
-
-bool targetCanBreak()
-{
-    return gStandinTargetCanBreak;
-}
-
-bool toggleSoftBreakpoint(cTextEdit&)
-{
-    ++gAppStandinCalls.softToggles;
-    return false;
-}
-
-bool toggleHardBreakpoint(cTextEdit&)
-{
-    ++gAppStandinCalls.hardToggles;
-    return false;
-}
-
-void unmarkAllBreakpoints()
-{
-    ++gAppStandinCalls.breakpointClears;
-}
-
-int targetBreakpointCount()
-{
-    return 0;
-}
+uint32_t gDumpPhysicalAddress = 0;
 
 void startPolling()
 {
@@ -58,21 +26,6 @@ void stopPolling()
 {
     ++gAppStandinCalls.stopPolling;
     gAppStandinLog.emplace_back("stopPolling");
-}
-
-void showStopState(bool skipChecks)
-{
-    ++gAppStandinCalls.showStopState;
-    gAppStandinLog.emplace_back(skipChecks ? "showStopState(1)" : "showStopState(0)");
-}
-
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
-{
-    ++gAppStandinCalls.showDisassembly;
-    char text[48];
-    std::snprintf(text, sizeof text, "showDisassembly(%x,%u)", static_cast<unsigned>(addr24Value(address)),
-                  static_cast<unsigned>(flags));
-    gAppStandinLog.emplace_back(text);
 }
 
 void targetlessCompile()
@@ -105,4 +58,75 @@ int16_t cMainWindow::runCompile()
     const int status = compileProgram();
     gCompileToFile = 0;
     return (status & 2) ? 0 : 1;
+}
+
+void cTextWatch::refresh()
+{
+    ++gAppStandinCalls.watchRefreshes;
+}
+
+void cMainWindow::showDebugMode(int mode)
+{
+    setDebugMode(mode);
+}
+
+void cMainWindow::refreshDebugMode()
+{
+    ++gAppStandinCalls.debugModeRefreshes;
+    showDebugMode();
+}
+
+bool gStandinPolling = false;
+
+bool cMainWindow::isPolling() const
+{
+    return gStandinPolling;
+}
+
+void showRegisters(cTextRegister&, const TargetRegisters&)
+{
+    ++gAppStandinCalls.registerShows;
+    gAppStandinLog.emplace_back("showRegisters");
+}
+
+void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_t)
+{
+    ++gAppStandinCalls.stackShows;
+}
+
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
+{
+    ++gAppStandinCalls.disassemblyShows;
+    gAppStandinCalls.disassemblyAddress = address;
+    gAppStandinCalls.disassemblyFlags = flags;
+    char text[48];
+    std::snprintf(text, sizeof text, "showDisassembly(%x,%u)", static_cast<unsigned>(addr24Value(address)),
+                  static_cast<unsigned>(flags));
+    gAppStandinLog.emplace_back(text);
+}
+
+void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
+{
+    ++gAppStandinCalls.dumpShows;
+}
+
+void putStdioText(const uint8_t* bytes, uint16_t count)
+{
+    gAppStandinCalls.stdioText.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+std::string gStandinStdioInput;
+
+int nextStdioInputChar(uint8_t& character)
+{
+    if (gStandinStdioInput.empty())
+        return 0;
+    character = static_cast<uint8_t>(gStandinStdioInput.front());
+    gStandinStdioInput.erase(0, 1);
+    return 1;
+}
+
+void resetStdioSession()
+{
+    ++gAppStandinCalls.stdioResets;
 }

@@ -10,38 +10,44 @@
 #include <string>
 #include <vector>
 
-
-// ---- Debugger control (later work): refreshes the views of the stopped
-// ---- target (the argument skips the run-time error and stop checks).
-void showStopState(bool skipChecks);
-
-// ---- The debug windows (later work): redraws the disassembly window at the
-// ---- address (flag bit 0 reads target memory again; bit 1 puts the caret
-// ---- on the address's line instead of the PC's).
-class cTextAssembly;
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
-
 // ---- Compile commands (later work): the targetless compile of the active
 // ---- editor for the chosen board; it runs under CommandHandler.
 void targetlessCompile();
 
-// ---- Debugger control, polling and the debug windows (later waves): the
-// ---- target's watch support, the poll timer, and the seven debug views as
-// ---- empty text windows.
-bool targetCanWatch();
+// ---- Compile, download and run commands, debug mode, polling and debug
+// ---- commands (later work): the poll timer. The main window's
+// ---- showDebugMode (int) stores the mode and shows the pane,
+// ---- refreshDebugMode shows it again, isPolling answers gStandinPolling.
 void startPolling();
 void stopPolling();
-extern bool gStandinTargetCanWatch;
-// The breakpoints: the target takes none (gStandinTargetCanBreak says it
-// does), a toggle adds none, the list is empty.
-class cTextEdit;
-bool targetCanBreak();
-bool toggleSoftBreakpoint(cTextEdit& editor);
-bool toggleHardBreakpoint(cTextEdit& editor);
-void unmarkAllBreakpoints();
-int targetBreakpointCount();
-extern bool gStandinTargetCanBreak;
+extern bool gStandinPolling;
 
+// ---- Register, stack, disassembly and dump windows (later work): what the
+// ---- debugger hands those windows after a stop. Each only counts its call.
+class cTextRegister;
+class cTextStack;
+class cTextAssembly;
+class cTextDump;
+struct TargetRegisters;
+void showRegisters(cTextRegister& window, const TargetRegisters& registers);
+void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count);
+// Bit 0 reads the target's memory again; bit 1 puts the caret on the
+// address's line instead of the PC's.
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
+void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
+// The physical address the dump window shows.
+extern uint32_t gDumpPhysicalAddress;
+
+// ---- Message window and stdio window (later work): the stdio session.
+// ---- Output is kept, the characters typed are gStandinStdioInput's.
+void putStdioText(const uint8_t* bytes, uint16_t count);
+extern std::string gStandinStdioInput;
+// Non-zero when a character was given.
+int nextStdioInputChar(uint8_t& character);
+void resetStdioSession();
+
+// ---- The debug windows (later work): the seven debug views as empty text
+// ---- windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
 public:
@@ -68,6 +74,9 @@ public:
     explicit cTextWatch(TWindow* parent) : cEmptyTextView(parent) {}
     // The watch dialog with the expression as its first text.
     void watchDialog(const char* expression);
+    // Watch expressions, the watch window and per-source debug files (later
+    // work): the values for the current PC.
+    void refresh();
 };
 class cTextStdio : public cEmptyTextView {
 public:
@@ -96,18 +105,24 @@ struct AppStandinCalls {
     int stopPolling;
     int messageClears;
     int watchDialogs;
-    int softToggles;
-    int hardToggles;
-    int breakpointClears;
-    int showStopState;
-    int showDisassembly;
+    int debugModeRefreshes;
+    int watchRefreshes;
+    int registerShows;
+    int stackShows;
+    int disassemblyShows;
+    int dumpShows;
+    int stdioResets;
     int targetlessCompiles;
+    std::string stdioText;
+    // The last showDisassembly's address and flags.
+    ADDR24 disassemblyAddress;
+    uint32_t disassemblyFlags;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
-// The order of the polling, stop-state and disassembly stand-ins' calls:
-// "stopPolling", "startPolling", "showStopState(0|1)",
+// The order of the polling, register and disassembly stand-ins' calls:
+// "stopPolling", "startPolling", "showRegisters",
 // "showDisassembly(<address as hex>,<flags>)".
 extern std::vector<std::string> gAppStandinLog;
 

@@ -8,6 +8,7 @@
 #include "gui/app/status_bar.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/buffer_notice.h"
+#include "gui/common/debug_options.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 

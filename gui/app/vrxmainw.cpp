@@ -15,6 +15,7 @@
 #include "gui/app/child_frames.h"
 #include "gui/app/command_guard.h"
 #include "gui/app/command_handler.h"
+#include "gui/app/debugger_control.h"
 #include "gui/app/help.h"
 #include "gui/app/options_comm.h"
 #include "gui/app/options_display.h"
@@ -23,9 +24,11 @@
 #include "gui/app/options_memory.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/status_bar.h"
+#include "gui/app/target_breakpoints.h"
 #include "gui/app/target_prep.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
+#include "gui/common/debug_options.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxedit.h"
@@ -236,6 +239,7 @@ cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
     setCommandShell(&kMainWindowShell);
     projectView_ = std::make_unique<ProjectView>(*this);
     editorView_ = std::make_unique<EditorView>(*this);
+    installTargetEventSink();
 }
 
 cMainWindow::~cMainWindow()
@@ -641,13 +645,16 @@ void cMainWindow::showDebugMode()
     if (!gStatusBar)
         return;
     gStatusBar->setModeText(debugMode_);
-    if (debugMode_ == 0)
+    if (debugMode_ == 0) {
+        interruptPriority_ = -1;
         gStatusBar->setInterruptPriority(-1);
+    }
     showConnectionStatus();
 }
 
 void cMainWindow::showInterruptPriority(int32_t value)
 {
+    interruptPriority_ = value;
     if (gStatusBar)
         gStatusBar->setInterruptPriority(value);
 }

@@ -5,6 +5,7 @@
 // saving first).
 #pragma once
 
+#include "compcore/base/qn_string.h"
 #include "gui/common/window_settings.h"
 #include "platform/owl/frame.h"
 
@@ -104,7 +105,15 @@ public:
     void setDebugMode(int mode);
     // The mode pane and the connection text.
     void showDebugMode();
+    // Stores the mode and shows the pane.
+    void showDebugMode(int mode);
+    // Shows the mode again when it differs from the one shown last.
+    void refreshDebugMode();
+    // True while the poll timer runs.
+    bool isPolling() const;
     void showInterruptPriority(int32_t value);
+    // The value the interrupt-priority pane shows (-1: none).
+    int32_t interruptPriority() const { return interruptPriority_; }
     bool ending() const { return ending_ != 0; }
 
     // Saves the frame placement and every setting.
@@ -117,6 +126,11 @@ public:
     // One compile of the BIOS (gCompileWithBios) or of the program: 1 when
     // it succeeded, 0 on failure or cancel.
     int16_t runCompile();
+    // The execution point: whether its highlight is on screen, the statement
+    // start it marks (line << 16 | column, from 0) and the source's full path.
+    bool executionShown = false;
+    uint32_t executionPos = 0;
+    QnString executionFile;
 
     const TResponseTable& GetResponseTable() const override;
     // Every command of the main window runs under the command guard.
@@ -209,6 +223,7 @@ private:
     cFrame* frames_[kDebugWindowCount] = {};
     FramePlacement placements_[kDebugWindowCount];
     int debugMode_ = 0;
+    int32_t interruptPriority_ = -1;
     std::string newProjectFolder_;
     std::string openProjectFolder_;
     std::string saveProjectFolder_;

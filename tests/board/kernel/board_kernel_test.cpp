@@ -1,15 +1,14 @@
 // The simulated board as a target: a program of a few statements compiled
 // with the kit's BIOS, downloaded through the link and run under the board's
 // debug kernel. What the kernel sends is seen where the link hands it on:
-// the registers and watch results it stores and the debugger's recording
-// stand-ins.
+// the registers and watch results it stores and the recording sink of its
+// unsolicited messages.
 #include "tests/compcore/link/serial/serial_fixture.h"
 #include "tests/compcore/link/tc_fixture.h"
 
 #include "compcore/base/addr24.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/link/link_standins.h"
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
@@ -202,17 +201,17 @@ protected:
     // Starts the program: it stands at main's first statement.
     void start()
     {
-        const int stops = gDebuggerStandinCalls.targetStopped;
+        const int stops = gTargetEvents.targetStopped;
         tcStartProgram();
-        ASSERT_EQ(gDebuggerStandinCalls.targetStopped, stops + 1);
+        ASSERT_EQ(gTargetEvents.targetStopped, stops + 1);
     }
     // Sends a request and waits for the stop report that follows it (it
     // may come in the same write as the request's answer).
     void stopAfter(const std::function<void()>& request)
     {
-        const int stops = gDebuggerStandinCalls.targetStopped;
+        const int stops = gTargetEvents.targetStopped;
         request();
-        ASSERT_TRUE(pumpUntil([stops] { return gDebuggerStandinCalls.targetStopped > stops; }));
+        ASSERT_TRUE(pumpUntil([stops] { return gTargetEvents.targetStopped > stops; }));
     }
     void runToStop() { stopAfter(tcRunProgram); }
     // Starts the program with a mode and runs it to the statement on the
@@ -255,13 +254,13 @@ TEST_P(BoardKernelTest, StartStopsAtMainsFirstStatementAndABreakpointStopsTheRun
     writeWord(kModeWord, 6);
     const ADDR24 third = image_->statement("/* third */");
     tcToggleBreakpoint(storedForm(third) - 1, 0x02, 0);
-    gDebuggerStandinCalls.stackData.clear();
+    gTargetEvents.stackData.clear();
     runToStop();
     EXPECT_EQ(pc(), third.offset);
-    ASSERT_EQ(gDebuggerStandinCalls.stackData.size(), 1u);
+    ASSERT_EQ(gTargetEvents.stackData.size(), 1u);
     std::vector<uint8_t> stack(32);
     tcReadPhysical(gTargetRegisters.sp, 32, stack.data());
-    EXPECT_EQ(gDebuggerStandinCalls.stackData[0], stack);
+    EXPECT_EQ(gTargetEvents.stackData[0], stack);
     EXPECT_NE(state().find("stopped"), std::string::npos);
     EXPECT_NE(state().find("breakpoint"), std::string::npos);
 
@@ -350,7 +349,7 @@ TEST_P(KernelTest, WatchesRunTheirCodeAndAFaultingOneLeavesTheProgramRunning)
     tcAddWatch(watch.page, watch.offset, 12);
     tcAddWatch(0, 0x3000, 3);
     tcRunWatches();
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.watchRefreshes == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.watchRefreshes == 1; }));
     EXPECT_EQ(gWatchResults[0].unused, 0) << "status: a result";
     EXPECT_EQ(gWatchResults[0].typeCode, 2);
     EXPECT_EQ(gWatchResults[0].value[0], 12);   // i = twice(6)
@@ -373,12 +372,12 @@ TEST_P(KernelTest, ProgramOutputArrivesInOrderInMessagesOfAtMost128Bytes)
     writeWord(kModeWord, 2);
     runToStop();
     std::string output;
-    for (const std::string& message : gDebuggerStandinCalls.stdioOutput)
+    for (const std::string& message : gTargetEvents.stdioOutput)
         output += message;
     EXPECT_EQ(output, "hello\n");
     EXPECT_EQ(okValue(board.command("target stdout")), hexText("hello\n"));
 
-    gDebuggerStandinCalls.stdioOutput.clear();
+    gTargetEvents.stdioOutput.clear();
     const int framesBefore = board.stats().frames;
     start();
     writeWord(kModeWord, 3);
@@ -390,19 +389,19 @@ TEST_P(KernelTest, ProgramOutputArrivesInOrderInMessagesOfAtMost128Bytes)
     // order, each acknowledged before the next went.
     output.clear();
     size_t largest = 0;
-    for (const std::string& message : gDebuggerStandinCalls.stdioOutput) {
+    for (const std::string& message : gTargetEvents.stdioOutput) {
         largest = std::max(largest, message.size());
         output += message;
     }
     EXPECT_EQ(output, expected);
     EXPECT_EQ(largest, 128u);
-    EXPECT_GE(gDebuggerStandinCalls.stdioOutput.size(), 3u);
+    EXPECT_GE(gTargetEvents.stdioOutput.size(), 3u);
     int acknowledgements = 0;
     for (int i = framesBefore; i < board.stats().frames; ++i) {
         const SimBoard::Frame frame = board.frame(i);
         acknowledgements += frame.type == 1 && frame.subtype == (21 | 0x80);
     }
-    EXPECT_EQ(acknowledgements, static_cast<int>(gDebuggerStandinCalls.stdioOutput.size()));
+    EXPECT_EQ(acknowledgements, static_cast<int>(gTargetEvents.stdioOutput.size()));
     EXPECT_EQ(state().substr(0, 7), "exited ");
 }
 
@@ -411,9 +410,9 @@ TEST_P(KernelTest, GetcharTakesTheAnnouncedCharactersInOrder)
     start();
     writeWord(kModeWord, 4);
     tcSendStdioCharCount(2);
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.charRequests == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.charRequests == 1; }));
     tcSendStdioChar('x');
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.charRequests == 2; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.charRequests == 2; }));
     tcSendStdioChar('y');
     runToStop();
     EXPECT_EQ(state().substr(0, 7), "exited ");
@@ -508,7 +507,7 @@ protected:
         gTcState = TcState();
         gSendFlags = 0;
         gTargetRegisters = TargetRegisters();
-        gDebuggerStandinCalls = DebuggerStandinCalls();
+        recordTargetEvents();
         image_ = std::make_unique<ProgramImage>(kMakerCpu);
         ASSERT_TRUE(image_->compiled()) << image_->listing();
         ASSERT_EQ(board.command("target cpu kx5"), "ok");
@@ -533,13 +532,13 @@ protected:
 TEST_F(SerialKernelTest, StartAndABreakpointWorkOverTheSerialLine)
 {
     tcStartProgram();
-    ASSERT_EQ(gDebuggerStandinCalls.targetStopped, 1);
+    ASSERT_EQ(gTargetEvents.targetStopped, 1);
     EXPECT_EQ(gTargetRegisters.pc.offset, image_->statement("/* first */").offset);
     writeWord(kModeWord, 6);
     const ADDR24 third = image_->statement("/* third */");
     tcToggleBreakpoint(storedForm(third) - 1, 0x12, 0);
     tcRunProgram();
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 2; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.targetStopped == 2; }));
     EXPECT_EQ(gTargetRegisters.pc.offset, third.offset);
     EXPECT_EQ(readWord(0xB000), 6);
 }

@@ -1,7 +1,7 @@
 // Test fixture for the target requests.
 #include "tests/compcore/link/tc_fixture.h"
 
-#include "compcore/link/link_standins.h"
+#include "compcore/link/target_events.h"
 #include "compcore/link/tc_messages.h"
 #include "platform/services/shell_settings.h"
 #include "platform/services/status_text.h"
@@ -9,13 +9,42 @@
 #include <cstring>
 
 std::vector<std::string> gStatusTexts;
+RecordedTargetEvents gTargetEvents;
 
 namespace {
 void recordStatus(const char* text)
 {
     gStatusTexts.emplace_back(text);
 }
+
+void recordStop(std::uint16_t status)
+{
+    ++gTargetEvents.targetStopped;
+    gTargetEvents.lastStopStatus = status;
+}
+
+void recordStdio(const std::uint8_t* data, std::uint16_t length)
+{
+    gTargetEvents.stdioOutput.emplace_back(reinterpret_cast<const char*>(data), length);
+}
+
+void recordStack(const std::uint8_t* data, std::uint16_t length)
+{
+    gTargetEvents.stackData.emplace_back(data, data + length);
+}
 } // namespace
+
+void recordTargetEvents()
+{
+    gTargetEvents = RecordedTargetEvents();
+    TargetEventSink sink;
+    sink.stopped = recordStop;
+    sink.stdioOutput = recordStdio;
+    sink.stackData = recordStack;
+    sink.watchResults = [] { ++gTargetEvents.watchRefreshes; };
+    sink.charRequest = [] { ++gTargetEvents.charRequests; };
+    setTargetEventSink(sink);
+}
 
 void TcTest::SetUp()
 {
@@ -27,7 +56,7 @@ void TcTest::SetUp()
     gStopStatus = 0;
     gSendFlags = 0;
     gTargetRegisters = TargetRegisters();
-    gDebuggerStandinCalls = DebuggerStandinCalls();
+    recordTargetEvents();
     gTcTraceSettings.enabled = 0;
 }
 

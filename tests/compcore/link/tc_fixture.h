@@ -7,12 +7,27 @@
 #include "tests/compcore/link/link_fixture.h"
 #include "tests/support/box_recorder.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 // Every status text shown, in order.
 extern std::vector<std::string> gStatusTexts;
+
+// What the handlers of the target's unsolicited messages handed on, as the
+// recording sink that the fixture installs sees it.
+struct RecordedTargetEvents {
+    int targetStopped = 0;
+    std::uint16_t lastStopStatus = 0;
+    std::vector<std::string> stdioOutput;
+    std::vector<std::vector<std::uint8_t>> stackData;
+    int watchRefreshes = 0;
+    int charRequests = 0;
+};
+extern RecordedTargetEvents gTargetEvents;
+// Empties the record and installs the recording sink.
+void recordTargetEvents();
 
 class TcTest : public LinkTest {
 protected:

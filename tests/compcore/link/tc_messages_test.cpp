@@ -3,7 +3,6 @@
 #include "tests/compcore/link/tc_fixture.h"
 
 #include "compcore/link/kernel_requests.h"
-#include "compcore/link/link_standins.h"
 #include "compcore/link/loader_requests.h"
 #include "compcore/link/tc_messages.h"
 #include "platform/services/modal_box.h"
@@ -85,7 +84,7 @@ TEST_F(TcTest, AStopBringsItsRegistersThenReachesTheDebuggerOnce)
     gTcState.awaitingStop = true;
     ASSERT_EQ(board.command("send 1 17 " + kStopRecord), "ok");
     ASSERT_EQ(board.command("send 1 5 -"), "ok");
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.targetStopped == 1; }));
     const TargetRegisters& r = gTargetRegisters;
     EXPECT_EQ(r.sp, 0xDFF0);
     EXPECT_EQ(addr24Value(r.pc), 0x12E123u);
@@ -100,10 +99,10 @@ TEST_F(TcTest, AStopBringsItsRegistersThenReachesTheDebuggerOnce)
     EXPECT_EQ(r.ix, 0x9999);
     EXPECT_EQ(r.iy, 0xAAAA);
     EXPECT_EQ(gStopStatus, 3);
-    EXPECT_EQ(gDebuggerStandinCalls.lastStopStatus, 3);
+    EXPECT_EQ(gTargetEvents.lastStopStatus, 3);
     EXPECT_FALSE(gTcState.awaitingStop);
     pumpUntil([] { return false; }, 200);
-    EXPECT_EQ(gDebuggerStandinCalls.targetStopped, 1);
+    EXPECT_EQ(gTargetEvents.targetStopped, 1);
 }
 
 TEST_F(TcTest, AStopAfterAStepIsScriptedByTheBoard)
@@ -111,7 +110,7 @@ TEST_F(TcTest, AStopAfterAStepIsScriptedByTheBoard)
     openTarget();
     ASSERT_EQ(board.command("rule 1 1 ack - 0 0 then 1 17 " + kStopRecord + " then 1 5 -"), "ok");
     tcSingleStep(2, 0);
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.targetStopped == 1; }));
     EXPECT_EQ(gTargetRegisters.hl, 0x8888);
     EXPECT_FALSE(gTcState.awaitingStop);
 }
@@ -123,7 +122,7 @@ TEST_F(TcTest, AShortRegisterReportIsIgnored)
     gStopStatus = 1;
     ASSERT_EQ(board.command("send 1 17 " + kStopRecord.substr(0, 40)), "ok");
     ASSERT_EQ(board.command("send 1 5 -"), "ok");
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.targetStopped == 1; }));
     EXPECT_EQ(gTargetRegisters.hl, 0x4242);
     EXPECT_EQ(gStopStatus, 1);
 }
@@ -133,8 +132,8 @@ TEST_F(TcTest, EveryStdioMessageReachesTheWindowAndIsAcknowledged)
     openTarget();
     ASSERT_EQ(board.command("send 1 21 68656c6c6f"), "ok");
     ASSERT_EQ(board.command("send 1 21 68656c6c6f"), "ok");
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.stdioOutput.size() == 2; }));
-    EXPECT_EQ(gDebuggerStandinCalls.stdioOutput, (Strings{"hello", "hello"}));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.stdioOutput.size() == 2; }));
+    EXPECT_EQ(gTargetEvents.stdioOutput, (Strings{"hello", "hello"}));
     ASSERT_TRUE(board.waitFrames(openFrames + 2));
     pumpUntil([] { return false; }, 200);
     const auto frames = framesSinceOpen();
@@ -167,9 +166,9 @@ TEST_F(TcTest, WatchDataRedrawsOnlyTheAnswerOfARunningWatch)
         ASSERT_EQ(board.command("send 1 18 000000000000000000000000000000" "000500000000000000000000000000"), "ok");
         ++seen;
         ASSERT_TRUE(pumpUntil([] { return gWatchResults[1].typeCode == 5; }));
-        EXPECT_EQ(gDebuggerStandinCalls.watchRefreshes, row.refreshes);
+        EXPECT_EQ(gTargetEvents.watchRefreshes, row.refreshes);
         EXPECT_EQ(gTcState.watchesRunning, row.running && row.refreshes == 0);
-        gDebuggerStandinCalls.watchRefreshes = 0;
+        gTargetEvents.watchRefreshes = 0;
     }
     EXPECT_EQ(seen, 5);
 }
@@ -246,9 +245,9 @@ TEST_F(TcTest, StackDataAndCharacterRequestsGoToTheDebugger)
     ASSERT_EQ(board.command("send 1 20 34127856"), "ok");
     ASSERT_EQ(board.command("send 1 14 -"), "ok");
     ASSERT_EQ(board.command("send 1 19 0102"), "ok");
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.charRequests == 1; }));
-    ASSERT_EQ(gDebuggerStandinCalls.stackData.size(), 1u);
-    EXPECT_EQ(gDebuggerStandinCalls.stackData[0], (std::vector<std::uint8_t>{0x34, 0x12, 0x78, 0x56}));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.charRequests == 1; }));
+    ASSERT_EQ(gTargetEvents.stackData.size(), 1u);
+    EXPECT_EQ(gTargetEvents.stackData[0], (std::vector<std::uint8_t>{0x34, 0x12, 0x78, 0x56}));
     // The disassembly data is taken and dropped: the link goes on.
     tcPollDebug();
 }
@@ -266,20 +265,20 @@ TEST_F(TcTest, AStopSendsWhatTheSendFlagsAskForThenTheStopReport)
                               okValue(board.command("target peek 20000 16"));
     tcSetSendFlag(0, true);   // stack data besides the registers
     tcStopProgram();
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.targetStopped == 1; }));
     EXPECT_FALSE(gTcState.awaitingStop);
     EXPECT_EQ(gTargetRegisters.ix, 0x9999);
     EXPECT_EQ(gStopStatus, 3);
     // The 32 bytes at SP (0xDFF0), the window from 0xE000 on mapped by XPC.
-    ASSERT_EQ(gDebuggerStandinCalls.stackData.size(), 1u);
-    EXPECT_EQ(hexOf(gDebuggerStandinCalls.stackData[0].data(), gDebuggerStandinCalls.stackData[0].size()), stack);
+    ASSERT_EQ(gTargetEvents.stackData.size(), 1u);
+    EXPECT_EQ(hexOf(gTargetEvents.stackData[0].data(), gTargetEvents.stackData[0].size()), stack);
     EXPECT_EQ(stack.substr(0, 16), "0102030405060708");
 
     // Without the register flag the stop brings no registers.
     gTargetRegisters = TargetRegisters();
     tcSetSendFlag(3, false);
     tcSingleStep(3, 0);
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.targetStopped == 2; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.targetStopped == 2; }));
     EXPECT_EQ(gTargetRegisters.ix, 0);
 }
 
@@ -293,7 +292,7 @@ TEST_F(TcTest, RunWatchesBringsTheirResultsAndOneRedraw)
     ASSERT_EQ(board.command("target poke 4020 edfe43c9"), "ok");
     tcAddWatch(0, 0x4000, 2);
     tcRunWatches();
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.watchRefreshes == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.watchRefreshes == 1; }));
     EXPECT_FALSE(gTcState.watchesRunning);
     EXPECT_EQ(gWatchResults[0].typeCode, 2);
     EXPECT_EQ(gWatchResults[0].value[0], 0x34);
@@ -301,19 +300,19 @@ TEST_F(TcTest, RunWatchesBringsTheirResultsAndOneRedraw)
     EXPECT_EQ(tcGetWatchLocation(1), 0x4002u);
     // The mark is gone: the next run is sent again.
     tcRunWatches();
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.watchRefreshes == 2; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.watchRefreshes == 2; }));
 }
 
 TEST_F(TcTest, AnnouncedCharactersAreAskedForOneAtATime)
 {
     openTarget();
     tcSendStdioCharCount(2);
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.charRequests == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.charRequests == 1; }));
     tcSendStdioChar('a');
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.charRequests == 2; }));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.charRequests == 2; }));
     tcSendStdioChar('b');
     pumpUntil([] { return false; }, 300);
-    EXPECT_EQ(gDebuggerStandinCalls.charRequests, 2);
+    EXPECT_EQ(gTargetEvents.charRequests, 2);
     EXPECT_EQ(board.command("target stdin"), "ok 6162");
 }
 
@@ -322,8 +321,8 @@ TEST_F(TcTest, StdioMessagesWaitingForTheirAcknowledgementAllArrive)
     openTarget();
     ASSERT_EQ(board.command("target stdio 6f6e65,74776f"), "ok");
     ASSERT_EQ(board.command("send 1 21 7a65726f"), "ok");
-    ASSERT_TRUE(pumpUntil([] { return gDebuggerStandinCalls.stdioOutput.size() == 3; }));
-    EXPECT_EQ(gDebuggerStandinCalls.stdioOutput, (Strings{"zero", "one", "two"}));
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.stdioOutput.size() == 3; }));
+    EXPECT_EQ(gTargetEvents.stdioOutput, (Strings{"zero", "one", "two"}));
 }
 
 } // namespace

@@ -635,7 +635,7 @@ TEST_F(FileCommandsTest, TheDisplaySwitchesRefreshOnlyTheWindowsThatAreOpen)
     ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showStopState(0)", "startPolling"}));
+    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showRegisters", "startPolling"}));
 
     gAppStandinLog.clear();
     ASSERT_NE(window_->openAssemblyWindow(kCreateWindow | kActivateWindow), nullptr);

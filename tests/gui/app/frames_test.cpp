@@ -2,19 +2,24 @@
 // openers and placements, the editor list, the save prompt with its recent
 // entry, the add-watch command, the frame's close and the end of a session;
 // the recent-files list and menu; the online documents.
+#include "compcore/base/addr24.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/recent_files.h"
+#include "compcore/tables/breakpoints.h"
 #include "gui/app/app_standins.h"
 #include "gui/app/check_marks.h"
 #include "gui/app/child_frames.h"
+#include "gui/app/target_breakpoints.h"
 #include "gui/app/help.h"
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/registry_settings.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/vrxapp.h"
+#include "gui/common/debug_options.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
@@ -34,6 +39,9 @@
 #include <vector>
 
 namespace {
+
+constexpr uint8_t kBreakpointsSupported = 0x01;
+constexpr uint8_t kWatchesSupported = 0x04;
 
 std::vector<uint32_t> gBeeps;
 void recordBeep(uint32_t type)
@@ -73,7 +81,7 @@ protected:
         gApplication = nullptr;
         previousBeep_ = setBeepFunction(recordBeep);
         gBeeps.clear();
-        gStandinTargetCanWatch = true;
+        gTargetDebugOptions = TargetDebugOptions{kWatchesSupported, 0, 0};
     }
 
     void TearDown() override
@@ -632,7 +640,7 @@ TEST_F(AddWatchTest, SelectionOnOneLineAndNoneTakeTheTextOrTheIdentifier)
 
 TEST_F(AddWatchTest, WithoutWatchSupportOnlyTheBoxIsShownAndEditModeDisablesIt)
 {
-    gStandinTargetCanWatch = false;
+    gTargetDebugOptions.bits = 0;
     BoxRecorder boxes;
     const int dialogs = gAppStandinCalls.watchDialogs;
     frame->SendMessage(WM_COMMAND, 80);
@@ -654,15 +662,26 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        folder_.addFile("B.C", "int x;\r\n");
+        folder_.addFile("B.C", "int x;\r\nx = 1;\r\n");
         frame = openEditor(folder_.file("B.C").c_str());
         frame->editor()->SetFocus();
         before = gAppStandinCalls;
-        gStandinTargetCanBreak = true;
+        // The target takes breakpoints but no more than it holds: none.
+        gTargetDebugOptions = TargetDebugOptions{kBreakpointsSupported, 0, 0};
+        gXmemWindowBase = 0xE000;
+        if (!gStringTable)
+            initQnStrings();
+        clearBreakpointTable();
+        const QnString file(frame->editor()->fileName());
+        beginSourceSpans(file, 2, 1, makeAddr24(0, 0x2000));
+        markStatementSpan(file, 2, 1, makeAddr24(0, 0x2000));
+        closeStatementSpan(2, 7, makeAddr24(0, 0x2008));
+        frame->editor()->setCursor(0x00010002);
     }
     void TearDown() override
     {
-        gStandinTargetCanBreak = false;
+        clearBreakpointTable();
+        gTargetDebugOptions = TargetDebugOptions();
         FrameTest::TearDown();
     }
 
@@ -687,31 +706,28 @@ TEST_F(EditorHostTest, TogglesStopAndStartPollingAndAFullListIsReported)
     BoxRecorder boxes;
     frame->editor()->SendMessage(WM_COMMAND, 67);
     EXPECT_EQ(gAppStandinCalls.stopPolling, before.stopPolling + 1);
-    EXPECT_EQ(gAppStandinCalls.softToggles, before.softToggles + 1);
     EXPECT_EQ(gAppStandinCalls.startPolling, before.startPolling);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, "error");
     EXPECT_EQ(boxes.boxes()[0].text.rfind("Cannot add any more breakpoints.", 0), 0u);
 
     frame->editor()->SendMessage(WM_COMMAND, 68);
-    EXPECT_EQ(gAppStandinCalls.hardToggles, before.hardToggles + 1);
     EXPECT_EQ(gAppStandinCalls.startPolling, before.startPolling + 1);
+    EXPECT_EQ(targetBreakpointCount(), 0);
     frame->editor()->SendMessage(WM_COMMAND, 75);
-    EXPECT_EQ(gAppStandinCalls.breakpointClears, before.breakpointClears + 1);
     EXPECT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(window_->debugMode(), 1);
 }
 
 TEST_F(EditorHostTest, ATargetWithoutBreakpointsIsToldSo)
 {
-    gStandinTargetCanBreak = false;
+    gTargetDebugOptions.bits = 0;
     window_->setDebugMode(1);
     BoxRecorder boxes;
     frame->editor()->SendMessage(WM_COMMAND, 67);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, resourceText(5164));
     EXPECT_EQ(boxes.boxes()[0].caption, "error");
-    EXPECT_EQ(gAppStandinCalls.softToggles, before.softToggles);
     EXPECT_EQ(gAppStandinCalls.stopPolling, before.stopPolling);
 }
 
