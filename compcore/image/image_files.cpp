@@ -3,6 +3,7 @@
 #include "compcore/image/image_files.h"
 
 #include "compcore/base/addr24.h"
+#include "compcore/base/hex_digit.h"
 #include "compcore/base/stream_print.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/project/target_options_store.h"
@@ -87,17 +88,6 @@ uint32_t overlap(uint32_t from, uint32_t to, uint32_t slot, uint32_t size)
     const uint32_t low = std::max(from, slot);
     const uint32_t high = std::min(to, slot + size);
     return high > low ? high - low : 0;
-}
-
-int hexDigitValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isLogBlank(int c)

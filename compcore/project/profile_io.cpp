@@ -1,6 +1,8 @@
 // Single keys of a project file through the Win32 profile functions.
 #include "compcore/project/profile_io.h"
 
+#include "compcore/base/hex_digit.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -16,17 +18,6 @@ bool isMissing(const char* value)
 {
     return value[0] == kMissingSentinel[0] && value[1] == kMissingSentinel[1] &&
            value[2] == kMissingSentinel[2] && value[3] == '\0';
-}
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace

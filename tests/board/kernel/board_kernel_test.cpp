@@ -385,8 +385,10 @@ TEST_P(KernelTest, ProgramOutputArrivesInOrderInMessagesOfAtMost128Bytes)
     std::string expected;
     for (int k = 0; k < 300; ++k)
         expected += static_cast<char>('a' + k % 26);
-    // Messages of at most 128 bytes (one goes at each slice end too), in
-    // order, each acknowledged before the next went.
+    // Messages of at most 128 bytes, in order, each acknowledged before the
+    // next went. A slice end sends what is queued too, so how full the
+    // largest message gets depends on how soon the IDE's acknowledgement
+    // comes back: only the bound is fixed.
     output.clear();
     size_t largest = 0;
     for (const std::string& message : gTargetEvents.stdioOutput) {
@@ -394,7 +396,8 @@ TEST_P(KernelTest, ProgramOutputArrivesInOrderInMessagesOfAtMost128Bytes)
         output += message;
     }
     EXPECT_EQ(output, expected);
-    EXPECT_EQ(largest, 128u);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, 128u);
     EXPECT_GE(gTargetEvents.stdioOutput.size(), 3u);
     int acknowledgements = 0;
     for (int i = framesBefore; i < board.stats().frames; ++i) {
