@@ -71,4 +71,31 @@ TEST_F(MessagePlacesTest, AMissingNameIsSaidAsSuch)
     }
 }
 
+TEST_F(MessagePlacesTest, ALabelNeverDefinedIsReportedWhereItIsUsed)
+{
+    struct Case {
+        const char* program;
+        unsigned number;
+        const char* name;
+        int line;
+    };
+    const Case cases[] = {
+        {"int g;\n\nmain()\n{\n    goto nowhere;\n    g = 1;\n}\n", 784, "nowhere", 5},
+        {"main()\n{\n#asm\n    jp missing\n#endasm\n}\n", 785, "missing", 4},
+        {"#asm\nstart::\n    ld hl,0\n\n    call absent\n    ret\n#endasm\nmain()\n{\n}\n", 785, "absent", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::vector<Fault> faults = errorsOf(c.program);
+        ASSERT_EQ(faults.size(), 1u) << describe(faults);
+        EXPECT_EQ(faults[0].line, c.line);
+        EXPECT_EQ(faults[0].text, numbered(c.number, c.name));
+        const sError* entry = gErrorState.head;
+        while (entry && entry->kind != kErrorKind)
+            entry = entry->next;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(withoutFolder(entry->file), std::string("prog.c"));
+    }
+}
+
 }  // namespace
