@@ -16,5 +16,7 @@ constexpr uint16_t getVersionMajor() { return kVersionMajor; }
 constexpr uint16_t getVersionMinor() { return kVersionMinor; }
 constexpr uint16_t getVersionRelease() { return kVersionRelease; }
 constexpr const char* getVersionSuffix() { return "P3"; }
+// The year of this version, as the About box shows it.
+constexpr const char* getVersionYear() { return "2026"; }
 
 static_assert(getVersionCode() == 0x733, "the version code is 0x733");

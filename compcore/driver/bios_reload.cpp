@@ -18,6 +18,7 @@
 #include <cstring>
 
 BiosSettings gBiosSettings = {};
+uint8_t gRst28OfLoadedBios = 0;
 std::vector<std::string> gBiosLibraries;
 
 namespace {

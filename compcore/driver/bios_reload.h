@@ -32,6 +32,11 @@ int biosSettingsChanged();
 // changed on disk.
 int librariesChanged();
 
+// The value "Include RST 28" had when the BIOS was last loaded into the
+// target; a toggle of the switch marks the BIOS stale exactly when the new
+// value differs from it.
+extern uint8_t gRst28OfLoadedBios;
+
 bool isBiosStale();
 // Marks the BIOS stale, drops the BIOS from the next compile and closes the
 // busy box.

@@ -2,16 +2,31 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
+#include "compcore/base/addr24.h"
 #include "gui/common/text_display.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// ---- Editor and tip of the day (later work): opening a source file given
-// ---- on the command line, and the tip shown at start-up.
-void openFileInEditor(const char* path);
+// ---- Tip of the day (later work): the tip shown at start-up and by its
+// ---- command.
 void showTipOfTheDay();
+
+// ---- Debugger control (later work): refreshes the views of the stopped
+// ---- target (the argument skips the run-time error and stop checks).
+void showStopState(bool skipChecks);
+
+// ---- The debug windows (later work): redraws the disassembly window at the
+// ---- address (flag bit 0 reads target memory again; bit 1 puts the caret
+// ---- on the address's line instead of the PC's).
+class cTextAssembly;
+void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
+
+// ---- Compile commands (later work): the targetless compile of the active
+// ---- editor for the chosen board; it runs under CommandHandler.
+void targetlessCompile();
 
 // ---- Debugger control, polling and the debug windows (later waves): the
 // ---- target's watch support, the poll timer, and the seven debug views as
@@ -80,7 +95,6 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int openFileInEditor;
     int showTipOfTheDay;
     int startPolling;
     int stopPolling;
@@ -89,7 +103,14 @@ struct AppStandinCalls {
     int softToggles;
     int hardToggles;
     int breakpointClears;
+    int showStopState;
+    int showDisassembly;
+    int targetlessCompiles;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
+// The order of the polling, stop-state and disassembly stand-ins' calls:
+// "stopPolling", "startPolling", "showStopState(0|1)",
+// "showDisassembly(<address as hex>,<flags>)".
+extern std::vector<std::string> gAppStandinLog;

@@ -24,6 +24,12 @@ void centerOver(TWindow* owner, TWindow* dialog)
     inputs.ownerMaximised = owner->IsZoomed();
     inputs.ownerRect = owner->GetWindowRect();
     inputs.dialogRect = dialog->GetWindowRect();
+    // A dialog made from a template has the template's size, not a size of
+    // its attributes.
+    if (dialog->Attr.W <= 0 || dialog->Attr.H <= 0) {
+        dialog->Attr.W = inputs.dialogRect.Width();
+        dialog->Attr.H = inputs.dialogRect.Height();
+    }
     inputs.dialogAttr = TSize(dialog->Attr.W, dialog->Attr.H);
     inputs.screen = TSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     inputs.ownerAttr = TPoint(owner->Attr.X, owner->Attr.Y);

@@ -128,7 +128,22 @@ void vrxApp::InitInstance()
 
 const TResponseTable& vrxApp::GetResponseTable() const
 {
-    static const TResponseEntry entries[] = {OnCommand(124, &vrxApp::cmToolBar), OnEnable(124, &vrxApp::ceToolBar)};
+    static const TResponseEntry entries[] = {
+        OnCommand(2009, &vrxApp::cmAbout),
+        OnCommand(2010, &vrxApp::cmTipOfTheDay),
+        OnCommand(124, &vrxApp::cmToolBar),
+        OnCommand(145, &vrxApp::cmShow32BitRegs),
+        OnCommand(146, &vrxApp::cmVerboseDisassembly),
+        OnCommand(147, &vrxApp::cmAssumePallexCpu),
+        OnCommand(56, &vrxApp::cmIncludeRst28),
+        OnCommand(58, &vrxApp::cmIncludeBios),
+        OnCommand(57, &vrxApp::cmTargetlessCompile),
+        OnCommand(59, &vrxApp::cmChooseBoard),
+        OnCommand(71, &vrxApp::cmPollTarget),
+        OnEnable(124, &vrxApp::ceToolBar),
+        OnEnable(56, &vrxApp::ceIncludeRst28),
+        OnEnable(57, &vrxApp::ceTargetlessCompile),
+    };
     static const TResponseTable table{&TEventHandler::BaseTable(), entries, std::size(entries)};
     return table;
 }
@@ -245,8 +260,13 @@ void openSourceArgument(const char* fileArgument)
 {
     // The settings have named a project by now (the remembered or the
     // default one), so the project in use decides nothing here.
-    if (fileArgument && !isProjectArgument(fileArgument))
-        openFileInEditor(fileArgument);
+    if (!fileArgument || isProjectArgument(fileArgument) || !gMainWindow)
+        return;
+    try {
+        gMainWindow->openFile(fileArgument, 1);
+    } catch (const xErr& error) {
+        error.showAsError(gMainWindow->GetHandle());
+    }
 }
 
 bool storedFrameRectValid()

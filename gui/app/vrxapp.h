@@ -25,6 +25,22 @@ public:
     // Command 124: shows or hides the tool bar; its check mark follows.
     void cmToolBar();
     void ceToolBar(TCommandEnabler& enabler);
+    // The About box and the tip of the day.
+    void cmAbout();
+    void cmTipOfTheDay();
+    // The display switches kept in the registry.
+    void cmShow32BitRegs();
+    void cmVerboseDisassembly();
+    void cmAssumePallexCpu();
+    // The compile switches kept in the project, written at once.
+    void cmIncludeRst28();
+    void ceIncludeRst28(TCommandEnabler& enabler);
+    void cmIncludeBios();
+    void cmPollTarget();
+    // The targetless compile and the choice of its board.
+    void cmTargetlessCompile();
+    void ceTargetlessCompile(TCommandEnabler& enabler);
+    void cmChooseBoard();
 
 private:
     // Creates the factory and default projects when missing and loads the

@@ -1,6 +1,7 @@
 // The main window.
 #include "gui/app/vrxmainw.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/cc_in_standins.h"
@@ -143,8 +144,17 @@ public:
             ::SendMessageA(window_.GetHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
         return maximised != FALSE;
     }
-    // Opening a project's files is the file commands' work.
-    void openProjectFile(const RecentFileEntry&) override {}
+    // A file of the list that cannot be opened (deleted since the project
+    // was saved) is shown and left out; the project and its other files
+    // still load.
+    void openProjectFile(const RecentFileEntry& entry) override
+    {
+        try {
+            window_.openProjectFile(entry);
+        } catch (const xErr& error) {
+            error.showAsError(window_.GetHandle());
+        }
+    }
 
 private:
     cMainWindow& window_;
@@ -256,7 +266,15 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_CARETPOS, &W::evCaretPos),
         OnMessage(WM_BUFFERMODIFIED, &W::evBufferModified),
         OnMessage(WM_INSERTMODE, &W::evInsertMode),
+        OnMessage(WM_OPENPROJECT, &W::evOpenProject),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
+        OnCommand(24331, &W::cmNewFile),
+        OnCommand(24332, &W::cmOpenFile),
+        OnCommand(200, &W::cmNewProject),
+        OnCommand(201, &W::cmOpenProject),
+        OnCommand(202, &W::cmCloseProject),
+        OnCommand(204, &W::cmSaveProject),
+        OnCommand(205, &W::cmSaveProjectAs),
         OnCommand(10, &W::cmRecent<0>),
         OnCommand(11, &W::cmRecent<1>),
         OnCommand(12, &W::cmRecent<2>),
@@ -279,7 +297,11 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(99, &W::cmTileHorizontally),
         OnCommand(100, &W::cmTileVertically),
         OnCommand(102, &W::cmArrangeIcons),
+        OnEnable(201, &W::ceOpenProject),
+        OnEnable(202, &W::ceCloseProject),
+        OnEnable(204, &W::ceSaveProject),
         OnEnable(30, &W::ceLeaveDebugging),
+        OnEnable(71, &W::cePollTarget),
         OnEnable(24361, &W::ceArrange),
         OnEnable(99, &W::ceArrange),
         OnEnable(100, &W::ceArrange),
@@ -544,11 +566,6 @@ cTextEdit* cMainWindow::showDebugEditor(uint32_t flags)
     return gDebugEditor->editor();
 }
 
-void cMainWindow::openFile(const char* fileName, uint32_t)
-{
-    openFileInEditor(fileName);
-}
-
 void cMainWindow::setBiosSourcePath(const char* path)
 {
     lstrcpynA(biosSourcePath_, path ? path : "", sizeof biosSourcePath_);
@@ -618,13 +635,6 @@ void cMainWindow::saveEnvironment()
 }
 
 // ---- Commands
-
-void cMainWindow::cmRecentFile(uint32_t position)
-{
-    const char* name = recentFileName(static_cast<int16_t>(position));
-    if (name[0] != '\0')
-        openFile(name, 1);
-}
 
 void cMainWindow::cmExit()
 {
@@ -706,6 +716,11 @@ void cMainWindow::cmStackWindow()
         toggleDebugWindow(kStackWindow, &cMainWindow::openStackWindow);
         startPolling();
     }).run();
+}
+
+void cMainWindow::cePollTarget(TCommandEnabler& enabler)
+{
+    enabler.Enable(debugMode_ != 0);
 }
 
 void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)

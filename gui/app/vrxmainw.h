@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+struct RecentFileEntry;
 class cFrame;
 class cEditFrame;
 class cTextDisplay;
@@ -71,8 +72,17 @@ public:
     // editor is open.
     cTextEdit* findEditor(const char* fileName, uint32_t flags);
     cTextEdit* showDebugEditor(uint32_t flags);
-    // Opens a file in a new editor (the file commands' work).
+    // Opens the file in a new editor (null: a new untitled buffer); a second
+    // editor of an open file shares its buffer. A file of the recent-files
+    // list comes back at its rectangle, first line and caret and leaves the
+    // list. Throws xFileOpen 5148 for a missing folder and 5023 for a missing
+    // file before any window exists. The flags are not used.
     void openFile(const char* fileName, uint32_t flags);
+    // Opens one file of a project's open-file list at its recorded place.
+    void openProjectFile(const RecentFileEntry& record);
+    // Closes every MDI child (editors may ask to save first); false when an
+    // editor refused, which ends the closing.
+    bool closeAllEditors();
     // The BIOS source of the last compile command or BIOS compile.
     const char* biosSourcePath() const { return biosSourcePath_; }
     void setBiosSourcePath(const char* path);
@@ -80,6 +90,14 @@ public:
     void getTabWidth(uint16_t& width) const;
     // A different width repaints every editor and puts each caret back.
     void setTabWidth(uint16_t width);
+
+    // Flips "Poll target while running" and adjusts the running poll.
+    void togglePolling();
+
+    // The remembered folders of the new, open and save-as project dialogs.
+    void setNewProjectFolder(const char* folder);
+    void setOpenProjectFolder(const char* folder);
+    void setSaveProjectFolder(const char* folder);
 
     // 0 edit, 1 stopped, 2 running with polling, 3 running without polling.
     int debugMode() const { return debugMode_; }
@@ -102,6 +120,21 @@ public:
     LRESULT evBufferModified(WPARAM, LPARAM);
     LRESULT evInsertMode(WPARAM, LPARAM);
     LRESULT evSysColorChange(WPARAM, LPARAM);
+    LRESULT evOpenProject(WPARAM, LPARAM);
+    // The file and project commands; they run outside CommandHandler, so a
+    // failed open is shown and leaves the link alone.
+    void cmNewFile();
+    void cmOpenFile();
+    void cmNewProject();
+    void cmOpenProject();
+    void ceOpenProject(TCommandEnabler& enabler);
+    void cmCloseProject();
+    void ceCloseProject(TCommandEnabler& enabler);
+    void cmSaveProject();
+    void ceSaveProject(TCommandEnabler& enabler);
+    void cmSaveProjectAs();
+    // Command 71's enabler (the application runs the command).
+    void cePollTarget(TCommandEnabler& enabler);
     // Commands 10 to 18: the recent file at that list position.
     void cmRecentFile(uint32_t position);
     template <uint32_t Position>
@@ -145,6 +178,9 @@ private:
     cFrame* frames_[kDebugWindowCount] = {};
     FramePlacement placements_[kDebugWindowCount];
     int debugMode_ = 0;
+    std::string newProjectFolder_;
+    std::string openProjectFolder_;
+    std::string saveProjectFolder_;
 };
 
 // The main window while it exists.

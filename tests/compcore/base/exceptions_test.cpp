@@ -93,16 +93,16 @@ TEST_F(ExceptionTest, FileOpenFillsTheNameIntoItsTextAndKeepsItsOwnCopy)
     char name[] = "C:\\work\\prog.vrp";
     xFileOpen error(5148, name, "f", 1);
     name[0] = 'X';
-    EXPECT_EQ(messageOf(error), "Cannot load the project C:\\work\\prog.vrp.");
+    EXPECT_EQ(messageOf(error), "Cannot open the project or folder C:\\work\\prog.vrp.");
 
     gDebugFlag = 1;
-    EXPECT_EQ(messageOf(error), "Cannot load the project C:\\work\\prog.vrp.\nFile: f, Line: 1");
+    EXPECT_EQ(messageOf(error), "Cannot open the project or folder C:\\work\\prog.vrp.\nFile: f, Line: 1");
 }
 
 TEST_F(ExceptionTest, FileOpenNamePercentSignsAreNotFormatted)
 {
     xFileOpen error(5148, "100%s%d.vrp", "f", 1);
-    EXPECT_EQ(messageOf(error), "Cannot load the project 100%s%d.vrp.");
+    EXPECT_EQ(messageOf(error), "Cannot open the project or folder 100%s%d.vrp.");
 }
 
 TEST_F(ExceptionTest, WatchShowsItsTextOrItsNumberTextAndKeepsTheTrail)

@@ -302,9 +302,9 @@ TEST_F(FrameTest, ActivationMovesAnEditorToTheHeadAndFindEditorFollowsIt)
     EXPECT_EQ(findBiosEditor(), a);
     window_->setBiosSourcePath("");
 
-    const int opened = gAppStandinCalls.openFileInEditor;
     EXPECT_EQ(window_->findEditor(folder_.file("NONE.C").c_str(), 0), nullptr);
-    EXPECT_EQ(gAppStandinCalls.openFileInEditor, opened);
+    EXPECT_EQ(gEditFrames.head, a);
+    EXPECT_EQ(gEditFrames.tail, b);
     // Bit 1 activates the editor it finds.
     EXPECT_EQ(window_->findEditor(folder_.file("B.C").c_str(), kActivateWindow), b->editor());
     EXPECT_EQ(window_->GetActiveMDIChild(), b);

@@ -115,23 +115,6 @@ TEST(FirstStart, TheFrameShowsEveryPaneWithinTheWorkArea)
     }
 }
 
-TEST_F(AcceptFileArgument, ASourceOpensInAnEditorWhateverProjectTheSettingsNamed)
-{
-    // The remembered project, as the settings fill it in before the frame.
-    gProjectName = "C:\\remembered.vrp";
-
-    struct Row {
-        const char* argument;
-        int opened;
-    };
-    for (const Row& row : {Row{"main.c", 1}, Row{"missing.c", 1}, Row{"proj", 0}, Row{"proj.vrp", 0},
-                           Row{nullptr, 0}}) {
-        const int before = gAppStandinCalls.openFileInEditor;
-        openSourceArgument(row.argument);
-        EXPECT_EQ(gAppStandinCalls.openFileInEditor - before, row.opened) << (row.argument ? row.argument : "none");
-    }
-}
-
 TEST(ProductTitle, VersionIsAppendedWithinTheBuffer)
 {
     gSettingsMode = 1;
