@@ -1,6 +1,8 @@
 // Path completion and opening with a fallback to the reference folder.
 #include "compcore/base/path_completion.h"
 
+#include "compcore/base/output_files.h"
+
 #include <direct.h>
 #include <sys/stat.h>
 
@@ -134,7 +136,7 @@ FILE* openCompletedPath(char* path, const char* referencePath, const char* defau
                         const char* mode, int flags)
 {
     completePath(path, referencePath, defaultExtension, flags);
-    return std::fopen(path, mode);
+    return openCompileFile(path, mode);
 }
 
 FILE* openWithFallback(const char* name, const char* referencePath, const char* defaultExtension,

@@ -4,6 +4,7 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/output_files.h"
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/image/image_files.h"
@@ -147,7 +148,7 @@ bool openBinFile(const char* sourcePath)
 {
     closeBinFile();
     const std::string path = binFilePath(sourcePath);
-    gBinFile = std::fopen(path.c_str(), kBinFileMode);
+    gBinFile = openOutput(path, kBinFileMode);
     if (!gBinFile) {
         char text[kDiagnosticTextSize];
         formatNumberedText(text, sizeof text, kCannotOpenText, path.c_str());
@@ -172,7 +173,7 @@ bool writeBinAt(uint32_t count, uint32_t fileOffset, const uint8_t* bytes)
 void closeBinFile()
 {
     if (gBinFile) {
-        std::fclose(gBinFile);
+        closeOutput(gBinFile);
         gBinFile = nullptr;
     }
 }

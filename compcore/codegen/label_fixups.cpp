@@ -17,6 +17,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
+#include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
 #include "platform/services/resource_strings.h"
 #include "platform/heap/mem_pool.h"
@@ -27,6 +28,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <new>
+#include <string>
 
 FixupTable* gLocalLabels = nullptr;
 FixupTable* gGlobalLabels = nullptr;
@@ -107,26 +109,6 @@ std::string numberedText(unsigned number, Arguments... arguments)
     return text;
 }
 
-// The message file of the compile, switched for one report and restored on
-// every path (a watch compile throws out of the report).
-class MessageFileSwitch {
-public:
-    explicit MessageFileSwitch(const char* name)
-    {
-        std::snprintf(saved_, sizeof saved_, "%s", gErrorState.fileName);
-        if (name && *name)
-            std::snprintf(gErrorState.fileName, kFileNameLimit + 1, "%s", name);
-        else
-            loadResourceStringInto(kNoFileText, gErrorState.fileName, kFileNameLimit + 1);
-    }
-    ~MessageFileSwitch() { std::snprintf(gErrorState.fileName, kFileNameLimit + 1, "%s", saved_); }
-    MessageFileSwitch(const MessageFileSwitch&) = delete;
-    MessageFileSwitch& operator=(const MessageFileSwitch&) = delete;
-
-private:
-    char saved_[kFileNameLimit + 1];
-};
-
 // Set while a definition patches its uses (no room check may move code then).
 class ResolvingLabels {
 public:
@@ -165,6 +147,29 @@ void warnIfLibraryDefines(const char* name)
         reportSeriousWarning("%s", numberedText(kModuleAlsoDefinesText, name).c_str());
 }
 
+// The local label whose uses move to the global scope at its scope's end:
+// they keep the place where they were read.
+const QnFixupRec* gMovingUses = nullptr;
+
+// The source position of a use read from a file (none for the uses the
+// compile makes itself after the text, such as the program's entry).
+void notePlaceOfUse(QnFixupRec& record)
+{
+    if (gMovingUses) {
+        record.firstUseLine = gMovingUses->firstUseLine;
+        record.firstUseColumn = gMovingUses->firstUseColumn;
+        record.firstUseFile = gMovingUses->firstUseFile;
+        return;
+    }
+    static const std::string noFile = loadResourceString(kNoFileText);
+    const char* file = gErrorState.fileName;
+    if (!file || !*file || lstrcmpiA(file, noFile.c_str()) == 0)
+        return;
+    record.firstUseLine = currentSourceLine();
+    record.firstUseColumn = currentSourceColumn();
+    record.firstUseFile = file;
+}
+
 QnFixupRec* newRecordIn(FixupTable* table, const char* name, FixupAssoc** assoc)
 {
     const QnString key(name);
@@ -195,22 +200,36 @@ struct ScopeEnd {
     bool reported = false;
 };
 
-void reportUndefined(ScopeEnd& scope, const char* name, bool local)
+void reportUndefined(ScopeEnd& scope, const char* name, const QnFixupRec& record, bool local)
 {
     if (scope.quiet)
         return;
+    const unsigned number = local ? kLocalUndefinedText : kGlobalUndefinedText;
+    const symbol* entry = local ? nullptr : lookupSymbol(name, 0, gGlobalSymbols);
     if (gWatchCompileMode) {
         gPendingOpcodeSlot = nullptr;
         formatNumberedText(gWatchLabelMessage, sizeof gWatchLabelMessage, kWatchUndefinedText, name);
-    } else if (local) {
-        reportError(1, 1, "%s", numberedText(kLocalUndefinedText, name).c_str());
-    } else if (const symbol* entry = lookupSymbol(name, 0, gGlobalSymbols)) {
+    } else if (entry) {
         MessageFileSwitch inFile(entry->file);
-        reportError(entry->line, entry->column, "%s", numberedText(kGlobalUndefinedText, name).c_str());
+        reportError(entry->line, entry->column, "%s", numberedText(number, name).c_str());
+    } else if (record.firstUseLine != 0) {
+        // Where the label is first used: the line that names what is missing.
+        MessageFileSwitch inFile(record.firstUseFile.c_str());
+        reportError(record.firstUseLine, record.firstUseColumn, "%s", numberedText(number, name).c_str());
     } else {
-        reportError(1, 1, "%s", numberedText(kGlobalUndefinedText, name).c_str());
+        reportError(1, 1, "%s", numberedText(number, name).c_str());
     }
     scope.reported = true;
+}
+
+// A use moving from the local record to the global scope, with its place.
+LabelReference movedUse(const QnFixupRec* from, const char* name, const QnFixupItem& item, uint32_t flags)
+{
+    struct Moving {
+        explicit Moving(const QnFixupRec* record) { gMovingUses = record; }
+        ~Moving() { gMovingUses = nullptr; }
+    } moving(from);
+    return referenceLabel(name, item.patchAddress, flags, item.addend, item.opcode, item.lcall.get());
 }
 
 // An open local label: its uses that may be global move to the global scope
@@ -233,8 +252,7 @@ void endLocalLabel(FixupAssoc* assoc, ScopeEnd* scope)
             continue;
         // The opcode was captured long ago; the moved use must not capture again.
         const uint32_t flags = item.flags & ~(kFixupLocal | kFixupCaptureOpcode);
-        const LabelReference global =
-            referenceLabel(name, item.patchAddress, flags, item.addend, item.opcode, item.lcall.get());
+        const LabelReference global = movedUse(record, name, item, flags);
         if (global.defined) {
             const uint32_t saved = item.flags;
             item.flags = flags;
@@ -243,14 +261,14 @@ void endLocalLabel(FixupAssoc* assoc, ScopeEnd* scope)
         }
     }
     if (localOnly)
-        reportUndefined(*scope, name, true);
+        reportUndefined(*scope, name, *record, true);
 }
 
 void endGlobalLabel(FixupAssoc* assoc, ScopeEnd* scope)
 {
     const QnFixupRec* record = assoc->value();
     if (record && !record->defined)
-        reportUndefined(*scope, assoc->key().text(), false);
+        reportUndefined(*scope, assoc->key().text(), *record, false);
 }
 
 }  // namespace
@@ -323,6 +341,7 @@ LabelReference referenceLabel(const char* name, ADDR24 patchAddress, uint32_t fl
                 notePendingGlobalName();
             }
         }
+        notePlaceOfUse(*record);
     }
 
     QnFixupItem* item = new QnFixupItem;

@@ -64,6 +64,11 @@ public:
 
     uint8_t defined = 0;
     ADDR24 address = gNullAddress;
+    // Where the first use stood (line 0: made by a definition), so that a
+    // label never defined is reported there.
+    uint16_t firstUseLine = 0;
+    uint16_t firstUseColumn = 0;
+    std::string firstUseFile;
 
     static void* operator new(std::size_t size);
     static void operator delete(void* block);

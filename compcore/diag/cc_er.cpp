@@ -287,6 +287,20 @@ void setErrorFile(const char* name, uint8_t flag)
     rememberFile(gErrorState.fileName);
 }
 
+MessageFileSwitch::MessageFileSwitch(const char* name)
+{
+    std::snprintf(saved_, sizeof saved_, "%s", gErrorState.fileName);
+    if (name && *name)
+        std::snprintf(gErrorState.fileName, kFileNameLimit + 1, "%s", name);
+    else
+        loadResourceStringInto(kNoFileText, gErrorState.fileName, kFileNameLimit + 1);
+}
+
+MessageFileSwitch::~MessageFileSwitch()
+{
+    std::snprintf(gErrorState.fileName, kFileNameLimit + 1, "%s", saved_);
+}
+
 void rememberFile(const char* name)
 {
     // A file named again takes its first record back: every library module

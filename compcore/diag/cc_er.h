@@ -88,6 +88,19 @@ int getErrorStatus();
 // Makes a name (text 739 when null) the current file of the messages.
 void setErrorFile(const char* name, uint8_t flag);
 
+// The current file of the messages switched for one report (text 739 for a
+// null or empty name) and put back on every path.
+class MessageFileSwitch {
+public:
+    explicit MessageFileSwitch(const char* name);
+    ~MessageFileSwitch();
+    MessageFileSwitch(const MessageFileSwitch&) = delete;
+    MessageFileSwitch& operator=(const MessageFileSwitch&) = delete;
+
+private:
+    char saved_[kFileNameLimit + 1];
+};
+
 // Appends a file name record and makes it the current file record.
 void rememberFile(const char* name);
 

@@ -5,6 +5,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
+#include "compcore/base/output_files.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -33,6 +34,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 FILE* gBrkFile = nullptr;
 uint8_t gStageFlashWrites = 1;
@@ -45,6 +47,7 @@ constexpr unsigned kCompilingText = 134;
 constexpr unsigned kImageFilesFailedText = 617;
 constexpr unsigned kBiosStagedText = 731;
 constexpr unsigned kRefusedSourceText = 2160;
+constexpr unsigned kNotReplacedText = 2177;
 constexpr unsigned kBrkReadOnlyText = 5146;
 constexpr unsigned kBrkFolderText = 5147;
 constexpr char kRaiseSite[] = "compcore\\cc_fioz8";
@@ -118,7 +121,7 @@ std::string folderOf(const char* path)
 FILE* openBreakpointFile(const char* sourcePath)
 {
     const std::string path = withExtension(sourcePath, "brk");
-    FILE* file = std::fopen(path.c_str(), "w");
+    FILE* file = openOutput(path, "w");
     if (file)
         return file;
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -132,7 +135,7 @@ void closeBreakpointFile()
     if (!gBrkFile)
         return;
     dumpBreakpointTable(gBrkFile);
-    std::fclose(gBrkFile);
+    closeOutput(gBrkFile);
     gBrkFile = nullptr;
 }
 
@@ -252,7 +255,10 @@ uint16_t buildPassFlags()
     return flags;
 }
 
-int compileAndLoad(const char* sourcePath)
+namespace {
+
+// One compile's steps, between the set-up and the output files' renames.
+int compileAndLoadFiles(const char* sourcePath)
 {
     gMapCurrentFunction.clear();
     purgeUnusedQnStrings();
@@ -320,4 +326,19 @@ int compileAndLoad(const char* sourcePath)
         return status | kStatusFailed;
     }
     return status | produceImage(sourcePath);
+}
+
+}  // namespace
+
+int compileAndLoad(const char* sourcePath)
+{
+    // The compile reads back the log, the image and the ".bin" it wrote
+    // itself; they take their names only when it has done with them, so that
+    // a compile of another window sharing the folder never mixes in its own.
+    OutputBatch outputs;
+    const int status = compileAndLoadFiles(sourcePath);
+    const std::vector<std::string> kept = outputs.commit();
+    for (const std::string& path : kept)
+        reportError(1, 1, loadResourceString(kNotReplacedText), path.c_str());
+    return kept.empty() ? status : status | getErrorStatus() | kStatusFailed;
 }

@@ -2,6 +2,7 @@
 #include "compcore/driver/image_download.h"
 
 #include "compcore/base/addr24.h"
+#include "compcore/base/output_files.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_driver.h"
@@ -63,7 +64,7 @@ public:
     {
         if (gImageFile)
             std::fclose(gImageFile);
-        gImageFile = std::fopen(path.c_str(), "rb");
+        gImageFile = openCompileFile(path, "rb");
     }
     ~ImageFileScope()
     {
@@ -156,12 +157,12 @@ void sendPipelined(const char* sourcePath, const char* format, uint32_t staging,
 
 void writeHexCopy(const char* sourcePath)
 {
-    FILE* hex = std::fopen(withExtension(sourcePath, "HEX").c_str(), "wt");
-    FILE* bin = std::fopen(binFilePath(sourcePath).c_str(), "rb");
+    FILE* hex = openOutput(withExtension(sourcePath, "HEX"), "wt");
+    FILE* bin = openCompileFile(binFilePath(sourcePath), "rb");
     if (hex && bin)
         writeIntelHex(bin, hex);
     if (hex)
-        std::fclose(hex);
+        closeOutput(hex);
     if (bin)
         std::fclose(bin);
     showMessage(1, "%s", loadResourceString(kFilesWrittenText));

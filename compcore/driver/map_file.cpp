@@ -1,6 +1,7 @@
 // The map file of a compile.
 #include "compcore/driver/map_file.h"
 
+#include "compcore/base/output_files.h"
 #include "compcore/base/stream_print.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
@@ -189,7 +190,7 @@ void clearMapEntries()
 void openMapFile()
 {
     if (gMapStream) {
-        std::fclose(gMapStream);
+        closeOutput(gMapStream);
         gMapStream = nullptr;
     }
     clearMapEntries();
@@ -203,7 +204,7 @@ void openMapFile()
     if (dot != std::string::npos && (name == std::string::npos || dot > name))
         path.erase(dot);
     path += ".map";
-    gMapStream = std::fopen(path.c_str(), "wt");
+    gMapStream = openOutput(path, "wt");
 }
 
 void mapAddFunction(const char* name, ADDR24 address, int isFunction)
@@ -333,7 +334,7 @@ void writeMapFile()
     writeCallGraph("premain");
 
     if (gMapStream) {
-        std::fclose(gMapStream);
+        closeOutput(gMapStream);
         gMapStream = nullptr;
     }
     clearMapEntries();

@@ -245,7 +245,9 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                     if (!isPlainVoid())
                         gUnnamedParameter = 1;
                 } else {
-                    reportUnknownWord("");
+                    // The ';' or ',' that stands where the name belongs
+                    // still ends the declarator.
+                    reportNameExpected();
                     named = false;
                 }
             } else if (isPlainVoid()) {

@@ -60,6 +60,10 @@ void parseUseDirective()
     }
     char name[kLibraryNameSize];
     readTextUntil(name, kLibraryNameSize, end);
+    if (!name[0]) {
+        reportNameExpected();
+        return;
+    }
     recordBiosLibrary(name);
     useLibrary(name);
 }

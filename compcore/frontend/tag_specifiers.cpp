@@ -80,7 +80,7 @@ symbol* declareMember(int16_t tag, int16_t offset, uint16_t sharing, bool& reuse
     if (existing) {
         if (existing->value != offset || existing->modifier != gDeclarator.modifier ||
             existing->typeCode != gDeclarator.type)
-            reportRedefinition(name);
+            reportRedefinition(gDeclarator.name);   // as written, without the tag's mark
         return existing;
     }
     uint16_t dims[kMaxArrayDimensions] = {};

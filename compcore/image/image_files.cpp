@@ -8,6 +8,7 @@
 #include "compcore/driver/compile_driver.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/output_files.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/codegen/startup_code.h"
@@ -35,12 +36,12 @@ constexpr uint32_t kHexSegmentBytes = 0x8000;
 constexpr uint32_t kSplitReadBytes = 512;
 constexpr size_t kInitialBiosBlocks = 128;
 
-// Closes a C stream when it leaves scope.
+// Closes a C stream when it leaves scope; a written one takes its name.
 struct FileCloser {
     void operator()(FILE* file) const
     {
         if (file)
-            std::fclose(file);
+            closeOutput(file);
     }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
@@ -398,7 +399,7 @@ int splitBinImage(const char* sourcePath)
         return 1;
 
     const std::string stem = stemOf(sourcePath);
-    const File bin(std::fopen((stem + ".bin").c_str(), "r+b"));
+    const File bin(openCompileFile(stem + ".bin", "rb"));
     if (!bin)
         return 0;
     const uint32_t base = binFileBaseAddress();
@@ -423,7 +424,7 @@ int splitBinImage(const char* sourcePath)
         const uint32_t pieceEnd = cut ? addr24Physical(origins[d].upperEnd()) + 1 : UINT32_MAX;
 
         const std::string name = stem + std::to_string(piece);
-        const File part(std::fopen((name + ".bin").c_str(), "w+b"));
+        const File part(openOutput(name + ".bin", "w+b"));
         if (!part)
             return 0;
         uint32_t position = pieceStart > base ? pieceStart - base : 0;
@@ -438,7 +439,7 @@ int splitBinImage(const char* sourcePath)
             position += static_cast<uint32_t>(got);
             atEnd = got < want;
         }
-        const File partHex(std::fopen((name + ".hex").c_str(), "wt"));
+        const File partHex(openOutput(name + ".hex", "wt"));
         if (!partHex || writeIntelHex(part.get(), partHex.get()) != 0)
             return 0;
         if (!cut || atEnd)

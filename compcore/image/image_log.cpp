@@ -4,6 +4,7 @@
 #include "compcore/base/stream_print.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
+#include "compcore/base/output_files.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/image/written_blocks.h"
@@ -82,7 +83,7 @@ void writeTargetBytes(uint16_t count, ADDR24 address, const uint8_t* bytes)
 int openRomLog(const char* sourcePath, int)
 {
     if (gRomLog) {
-        std::fclose(gRomLog);
+        closeOutput(gRomLog);
         gRomLog = nullptr;
     }
     char path[kPathBufferSize] = {};
@@ -104,7 +105,7 @@ void closeRomLog(int)
         printToStream(gRomLog, "*0000version=%s\n", kToolName);
         printToStream(gRomLog, "*0000library=%s\n", kToolName);
         std::fflush(gRomLog);
-        std::fclose(gRomLog);
+        closeOutput(gRomLog);
         gRomLog = nullptr;
     }
     if (gBiosImageHandle) {

@@ -2,6 +2,7 @@
 #include "compcore/input/lib_index.h"
 
 #include "compcore/base/disk_path.h"
+#include "compcore/base/output_files.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -15,8 +16,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -126,24 +125,23 @@ bool beginsWithIgnoringCase(const std::string& text, const char* start)
                                                   static_cast<int>(length)) == CSTR_EQUAL;
 }
 
-void writeU16(std::ofstream& out, uint16_t value)
+void writeU16(std::vector<uint8_t>& out, uint16_t value)
 {
-    const char bytes[2] = {static_cast<char>(value), static_cast<char>(value >> 8)};
-    out.write(bytes, 2);
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void writeU32(std::ofstream& out, uint32_t value)
+void writeU32(std::vector<uint8_t>& out, uint32_t value)
 {
-    const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-                           static_cast<char>(value >> 24)};
-    out.write(bytes, 4);
+    writeU16(out, static_cast<uint16_t>(value));
+    writeU16(out, static_cast<uint16_t>(value >> 16));
 }
 
-void writeText(std::ofstream& out, const char* text)
+void writeText(std::vector<uint8_t>& out, const char* text)
 {
     const size_t length = std::strlen(text) + 1;
     writeU16(out, static_cast<uint16_t>(length));
-    out.write(text, static_cast<std::streamsize>(length));
+    out.insert(out.end(), text, text + length);
 }
 
 }  // namespace
@@ -163,14 +161,12 @@ bool readIndexFile(QLibEntry* library, const char* extension)
     const std::string name = indexFileName(library->path.text(), extension);
     if (!fileExists(name.c_str()))
         return false;
-    std::ifstream in(diskPath(name.c_str()), std::ios::binary);
-    if (!in) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(diskPath(name.c_str()), bytes)) {
         reportErrorAtCursor(loadResourceString(kCannotOpenText), name.c_str());
         return false;
     }
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     IndexImage image(std::move(bytes));
-    in.close();
 
     IndexContents contents;
     const bool intact = parseIndex(image, fileSizeOf(library->path.text()), contents);
@@ -203,10 +199,7 @@ bool readIndexFile(QLibEntry* library, const char* extension)
 
 bool writeIndexFile(QLibEntry* library, const char* extension)
 {
-    const std::string name = indexFileName(library->path.text(), extension);
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return true;
+    std::vector<uint8_t> out;
     writeU32(out, library->time);
     writeText(out, library->path.text());
     writeU16(out, library->entries.count());
@@ -222,5 +215,8 @@ bool writeIndexFile(QLibEntry* library, const char* extension)
         for (auto* nameNode = module->names.head(); nameNode; nameNode = nameNode->next)
             writeText(out, nameNode->item->text());
     }
+    // Another compile may read the index meanwhile: it finds the earlier
+    // whole file or this one.
+    replaceFile(indexFileName(library->path.text(), extension), out.data(), out.size());
     return true;
 }

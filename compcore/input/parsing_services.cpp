@@ -22,6 +22,7 @@ namespace {
 // "#fatal" ends the compile as the statement compiler's parser does.
 constexpr const char* kFatalSourceName = "compcore\\cc_parse";
 constexpr unsigned kUnknownWordText = 490;
+constexpr unsigned kNameExpectedText = 2179;
 constexpr unsigned kIncludeText = 2128;
 constexpr int kSkipIdentifierScan = 30;
 constexpr int kMessageDirectiveSize = 250;   // with the terminating zero
@@ -120,8 +121,19 @@ void skipWordOrRun()
 
 void reportUnknownWord(const char* text)
 {
+    // Where no word stands at all, the missing name is what is wrong, and
+    // nothing is skipped: the next line is no part of it.
+    if (!text || static_cast<unsigned char>(*text) <= ' ') {
+        reportNameExpected();
+        return;
+    }
     reportErrorAtCursor(loadResourceString(kUnknownWordText), text);
     skipWordOrRun();
+}
+
+void reportNameExpected()
+{
+    reportErrorAtCursor("%s", loadResourceString(kNameExpectedText));
 }
 
 int16_t evalDirectiveConstant(int skip)

@@ -25,8 +25,11 @@ int readIdentifier(char* buffer, int skipLines);
 // Skips the identifier or number, or the run of other characters, at the
 // cursor, then the blanks after it; it always moves unless at the line's end.
 void skipWordOrRun();
-// Error 490 with the text, then skipWordOrRun.
+// Error 490 with the text, then skipWordOrRun; 2179 alone when no word
+// stands there.
 void reportUnknownWord(const char* text);
+// Error 2179: a name is missing at the cursor.
+void reportNameExpected();
 // Advances the cursor by skip characters and evaluates a constant confined
 // to the line: its low 16 bits, or its 32-bit value.
 int16_t evalDirectiveConstant(int skip);

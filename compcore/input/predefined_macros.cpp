@@ -3,9 +3,10 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/compile_switches.h"
-#include "platform/services/shell_settings.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/input/macro_expansion.h"
 #include "compcore/input/macro_table.h"
+#include "platform/services/shell_settings.h"
 
 #include <cstdio>
 #include <ctime>
@@ -36,6 +37,9 @@ void predefineMacros()
     if (!gCompileWithBios)
         return;
     gMacroTable.clear();
+    // No source line is read yet: the map lists these at line 0, not at the
+    // line where the last compile stopped.
+    gInputLine = 0;
     for (int value = 0; value < kCpuCount; ++value) {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%d", value);

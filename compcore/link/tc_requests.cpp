@@ -2,6 +2,7 @@
 #include "compcore/link/tc_requests.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/output_files.h"
 #include "compcore/link/discovery.h"
 #include "compcore/link/kernel_requests.h"
 #include "compcore/link/link_operations.h"
@@ -278,7 +279,8 @@ void tcWriteFilePackets(const char* path, const char* extension, std::uint32_t o
                         std::uint32_t count, TcPacketFilter filter, std::uint16_t filterArgument,
                         std::uint32_t fileOffset)
 {
-    const std::string file = withExtension(path, extension);
+    // A compile's own file, renamed into place only when the compile ends.
+    const std::string file = outputReadPath(withExtension(path, extension));
     runRequest("Sending Write Packets", [&] {
         return linkWriteFilePackets(file.c_str(), offset, base, count, filter, filterArgument, fileOffset,
                                     [](const std::string& text) { showStatusText(text.c_str()); });

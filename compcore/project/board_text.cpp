@@ -87,23 +87,28 @@ struct BoardCursor {
     }
 };
 
-bool boardError(const char* field)
-{
-    std::printf("BQD PARAMETERS ERROR: %s\n", field);
-    std::fflush(stdout);
-    return false;
-}
+// The fields under the names the project file gives their keys.
+constexpr char kBoardIdField[] = "Board ID";
+constexpr char kCpuIdField[] = "CPU ID";
+constexpr char kCrystalField[] = "Crystal Speed MHz";
+constexpr char kRamField[] = "RAM Size KBytes";
+constexpr char kFlashField[] = "Flash Size KBytes";
 
 } // namespace
 
-bool parseBoardText(const char* text, TargetlessBoard& board)
+bool parseBoardText(const char* text, TargetlessBoard& board, const char** badField)
 {
     BoardCursor cursor{text};
     bool digits = false;
+    const auto boardError = [badField](const char* field) {
+        if (badField)
+            *badField = field;
+        return false;
+    };
 
     board.boardId = cursor.hexadecimal(digits);
     if (!digits)
-        return boardError("boardType");
+        return boardError(kBoardIdField);
 
     cursor.skipOne();
     int32_t cpuId = cursor.decimal(digits);
@@ -114,23 +119,23 @@ bool parseBoardText(const char* text, TargetlessBoard& board)
     }
     board.cpuValue = revision + (cpuId / 1000) * 256 - 512;
     if (!digits)
-        return boardError("cpuId");
+        return boardError(kCpuIdField);
 
     cursor.skipOne();
     double mhz = cursor.fraction(digits);
     board.crystalHz = static_cast<uint32_t>(mhz * 1000000.0 + 0.5);
     if (!digits)
-        return boardError("crystalSpeed");
+        return boardError(kCrystalField);
 
     cursor.skipOne();
     board.ramKBytes = static_cast<uint32_t>(cursor.decimal(digits));
     if (!digits)
-        return boardError("ramSize");
+        return boardError(kRamField);
 
     cursor.skipOne();
     board.flashKBytes = static_cast<uint32_t>(cursor.decimal(digits));
     if (!digits)
-        return boardError("flashSize");
+        return boardError(kFlashField);
     return true;
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 
 // Parses a board text into the first five fields of the record. On a bad field
-// prints "BQD PARAMETERS ERROR: <field>" to standard output and returns false;
-// the fields before it and the failing field itself (0 when nothing was read)
-// are stored, the later fields keep their values.
-bool parseBoardText(const char* text, TargetlessBoard& board);
+// returns false with the field's name (the project file's key for it) in
+// badField; the fields before it and the failing field itself (0 when
+// nothing was read) are stored, the later fields keep their values.
+bool parseBoardText(const char* text, TargetlessBoard& board, const char** badField = nullptr);
 
 // The CPU value's "CPU ID" and "CPU Revision" (both truncating toward zero).
 int32_t cpuIdOf(int32_t cpuValue);

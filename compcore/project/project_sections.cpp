@@ -1,4 +1,5 @@
 // The project object's readers and writers of the settings sections.
+#include "compcore/diag/cc_er.h"
 #include "compcore/project/board_text.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
@@ -10,10 +11,17 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/vr_project.h"
+#include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+constexpr unsigned kBadBoardText = 2178;
+
+}  // namespace
 
 // ---- "COMM"
 
@@ -105,8 +113,12 @@ void TVRProject::readTargetless()
                   sizeof gTargetlessBoard.description);
 
     std::string text = id + ":" + cpu + "r" + revision + ":" + crystal + ":" + ram + ":" + flash;
-    // A bad field leaves the later ones as they were; nothing is shown.
-    parseBoardText(text.c_str(), gTargetlessBoard);
+    // A bad field leaves the later ones as they were, and the user is told
+    // (a project without the section says nothing).
+    const bool written = !(id + cpu + revision + crystal + ram + flash).empty();
+    const char* badField = nullptr;
+    if (!parseBoardText(text.c_str(), gTargetlessBoard, &badField) && written)
+        showMessage(1, loadResourceString(kBadBoardText), path().c_str(), badField);
 }
 
 void TVRProject::writeTargetless()

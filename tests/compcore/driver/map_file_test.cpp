@@ -3,6 +3,7 @@
 // libraries, and the map of a whole compile.
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "compcore/base/output_files.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
@@ -31,7 +32,7 @@ protected:
     {
         clearMapEntries();
         if (gMapStream) {
-            std::fclose(gMapStream);
+            closeOutput(gMapStream);
             gMapStream = nullptr;
         }
         gCompileInfo = savedInfo_;
@@ -252,6 +253,17 @@ TEST_F(MapFileTest, AWholeCompileMapsTheBiosAndTheProgram)
     EXPECT_EQ(defines, 2u);
     EXPECT_NE(map.find("\r\npremain\r\n   main\r\n      walk\r\n         walk->***recurses***\r\n"), std::string::npos)
         << map.substr(map.find("// Function call graph."));
+}
+
+TEST_F(MapFileTest, TheBiosMapsTheSameAfterAnEarlierCompile)
+{
+    // The compiler's own macros are defined before any source line is read:
+    // the line where the last compile stopped is none of theirs.
+    ASSERT_EQ(compileBios() & 2, 0) << joined();
+    const std::string first = fileBytes(folder_.file("PallexBios.map"));
+    ASSERT_EQ(compileText("int g;\n\n\n\nmain()\n{\n    g = 1;\n}\n") & 2, 0) << joined();
+    ASSERT_EQ(compileBios() & 2, 0) << joined();
+    EXPECT_EQ(fileBytes(folder_.file("PallexBios.map")), first);
 }
 
 TEST_F(MapFileTest, AWholeCompileGivesTheRootDataFromTheBiosOriginAndAnEmptyXmemSegment)

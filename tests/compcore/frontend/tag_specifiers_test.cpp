@@ -132,6 +132,18 @@ TEST_F(TagSpecifiersTest, TagReferencesAndTheirErrors)
     EXPECT_EQ(getTagSize(t), 6);
 }
 
+TEST_F(TagSpecifiersTest, AMemberDefinedTwiceIsNamedAsWritten)
+{
+    for (const char* text : {"struct two {int a; int a;}", "struct mixed {int a; long a;}"}) {
+        SCOPED_TRACE(text);
+        clearErrorList();
+        specifier(text);
+        EXPECT_EQ(numbers(), Numbers{491});
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_NE(messages()[0].find("'a' is defined twice"), std::string::npos) << messages()[0];
+    }
+}
+
 TEST_F(TagSpecifiersTest, EnumerationConstants)
 {
     EXPECT_EQ(specifier("enum {A, B=5, C,} x"), 2);

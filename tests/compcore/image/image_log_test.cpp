@@ -205,9 +205,11 @@ TEST_F(ImageLogTest, TheTrailerAndTheLogsName)
     gMemoryMap.biosRootCodeEnd = 0x1234;
     gLimitRomc = 0x00FE;
     open();
-    EXPECT_EQ(folder_.files("*.rom"), Strings{"prog.rom"});
+    // The log takes its name when it is whole.
+    EXPECT_TRUE(folder_.files("*.rom").empty());
     EXPECT_EQ(closeAndRead(), (Strings{"*0A00ivec_base", "*1234scod_base", "*00FEroms", "*0000version=vrx",
                                        "*0000library=vrx"}));
+    EXPECT_EQ(folder_.files("*.rom"), Strings{"prog.rom"});
     EXPECT_EQ(gRomLog, nullptr);
 }
 

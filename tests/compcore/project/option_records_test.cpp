@@ -13,7 +13,7 @@ namespace {
 struct BoardCase {
     const char* text;
     bool ok;
-    const char* errorField;   // the word printed, or null
+    const char* errorField;   // the bad field's name, or null
     TargetlessBoard expected; // description not compared
 };
 
@@ -24,14 +24,14 @@ const BoardCase kBoardCases[] = {
     {"0x0101:3000r1:29.4912:128:256", true, nullptr, {0x101, 257, 29491200, 128, 256, {}}},
     {"0x0101:3000:29.4912:128:256", true, nullptr, {0x101, 256, 29491200, 128, 256, {}}},
     {"101:1000R3:1.5:4:8", true, nullptr, {0x101, -253, 1500000, 4, 8, {}}},
-    {"x:2000r0:1:2:3", false, "boardType", {0, int32_t(kOld), kOld, kOld, kOld, {}}},
-    {"0x0101:2000r0::128:256", false, "crystalSpeed", {0x101, 0, 0, kOld, kOld, {}}},
-    {"0x0101:2000r:29.4912:128:256", false, "cpuId", {0x101, 0, kOld, kOld, kOld, {}}},
-    {"0x0101::29.4912:128:256", false, "cpuId", {0x101, -512, kOld, kOld, kOld, {}}},
-    {"0x0101:2000r0:29.4912::256", false, "ramSize", {0x101, 0, 29491200, 0, kOld, {}}},
-    {"0x0101:2000r0:29.4912:128", false, "flashSize", {0x101, 0, 29491200, 128, 0, {}}},
-    {"0x0101", false, "cpuId", {0x101, -512, kOld, kOld, kOld, {}}},
-    {"", false, "boardType", {0, int32_t(kOld), kOld, kOld, kOld, {}}},
+    {"x:2000r0:1:2:3", false, "Board ID", {0, int32_t(kOld), kOld, kOld, kOld, {}}},
+    {"0x0101:2000r0::128:256", false, "Crystal Speed MHz", {0x101, 0, 0, kOld, kOld, {}}},
+    {"0x0101:2000r:29.4912:128:256", false, "CPU ID", {0x101, 0, kOld, kOld, kOld, {}}},
+    {"0x0101::29.4912:128:256", false, "CPU ID", {0x101, -512, kOld, kOld, kOld, {}}},
+    {"0x0101:2000r0:29.4912::256", false, "RAM Size KBytes", {0x101, 0, 29491200, 0, kOld, {}}},
+    {"0x0101:2000r0:29.4912:128", false, "Flash Size KBytes", {0x101, 0, 29491200, 128, 0, {}}},
+    {"0x0101", false, "CPU ID", {0x101, -512, kOld, kOld, kOld, {}}},
+    {"", false, "Board ID", {0, int32_t(kOld), kOld, kOld, kOld, {}}},
 };
 
 } // namespace
@@ -41,13 +41,14 @@ TEST(BoardTextTest, ParsesEveryFieldAndStopsAtTheFirstBadOne)
     for (const BoardCase& c : kBoardCases) {
         SCOPED_TRACE(c.text);
         TargetlessBoard board{kOld, int32_t(kOld), kOld, kOld, kOld, "kept"};
+        const char* field = nullptr;
         testing::internal::CaptureStdout();
-        bool ok = parseBoardText(c.text, board);
-        std::string printed = testing::internal::GetCapturedStdout();
+        bool ok = parseBoardText(c.text, board, &field);
+        // Nothing goes to standard output, which an IDE user never sees.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
         EXPECT_EQ(ok, c.ok);
-        EXPECT_EQ(printed, c.errorField ? std::string("BQD PARAMETERS ERROR: ") + c.errorField + "\n"
-                                        : std::string());
+        EXPECT_STREQ(field, c.errorField);
         EXPECT_EQ(board.boardId, c.expected.boardId);
         EXPECT_EQ(board.cpuValue, c.expected.cpuValue);
         EXPECT_EQ(board.crystalHz, c.expected.crystalHz);

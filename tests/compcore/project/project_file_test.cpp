@@ -201,6 +201,25 @@ TEST(ProjectFileTest, MissingFileLoadsNothingAndEmptyFileLoadsReadDefaults)
     EXPECT_EQ(delay, 2000);
 }
 
+TEST(ProjectFileTest, ABadTargetlessBoardIsShownInABoxNamingItsSetting)
+{
+    ProjectFolder folder;
+    const std::string path = folder.file("board.vrp");
+    {
+        ScriptedBoxes boxes(IDOK);
+        loadProject(path, {"[Targetless Compile]", "Board ID=0x0101", "CPU ID=3000", "CPU Revision=1",
+                           "Crystal Speed MHz=fast", "RAM Size KBytes=128", "Flash Size KBytes=256"});
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        const std::string& text = boxes.shown()[0].text;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find("Crystal Speed MHz"), std::string::npos) << text;
+    }
+    // A project without the section is no bad board.
+    ScriptedBoxes boxes(IDOK);
+    loadProject(folder.file("none.vrp"), {"[COMM]", "port=5"});
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
 TEST(ProjectFileTest, KeyRulesOnReadingAndWritingBack)
 {
     ProjectFolder folder;

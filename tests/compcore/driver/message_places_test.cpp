@@ -1,0 +1,101 @@
+// Mistakes a user makes in a program, compiled whole after the kit's BIOS:
+// each gets one message that says what is wrong, at the line of the fault.
+#include "tests/compcore/driver/driver_fixture.h"
+
+#include "compcore/diag/cc_er.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One listed error: where and what (the text without "<file>: error: ").
+struct Fault {
+    int line;
+    std::string text;
+};
+
+class MessagePlacesTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        ASSERT_EQ(compileBios() & 2, 0) << joined();
+    }
+
+    std::vector<Fault> errorsOf(const std::string& program)
+    {
+        clearErrorList();
+        folder_.addFile("prog.c", program);
+        compileFile("prog.c");
+        std::vector<Fault> found;
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next) {
+            if (entry->kind != kErrorKind)
+                continue;
+            const std::string text = entry->text;
+            const size_t at = text.find(": error: ");
+            found.push_back({entry->line, at == std::string::npos ? text : text.substr(at + 9)});
+        }
+        return found;
+    }
+};
+
+std::string describe(const std::vector<Fault>& faults)
+{
+    std::string text;
+    for (const Fault& fault : faults)
+        text += "(" + std::to_string(fault.line) + ") " + fault.text + "\n";
+    return text;
+}
+
+TEST_F(MessagePlacesTest, AMissingNameIsSaidAsSuch)
+{
+    struct Case {
+        const char* program;
+        int line;
+    };
+    const Case cases[] = {
+        {"int *;\nmain()\n{\n}\n", 1},
+        {"#use\nmain()\n{\n}\n", 1},
+        {"main()\n{\n}\n#use \"\"\n", 4},
+        {"#undef\nmain()\n{\n}\n", 1},
+        {"\n#define\nmain()\n{\n}\n", 2},
+    };
+    const std::string expected = numbered(2179);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::vector<Fault> faults = errorsOf(c.program);
+        ASSERT_EQ(faults.size(), 1u) << describe(faults);
+        EXPECT_EQ(faults[0].line, c.line);
+        EXPECT_EQ(faults[0].text, expected);
+    }
+}
+
+TEST_F(MessagePlacesTest, ALabelNeverDefinedIsReportedWhereItIsUsed)
+{
+    struct Case {
+        const char* program;
+        unsigned number;
+        const char* name;
+        int line;
+    };
+    const Case cases[] = {
+        {"int g;\n\nmain()\n{\n    goto nowhere;\n    g = 1;\n}\n", 784, "nowhere", 5},
+        {"main()\n{\n#asm\n    jp missing\n#endasm\n}\n", 785, "missing", 4},
+        {"#asm\nstart::\n    ld hl,0\n\n    call absent\n    ret\n#endasm\nmain()\n{\n}\n", 785, "absent", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::vector<Fault> faults = errorsOf(c.program);
+        ASSERT_EQ(faults.size(), 1u) << describe(faults);
+        EXPECT_EQ(faults[0].line, c.line);
+        EXPECT_EQ(faults[0].text, numbered(c.number, c.name));
+        const sError* entry = gErrorState.head;
+        while (entry && entry->kind != kErrorKind)
+            entry = entry->next;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(withoutFolder(entry->file), std::string("prog.c"));
+    }
+}
+
+}  // namespace
