@@ -38,11 +38,6 @@ void cMainWindow::togglePolling()
     gPollTarget = gPollTarget ? 0 : 1;
 }
 
-void cTextMessage::clear()
-{
-    ++gAppStandinCalls.messageClears;
-}
-
 void cTextWatch::watchDialog(const char* expression)
 {
     ++gAppStandinCalls.watchDialogs;
@@ -108,25 +103,4 @@ void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
 void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
 {
     ++gAppStandinCalls.dumpShows;
-}
-
-void putStdioText(const uint8_t* bytes, uint16_t count)
-{
-    gAppStandinCalls.stdioText.append(reinterpret_cast<const char*>(bytes), count);
-}
-
-std::string gStandinStdioInput;
-
-int nextStdioInputChar(uint8_t& character)
-{
-    if (gStandinStdioInput.empty())
-        return 0;
-    character = static_cast<uint8_t>(gStandinStdioInput.front());
-    gStandinStdioInput.erase(0, 1);
-    return 1;
-}
-
-void resetStdioSession()
-{
-    ++gAppStandinCalls.stdioResets;
 }

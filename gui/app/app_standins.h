@@ -38,15 +38,7 @@ void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file
 // The physical address the dump window shows.
 extern uint32_t gDumpPhysicalAddress;
 
-// ---- Message window and stdio window (later work): the stdio session.
-// ---- Output is kept, the characters typed are gStandinStdioInput's.
-void putStdioText(const uint8_t* bytes, uint16_t count);
-extern std::string gStandinStdioInput;
-// Non-zero when a character was given.
-int nextStdioInputChar(uint8_t& character);
-void resetStdioSession();
-
-// ---- The debug windows (later work): the seven debug views as empty text
+// ---- The debug windows (later work): the five debug views as empty text
 // ---- windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
@@ -56,19 +48,6 @@ public:
     int lineCount() override { return 1; }
 };
 
-class cTextMessage : public cEmptyTextView {
-public:
-    explicit cTextMessage(TWindow* parent) : cEmptyTextView(parent) {}
-    // Forgets the current and the previous editor of the messages.
-    void clearEditors() {}
-    void setRestoreExecution(bool restore) { restoreExecution_ = restore; }
-    bool restoreExecution() const { return restoreExecution_; }
-    // Empties the ring.
-    void clear();
-
-private:
-    bool restoreExecution_ = false;
-};
 class cTextWatch : public cEmptyTextView {
 public:
     explicit cTextWatch(TWindow* parent) : cEmptyTextView(parent) {}
@@ -77,10 +56,6 @@ public:
     // Watch expressions, the watch window and per-source debug files (later
     // work): the values for the current PC.
     void refresh();
-};
-class cTextStdio : public cEmptyTextView {
-public:
-    explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
 };
 class cTextAssembly : public cEmptyTextView {
 public:
@@ -103,7 +78,6 @@ public:
 struct AppStandinCalls {
     int startPolling;
     int stopPolling;
-    int messageClears;
     int watchDialogs;
     int debugModeRefreshes;
     int watchRefreshes;
@@ -111,9 +85,7 @@ struct AppStandinCalls {
     int stackShows;
     int disassemblyShows;
     int dumpShows;
-    int stdioResets;
     int targetlessCompiles;
-    std::string stdioText;
     // The last showDisassembly's address and flags.
     ADDR24 disassemblyAddress;
     uint32_t disassemblyFlags;

@@ -15,6 +15,7 @@
 #include "gui/common/debug_options.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
+#include "gui/common/vrxstdio.h"
 #include "gui/common/window_settings.h"
 #include "platform/services/modal_box.h"
 

@@ -1,5 +1,5 @@
 // STAND-IN: the per-source watch files are not kept yet, and the function
-// lookup, browse dialog and message window are not built.
+// lookup and browse dialog are not built.
 #include "gui/common/source_watch_standins.h"
 
 void loadSourceWatches(const char*, SourceWatchLists&) {}
@@ -13,6 +13,3 @@ bool browseForFunction(HWND, std::string&)
     return false;
 }
 
-void forgetMessageEditor(cTextDisplay*) {}
-
-void shiftMessageLines(const char*, int32_t, int32_t, int32_t) {}

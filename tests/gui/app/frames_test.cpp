@@ -234,13 +234,11 @@ TEST_F(FrameTest, ClosingTheDebugEditorLeavesDebuggingAndClosesTheMessageWindow)
     gDebugEditor = editor;
     editor->editor()->setEditMode(2);
     window_->setDebugMode(1);
-    const int clears = gAppStandinCalls.messageClears;
 
     editor->SendMessage(WM_CLOSE);
     pump();
     EXPECT_EQ(gDebugEditor, nullptr);
     EXPECT_EQ(window_->debugMode(), 0);
-    EXPECT_EQ(gAppStandinCalls.messageClears, clears + 1);
     EXPECT_EQ(window_->debugFrame(kMessageWindow), nullptr);
     EXPECT_EQ(GetWindow(window_->GetHandle(), GW_CHILD), nullptr);
 }

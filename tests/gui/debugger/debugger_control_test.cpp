@@ -12,6 +12,7 @@
 #include "gui/app/target_breakpoints.h"
 #include "gui/common/debug_options.h"
 #include "gui/common/text_position.h"
+#include "gui/common/vrxstdio.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/debugger/board_debug.h"
 
@@ -55,7 +56,6 @@ TEST_F(ExecutionTest, TheStartReadsTheOptionsAndShowsMainsFirstStatement)
     EXPECT_EQ(colouredStretches(*editor), executionAt(first));
     EXPECT_EQ(editor->getCursor(), first);
     EXPECT_EQ(window_->debugMode(), 1);
-    EXPECT_EQ(gAppStandinCalls.stdioResets, 1);
 
     // The start after a compile leaves the caret where the user had it.
     editor->setCursor(0);
@@ -248,7 +248,9 @@ TEST_F(StopTest, AFailedCharacterAnswerLeavesTypedKeysAccepted)
     openTarget();
     board.command("drop");
     pumpUntil([] { return false; }, 300);
-    gStandinStdioInput = "a";
+    cTextStdio* stdio = window_->openStdioWindow(kCreateWindow);
+    ASSERT_NE(stdio, nullptr);
+    stdio->queueKey('a');
     EXPECT_THROW(sendStdioInputChar(), xTCErr);
     EXPECT_FALSE(isSendingStdioChar());
     // Nothing typed: nothing is sent.

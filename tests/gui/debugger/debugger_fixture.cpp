@@ -157,7 +157,7 @@ void DebuggerTest::SetUp()
     gStartingAfterCompile = false;
     gStandinPolling = false;
     gAppStandinCalls = AppStandinCalls();
-    gStandinStdioInput.clear();
+    gStdioOptions.inputFromFile = 0;
     module_ = new TModule(gResourceModuleHandle);
     gResourceModule = module_;
     window_ = new cMainWindow(gResourceModule);
