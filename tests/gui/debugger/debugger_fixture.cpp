@@ -65,9 +65,9 @@ std::uint16_t programLine(const std::string& text)
     return 0;
 }
 
-DebugProgram::DebugProgram()
+DebugProgram::DebugProgram(const char* source)
 {
-    folder_.addFile("debugged.c", kDebugProgram);
+    folder_.addFile("debugged.c", source);
     // The name as the editor keeps it, under which the IDE compiles the
     // editor's text.
     std::string name = folder_.file("debugged.c");
