@@ -286,6 +286,7 @@ TEST_F(MessageWindowTest, MessagesOfTheCompiledFileFollowItsEdits)
     } cases[] = {
         {"two lines inserted above", true, textPosition(1, 0), textPosition(1, 0), "x\ny\n", 8, 9},
         {"typing before its column on its line", true, textPosition(5, 4), textPosition(5, 4), "bb", 6, 11},
+        {"a join of its line with the one above", true, textPosition(4, 10), textPosition(5, 0), "", 5, 19},
         {"typing after it", true, textPosition(5, 9), textPosition(5, 9), "zz", 6, 9},
         {"deleting the text that holds it", true, textPosition(5, 4), textPosition(5, 10), "", 0, 0},
         {"an edit of another file", false, textPosition(1, 0), textPosition(1, 0), "x\ny\n", 6, 9},
@@ -339,14 +340,20 @@ TEST_F(MessageWindowTest, DeletingTheCurrentMessageKeepsACurrentOne)
         {"after the head, with the window", true, 1, 0, 3},
         {"after the head, without a window", false, 1, 0, 0},
     };
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string name = "CURRENT" + std::to_string(++number) + ".C";
+        folder_.addFile(name, kSource);
+        std::string compiled = folder_.file(name);
+        CharUpperA(compiled.data());
+        std::snprintf(gCompileFileName, sizeof gCompileFileName, "%s", compiled.c_str());
         clearErrorList();
-        setErrorFile(source_.c_str(), 1);
+        setErrorFile(compiled.c_str(), 1);
         reportError(2, 1, "on the deleted line");
         reportError(3, 1, "stays");
         reportError(4, 1, "stays too");
-        cEditFrame* frame = openEditor(source_);
+        cEditFrame* frame = openEditor(compiled);
         if (c.windowOpen) {
             cTextMessage& view = messages();
             view.reload();
