@@ -110,6 +110,37 @@ void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
     ++gAppStandinCalls.dumpShows;
 }
 
+void showStackFromMemory(cTextStack&, const TargetRegisters&, uint16_t words)
+{
+    ++gAppStandinCalls.stackFromMemoryShows;
+    gAppStandinCalls.stackFromMemoryWords = words;
+}
+
+void runDisassembleAtDialog(TWindow*)
+{
+    ++gAppStandinCalls.disassembleAtDialogs;
+}
+
+void runDumpDialog(TWindow*)
+{
+    ++gAppStandinCalls.dumpDialogs;
+}
+
+void cTextWatch::clear()
+{
+    ++gAppStandinCalls.watchClears;
+}
+
+void cTextWatch::runWatches()
+{
+    ++gAppStandinCalls.watchRuns;
+}
+
+void cTextMessage::reload()
+{
+    ++gAppStandinCalls.messageReloads;
+}
+
 void putStdioText(const uint8_t* bytes, uint16_t count)
 {
     gAppStandinCalls.stdioText.append(reinterpret_cast<const char*>(bytes), count);

@@ -35,6 +35,12 @@ void showStackWords(cTextStack& window, const TargetRegisters& registers, const 
 // address's line instead of the PC's.
 void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
 void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
+// The stack window from the target's memory at SP: that many words.
+void showStackFromMemory(cTextStack& window, const TargetRegisters& registers, uint16_t words);
+// The modal disassemble-at and dump dialogs of the main window; each only
+// counts its call.
+void runDisassembleAtDialog(TWindow* parent);
+void runDumpDialog(TWindow* parent);
 // The physical address the dump window shows.
 extern uint32_t gDumpPhysicalAddress;
 
@@ -65,6 +71,8 @@ public:
     bool restoreExecution() const { return restoreExecution_; }
     // Empties the ring.
     void clear();
+    // Reads the compiler's messages again and shows the first one.
+    void reload();
 
 private:
     bool restoreExecution_ = false;
@@ -77,6 +85,10 @@ public:
     // Watch expressions, the watch window and per-source debug files (later
     // work): the values for the current PC.
     void refresh();
+    // Deletes every watch and blanks the window.
+    void clear();
+    // Asks the target to evaluate the watches now.
+    void runWatches();
 };
 class cTextStdio : public cEmptyTextView {
 public:
@@ -113,6 +125,14 @@ struct AppStandinCalls {
     int dumpShows;
     int stdioResets;
     int targetlessCompiles;
+    int stackFromMemoryShows;
+    int disassembleAtDialogs;
+    int dumpDialogs;
+    int watchClears;
+    int watchRuns;
+    int messageReloads;
+    // The word count of the last showStackFromMemory.
+    uint16_t stackFromMemoryWords;
     std::string stdioText;
     // The last showDisassembly's address and flags.
     ADDR24 disassemblyAddress;
