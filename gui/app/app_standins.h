@@ -10,18 +10,6 @@
 #include <string>
 #include <vector>
 
-// ---- Compile commands (later work): the targetless compile of the active
-// ---- editor for the chosen board; it runs under CommandHandler.
-void targetlessCompile();
-
-// ---- Compile, download and run commands, debug mode, polling and debug
-// ---- commands (later work): the poll timer. The main window's
-// ---- showDebugMode (int) stores the mode and shows the pane,
-// ---- refreshDebugMode shows it again, isPolling answers gStandinPolling.
-void startPolling();
-void stopPolling();
-extern bool gStandinPolling;
-
 // ---- Register, stack, disassembly and dump windows (later work): what the
 // ---- debugger hands those windows after a stop. Each only counts its call.
 class cTextRegister;
@@ -113,18 +101,14 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int startPolling;
-    int stopPolling;
     int messageClears;
     int watchDialogs;
-    int debugModeRefreshes;
     int watchRefreshes;
     int registerShows;
     int stackShows;
     int disassemblyShows;
     int dumpShows;
     int stdioResets;
-    int targetlessCompiles;
     int stackFromMemoryShows;
     int disassembleAtDialogs;
     int dumpDialogs;
@@ -141,11 +125,7 @@ struct AppStandinCalls {
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
-// The order of the polling, register and disassembly stand-ins' calls:
-// "stopPolling", "startPolling", "showRegisters",
-// "showDisassembly(<address as hex>,<flags>)".
+// The order of the register and disassembly stand-ins' calls:
+// "showRegisters", "showDisassembly(<address as hex>,<flags>)".
 extern std::vector<std::string> gAppStandinLog;
 
-// ---- Compile commands (later work): cMainWindow::runCompile (declared in
-// ---- vrxmainw.h) shows the compile's busy line, runs compileProgram and
-// ---- answers 1 when the compile did not fail.
