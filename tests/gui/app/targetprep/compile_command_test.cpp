@@ -1,7 +1,9 @@
 // The compile command and the debug commands against the simulated board:
 // F5 prepares the target, compiles and downloads the program and stops it
 // at its first statement under the poll timer; run, stop, the steps, reset
-// and disconnect; the poll's count of ticks.
+// and disconnect; the poll's count of ticks and its failure; a link event;
+// "Include RST 28" off; the commands' enablers; the debug windows brought
+// back; an unexpected exception inside the compile.
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
 #include "compcore/base/exceptions.h"
@@ -275,6 +277,169 @@ TEST_F(SerialCompileTest, F5PreparesTheTargetAndStopsAtMainsFirstStatementUnderT
     EXPECT_EQ(gDebugEditor, nullptr);
     EXPECT_EQ(frame->editor()->editMode(), 0);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// ---- A program under the debugger over the serial pair
+
+class DebugSessionTest : public SerialCompileTest {
+protected:
+    void SetUp() override
+    {
+        SerialCompileTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options.serialPollInterval = 30000;
+        setTargetOptions(options);
+        frame_ = openProgram();
+        ASSERT_NE(frame_, nullptr);
+    }
+    // F5, then the program stands at its first statement.
+    void compileAndStart()
+    {
+        window->SendMessage(WM_COMMAND, 1250);
+        pump();
+        ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        ASSERT_EQ(window->debugMode(), 1);
+    }
+
+    cEditFrame* frame_ = nullptr;
+};
+
+TEST_F(DebugSessionTest, WithoutRst28TheProgramRunsWithoutTheDebugger)
+{
+    gIncludeRst28 = 0;
+    window->SendMessage(WM_COMMAND, 1250);
+    pump();
+    ASSERT_FALSE(boxes.boxes().empty());
+    EXPECT_EQ(boxes.boxes().back().text, loadResourceString(4001));
+    EXPECT_EQ(gProgramRunKind, 2);
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 0);
+    EXPECT_EQ(window->debugMode(), 0);
+    // Run asks for "Include RST 28" and does nothing else.
+    EXPECT_FALSE(enabled(61));
+    boxes.clear();
+    const int first = board.stats().frames;
+    window->SendMessage(WM_COMMAND, 74);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, loadResourceString(4026));
+    EXPECT_EQ(boxes.boxes()[0].caption, loadResourceString(16));
+    EXPECT_EQ(board.stats().frames, first);
+}
+
+TEST_F(DebugSessionTest, PollsFollowTheIntervalAndAFailedPollEndsDebuggingOnce)
+{
+    compileAndStart();
+    ASSERT_TRUE(window->isPolling());
+    // An interval below one tick polls on every tick.
+    setPollIntervals(50, 30000);
+    ASSERT_EQ(ticksToPoll(kLinkSys, kSysNoop, 1), 1);
+    // Lowered while polling runs: the counter is past the new count, so the
+    // next tick polls.
+    setPollIntervals(30000, 30000);
+    EXPECT_EQ(ticksToPoll(kLinkSys, kSysNoop, 3), 0);
+    setPollIntervals(140, 30000);
+    EXPECT_EQ(ticksToPoll(kLinkSys, kSysNoop, 1), 1);
+
+    // The board goes silent: one error box, edit mode, the link closed, the
+    // timer stopped, the next serial leave without a reset.
+    setPollIntervals(50, 30000);
+    TCOptionsType quick;
+    getTargetOptions(quick);
+    quick.serialResponseTimeout = 300;
+    quick.serialRetryCount = 0;
+    setTargetOptions(quick);
+    ASSERT_EQ(board.command("rule 0 1 silent - 0 0"), "ok");
+    const int first = board.stats().frames;
+    window->evTimer(cMainWindow::kPollTimerId, 0);
+    pump();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_FALSE(tcIsConnected());
+    EXPECT_FALSE(window->isPolling());
+    EXPECT_TRUE(isBiosStale());
+    EXPECT_EQ(dbgCount(kDbgReset, first), 0) << "the leave after a failed poll sends no reset";
+    ASSERT_EQ(board.command("rule 0 1 none"), "ok");
+    setTargetOptions(options);
+}
+
+TEST_F(DebugSessionTest, ALinkEventIsShownOnceAndEndsDebugging)
+{
+    compileAndStart();
+    tcSetLinkEvent(kEventLoaderDropped, 1, 57);
+    window->evTimer(cMainWindow::kPollTimerId, 0);
+    pump();
+    ASSERT_EQ(boxes.boxes().size(), 1u) << "no second box for the failure";
+    EXPECT_NE(boxes.boxes()[0].text.find("Loader dropped connection"), std::string::npos);
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_FALSE(tcIsConnected());
+    EXPECT_FALSE(window->isPolling());
+}
+
+TEST_F(DebugSessionTest, TheDebugCommandsAreEnabledByModeAndTheDebugWindowsComeBack)
+{
+    struct Case {
+        uint32_t command;
+        bool inEdit;
+        bool inStopped;
+    };
+    const Case table[] = {{62, false, true}, {63, false, false}, {66, false, true}, {65, false, true},
+                          {77, false, true}, {76, false, true},  {60, false, true}, {69, false, true},
+                          {85, false, true}, {84, false, true},  {86, false, true}, {104, false, true},
+                          {81, false, true}, {83, false, true},  {1250, true, true}, {61, true, true}};
+    for (const Case& c : table)
+        EXPECT_EQ(enabled(c.command), c.inEdit) << c.command << " in edit mode";
+    compileAndStart();
+    for (const Case& c : table)
+        EXPECT_EQ(enabled(c.command), c.inStopped) << c.command << " stopped";
+    // The reduced mode keeps the priority pane and code at cursor off.
+    const uint16_t mode = gSettingsMode;
+    gSettingsMode = 1;
+    EXPECT_FALSE(enabled(69));
+    EXPECT_FALSE(enabled(85));
+    gSettingsMode = mode;
+    // Target memory needs a loaded BIOS unless the program runs alone.
+    setBiosStale(1);
+    EXPECT_FALSE(enabled(84));
+    gProgramRunKind = 2;
+    EXPECT_TRUE(enabled(86));
+    gProgramRunKind = 0;
+    setBiosStale(0);
+
+    // Run watches without target support says so.
+    ASSERT_NE(window->openWatchWindow(kCreateWindow), nullptr);
+    const uint8_t bits = gTargetDebugOptions.bits;
+    gTargetDebugOptions.bits = 0;
+    window->SendMessage(WM_COMMAND, 83);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, loadResourceString(5166));
+    EXPECT_EQ(boxes.boxes()[0].caption, "error");
+    gTargetDebugOptions.bits = bits;
+    boxes.clear();
+
+    // Entering debug mode reopens the windows the last mode change closed,
+    // but not the stdio window.
+    ASSERT_NE(window->openStdioWindow(kCreateWindow), nullptr);
+    ASSERT_NE(window->openStackWindow(kCreateWindow), nullptr);
+    window->setDebugMode(0);
+    EXPECT_EQ(window->debugFrame(kWatchWindow), nullptr);
+    EXPECT_EQ(window->debugFrame(kStdioWindow), nullptr);
+    window->setDebugMode(1);
+    EXPECT_NE(window->debugFrame(kWatchWindow), nullptr);
+    EXPECT_NE(window->debugFrame(kStackWindow), nullptr);
+    EXPECT_EQ(window->debugFrame(kStdioWindow), nullptr);
+}
+
+TEST_F(DebugSessionTest, AnExceptionOutsideTheFamilyShowsAnInternalError)
+{
+    compileAndStart();
+    // The busy box's poll throws something no part of the system throws.
+    const BusyPollFunction previous = setBusyPollFunction([] { throw std::runtime_error("unexpected"); });
+    window->SendMessage(WM_COMMAND, 1250);
+    setBusyPollFunction(previous);
+    pump();
+    ASSERT_FALSE(boxes.boxes().empty()) << "the failure is not silent";
+    EXPECT_NE(boxes.boxes().back().text.find(loadResourceString(5017)), std::string::npos);
+    EXPECT_EQ(window->debugMode(), 0);
 }
 
 } // namespace
