@@ -57,11 +57,11 @@ public:
     RecordingApplication() : TApplication("") {}
     const TResponseTable& GetResponseTable() const override
     {
-        static const TResponseEntry entries[] = {OnCommand(1250, &RecordingApplication::cmCompile)};
+        static const TResponseEntry entries[] = {OnCommand(42, &RecordingApplication::cmFindNext)};
         static const TResponseTable table{&TEventHandler::BaseTable(), entries, std::size(entries)};
         return table;
     }
-    void cmCompile() { commands.push_back(1250); }
+    void cmFindNext() { commands.push_back(42); }
     std::vector<uint32_t> commands;
 };
 
@@ -821,11 +821,11 @@ TEST_F(FrameTest, RecentMenuItemsAreNumberedAndAnEmptyListLeavesNoSeparator)
 
 TEST_F(FrameTest, AnAcceleratorKeyReachesItsCommand)
 {
-    // F5 (compile) is handled by no window here, so it ends at the
+    // F3 (find next) is handled by no window here, so it ends at the
     // application.
-    ::PostMessageA(window_->GetHandle(), WM_KEYDOWN, VK_F5, 0);
+    ::PostMessageA(window_->GetHandle(), WM_KEYDOWN, VK_F3, 0);
     pump();
-    EXPECT_EQ(application_->commands, (std::vector<uint32_t>{1250}));
+    EXPECT_EQ(application_->commands, (std::vector<uint32_t>{42}));
 }
 
 TEST_F(FrameTest, CheckMarksFollowTheSwitches)
