@@ -1,13 +1,6 @@
 // STAND-INS of start-up (see app_standins.h).
 #include "gui/app/app_standins.h"
 
-#include "compcore/driver/compile_entry.h"
-#include "compcore/input/compile_switches.h"
-#include "compcore/input/cursor_diagnostics.h"
-#include "compcore/project/ide_settings.h"
-#include "gui/app/vrxmainw.h"
-#include "platform/services/busy_lines.h"
-
 #include <cstdio>
 
 AppStandinCalls gAppStandinCalls{};
@@ -16,66 +9,15 @@ std::vector<std::string> gAppStandinLog;
 std::string gStandinWatchExpression;
 uint32_t gDumpPhysicalAddress = 0;
 
-void startPolling()
-{
-    ++gAppStandinCalls.startPolling;
-    gAppStandinLog.emplace_back("startPolling");
-}
-
-void stopPolling()
-{
-    ++gAppStandinCalls.stopPolling;
-    gAppStandinLog.emplace_back("stopPolling");
-}
-
-void targetlessCompile()
-{
-    ++gAppStandinCalls.targetlessCompiles;
-}
-
-void cMainWindow::togglePolling()
-{
-    gPollTarget = gPollTarget ? 0 : 1;
-}
-
 void cTextWatch::watchDialog(const char* expression)
 {
     ++gAppStandinCalls.watchDialogs;
     gStandinWatchExpression = expression ? expression : "";
 }
 
-int16_t cMainWindow::runCompile()
-{
-    constexpr uint32_t kCompilingText = 730;
-    char line[512];
-    formatNumberedText(line, sizeof line, kCompilingText, gCompileFileName);
-    addBusyLine(line);
-    const int status = compileProgram();
-    gCompileToFile = 0;
-    return (status & 2) ? 0 : 1;
-}
-
 void cTextWatch::refresh()
 {
     ++gAppStandinCalls.watchRefreshes;
-}
-
-void cMainWindow::showDebugMode(int mode)
-{
-    setDebugMode(mode);
-}
-
-void cMainWindow::refreshDebugMode()
-{
-    ++gAppStandinCalls.debugModeRefreshes;
-    showDebugMode();
-}
-
-bool gStandinPolling = false;
-
-bool cMainWindow::isPolling() const
-{
-    return gStandinPolling;
 }
 
 void showRegisters(cTextRegister&, const TargetRegisters&)
@@ -103,4 +45,30 @@ void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
 void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
 {
     ++gAppStandinCalls.dumpShows;
+}
+
+void showStackFromMemory(cTextStack&, const TargetRegisters&, uint16_t words)
+{
+    ++gAppStandinCalls.stackFromMemoryShows;
+    gAppStandinCalls.stackFromMemoryWords = words;
+}
+
+void runDisassembleAtDialog(TWindow*)
+{
+    ++gAppStandinCalls.disassembleAtDialogs;
+}
+
+void runDumpDialog(TWindow*)
+{
+    ++gAppStandinCalls.dumpDialogs;
+}
+
+void cTextWatch::clear()
+{
+    ++gAppStandinCalls.watchClears;
+}
+
+void cTextWatch::runWatches()
+{
+    ++gAppStandinCalls.watchRuns;
 }

@@ -10,18 +10,6 @@
 #include <string>
 #include <vector>
 
-// ---- Compile commands (later work): the targetless compile of the active
-// ---- editor for the chosen board; it runs under CommandHandler.
-void targetlessCompile();
-
-// ---- Compile, download and run commands, debug mode, polling and debug
-// ---- commands (later work): the poll timer. The main window's
-// ---- showDebugMode (int) stores the mode and shows the pane,
-// ---- refreshDebugMode shows it again, isPolling answers gStandinPolling.
-void startPolling();
-void stopPolling();
-extern bool gStandinPolling;
-
 // ---- Register, stack, disassembly and dump windows (later work): what the
 // ---- debugger hands those windows after a stop. Each only counts its call.
 class cTextRegister;
@@ -35,6 +23,12 @@ void showStackWords(cTextStack& window, const TargetRegisters& registers, const 
 // address's line instead of the PC's.
 void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
 void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
+// The stack window from the target's memory at SP: that many words.
+void showStackFromMemory(cTextStack& window, const TargetRegisters& registers, uint16_t words);
+// The modal disassemble-at and dump dialogs of the main window; each only
+// counts its call.
+void runDisassembleAtDialog(TWindow* parent);
+void runDumpDialog(TWindow* parent);
 // The physical address the dump window shows.
 extern uint32_t gDumpPhysicalAddress;
 
@@ -56,6 +50,10 @@ public:
     // Watch expressions, the watch window and per-source debug files (later
     // work): the values for the current PC.
     void refresh();
+    // Deletes every watch and blanks the window.
+    void clear();
+    // Asks the target to evaluate the watches now.
+    void runWatches();
 };
 class cTextAssembly : public cEmptyTextView {
 public:
@@ -76,16 +74,19 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int startPolling;
-    int stopPolling;
     int watchDialogs;
-    int debugModeRefreshes;
     int watchRefreshes;
     int registerShows;
     int stackShows;
     int disassemblyShows;
     int dumpShows;
-    int targetlessCompiles;
+    int stackFromMemoryShows;
+    int disassembleAtDialogs;
+    int dumpDialogs;
+    int watchClears;
+    int watchRuns;
+    // The word count of the last showStackFromMemory.
+    uint16_t stackFromMemoryWords;
     // The last showDisassembly's address and flags.
     ADDR24 disassemblyAddress;
     uint32_t disassemblyFlags;
@@ -93,11 +94,7 @@ struct AppStandinCalls {
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
-// The order of the polling, register and disassembly stand-ins' calls:
-// "stopPolling", "startPolling", "showRegisters",
-// "showDisassembly(<address as hex>,<flags>)".
+// The order of the register and disassembly stand-ins' calls:
+// "showRegisters", "showDisassembly(<address as hex>,<flags>)".
 extern std::vector<std::string> gAppStandinLog;
 
-// ---- Compile commands (later work): cMainWindow::runCompile (declared in
-// ---- vrxmainw.h) shows the compile's busy line, runs compileProgram and
-// ---- answers 1 when the compile did not fail.

@@ -586,9 +586,6 @@ TEST_F(FileCommandsTest, TheEnablersFollowTheModeTheProjectTheLinkAndTheBoard)
     EXPECT_FALSE(enabled(57));   // no editor yet
     window_->openFile(folder_.file("a.c").c_str(), 0);
     EXPECT_TRUE(enabled(57));
-    const int compiles = gAppStandinCalls.targetlessCompiles;
-    command(57);
-    EXPECT_EQ(gAppStandinCalls.targetlessCompiles, compiles + 1);
 }
 
 // ---- The switches
@@ -635,13 +632,13 @@ TEST_F(FileCommandsTest, TheDisplaySwitchesRefreshOnlyTheWindowsThatAreOpen)
     ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showRegisters", "startPolling"}));
+    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"showRegisters"}));
 
     gAppStandinLog.clear();
     ASSERT_NE(window_->openAssemblyWindow(kCreateWindow | kActivateWindow), nullptr);
     gTargetRegisters.pc = makeAddr24(0x12, 0xE345);
     command(146);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showDisassembly(12e345,1)", "startPolling"}));
+    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"showDisassembly(12e345,1)"}));
 
     const uint8_t assume = gAssumePallexCpu;
     command(147);

@@ -160,11 +160,13 @@ TEST_F(ExecutionTest, AStepMovesTheHighlightAndAStopHaltsARunningProgram)
 TEST_F(ExecutionTest, TheDebuggersSinkTakesEachStopReportOnce)
 {
     startProgram();
-    const int refreshes = gAppStandinCalls.debugModeRefreshes;
+    // Each stop shown refreshes the open register window once.
+    ASSERT_NE(window_->openRegisterWindow(kCreateWindow), nullptr);
+    const int shows = gAppStandinCalls.registerShows;
     board.command("send 1 5 -");
-    ASSERT_TRUE(pumpUntil([refreshes] { return gAppStandinCalls.debugModeRefreshes > refreshes; }));
+    ASSERT_TRUE(pumpUntil([shows] { return gAppStandinCalls.registerShows > shows; }));
     pumpUntil([] { return false; }, 200);
-    EXPECT_EQ(gAppStandinCalls.debugModeRefreshes, refreshes + 1);
+    EXPECT_EQ(gAppStandinCalls.registerShows, shows + 1);
     EXPECT_EQ(gTargetEvents.targetStopped, 0) << "the recording sink is no longer installed";
 }
 
