@@ -34,9 +34,3 @@ void showCompileBusyBox()
 {
     ++gShowCompileBusyBoxCalls;
 }
-
-
-// --- The watch compiler's scope.
-
-uint8_t gWatchScopeUseix = 0;
-uint8_t gWatchScopeClass = 2;

@@ -13,7 +13,6 @@
 AppStandinCalls gAppStandinCalls{};
 std::vector<std::string> gAppStandinLog;
 
-std::string gStandinWatchExpression;
 uint32_t gDumpPhysicalAddress = 0;
 
 void startPolling()
@@ -43,12 +42,6 @@ void cTextMessage::clear()
     ++gAppStandinCalls.messageClears;
 }
 
-void cTextWatch::watchDialog(const char* expression)
-{
-    ++gAppStandinCalls.watchDialogs;
-    gStandinWatchExpression = expression ? expression : "";
-}
-
 int16_t cMainWindow::runCompile()
 {
     constexpr uint32_t kCompilingText = 730;
@@ -58,11 +51,6 @@ int16_t cMainWindow::runCompile()
     const int status = compileProgram();
     gCompileToFile = 0;
     return (status & 2) ? 0 : 1;
-}
-
-void cTextWatch::refresh()
-{
-    ++gAppStandinCalls.watchRefreshes;
 }
 
 void cMainWindow::showDebugMode(int mode)

@@ -69,15 +69,6 @@ public:
 private:
     bool restoreExecution_ = false;
 };
-class cTextWatch : public cEmptyTextView {
-public:
-    explicit cTextWatch(TWindow* parent) : cEmptyTextView(parent) {}
-    // The watch dialog with the expression as its first text.
-    void watchDialog(const char* expression);
-    // Watch expressions, the watch window and per-source debug files (later
-    // work): the values for the current PC.
-    void refresh();
-};
 class cTextStdio : public cEmptyTextView {
 public:
     explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
@@ -104,9 +95,7 @@ struct AppStandinCalls {
     int startPolling;
     int stopPolling;
     int messageClears;
-    int watchDialogs;
     int debugModeRefreshes;
-    int watchRefreshes;
     int registerShows;
     int stackShows;
     int disassemblyShows;
@@ -119,8 +108,6 @@ struct AppStandinCalls {
     uint32_t disassemblyFlags;
 };
 extern AppStandinCalls gAppStandinCalls;
-// The expression the last watch dialog started from.
-extern std::string gStandinWatchExpression;
 // The order of the polling, register and disassembly stand-ins' calls:
 // "stopPolling", "startPolling", "showRegisters",
 // "showDisassembly(<address as hex>,<flags>)".

@@ -13,6 +13,7 @@
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/watch_window.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/window_settings.h"
@@ -329,7 +330,7 @@ void refreshWatchWindow()
     if (!gMainWindow || !targetCanWatch())
         return;
     if (cTextWatch* watch = gMainWindow->openWatchWindow(0))
-        watch->refresh();
+        watch->refresh(gTargetRegisters.pc);
 }
 
 void refreshDumpWindow()

@@ -16,6 +16,8 @@ class BoardDebugTest : public DebuggerTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The program the test debugs.
+    virtual const char* programSource() const { return kDebugProgram; }
 
     // The TOGGLEBP requests (address, flags) the board received since the
     // frame index.
