@@ -187,8 +187,14 @@ void cTextWatch::watchDialog(const char* initialText)
         error.showAsError(GetHandle());
         return;
     }
-    tcRunWatches();
+    // The results may come while the request still waits for its answer.
     gWatchEvaluateOnce = true;
+    try {
+        tcRunWatches();
+    } catch (...) {
+        gWatchEvaluateOnce = false;
+        throw;
+    }
 }
 
 // ---- The dialog
