@@ -65,7 +65,7 @@ std::uint16_t programLine(const std::string& text, const char* source)
     return 0;
 }
 
-DebugProgram::DebugProgram(const char* source) : source_(source)
+DebugProgram::DebugProgram(const char* source, int cpu) : source_(source)
 {
     folder_.addFile("debugged.c", source);
     // The name as the editor keeps it, under which the IDE compiles the
@@ -74,7 +74,7 @@ DebugProgram::DebugProgram(const char* source) : source_(source)
     CharUpperA(name.data());
     path_ = name;
     CompileFileOptions options;
-    options.cpu = kMakerCpu;
+    options.cpu = cpu;
     options.program = path_;
     std::vector<std::string> lines;
     const int status = compileFileToImages(options, lines);
@@ -218,10 +218,10 @@ void BoardDebugTest::SetUp()
     TCOptionsType options = savedOptions;
     options.useTcp = 1;
     setTargetOptions(options);
-    program = std::make_unique<DebugProgram>(programSource());
+    program = std::make_unique<DebugProgram>(programSource(), programCpu());
     gBusyBox.close();   // the compile's progress lines
     ASSERT_TRUE(program->compiled()) << program->listing();
-    ASSERT_EQ(board.command("target cpu kx5"), "ok");
+    ASSERT_EQ(board.command(programCpu() == kZ180Cpu ? "target cpu z180" : "target cpu kx5"), "ok");
     openTarget();
     program->download();
     editorFrame = openEditor(program->path());

@@ -33,7 +33,7 @@ std::uint16_t programLine(const std::string& text, const char* source = kDebugPr
 // CPU into a folder of its own.
 class DebugProgram {
 public:
-    explicit DebugProgram(const char* source = kDebugProgram);
+    explicit DebugProgram(const char* source = kDebugProgram, int cpu = 0);
     bool compiled() const { return compiled_; }
     const std::string& listing() const { return listing_; }
     const std::string& path() const { return path_; }

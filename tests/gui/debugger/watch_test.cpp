@@ -152,6 +152,7 @@ protected:
         std::snprintf(text, sizeof text, "%-30.30s %-16.16s %-29.29s", expression, type, value);
         return text;
     }
+    void showsALocalOnlyInsideItsFunction();
     // The frames of (type, subtype) the board received since the index.
     int framesSince(int frame, int type, int subtype)
     {
@@ -202,7 +203,23 @@ TEST_F(WatchTest, AWatchAddedInTheDialogRunsOnTheBoardAndFollowsTheLoop)
     EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "1 (0x0001)")});
 }
 
+// The same on the Z180, whose functions reach their locals through IX.
+class Z180WatchTest : public WatchTest {
+protected:
+    int programCpu() const override { return 1; }
+};
+
 TEST_F(WatchTest, AWatchOfALocalIsShownOnlyInsideItsFunction)
+{
+    showsALocalOnlyInsideItsFunction();
+}
+
+TEST_F(Z180WatchTest, AWatchOfALocalIsShownOnlyInsideItsFunction)
+{
+    showsALocalOnlyInsideItsFunction();
+}
+
+void WatchTest::showsALocalOnlyInsideItsFunction()
 {
     runToBreakpoints({"/* loop */", "/* f done */"});
     cTextWatch* watch = openWatches();
