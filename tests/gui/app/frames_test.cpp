@@ -781,6 +781,21 @@ TEST_F(FrameTest, TheCompilerReadsTheOpenEditorsThroughTheMainWindow)
     ASSERT_NE(findDebugEditor(), nullptr);
     EXPECT_STREQ(findDebugEditor()->lockLine(1), "int b;");
     findDebugEditor()->unlockLine(1);
+
+    // A watch compile reads the execution file's editor; without one open,
+    // the debug editor's.
+    if (!gStringTable)
+        initQnStrings();
+    folder_.addFile("U.C", "int u;\r\n");
+    cEditFrame* other = openEditor(folder_.file("U.C").c_str());
+    window_->executionFile = QnString(other->editor()->fileName());
+    ASSERT_NE(findExecutionEditor(), nullptr);
+    EXPECT_STREQ(findExecutionEditor()->fileName(), other->editor()->fileName());
+    window_->executionFile = QnString(folder_.file("NONE.C").c_str());
+    ASSERT_NE(findExecutionEditor(), nullptr);
+    EXPECT_STREQ(findExecutionEditor()->fileName(), frame->editor()->fileName());
+    window_->executionFile = QnString();
+    gDebugEditor = nullptr;
 }
 
 // ---- Recent files
