@@ -242,7 +242,7 @@ void cWatchList::insert(int index, const char* text)
 {
     cNode* before = index < 0 ? nullptr : nodeAt(index);
     if (!before)
-        before = const_cast<cNode*>(&sentinel_);
+        before = &sentinel_;
     auto* node = new cNode{std::make_unique<cWatch>(text ? text : "", forTarget_), before->prev, before};
     before->prev->next = node;
     before->prev = node;

@@ -122,6 +122,12 @@ void cTextWatch::clear()
         lists->watches.clear();
         lists->history.clear();
     }
+    // The target's table follows the list: a watch added later must be
+    // the target's first again, as results are matched by position.
+    if (targetCanWatch() && tcIsConnected()) {
+        tcDeleteAllWatches();
+        resetWatchCodeArea();
+    }
     cTextCircular::clear();
 }
 

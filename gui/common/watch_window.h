@@ -37,7 +37,8 @@ public:
     explicit cTextWatch(TWindow* parent);
 
     void applyDisplayOptions() override;
-    // Deletes every watch of both lists, then blanks the window.
+    // Deletes every watch of both lists and of the target, then blanks the
+    // window.
     void clear() override;
     // The target stops sending watch results.
     bool CanClose() override;

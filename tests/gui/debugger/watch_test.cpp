@@ -363,6 +363,20 @@ TEST_F(WatchTest, AnExpressionThatDoesNotCompileOrIsTooLongIsNotSent)
     EXPECT_EQ(editor->watchLists().watches.count(), 0);
     EXPECT_EQ(editor->watchLists().history.count(), 2) << "the history keeps what was typed";
 
+    // Stopped outside every function, a watch compiles in main's scope, and
+    // one that reads main's frame is said to be doubtful.
+    const TargetRegisters stopped = gTargetRegisters;
+    gTargetRegisters.pc = makeAddr24(0, 0x0001);
+    boxes.clear();
+    addWatch(*watch, "count");
+    EXPECT_TRUE(boxes.boxes().empty());
+    addWatch(*watch, "i");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find("main"), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_EQ(editor->watchLists().watches.count(), 2);
+    gTargetRegisters = stopped;
+    editor->watchLists().watches.clear();
+
     // A watch that no longer compiles (the program changed) goes silently
     // when the window opens.
     editor->watchLists().watches.markUncompiled();
@@ -376,6 +390,26 @@ TEST_F(WatchTest, AnExpressionThatDoesNotCompileOrIsTooLongIsNotSent)
     EXPECT_EQ(editor->watchLists().watches.count(), 1);
     EXPECT_EQ(editor->watchLists().watches.expressionAt(0), "count");
     EXPECT_EQ(boardWatches().substr(0, 2), "1 ");
+}
+
+TEST_F(WatchTest, ClearingTheWindowEmptiesTheListsAndTheBoardsTable)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    addWatch(*watch, "count + 100");
+    addWatch(*watch, "count + 200");
+    watch->clear();
+    EXPECT_EQ(editor->watchLists().watches.count(), 0);
+    EXPECT_EQ(editor->watchLists().history.count(), 0);
+    EXPECT_EQ(boardWatches(), "0");
+
+    // The next watch is the board's first again: its own value shows.
+    addWatch(*watch, "i");
+    EXPECT_EQ(boardWatches().substr(0, 7), "1 3000:");
+    watch->runWatches();
+    waitForResults();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("i", "int", "0 (0x0000)")});
 }
 
 TEST_F(WatchTest, OpeningTheWindowStartsTheBoardsWatchesAfreshAndClosingStopsTheirResults)
