@@ -298,7 +298,23 @@ TEST_F(WatchTest, DeleteGivesTheCodeRoomBackAndOkRunsOrEvaluatesOnce)
     EXPECT_EQ(boardWatches().substr(0, 2), "1 ");
     EXPECT_EQ(editor->watchLists().history.expressionAt(0), "count + 5");
 
-    // Cancel sends nothing.
+    // Add needs a text, Delete a watch; Cancel sends nothing.
+    frames = board.stats().frames;
+    std::vector<bool> enabled;
+    watchDialog(*watch, "", [&enabled](TDialog& dialog) {
+        const auto state = [&] {
+            enabled.push_back(IsWindowEnabled(GetDlgItem(dialog.GetHandle(), 103)) != 0);
+            enabled.push_back(IsWindowEnabled(GetDlgItem(dialog.GetHandle(), 104)) != 0);
+        };
+        state();
+        SetDlgItemTextA(dialog.GetHandle(), 101, "i");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_EDITCHANGE),
+                           reinterpret_cast<LPARAM>(GetDlgItem(dialog.GetHandle(), 101)));
+        press(dialog, 104);
+        state();
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, false}));
     frames = board.stats().frames;
     watchDialog(*watch, "i", [](TDialog& dialog) { press(dialog, IDCANCEL); });
     EXPECT_EQ(board.stats().frames, frames);
