@@ -94,17 +94,6 @@ void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_
     ++gAppStandinCalls.stackShows;
 }
 
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
-{
-    ++gAppStandinCalls.disassemblyShows;
-    gAppStandinCalls.disassemblyAddress = address;
-    gAppStandinCalls.disassemblyFlags = flags;
-    char text[48];
-    std::snprintf(text, sizeof text, "showDisassembly(%x,%u)", static_cast<unsigned>(addr24Value(address)),
-                  static_cast<unsigned>(flags));
-    gAppStandinLog.emplace_back(text);
-}
-
 void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
 {
     ++gAppStandinCalls.dumpShows;

@@ -26,14 +26,10 @@ extern bool gStandinPolling;
 // ---- debugger hands those windows after a stop. Each only counts its call.
 class cTextRegister;
 class cTextStack;
-class cTextAssembly;
 class cTextDump;
 struct TargetRegisters;
 void showRegisters(cTextRegister& window, const TargetRegisters& registers);
 void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count);
-// Bit 0 reads the target's memory again; bit 1 puts the caret on the
-// address's line instead of the PC's.
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
 void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
 // The physical address the dump window shows.
 extern uint32_t gDumpPhysicalAddress;
@@ -82,10 +78,6 @@ class cTextStdio : public cEmptyTextView {
 public:
     explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextAssembly : public cEmptyTextView {
-public:
-    explicit cTextAssembly(TWindow* parent) : cEmptyTextView(parent) {}
-};
 class cTextDump : public cEmptyTextView {
 public:
     explicit cTextDump(TWindow* parent) : cEmptyTextView(parent) {}
@@ -109,21 +101,16 @@ struct AppStandinCalls {
     int watchRefreshes;
     int registerShows;
     int stackShows;
-    int disassemblyShows;
     int dumpShows;
     int stdioResets;
     int targetlessCompiles;
     std::string stdioText;
-    // The last showDisassembly's address and flags.
-    ADDR24 disassemblyAddress;
-    uint32_t disassemblyFlags;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
-// The order of the polling, register and disassembly stand-ins' calls:
-// "stopPolling", "startPolling", "showRegisters",
-// "showDisassembly(<address as hex>,<flags>)".
+// The order of the polling and register stand-ins' calls: "stopPolling",
+// "startPolling", "showRegisters".
 extern std::vector<std::string> gAppStandinLog;
 
 // ---- Compile commands (later work): cMainWindow::runCompile (declared in

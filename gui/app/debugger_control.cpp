@@ -8,6 +8,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/app_standins.h"
+#include "gui/common/disassembly_window.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/runtime_error.h"
 #include "gui/app/target_breakpoints.h"

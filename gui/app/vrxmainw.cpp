@@ -12,6 +12,7 @@
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/app_standins.h"
+#include "gui/common/disassembly_window.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_guard.h"
 #include "gui/app/command_handler.h"

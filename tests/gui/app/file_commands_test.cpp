@@ -637,11 +637,8 @@ TEST_F(FileCommandsTest, TheDisplaySwitchesRefreshOnlyTheWindowsThatAreOpen)
     EXPECT_EQ(gShow32BitRegs, wide);
     EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showRegisters", "startPolling"}));
 
-    gAppStandinLog.clear();
-    ASSERT_NE(window_->openAssemblyWindow(kCreateWindow | kActivateWindow), nullptr);
-    gTargetRegisters.pc = makeAddr24(0x12, 0xE345);
-    command(146);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showDisassembly(12e345,1)", "startPolling"}));
+    // The open disassembly window's refresh reads the board: its test runs
+    // against the simulated board.
 
     const uint8_t assume = gAssumePallexCpu;
     command(147);
