@@ -14,7 +14,6 @@ AppStandinCalls gAppStandinCalls{};
 std::vector<std::string> gAppStandinLog;
 
 std::string gStandinWatchExpression;
-uint32_t gDumpPhysicalAddress = 0;
 
 void startPolling()
 {
@@ -81,22 +80,6 @@ bool gStandinPolling = false;
 bool cMainWindow::isPolling() const
 {
     return gStandinPolling;
-}
-
-void showRegisters(cTextRegister&, const TargetRegisters&)
-{
-    ++gAppStandinCalls.registerShows;
-    gAppStandinLog.emplace_back("showRegisters");
-}
-
-void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_t)
-{
-    ++gAppStandinCalls.stackShows;
-}
-
-void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
-{
-    ++gAppStandinCalls.dumpShows;
 }
 
 void putStdioText(const uint8_t* bytes, uint16_t count)

@@ -2,11 +2,9 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
-#include "compcore/base/addr24.h"
 #include "gui/common/text_display.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,18 +20,6 @@ void startPolling();
 void stopPolling();
 extern bool gStandinPolling;
 
-// ---- Register, stack, disassembly and dump windows (later work): what the
-// ---- debugger hands those windows after a stop. Each only counts its call.
-class cTextRegister;
-class cTextStack;
-class cTextDump;
-struct TargetRegisters;
-void showRegisters(cTextRegister& window, const TargetRegisters& registers);
-void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count);
-void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
-// The physical address the dump window shows.
-extern uint32_t gDumpPhysicalAddress;
-
 // ---- Message window and stdio window (later work): the stdio session.
 // ---- Output is kept, the characters typed are gStandinStdioInput's.
 void putStdioText(const uint8_t* bytes, uint16_t count);
@@ -42,8 +28,8 @@ extern std::string gStandinStdioInput;
 int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
 
-// ---- The debug windows (later work): the seven debug views as empty text
-// ---- windows.
+// ---- The message, watch and stdio windows (later work): their views as
+// ---- empty text windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
 public:
@@ -78,18 +64,6 @@ class cTextStdio : public cEmptyTextView {
 public:
     explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextDump : public cEmptyTextView {
-public:
-    explicit cTextDump(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextRegister : public cEmptyTextView {
-public:
-    explicit cTextRegister(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextStack : public cEmptyTextView {
-public:
-    explicit cTextStack(TWindow* parent) : cEmptyTextView(parent) {}
-};
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
@@ -99,9 +73,6 @@ struct AppStandinCalls {
     int watchDialogs;
     int debugModeRefreshes;
     int watchRefreshes;
-    int registerShows;
-    int stackShows;
-    int dumpShows;
     int stdioResets;
     int targetlessCompiles;
     std::string stdioText;
@@ -109,8 +80,7 @@ struct AppStandinCalls {
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
-// The order of the polling and register stand-ins' calls: "stopPolling",
-// "startPolling", "showRegisters".
+// The order of the polling stand-ins' calls: "stopPolling", "startPolling".
 extern std::vector<std::string> gAppStandinLog;
 
 // ---- Compile commands (later work): cMainWindow::runCompile (declared in

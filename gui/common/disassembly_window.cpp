@@ -10,6 +10,7 @@
 #include "compcore/tables/compiler_options.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/numbered_text.h"
+#include "gui/common/redraw_hold.h"
 #include "gui/common/text_position.h"
 #include "gui/common/window_settings.h"
 #include "platform/services/shell_settings.h"
@@ -168,28 +169,6 @@ COLORREF colourOf(const ColorSetting& setting, COLORREF otherwise)
 {
     return setting.useDefault ? otherwise : setting.colour;
 }
-
-// Holds back the window's repainting while it lives, then repaints it whole.
-class RedrawHold {
-public:
-    explicit RedrawHold(cTextDisplay& window) : window_(window)
-    {
-        if (window_.GetHandle())
-            window_.SendMessage(WM_SETREDRAW, FALSE);
-    }
-    ~RedrawHold()
-    {
-        if (!window_.GetHandle())
-            return;
-        window_.SendMessage(WM_SETREDRAW, TRUE);
-        InvalidateRect(window_.GetHandle(), nullptr, TRUE);
-    }
-    RedrawHold(const RedrawHold&) = delete;
-    RedrawHold& operator=(const RedrawHold&) = delete;
-
-private:
-    cTextDisplay& window_;
-};
 
 // Decodes the code read at `address` into the window, at most 64 lines, and
 // records their addresses. An instruction that does not fit in what was

@@ -12,6 +12,7 @@
 #include "gui/app/target_breakpoints.h"
 #include "gui/common/debug_options.h"
 #include "gui/common/disassembly_window.h"
+#include "gui/common/register_window.h"
 #include "gui/common/text_position.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/debugger/board_debug.h"
@@ -193,14 +194,15 @@ protected:
     {
         window_->openRegisterWindow(kCreateWindow);
         window_->openWatchWindow(kCreateWindow);
-        window_->openDumpWindow(kCreateWindow);
         pump();
     }
+    // Each stop appends one block of 9 lines to the register window.
     void expectRefreshes(int count)
     {
-        EXPECT_EQ(gAppStandinCalls.registerShows, count);
+        cTextRegister* registers = window_->openRegisterWindow(0);
+        ASSERT_NE(registers, nullptr);
+        EXPECT_EQ(registers->lineCount() - 1, 9 * count);
         EXPECT_EQ(gAppStandinCalls.watchRefreshes, count);
-        EXPECT_EQ(gAppStandinCalls.dumpShows, count);
     }
 
     TempFolder folder;
