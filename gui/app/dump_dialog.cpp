@@ -378,7 +378,7 @@ bool cDlgDump::dumpToFile(const char* fileName, long length)
         if (gDumpPhysicalMode)
             address += kBlockBytes;
         else
-            gDumpLogicalAddress = addr24Add(gDumpLogicalAddress, kBlockBytes);
+            gDumpLogicalAddress = dumpAddressMoved(gDumpLogicalAddress, kBlockBytes);
     }
     return true;
 }

@@ -45,6 +45,16 @@ private:
 
 // ---- Lines
 
+ADDR24 dumpAddressMoved(ADDR24 address, int32_t n)
+{
+    const int32_t offset = int32_t{address.offset} + n;
+    const bool inWindow = addr24InXmemWindow(address);
+    if (offset >= 0 && offset <= 0xFFFF &&
+        inWindow == addr24InXmemWindow(makeAddr24(address.page, static_cast<uint16_t>(offset))))
+        return makeAddr24(address.page, static_cast<uint16_t>(offset));
+    return addr24Add(address, n);
+}
+
 std::string dumpLineText(uint32_t address, const uint8_t* bytes)
 {
     char line[96];
@@ -89,7 +99,7 @@ void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, std::FILE*
     const ADDR24 from = gSeparateInstData && gDumpCodeSpace ? addr24FromPhysical(addr24Physical(start)) : start;
     tcReadLogical(from, kDumpBytes, gDumpData);
     for (int row = 0; row < kDumpRows; ++row)
-        formatDumpLine(addr24Value(addr24Add(start, kDumpRowBytes * row)), gDumpData + kDumpRowBytes * row, window,
+        formatDumpLine(addr24Value(dumpAddressMoved(start, kDumpRowBytes * row)), gDumpData + kDumpRowBytes * row, window,
                        toFile, file, row);
 }
 
@@ -205,7 +215,7 @@ void cTextDump::vScroll(int code, int position)
     if (physical)
         gDumpPhysicalAddress = 16u * static_cast<uint32_t>(line);
     else if (gDumpShowPage)
-        gDumpLogicalAddress = addr24Add(current, 16 * delta);
+        gDumpLogicalAddress = dumpAddressMoved(current, 16 * delta);
     else
         gDumpLogicalAddress = toAddr24(base + 16u * static_cast<uint32_t>(line));
     if (GetHandle())

@@ -59,6 +59,10 @@ private:
     bool busy_ = false;
 };
 
+// A logical address moved by n bytes on its own page while the offset stays
+// on the same side of the xmem window base, so that page:offset lines keep
+// their page; otherwise as addr24Add moves it.
+ADDR24 dumpAddressMoved(ADDR24 address, int32_t n);
 // The text of one line: the address as the mode prints it, the 16 bytes in
 // hexadecimal and as characters (blank at or below 0x20 and from 0x80 up).
 // `address` is physical in physical mode, else an ADDR24 bit pattern.
