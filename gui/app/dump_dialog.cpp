@@ -167,7 +167,8 @@ cDlgDump::cDlgDump(TWindow* parent)
     : TDialog(parent, "DIALOG_DUMP", gResourceModule), fileCheck_(*this), codeSpaceRadio_(this, kCodeSpaceRadio),
       dataSpaceRadio_(this, kDataSpaceRadio), rootRadio_(*this), physRadio_(*this), flashRadio_(*this),
       browseButton_(*this), addressCombo_(this, kAddressCombo), fileCombo_(this, kFileCombo),
-      flashSize_(static_cast<int32_t>(flashSizeFromMacro()))
+      lengthEdit_(this, kLengthEdit), addressLabel_(this, kAddressLabel), lengthLabel_(this, kLengthLabel),
+      fileLabel_(this, kFileLabel), flashSize_(static_cast<int32_t>(flashSizeFromMacro()))
 {
     fileData_.lStructSize = sizeof fileData_;
     fileData_.lpstrFilter = kFileFilter;
@@ -262,6 +263,7 @@ void cDlgDump::fileCheckClicked()
     } else {
         fileCheck_.rememberedIndex = fileCombo_.GetSelIndex();
     }
+    UpdateControlEnablers();
 }
 
 void cDlgDump::flashClicked()
@@ -272,15 +274,19 @@ void cDlgDump::flashClicked()
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(flashSize_));
     setLengthText(text);
     addressCombo_.SetSelIndex(-1);
+    UpdateControlEnablers();
 }
 
 void cDlgDump::modeClicked()
 {
-    if (!flashMode_)
+    if (!flashMode_) {
+        UpdateControlEnablers();
         return;
+    }
     fileCheck_.Uncheck();
     flashMode_ = 0;
     setLengthText("");
+    UpdateControlEnablers();
 }
 
 void cDlgDump::browseClicked()

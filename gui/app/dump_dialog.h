@@ -126,6 +126,11 @@ private:
     TBrowseButton browseButton_;
     TComboBox addressCombo_;
     TComboBox fileCombo_;
+    TEdit lengthEdit_;
+    // The labels, enabled with the controls they describe.
+    TStatic addressLabel_;
+    TStatic lengthLabel_;
+    TStatic fileLabel_;
     ADDR24 logicalAddress_ = {0, 0, 0};
     uint32_t physicalAddress_ = 0;
     HANDLE flashFile_ = INVALID_HANDLE_VALUE;

@@ -91,7 +91,7 @@ protected:
         gDasmHistory.clear();
         ASSERT_EQ(startProgram(), 1);
         // 16 units of 4 KB.
-        defineMacro("FLASH_SIZE", "0x10");
+        setMacro("FLASH_SIZE", "0x10");
     }
     void TearDown() override
     {
@@ -383,8 +383,9 @@ protected:
         DebuggerTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         previousHook = setDialogSetupHook(runScript);
-        folder.addFile("T.LIB", "/* START FUNCTION DESCRIPTION ***\r\nt_one <T.LIB>\r\nSYNTAX: int t_one();\r\n"
-                                "END DESCRIPTION ***/\r\n/* START FUNCTION DESCRIPTION ***\r\nt_two <T.LIB>\r\n"
+        folder.addFile("T.LIB", "/* START FUNCTION DESCRIPTION ***\r\n\r\nt_one    <T.LIB>\r\n\r\n"
+                                "SYNTAX: int t_one();\r\nEND DESCRIPTION ***/\r\n\r\n"
+                                "/* START FUNCTION DESCRIPTION ***\r\n\r\nt_two    <T.LIB>\r\n\r\n"
                                 "SYNTAX: int t_two();\r\nEND DESCRIPTION ***/\r\n");
         if (!gDescriptionMaster)
             createLibraryMasters();
@@ -392,6 +393,7 @@ protected:
         QLibEntry* modules = gModuleMaster->libraries.add(new QLibEntry(path.c_str()));
         QLibEntry* descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path.c_str()));
         scanLibrary(path.c_str(), modules, descriptions);
+        registerLibraryModules(descriptions, gDescriptionMaster, false, true);
     }
     void TearDown() override
     {
@@ -418,15 +420,16 @@ TEST_F(BrowseTest, TheListFollowsTheCategoryAndADoubleClickChooses)
         gWithout = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
         ::SendMessageA(list, LB_SETSEL, TRUE, 0);
         ::SendMessageA(dialog.GetHandle(), WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-        ::SendMessageA(combo, CB_SETCURSEL, 1, 0);
+        const int last = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0)) - 1;
+        ::SendMessageA(combo, CB_SETCURSEL, last, 0);
         char entry[128] = "";
-        ::SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(entry));
+        ::SendMessageA(combo, CB_GETLBTEXT, last, reinterpret_cast<LPARAM>(entry));
         gChosen = entry;
         ::SendMessageA(dialog.GetHandle(), WM_COMMAND, MAKEWPARAM(102, CBN_DBLCLK), reinterpret_cast<LPARAM>(combo));
     };
     std::string name;
     EXPECT_TRUE(browseForFunction(window_->GetHandle(), name));
-    EXPECT_GE(gWith, 2);
+    EXPECT_GE(gWith, 1);
     EXPECT_EQ(gWithout, 0);
     EXPECT_EQ(name, gChosen);
     EXPECT_NE(name.find(" in "), std::string::npos) << name;

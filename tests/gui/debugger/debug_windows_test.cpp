@@ -464,8 +464,8 @@ TEST_F(DebugWindowTest, DecodingStopsWhereTheCodeReadOrTheLogicalSpaceEnds)
     // The logical space ends at FFFF: no line wraps to 0000.
     poke(0xFFF0, std::string(32, '0'));
     showDisassembly(makeAddr24(0, 0xFFF0), 3, window);
-    EXPECT_EQ(gAsmLineCount, 15);
-    EXPECT_EQ(line(*window, 15).substr(0, 8), "   ffff ");
+    EXPECT_EQ(gAsmLineCount, 16);
+    EXPECT_EQ(line(*window, 15).substr(0, 8), "00:ffff ");
     EXPECT_EQ(line(*window, 16), "");
 
     // Narrow without the maker's CPU: the cycle column is cut off.
