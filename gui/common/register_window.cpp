@@ -242,6 +242,8 @@ void cDlgRegChange::SetupWindow()
     TDialog::SetupWindow();
     const std::string prompt = ("Enter new hex value for " + name_).substr(0, kPromptLimit);
     prompt_.SetText(prompt.c_str());
+    // Made in code, the prompt takes the dialog's font.
+    prompt_.SendMessage(WM_SETFONT, SendMessage(WM_GETFONT), TRUE);
     value_.LimitText(kValueLimit);
     value_.SetText("");
 }
