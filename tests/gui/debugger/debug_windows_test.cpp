@@ -527,6 +527,21 @@ TEST_F(DebugWindowTest, TheDumpWindowScrollsThroughMemoryAndRereadsAtEveryStop)
     EXPECT_EQ(gDumpPhysicalAddress, 0x80u);
     window->SendMessage(WM_VSCROLL, SB_THUMBPOSITION | 0x40 << 16);
     EXPECT_EQ(gDumpPhysicalAddress, 0x80u) << "the thumb's end position moves nothing";
+    // The keys scroll at the first and the last row, else move the caret.
+    window->setCursor(textPosition(7, 0));
+    window->cursorDown();
+    EXPECT_EQ(gDumpPhysicalAddress, 0x90u);
+    window->setCursor(textPosition(3, 0));
+    window->cursorUp();
+    EXPECT_EQ(gDumpPhysicalAddress, 0x90u);
+    EXPECT_EQ(window->getCursor(), textPosition(2, 0));
+    window->setCursor(textPosition(0, 0));
+    window->cursorUp();
+    EXPECT_EQ(gDumpPhysicalAddress, 0x80u);
+    window->pageDown();
+    EXPECT_EQ(gDumpPhysicalAddress, 0x100u);
+    window->pageUp();
+    EXPECT_EQ(gDumpPhysicalAddress, 0x80u);
 
     // A stop reads again.
     poke(0x80, "5A");
