@@ -9,6 +9,7 @@
 #include "gui/app/dasm_dialog.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/dump_dialog.h"
+#include "gui/app/file_dialogs.h"
 #include "gui/common/browse_dialog.h"
 #include "gui/common/combo_list.h"
 #include "gui/common/disassembly_window.h"
@@ -301,6 +302,34 @@ TEST_F(DebugDialogTest, TheFlashCopyWritesTheWholeFlashFromPhysicalZero)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, kept + " Exists. Overwrite?");
     EXPECT_EQ(fileText(kept), "keep");
+}
+
+std::string gInitialFolder;
+BOOL chooseDumpFile(OPENFILENAMEA* record)
+{
+    gInitialFolder = record->lpstrInitialDir ? record->lpstrInitialDir : "";
+    lstrcpynA(record->lpstrFile, "C:\\dumps\\out.txt", static_cast<int>(record->nMaxFile));
+    return TRUE;
+}
+
+TEST_F(DebugDialogTest, BrowseFillsTheFileNameAndTheNextBrowseStartsInItsFolder)
+{
+    static std::string gChosen;
+    gScript = [](TDialog& dialog) {
+        if (!checked(dialog, 103))
+            click(dialog, 103);
+        click(dialog, 112);
+        gChosen = text(dialog, 104);
+        click(dialog, 112);
+        dialog.CmCancel();
+    };
+    gDumpDirectory[0] = '\0';
+    const OpenFileNameFunction previous = setSaveFileNameFunction(chooseDumpFile);
+    runDumpDialog(window_);
+    setSaveFileNameFunction(previous);
+    EXPECT_EQ(gChosen, "C:\\dumps\\out.txt");
+    EXPECT_STREQ(gDumpDirectory, "C:\\dumps");
+    EXPECT_EQ(gInitialFolder, "C:\\dumps");
 }
 
 int gPolls = 0;
