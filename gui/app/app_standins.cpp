@@ -13,8 +13,6 @@
 AppStandinCalls gAppStandinCalls{};
 std::vector<std::string> gAppStandinLog;
 
-uint32_t gDumpPhysicalAddress = 0;
-
 void startPolling()
 {
     ++gAppStandinCalls.startPolling;
@@ -69,33 +67,6 @@ bool gStandinPolling = false;
 bool cMainWindow::isPolling() const
 {
     return gStandinPolling;
-}
-
-void showRegisters(cTextRegister&, const TargetRegisters&)
-{
-    ++gAppStandinCalls.registerShows;
-    gAppStandinLog.emplace_back("showRegisters");
-}
-
-void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_t)
-{
-    ++gAppStandinCalls.stackShows;
-}
-
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
-{
-    ++gAppStandinCalls.disassemblyShows;
-    gAppStandinCalls.disassemblyAddress = address;
-    gAppStandinCalls.disassemblyFlags = flags;
-    char text[48];
-    std::snprintf(text, sizeof text, "showDisassembly(%x,%u)", static_cast<unsigned>(addr24Value(address)),
-                  static_cast<unsigned>(flags));
-    gAppStandinLog.emplace_back(text);
-}
-
-void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
-{
-    ++gAppStandinCalls.dumpShows;
 }
 
 void putStdioText(const uint8_t* bytes, uint16_t count)

@@ -1,13 +1,7 @@
-// STAND-IN: the function lookup, browse dialog and message window are not
-// built.
+// STAND-IN: the function lookup dialog and message window are not built.
 #include "gui/common/source_watch_standins.h"
 
 void openFunctionLookup(TWindow*, QModEntry*, const char*, bool, uint32_t) {}
-
-bool browseForFunction(HWND, std::string&)
-{
-    return false;
-}
 
 void forgetMessageEditor(cTextDisplay*) {}
 

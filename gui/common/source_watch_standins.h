@@ -14,8 +14,6 @@ class TWindow;
 class cTextDisplay;
 // Opens the function lookup dialog on a library entry found for the name.
 void openFunctionLookup(TWindow* parent, QModEntry* entry, const char* name, bool readOnly, uint32_t caret);
-// Runs the browse dialog; true with the chosen "function in library" text.
-bool browseForFunction(HWND owner, std::string& name);
 // The message window forgets a text window that is going.
 void forgetMessageEditor(cTextDisplay* window);
 // The compiler messages of the file follow a change of its lines.

@@ -4,6 +4,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/link/tc_requests.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/disassembly_window.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/source_watches.h"
 #include "gui/common/window_settings.h"
@@ -140,7 +141,7 @@ bool cTextWatch::CanClose()
 
 void cTextWatch::refresh(ADDR24 pc)
 {
-    (void)pc;
+    appendExecutionHeader(pc, *this);
     SourceWatchLists* lists = debugWatchLists();
     if (!lists)
         return;
