@@ -22,6 +22,7 @@
 #include "gui/app/language_library.h"
 #include "gui/app/tip_of_the_day.h"
 #include "gui/app/vrxmainw.h"
+#include "gui/common/disassembly_window.h"
 #include "platform/owl/dialog.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"

@@ -2,35 +2,12 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
-#include "compcore/base/addr24.h"
 #include "gui/common/text_display.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// ---- Register, stack, disassembly and dump windows (later work): what the
-// ---- debugger hands those windows after a stop. Each only counts its call.
-class cTextRegister;
-class cTextStack;
-class cTextAssembly;
-class cTextDump;
-struct TargetRegisters;
-void showRegisters(cTextRegister& window, const TargetRegisters& registers);
-void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count);
-// Bit 0 reads the target's memory again; bit 1 puts the caret on the
-// address's line instead of the PC's.
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
-void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
-// The stack window from the target's memory at SP: that many words.
-void showStackFromMemory(cTextStack& window, const TargetRegisters& registers, uint16_t words);
-// The modal disassemble-at and dump dialogs of the main window; each only
-// counts its call.
-void runDisassembleAtDialog(TWindow* parent);
-void runDumpDialog(TWindow* parent);
-// The physical address the dump window shows.
-extern uint32_t gDumpPhysicalAddress;
 
 // ---- Message window and stdio window (later work): the stdio session.
 // ---- Output is kept, the characters typed are gStandinStdioInput's.
@@ -40,8 +17,8 @@ extern std::string gStandinStdioInput;
 int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
 
-// ---- The debug windows (later work): the seven debug views as empty text
-// ---- windows.
+// ---- The message, watch and stdio windows (later work): their views as
+// ---- empty text windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
 public:
@@ -82,50 +59,19 @@ class cTextStdio : public cEmptyTextView {
 public:
     explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextAssembly : public cEmptyTextView {
-public:
-    explicit cTextAssembly(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextDump : public cEmptyTextView {
-public:
-    explicit cTextDump(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextRegister : public cEmptyTextView {
-public:
-    explicit cTextRegister(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextStack : public cEmptyTextView {
-public:
-    explicit cTextStack(TWindow* parent) : cEmptyTextView(parent) {}
-};
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
     int messageClears;
     int watchDialogs;
     int watchRefreshes;
-    int registerShows;
-    int stackShows;
-    int disassemblyShows;
-    int dumpShows;
     int stdioResets;
-    int stackFromMemoryShows;
-    int disassembleAtDialogs;
-    int dumpDialogs;
     int watchClears;
     int watchRuns;
     int messageReloads;
-    // The word count of the last showStackFromMemory.
-    uint16_t stackFromMemoryWords;
     std::string stdioText;
-    // The last showDisassembly's address and flags.
-    ADDR24 disassemblyAddress;
-    uint32_t disassemblyFlags;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
-// The order of the register and disassembly stand-ins' calls:
-// "showRegisters", "showDisassembly(<address as hex>,<flags>)".
-extern std::vector<std::string> gAppStandinLog;
 

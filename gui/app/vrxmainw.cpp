@@ -18,6 +18,7 @@
 #include "gui/app/command_handler.h"
 #include "gui/app/compile_commands.h"
 #include "gui/app/debugger_control.h"
+#include "gui/app/dump_dialog.h"
 #include "gui/app/help.h"
 #include "gui/app/options_comm.h"
 #include "gui/app/options_display.h"
@@ -31,7 +32,11 @@
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/disassembly_window.h"
+#include "gui/common/dump_window.h"
 #include "gui/common/editor_host.h"
+#include "gui/common/register_window.h"
+#include "gui/common/stack_window.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
@@ -232,6 +237,7 @@ cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
     for (FramePlacement& record : placements_)
         record.init(0);
     gBusyBoxOpen = 0;
+    resetDumpSwitches();
     setUntitledName(std::string(loadResourceString(kUntitledName)).substr(0, 40).c_str());
     initSaveAsDialog();
     for (int which = 0; which < kDebugWindowCount; ++which)
