@@ -1,72 +1,18 @@
 // STAND-INS of start-up (see app_standins.h).
 #include "gui/app/app_standins.h"
 
-#include "compcore/driver/compile_entry.h"
-#include "compcore/input/compile_switches.h"
-#include "compcore/input/cursor_diagnostics.h"
-#include "compcore/project/ide_settings.h"
-#include "gui/app/vrxmainw.h"
-#include "platform/services/busy_lines.h"
-
 #include <cstdio>
 
 AppStandinCalls gAppStandinCalls{};
-std::vector<std::string> gAppStandinLog;
-
-void startPolling()
-{
-    ++gAppStandinCalls.startPolling;
-    gAppStandinLog.emplace_back("startPolling");
-}
-
-void stopPolling()
-{
-    ++gAppStandinCalls.stopPolling;
-    gAppStandinLog.emplace_back("stopPolling");
-}
-
-void targetlessCompile()
-{
-    ++gAppStandinCalls.targetlessCompiles;
-}
-
-void cMainWindow::togglePolling()
-{
-    gPollTarget = gPollTarget ? 0 : 1;
-}
 
 void cTextMessage::clear()
 {
     ++gAppStandinCalls.messageClears;
 }
 
-int16_t cMainWindow::runCompile()
+void cTextMessage::reload()
 {
-    constexpr uint32_t kCompilingText = 730;
-    char line[512];
-    formatNumberedText(line, sizeof line, kCompilingText, gCompileFileName);
-    addBusyLine(line);
-    const int status = compileProgram();
-    gCompileToFile = 0;
-    return (status & 2) ? 0 : 1;
-}
-
-void cMainWindow::showDebugMode(int mode)
-{
-    setDebugMode(mode);
-}
-
-void cMainWindow::refreshDebugMode()
-{
-    ++gAppStandinCalls.debugModeRefreshes;
-    showDebugMode();
-}
-
-bool gStandinPolling = false;
-
-bool cMainWindow::isPolling() const
-{
-    return gStandinPolling;
+    ++gAppStandinCalls.messageReloads;
 }
 
 void putStdioText(const uint8_t* bytes, uint16_t count)

@@ -8,17 +8,6 @@
 #include <string>
 #include <vector>
 
-// ---- Compile commands (later work): the targetless compile of the active
-// ---- editor for the chosen board; it runs under CommandHandler.
-void targetlessCompile();
-
-// ---- Compile, download and run commands, debug mode, polling and debug
-// ---- commands (later work): the poll timer. The main window's
-// ---- showDebugMode (int) stores the mode and shows the pane,
-// ---- refreshDebugMode shows it again, isPolling answers gStandinPolling.
-void startPolling();
-void stopPolling();
-extern bool gStandinPolling;
 
 // ---- Message window and stdio window (later work): the stdio session.
 // ---- Output is kept, the characters typed are gStandinStdioInput's.
@@ -28,7 +17,7 @@ extern std::string gStandinStdioInput;
 int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
 
-// ---- The message, watch and stdio windows (later work): their views as
+// ---- The message and stdio windows (later work): their views as
 // ---- empty text windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
@@ -47,6 +36,8 @@ public:
     bool restoreExecution() const { return restoreExecution_; }
     // Empties the ring.
     void clear();
+    // Reads the compiler's messages again and shows the first one.
+    void reload();
 
 private:
     bool restoreExecution_ = false;
@@ -58,18 +49,10 @@ public:
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int startPolling;
-    int stopPolling;
     int messageClears;
-    int debugModeRefreshes;
     int stdioResets;
-    int targetlessCompiles;
+    int messageReloads;
     std::string stdioText;
 };
 extern AppStandinCalls gAppStandinCalls;
-// The order of the polling stand-ins' calls: "stopPolling", "startPolling".
-extern std::vector<std::string> gAppStandinLog;
 
-// ---- Compile commands (later work): cMainWindow::runCompile (declared in
-// ---- vrxmainw.h) shows the compile's busy line, runs compileProgram and
-// ---- answers 1 when the compile did not fail.

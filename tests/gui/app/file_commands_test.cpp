@@ -158,7 +158,6 @@ protected:
         gDialogs = FileDialogScript{};
         gChooseBoard = false;
         gAboutTexts.clear();
-        gAppStandinLog.clear();
         std::memset(&gTargetlessBoard, 0, sizeof gTargetlessBoard);
 
         folder_.addFile("factory.vrp", "");
@@ -587,9 +586,6 @@ TEST_F(FileCommandsTest, TheEnablersFollowTheModeTheProjectTheLinkAndTheBoard)
     EXPECT_FALSE(enabled(57));   // no editor yet
     window_->openFile(folder_.file("a.c").c_str(), 0);
     EXPECT_TRUE(enabled(57));
-    const int compiles = gAppStandinCalls.targetlessCompiles;
-    command(57);
-    EXPECT_EQ(gAppStandinCalls.targetlessCompiles, compiles + 1);
 }
 
 // ---- The switches
@@ -627,18 +623,15 @@ TEST_F(FileCommandsTest, TheDisplaySwitchesRefreshOnlyTheWindowsThatAreOpen)
     command(146);
     EXPECT_EQ(gVerboseDisassembly, verbose ? 0 : 1);
     EXPECT_EQ(checked(146), gVerboseDisassembly != 0);
-    EXPECT_TRUE(gAppStandinLog.empty());
 
     const uint8_t wide = gShow32BitRegs;
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide ? 0 : 1);
-    EXPECT_TRUE(gAppStandinLog.empty());
     cTextRegister* registers = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
     ASSERT_NE(registers, nullptr);
     const int lines = registers->lineCount();
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "startPolling"}));
     EXPECT_EQ(registers->lineCount(), lines + 9) << "one block of registers";
 
     // The open disassembly window's refresh reads the board: its test runs

@@ -166,11 +166,14 @@ TEST_F(ExecutionTest, AStepMovesTheHighlightAndAStopHaltsARunningProgram)
 TEST_F(ExecutionTest, TheDebuggersSinkTakesEachStopReportOnce)
 {
     startProgram();
-    const int refreshes = gAppStandinCalls.debugModeRefreshes;
+    // Each stop shown adds one block to the open register window.
+    cTextRegister* registers = window_->openRegisterWindow(kCreateWindow);
+    ASSERT_NE(registers, nullptr);
+    const int lines = registers->lineCount();
     board.command("send 1 5 -");
-    ASSERT_TRUE(pumpUntil([refreshes] { return gAppStandinCalls.debugModeRefreshes > refreshes; }));
+    ASSERT_TRUE(pumpUntil([&] { return registers->lineCount() > lines; }));
     pumpUntil([] { return false; }, 200);
-    EXPECT_EQ(gAppStandinCalls.debugModeRefreshes, refreshes + 1);
+    EXPECT_EQ(registers->lineCount(), lines + 9) << "one block of registers";
     EXPECT_EQ(gTargetEvents.targetStopped, 0) << "the recording sink is no longer installed";
 }
 
