@@ -455,7 +455,7 @@ cDlgFuncIns::cDlgFuncIns(TWindow* parent, QModEntry* entry, const char* name, bo
     funcName_ = text.substr(0, cut);
     char caption[1024] = "";
     loadResourceStringInto(kCaptionText, caption, sizeof caption);
-    SetCaption((std::string(caption) + funcName_).substr(0, 255).c_str());
+    caption_ = (std::string(caption) + funcName_).substr(0, 255);
     gFuncInsCharTaken = 0;
     SetAccelerators(lookupAccelerators());
 }
@@ -491,6 +491,7 @@ void cDlgFuncIns::SetupWindow()
     TDialog::SetupWindow();
     if (!gFuncInsDialog)
         gFuncInsDialog = this;
+    SetCaption(caption_.c_str());
     descModeRadio_->Check();
     try {
         createPanes();

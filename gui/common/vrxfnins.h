@@ -195,6 +195,7 @@ private:
     std::string callText_;
     std::string blockText_;
     std::string funcName_;
+    std::string caption_;
     uint8_t insertOff_ = 1;
     uint8_t insertBarred_;
     TRect clientRect_;
