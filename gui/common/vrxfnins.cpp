@@ -319,6 +319,9 @@ void cHelpDisp::setText(const std::string& text)
         start = end + 1;
     }
     setCursor(0);
+    // A new text shows from its first row.
+    if (top() != 1)
+        vScroll(SB_TOP, 0);
 }
 
 std::string cHelpDisp::text()
