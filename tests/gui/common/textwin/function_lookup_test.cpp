@@ -8,6 +8,7 @@
 #include "compcore/base/qn_string.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
+#include "gui/common/editor_host.h"
 #include "gui/common/function_description.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxfnins.h"
@@ -429,6 +430,38 @@ TEST_F(FunctionLookupTest, ACharacterTheDialogManagerAsksAboutIsTypedOnce)
     EXPECT_FALSE(window.PreProcessMsg(message)) << "the next one reaches the editor";
     ok();
     EXPECT_EQ(line(0), "nofoo()");
+}
+
+// Records the help contexts asked for.
+class HelpRecorder : public EditorHost {
+public:
+    int debugMode() const override { return 0; }
+    void setDebugMode(int) override {}
+    void stopPolling() override {}
+    void startPolling() override {}
+    void invalidateBios() override {}
+    void showHelp(HWND, uint32_t context) override { contexts.push_back(context); }
+    bool targetCanBreak() override { return false; }
+    bool toggleSoftBreakpoint(cTextEdit&) override { return false; }
+    bool toggleHardBreakpoint(cTextEdit&) override { return false; }
+    void unmarkAllBreakpoints() override {}
+    int targetBreakpointCount() override { return 0; }
+    std::vector<uint32_t> contexts;
+};
+
+TEST_F(FunctionLookupTest, TheHelpButtonAnswersForTheDialogWhileTheArgumentEditorHasTheFocus)
+{
+    addLibrary("LOOK.LIB", lookLibrary("\r\n"));
+    open({"foo(a)"});
+    lookUp(0, 0);
+    insertMode();
+    ASSERT_EQ(GetFocus(), dialog->argEditor()->GetHandle());
+    HelpRecorder host;
+    EditorHost* previous = setEditorHost(&host);
+    HWND button = GetDlgItem(dialog->GetHandle(), 123);
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(123, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    setEditorHost(previous);
+    EXPECT_EQ(host.contexts, std::vector<uint32_t>{kFuncInsHelpContext});
 }
 
 } // namespace
