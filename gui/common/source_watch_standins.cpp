@@ -1,12 +1,10 @@
-// STAND-IN: the per-source watch files are not kept yet, and the function
-// lookup dialog and message window are not built.
+// STAND-IN: the per-source watch files are not kept yet, and the message
+// window is not built.
 #include "gui/common/source_watch_standins.h"
 
 void loadSourceWatches(const char*, SourceWatchLists&) {}
 
 void saveSourceWatches(const char*, const SourceWatchLists&) {}
-
-void openFunctionLookup(TWindow*, QModEntry*, const char*, bool, uint32_t) {}
 
 void forgetMessageEditor(cTextDisplay*) {}
 
