@@ -243,12 +243,13 @@ bool ExpressionHandling::foldConstants(const char* text)
         reportCodegenError(kMsgFoldType);
         break;
     }
+    wrapToTypeWidth(left);
     foldState = kFoldDone;
     return true;
 }
 
-// Integer folds work on all 32 bits; the conversions to the result type
-// narrow them later.
+// Integer folds work on all 32 bits; foldConstants narrows an int or
+// unsigned result to 16 bits afterwards.
 void ExpressionHandling::foldSigned(const char* text)
 {
     object& left = *leftOperand;
@@ -662,6 +663,13 @@ void IMDExpressionHandling::dividePointerDifference()
 
 void applyBinaryOperator(const char* text, object& left, object& right, CharResult use)
 {
+    // The operator's result is no truth value an operand left in HL or the
+    // flags: a test of it tests it afresh. A comparison marks its own.
+    forgetBooleanResult();
+    for (object* op : {&left, &right}) {
+        op->resultInFlags = 0;
+        op->flagSense = 0;
+    }
     TargetExpressionHandling operation(left, right);
     operation.keepCharWidth = use == CharResult::StoredAsChar;
     operation.dispatchOperator(text);

@@ -109,6 +109,7 @@ void foldUnaryConstant(object& op, char operation)
     // A char constant is promoted to int before the operator.
     if (isPlainChar(op))
         op.type = kTypeInt;
+    wrapToTypeWidth(op);
 }
 
 void compileArithmeticUnary(object& op)

@@ -1092,9 +1092,10 @@ private:
 };
 
 // The value of an expression the compiler folds to a constant: one of
-// constants only, or a remainder by one or a product with zero, which it
-// folds to zero whatever the other operand reads; false when it reads
-// anything else or its value is undefined.
+// constants only, a remainder by one or a product with zero, which it
+// folds to zero whatever the other operand reads, a "?:" whose condition
+// is constant and whose chosen operand is, or a comma whose right operand
+// is; false when it reads anything else or its value is undefined.
 bool constantValue(const NodeP& node, Value& out)
 {
     const auto zero = [&] {
@@ -1123,6 +1124,13 @@ bool constantValue(const NodeP& node, Value& out)
             return zero();
         return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
     }
+    case NK::Cond: {
+        // A constant condition chooses its operand while compiling.
+        Value c, v;
+        return constantValue(node->kids[0], c) && constantValue(node->kids[c.isTrue() ? 1 : 2], v) &&
+               convert(v, node->ty, out);
+    }
+    case NK::Comma: return constantValue(node->kids[1], out);
     default: return false;
     }
 }
