@@ -1092,10 +1092,11 @@ private:
 };
 
 // The value of an expression the compiler folds to a constant: one of
-// constants only, a remainder by one or a product with zero, which it
-// folds to zero whatever the other operand reads, a "?:" whose condition
-// is constant and whose chosen operand is, or a comma whose right operand
-// is; false when it reads anything else or its value is undefined.
+// constants only; a remainder by one, a product with zero, or a quotient or
+// remainder of zero, which it folds to zero whatever the other operand
+// reads; a "?:" whose condition is constant and whose chosen operand is;
+// or a comma whose right operand is. False when it reads anything else or
+// its value is undefined.
 bool constantValue(const NodeP& node, Value& out)
 {
     const auto zero = [&] {
@@ -1121,6 +1122,8 @@ bool constantValue(const NodeP& node, Value& out)
         if (node->op == "%" && rightConstant && b.ty != Ty::Float && b.integer() == 1)
             return zero();
         if (node->op == "*" && ((leftConstant && !a.isTrue()) || (rightConstant && !b.isTrue())))
+            return zero();
+        if ((node->op == "/" || node->op == "%") && leftConstant && !a.isTrue())
             return zero();
         return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
     }
