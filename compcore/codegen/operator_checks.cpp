@@ -5,6 +5,7 @@
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
+#include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/target_operators.h"
 #include "compcore/frontend/operand_checks.h"
@@ -213,6 +214,16 @@ bool ExpressionHandling::rejectZeroDivisor()
         return false;
     foldState = kFoldZeroDivisor;
     return true;
+}
+
+void ExpressionHandling::dropDiscardedOperand(object& op)
+{
+    if (op.location != kLocStack)
+        return;
+    const auto size = static_cast<int16_t>(operandSize(op, 0));
+    emitStackAdjust(size, true);
+    gStackDepth = static_cast<int16_t>(gStackDepth + size);
+    op.location = kLocPrimary;
 }
 
 bool ExpressionHandling::foldConstants(const char* text)
@@ -483,6 +494,7 @@ void IMDExpressionHandling::multiply()
     if (leftOperand->location == kLocConstant)
         exchangeOperands();
     if (isConstantEqual(*rightOperand, 0)) {
+        dropDiscardedOperand(*leftOperand);
         *leftOperand = *rightOperand;
         foldState = kFoldLeftUnchanged;
     } else {
@@ -498,6 +510,8 @@ void IMDExpressionHandling::divide()
         return;
     foldState = isConstantEqual(*leftOperand, 0) || isConstantEqual(*rightOperand, 1) ? kFoldLeftUnchanged
                                                                                        : kFoldNeedsCode;
+    if (foldState == kFoldLeftUnchanged)
+        dropDiscardedOperand(*rightOperand);
 }
 
 void IMDExpressionHandling::modulo()
@@ -512,8 +526,10 @@ void IMDExpressionHandling::modulo()
         return;
     object& left = *leftOperand;
     if (isConstantEqual(left, 0)) {
+        dropDiscardedOperand(*rightOperand);
         foldState = kFoldLeftUnchanged;
     } else if (isConstantEqual(*rightOperand, 1)) {
+        dropDiscardedOperand(left);
         buildObject(left, kLocConstant, static_cast<int16_t>(left.type), 0, nullptr, 0, nullptr, 0, 0);
         foldState = kFoldLeftUnchanged;
     } else {
