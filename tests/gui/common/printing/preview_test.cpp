@@ -17,14 +17,6 @@
 
 namespace {
 
-std::vector<std::string> numberedLines(int count)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i)
-        lines.push_back("line " + std::to_string(i) + "\tof the preview");
-    return lines;
-}
-
 bool enabled(TWindow& window, uint32_t id)
 {
     TCommandEnabler enabler(id);
@@ -40,7 +32,7 @@ protected:
         printer_ = new TMyPrinter;
         printer_->SetMargins(TMyPrinter::kMargins);
         application_.SetPrinter(printer_);
-        window_ = std::make_unique<LinesWindow>(numberedLines(400));
+        window_ = std::make_unique<LinesWindow>(numberedLines(400, "\tof the preview"));
         showTestWindow(*window_);
     }
     void TearDown() override

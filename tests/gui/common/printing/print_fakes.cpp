@@ -257,3 +257,11 @@ InstalledPrinter::~InstalledPrinter()
     if (!previousDefault_.empty())
         SetDefaultPrinterA(previousDefault_.c_str());
 }
+
+std::vector<std::string> numberedLines(int count, const std::string& tail)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back("line " + std::to_string(i) + tail);
+    return lines;
+}

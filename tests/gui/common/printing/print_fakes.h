@@ -97,3 +97,7 @@ private:
     bool installed_ = false;
     std::string previousDefault_;
 };
+
+// The lines "line 0" to "line COUNT-1", each followed by TAIL: a text of
+// known line count for paging.
+std::vector<std::string> numberedLines(int count, const std::string& tail = {});

@@ -17,14 +17,6 @@
 
 namespace {
 
-std::vector<std::string> numberedLines(int count)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i)
-        lines.push_back("line " + std::to_string(i));
-    return lines;
-}
-
 class PrintJobTest : public testing::Test {
 protected:
     void TearDown() override
