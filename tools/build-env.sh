@@ -44,8 +44,9 @@ configure_and_build() {
     cmake --build "$BUILD_DIR" "${targets[@]}" -- -j"${VIREON_JOBS:-$(nproc)}"
 }
 
+# setup_wine_environment [PREFIX]: the build's Wine prefix, or PREFIX.
 setup_wine_environment() {
-    export WINEPREFIX="$BUILD_DIR/wineprefix"
+    export WINEPREFIX="${1:-$BUILD_DIR/wineprefix}"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml="
     export WINEARCH=win64

@@ -1,11 +1,11 @@
 // The name under which a file's path opens without a search.
 #pragma once
 
-// The path with its folders and file name spelled as they are on disk (as
-// GetLongPathName and a search for the file find them), remembered for the
-// next call; the path itself when the file does not exist. The compiler keeps
-// library paths in capitals: a case-sensitive file system under Wine opens
-// such a name only after scanning every folder on the way, at each open. The answer names the same
-// file on any file system, so it is only ever used to open or examine it,
-// never shown. The text stays valid until a later call.
+// The path with its folders and file name spelled as they are on disk (as a
+// search for each part finds them), remembered for the next call; the path
+// itself when the file does not exist. The compiler keeps library paths in
+// capitals: a case-sensitive file system under Wine opens such a name only
+// after scanning every folder on the way, at each open. The answer names the
+// same file on any file system, so it is only ever used to open or examine
+// it, never shown. The text stays valid until a later call.
 const char* diskPath(const char* path);

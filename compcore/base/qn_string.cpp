@@ -190,9 +190,40 @@ uint32_t hashQnSZ(const char* text)
     return h;
 }
 
+namespace {
+
+// Letters (either case), digits and underscores all weigh in lstrcmpA's
+// comparison; some other characters (control characters, marks) it may pass
+// over.
+bool isPlainName(const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        const char c = *p;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Equal bytes are equal texts: only texts that differ need lstrcmpA's order.
 int compareNameText(const char* a, const char* b)
 {
+    if (a && b && std::strcmp(a, b) == 0)
+        return 0;
     return lstrcmpA(a, b);
+}
+
+bool sameNameText(const char* a, const char* b)
+{
+    if (!a || !b)
+        return lstrcmpA(a, b) == 0;
+    if (std::strcmp(a, b) == 0)
+        return true;
+    if (isPlainName(a) && isPlainName(b))
+        return false;
+    return lstrcmpA(a, b) == 0;
 }
 
 // ---- Stream form

@@ -103,12 +103,15 @@ inline uint32_t hashQnSZ(const QnSZ& key)
 
 // lstrcmpA of two texts: the order of every name comparison of the tables.
 int compareNameText(const char* a, const char* b);
+// compareNameText(a, b) == 0, without the order where the texts plainly
+// differ: the test of every name lookup.
+bool sameNameText(const char* a, const char* b);
 
 template <>
 struct TaKeyRelation<QnSZ> {
     static uint32_t hash(const QnSZ& key) { return hashQnSZ(key); }
     static int compare(const QnSZ& a, const QnSZ& b) { return compareNameText(a.text(), b.text()); }
-    static bool equal(const QnSZ& a, const QnSZ& b) { return compare(a, b) == 0; }
+    static bool equal(const QnSZ& a, const QnSZ& b) { return sameNameText(a.text(), b.text()); }
     static bool walkPastOnInsert(const QnSZ& existing, const QnSZ& key) { return compare(existing, key) < 0; }
 };
 

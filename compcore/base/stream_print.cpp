@@ -14,12 +14,20 @@ int printToStreamV(FILE* stream, const char* format, va_list arguments)
     }
     if (static_cast<size_t>(length) < sizeof text) {
         va_end(again);
-        return static_cast<int>(std::fwrite(text, 1, static_cast<size_t>(length), stream));
+        return static_cast<int>(streamPutBytes(stream, text, static_cast<size_t>(length)));
     }
     std::vector<char> longer(static_cast<size_t>(length) + 1);
     std::vsnprintf(longer.data(), longer.size(), format, again);
     va_end(again);
-    return static_cast<int>(std::fwrite(longer.data(), 1, static_cast<size_t>(length), stream));
+    return static_cast<int>(streamPutBytes(stream, longer.data(), static_cast<size_t>(length)));
+}
+
+size_t streamPutBytes(FILE* stream, const char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (streamPutByte(static_cast<unsigned char>(bytes[i]), stream) == EOF)
+            return i;
+    return count;
 }
 
 int printToStream(FILE* stream, const char* format, ...)

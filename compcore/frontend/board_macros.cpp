@@ -16,6 +16,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/vr_project.h"
 #include "compcore/tables/compiler_options.h"
+#include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "platform/services/status_text.h"

@@ -28,13 +28,6 @@
 #include <deque>
 #include <string>
 
-int gShowCompileBusyBoxCalls = 0;
-
-void showCompileBusyBox()
-{
-    ++gShowCompileBusyBoxCalls;
-}
-
 
 // --- The watch compiler's scope.
 

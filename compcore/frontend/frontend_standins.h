@@ -13,11 +13,6 @@
 
 struct object;
 
-// --- "Main frame, ..." / the compile commands: opens the compile busy box
-// again with the board known. Stand-in: counts its calls.
-void showCompileBusyBox();
-extern int gShowCompileBusyBoxCalls;
-
 // --- The debugger's watch compiler: the function that holds the stop
 // address uses an IX frame (1), and its "#class" default (2 or 3).
 // Stand-ins: plain globals.

@@ -103,9 +103,9 @@ bool isLogBlank(int c)
 // is left to fscanf.
 bool readLogByte(FILE* log, unsigned short& byte)
 {
-    int c = std::getc(log);
+    int c = streamGetByte(log);
     while (isLogBlank(c))
-        c = std::getc(log);
+        c = streamGetByte(log);
     const int high = hexDigitValue(c);
     if (high < 0) {
         if (c == EOF)
@@ -113,13 +113,13 @@ bool readLogByte(FILE* log, unsigned short& byte)
         std::ungetc(c, log);
         return std::fscanf(log, "%2hx ", &byte) == 1;
     }
-    c = std::getc(log);
+    c = streamGetByte(log);
     const int low = hexDigitValue(c);
     byte = static_cast<unsigned short>(low < 0 ? high : high * 16 + low);
     if (low >= 0)
-        c = std::getc(log);
+        c = streamGetByte(log);
     while (isLogBlank(c))
-        c = std::getc(log);
+        c = streamGetByte(log);
     if (c != EOF)
         std::ungetc(c, log);
     return true;
@@ -158,9 +158,9 @@ uint16_t crc16Step(uint8_t byte, uint16_t polynomial, uint16_t crc)
 int readLogRecord(FILE* log, ImageBlock& block)
 {
     for (;;) {
-        int c = std::fgetc(log);
+        int c = streamGetByte(log);
         while (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            c = std::fgetc(log);
+            c = streamGetByte(log);
         if (c == EOF)
             return kLogEnded;
         if (c != '*') {
@@ -168,7 +168,7 @@ int readLogRecord(FILE* log, ImageBlock& block)
             break;
         }
         while (c != '\n' && c != EOF)
-            c = std::fgetc(log);
+            c = streamGetByte(log);
     }
     unsigned short bank = 0, offset = 0, count = 0;
     if (std::fscanf(log, "%2hx:%4hx[%hx] ->", &bank, &offset, &count) != 3)
@@ -338,10 +338,12 @@ int writeIntelHex(FILE* binary, FILE* hex)
             printToStream(hex, ":02000002%02X00%02X\n", segment & 0xFF, (0u - 4 - segment) & 0xFF);
         uint32_t sum = static_cast<uint32_t>(count) + (offset >> 8) + (offset & 0xFF);
         printToStream(hex, ":%02X%04X00", static_cast<unsigned>(count), offset);
+        char digits[2 * kHexRecordBytes];
         for (size_t i = 0; i < count; ++i) {
-            printToStream(hex, "%02X", bytes[i]);
+            hexByteDigits(bytes[i], false, digits + 2 * i);
             sum += bytes[i];
         }
+        streamPutBytes(hex, digits, 2 * count);
         printToStream(hex, "%02X\n", (0u - sum) & 0xFF);
         offset += static_cast<uint32_t>(count);
         if (offset >= kHexSegmentBytes) {

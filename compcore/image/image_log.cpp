@@ -14,6 +14,7 @@
 #include "platform/services/modal_box.h"
 
 #include <algorithm>
+#include <string>
 
 FILE* gRomLog = nullptr;
 FILE* gBiosImageHandle = nullptr;
@@ -22,19 +23,28 @@ namespace {
 
 constexpr unsigned kLogNotCreatedText = 617;
 constexpr int kBytesPerLogLine = 16;
+constexpr size_t kLogIndent = 16;
 constexpr char kToolName[] = "vrx";
 
 enum CompileOutputMode : uint16_t { kToLog = 0, kToNowhere = 1, kToTarget = 2 };
 
+// "PP:OOOO[CNT] -> " and the bytes as "%02x ", sixteen to a line (the next
+// indented by sixteen blanks). The log holds every byte of the image, so the
+// bytes are formatted here and written at once.
 void writeDataRecord(FILE* log, ADDR24 address, uint16_t count, const uint8_t* bytes)
 {
     printToStream(log, "%02x:%04x[%3x] -> ", address.page, address.offset, count);
+    std::string text;
+    text.reserve(count * 3u + (count / kBytesPerLogLine) * (kLogIndent + 1u) + 1u);
+    char digits[2];
     for (int i = 0; i < count; ++i) {
-        printToStream(log, "%02x ", bytes[i]);
+        hexByteDigits(bytes[i], true, digits);
+        text.append(digits, 2).push_back(' ');
         if ((i + 1) % kBytesPerLogLine == 0 && i + 1 < count)
-            printToStream(log, "\n%16s", "");
+            text.append(1, '\n').append(kLogIndent, ' ');
     }
-    printToStream(log, "\n");
+    text.push_back('\n');
+    streamPutBytes(log, text.data(), text.size());
 }
 
 // The address of the next piece: root offsets move on the same page, xmem

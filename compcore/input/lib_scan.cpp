@@ -3,6 +3,7 @@
 
 #include "compcore/base/disk_path.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/stream_print.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -47,7 +48,7 @@ public:
         length = 0;
         if (plain_) {
             int c = 0;
-            while (length < kScanLineSize - 1 && (c = std::getc(plain_)) != EOF) {
+            while (length < kScanLineSize - 1 && (c = streamGetByte(plain_)) != EOF) {
                 text[length++] = static_cast<char>(c);
                 if (c == '\n')
                     break;

@@ -4,6 +4,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/disk_path.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/stream_print.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/label_fixups.h"
@@ -108,7 +109,7 @@ PlainLine readPlainLine(FILE* file, char* buffer, int length)
     int c = 0;
     int last = 0;
     long taken = 0;
-    while ((c = std::getc(file)) != EOF && c != '\n') {
+    while ((c = streamGetByte(file)) != EOF && c != '\n') {
         ++taken;
         if (c == 0) {
             if (result.nulColumn == 0)
@@ -300,7 +301,7 @@ int ModThread::getLine(char* buffer, int length)
     if (!hasMore())
         return 0;
     const char* path = module_->library->path.text();
-    if (!gModuleReader || lstrcmpiA(gModuleReaderPath, path) != 0) {
+    if (!gModuleReader || (std::strcmp(gModuleReaderPath, path) != 0 && lstrcmpiA(gModuleReaderPath, path) != 0)) {
         delete gModuleReader;
         gModuleReader = nullptr;
         gModuleReader = new TQnEncrypt(path);

@@ -1,5 +1,6 @@
 #include "compcore/input/macro_table.h"
 
+#include "compcore/base/qn_string.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
@@ -73,7 +74,7 @@ MacroSymbol<macroinfo>* lookupMacroEntry(MacroTable& table, const char* name)
 {
     const uint16_t bucket = static_cast<uint16_t>(macroHash(name) % table.bucketCount());
     for (MacroSymbol<macroinfo>* slot = &table.head(bucket); slot; slot = slot->next)
-        if (slot->name && lstrcmpA(slot->name, name) == 0)
+        if (slot->name && sameNameText(slot->name, name))
             return slot;
     return nullptr;
 }

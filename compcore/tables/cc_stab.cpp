@@ -3,6 +3,7 @@
 #include "compcore/tables/cc_stab.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
@@ -534,7 +535,7 @@ symbol* findSymbolIn(const SymbolTable& table, const char* name)
         symbol* entry = table.slotsBegin[(start + probe) % table.slotCount];
         if (!isLive(table, entry))
             return nullptr;
-        if (lstrcmpA(entry->name, name) == 0)
+        if (sameNameText(entry->name, name))
             return entry;
     }
     reportErrorAtCursor("%s", resourceText(kTableFullText));
@@ -607,7 +608,7 @@ int isNotReserved(const char* name)
     if (!gReservedHashes.test(h))
         return 1;
     for (int i = 0; i < kReservedWordCount; ++i) {
-        if (gReservedHashes.hashes[i] == h && lstrcmpA(gReservedWords[i], name) == 0) {
+        if (gReservedHashes.hashes[i] == h && sameNameText(gReservedWords[i], name)) {
             reportSeriousWarning(resourceText(kReservedWordText), name);
             return 0;
         }

@@ -3,6 +3,7 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/base/compiler_alloc.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -80,7 +81,7 @@ const FunctionRecord* firstFunctionRecord()
 ADDR24 findFunctionAddress(const char* name)
 {
     for (const FunctionRecord* record = gFirstFunction; record; record = record->next)
-        if (record->name && lstrcmpA(record->name, name) == 0)
+        if (record->name && sameNameText(record->name, name))
             return record->start;
     return gNullAddress;
 }

@@ -1,6 +1,7 @@
 // The tag tables and their member lists.
 #include "compcore/tables/tag_tables.h"
 
+#include "compcore/base/qn_string.h"
 #include "compcore/tables/cc_stab.h"
 
 #include <windows.h>
@@ -105,7 +106,7 @@ TagEntry* tagOf(int16_t code)
 int16_t searchTags(GrowableArray<TagEntry>& tags, int32_t codeBase, const char* name)
 {
     for (int32_t i = 0; i < tags.count(); ++i)
-        if (lstrcmpA(tags[i].name, name) == 0)
+        if (sameNameText(tags[i].name, name))
             return static_cast<int16_t>(codeBase + i);
     return kNoTag;
 }

@@ -17,10 +17,12 @@
 #include "gui/app/check_marks.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
+#include "gui/app/compile_commands.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/language_library.h"
 #include "gui/app/tip_of_the_day.h"
 #include "gui/app/vrxmainw.h"
+#include "gui/common/disassembly_window.h"
 #include "platform/owl/dialog.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
@@ -56,9 +58,9 @@ public:
 template <class Refresh>
 void refreshStopped(Refresh refresh)
 {
-    stopPolling();
+    gMainWindow->stopPolling();
     refresh();
-    startPolling();
+    gMainWindow->startPolling();
 }
 
 } // namespace

@@ -1,42 +1,11 @@
 // STAND-INS of start-up (see app_standins.h).
 #include "gui/app/app_standins.h"
 
-#include "compcore/driver/compile_entry.h"
-#include "compcore/input/compile_switches.h"
-#include "compcore/input/cursor_diagnostics.h"
-#include "compcore/project/ide_settings.h"
-#include "gui/app/vrxmainw.h"
-#include "platform/services/busy_lines.h"
-
 #include <cstdio>
 
 AppStandinCalls gAppStandinCalls{};
-std::vector<std::string> gAppStandinLog;
 
 std::string gStandinWatchExpression;
-uint32_t gDumpPhysicalAddress = 0;
-
-void startPolling()
-{
-    ++gAppStandinCalls.startPolling;
-    gAppStandinLog.emplace_back("startPolling");
-}
-
-void stopPolling()
-{
-    ++gAppStandinCalls.stopPolling;
-    gAppStandinLog.emplace_back("stopPolling");
-}
-
-void targetlessCompile()
-{
-    ++gAppStandinCalls.targetlessCompiles;
-}
-
-void cMainWindow::togglePolling()
-{
-    gPollTarget = gPollTarget ? 0 : 1;
-}
 
 void cTextMessage::clear()
 {
@@ -49,65 +18,24 @@ void cTextWatch::watchDialog(const char* expression)
     gStandinWatchExpression = expression ? expression : "";
 }
 
-int16_t cMainWindow::runCompile()
-{
-    constexpr uint32_t kCompilingText = 730;
-    char line[512];
-    formatNumberedText(line, sizeof line, kCompilingText, gCompileFileName);
-    addBusyLine(line);
-    const int status = compileProgram();
-    gCompileToFile = 0;
-    return (status & 2) ? 0 : 1;
-}
-
 void cTextWatch::refresh()
 {
     ++gAppStandinCalls.watchRefreshes;
 }
 
-void cMainWindow::showDebugMode(int mode)
+void cTextWatch::clear()
 {
-    setDebugMode(mode);
+    ++gAppStandinCalls.watchClears;
 }
 
-void cMainWindow::refreshDebugMode()
+void cTextWatch::runWatches()
 {
-    ++gAppStandinCalls.debugModeRefreshes;
-    showDebugMode();
+    ++gAppStandinCalls.watchRuns;
 }
 
-bool gStandinPolling = false;
-
-bool cMainWindow::isPolling() const
+void cTextMessage::reload()
 {
-    return gStandinPolling;
-}
-
-void showRegisters(cTextRegister&, const TargetRegisters&)
-{
-    ++gAppStandinCalls.registerShows;
-    gAppStandinLog.emplace_back("showRegisters");
-}
-
-void showStackWords(cTextStack&, const TargetRegisters&, const uint8_t*, uint16_t)
-{
-    ++gAppStandinCalls.stackShows;
-}
-
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly*)
-{
-    ++gAppStandinCalls.disassemblyShows;
-    gAppStandinCalls.disassemblyAddress = address;
-    gAppStandinCalls.disassemblyFlags = flags;
-    char text[48];
-    std::snprintf(text, sizeof text, "showDisassembly(%x,%u)", static_cast<unsigned>(addr24Value(address)),
-                  static_cast<unsigned>(flags));
-    gAppStandinLog.emplace_back(text);
-}
-
-void showMemoryDump(uint32_t, cTextDump*, bool, FILE*)
-{
-    ++gAppStandinCalls.dumpShows;
+    ++gAppStandinCalls.messageReloads;
 }
 
 void putStdioText(const uint8_t* bytes, uint16_t count)

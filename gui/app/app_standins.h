@@ -2,41 +2,12 @@
 // the work that replaces it; delete the group then.
 #pragma once
 
-#include "compcore/base/addr24.h"
 #include "gui/common/text_display.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// ---- Compile commands (later work): the targetless compile of the active
-// ---- editor for the chosen board; it runs under CommandHandler.
-void targetlessCompile();
-
-// ---- Compile, download and run commands, debug mode, polling and debug
-// ---- commands (later work): the poll timer. The main window's
-// ---- showDebugMode (int) stores the mode and shows the pane,
-// ---- refreshDebugMode shows it again, isPolling answers gStandinPolling.
-void startPolling();
-void stopPolling();
-extern bool gStandinPolling;
-
-// ---- Register, stack, disassembly and dump windows (later work): what the
-// ---- debugger hands those windows after a stop. Each only counts its call.
-class cTextRegister;
-class cTextStack;
-class cTextAssembly;
-class cTextDump;
-struct TargetRegisters;
-void showRegisters(cTextRegister& window, const TargetRegisters& registers);
-void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count);
-// Bit 0 reads the target's memory again; bit 1 puts the caret on the
-// address's line instead of the PC's.
-void showDisassembly(ADDR24 address, uint32_t flags, cTextAssembly* window);
-void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, FILE* file);
-// The physical address the dump window shows.
-extern uint32_t gDumpPhysicalAddress;
 
 // ---- Message window and stdio window (later work): the stdio session.
 // ---- Output is kept, the characters typed are gStandinStdioInput's.
@@ -46,8 +17,8 @@ extern std::string gStandinStdioInput;
 int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
 
-// ---- The debug windows (later work): the seven debug views as empty text
-// ---- windows.
+// ---- The message, watch and stdio windows (later work): their views as
+// ---- empty text windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
 public:
@@ -65,6 +36,8 @@ public:
     bool restoreExecution() const { return restoreExecution_; }
     // Empties the ring.
     void clear();
+    // Reads the compiler's messages again and shows the first one.
+    void reload();
 
 private:
     bool restoreExecution_ = false;
@@ -77,55 +50,28 @@ public:
     // Watch expressions, the watch window and per-source debug files (later
     // work): the values for the current PC.
     void refresh();
+    // Deletes every watch and blanks the window.
+    void clear();
+    // Asks the target to evaluate the watches now.
+    void runWatches();
 };
 class cTextStdio : public cEmptyTextView {
 public:
     explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
 };
-class cTextAssembly : public cEmptyTextView {
-public:
-    explicit cTextAssembly(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextDump : public cEmptyTextView {
-public:
-    explicit cTextDump(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextRegister : public cEmptyTextView {
-public:
-    explicit cTextRegister(TWindow* parent) : cEmptyTextView(parent) {}
-};
-class cTextStack : public cEmptyTextView {
-public:
-    explicit cTextStack(TWindow* parent) : cEmptyTextView(parent) {}
-};
 
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
-    int startPolling;
-    int stopPolling;
     int messageClears;
     int watchDialogs;
-    int debugModeRefreshes;
     int watchRefreshes;
-    int registerShows;
-    int stackShows;
-    int disassemblyShows;
-    int dumpShows;
     int stdioResets;
-    int targetlessCompiles;
+    int watchClears;
+    int watchRuns;
+    int messageReloads;
     std::string stdioText;
-    // The last showDisassembly's address and flags.
-    ADDR24 disassemblyAddress;
-    uint32_t disassemblyFlags;
 };
 extern AppStandinCalls gAppStandinCalls;
 // The expression the last watch dialog started from.
 extern std::string gStandinWatchExpression;
-// The order of the polling, register and disassembly stand-ins' calls:
-// "stopPolling", "startPolling", "showRegisters",
-// "showDisassembly(<address as hex>,<flags>)".
-extern std::vector<std::string> gAppStandinLog;
 
-// ---- Compile commands (later work): cMainWindow::runCompile (declared in
-// ---- vrxmainw.h) shows the compile's busy line, runs compileProgram and
-// ---- answers 1 when the compile did not fail.

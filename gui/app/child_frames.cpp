@@ -152,9 +152,9 @@ void cFrame::cmAddWatch()
     if (!gMainWindow)
         return;
     if (cTextWatch* watch = gMainWindow->openWatchWindow(1)) {
-        stopPolling();
+        gMainWindow->stopPolling();
         watch->watchDialog(expression.c_str());
-        startPolling();
+        gMainWindow->startPolling();
     }
 }
 

@@ -13,6 +13,10 @@
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/disassembly_window.h"
+#include "gui/common/dump_window.h"
+#include "gui/common/register_window.h"
+#include "gui/common/stack_window.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/window_settings.h"
@@ -378,6 +382,8 @@ void showMemoryDumpAt(std::uint32_t address, bool toFile, std::FILE* file)
     if (!gMainWindow)
         return;
     if (cTextDump* dump = gMainWindow->openDumpWindow(0)) {
+        dump->clear();
+        gDumpLogicalAddress = toAddr24(addr24Value(gDumpLogicalAddress) & ~std::uint32_t{0xF});
         gDumpPhysicalAddress = address;
         showMemoryDump(address, dump, false, nullptr);
     }

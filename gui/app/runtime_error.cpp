@@ -34,12 +34,12 @@ public:
     PollingPause() : polling_(gMainWindow && gMainWindow->isPolling())
     {
         if (polling_)
-            stopPolling();
+            gMainWindow->stopPolling();
     }
     ~PollingPause()
     {
-        if (polling_)
-            startPolling();
+        if (polling_ && gMainWindow)
+            gMainWindow->startPolling();
     }
     PollingPause(const PollingPause&) = delete;
     PollingPause& operator=(const PollingPause&) = delete;

@@ -6,6 +6,7 @@
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/target_options_store.h"
@@ -15,7 +16,9 @@
 #include "gui/app/child_frames.h"
 #include "gui/app/command_guard.h"
 #include "gui/app/command_handler.h"
+#include "gui/app/compile_commands.h"
 #include "gui/app/debugger_control.h"
+#include "gui/app/dump_dialog.h"
 #include "gui/app/help.h"
 #include "gui/app/options_comm.h"
 #include "gui/app/options_display.h"
@@ -29,7 +32,11 @@
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/disassembly_window.h"
+#include "gui/common/dump_window.h"
 #include "gui/common/editor_host.h"
+#include "gui/common/register_window.h"
+#include "gui/common/stack_window.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
@@ -47,6 +54,8 @@ cMainWindow* gMainWindow = nullptr;
 namespace {
 
 constexpr uint32_t kUntitledName = 20;
+// The words the stack window shows when it opens.
+constexpr uint16_t kStackWindowWords = 16;
 
 HWND shellOwner()
 {
@@ -83,9 +92,10 @@ const CommandShell kMainWindowShell{shellOwner, shellDebugMode, shellLeaveDebugM
 void leaveDebugging()
 {
     gTargetStage = 0;
-    startPolling();
-    if (gMainWindow)
+    if (gMainWindow) {
+        gMainWindow->startPolling();
         gMainWindow->setDebugMode(0);
+    }
 }
 
 // A frame that exists has both its window and its view.
@@ -186,8 +196,8 @@ public:
     // ---- EditorHost
     int debugMode() const override { return window_.debugMode(); }
     void setDebugMode(int mode) override { window_.setDebugMode(mode); }
-    void stopPolling() override { ::stopPolling(); }
-    void startPolling() override { ::startPolling(); }
+    void stopPolling() override { window_.stopPolling(); }
+    void startPolling() override { window_.startPolling(); }
     void invalidateBios() override { ::invalidateBios(); }
     void showHelp(HWND window, uint32_t context) override { ::showHelp(window, context); }
     bool targetCanBreak() override { return ::targetCanBreak(); }
@@ -227,6 +237,7 @@ cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
     for (FramePlacement& record : placements_)
         record.init(0);
     gBusyBoxOpen = 0;
+    resetDumpSwitches();
     setUntitledName(std::string(loadResourceString(kUntitledName)).substr(0, 40).c_str());
     initSaveAsDialog();
     for (int which = 0; which < kDebugWindowCount; ++which)
@@ -240,6 +251,7 @@ cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
     projectView_ = std::make_unique<ProjectView>(*this);
     editorView_ = std::make_unique<EditorView>(*this);
     installTargetEventSink();
+    previousCompileBusyBox_ = setCompileBusyBoxFunction(showShellCompileBusyBox);
 }
 
 cMainWindow::~cMainWindow()
@@ -247,6 +259,7 @@ cMainWindow::~cMainWindow()
     editorView_.reset();
     projectView_.reset();
     if (gMainWindow == this) {
+        setCompileBusyBoxFunction(previousCompileBusyBox_);
         gMainWindow = nullptr;
         setCommandShell(nullptr);
     }
@@ -261,6 +274,9 @@ void cMainWindow::SetupWindow()
 
 void cMainWindow::CleanupWindow()
 {
+    if (pollTimer_)
+        ::KillTimer(GetHandle(), kPollTimerId);
+    pollTimer_ = 0;
     if (bufferNoticeWindow() == GetHandle())
         setBufferNoticeWindow(nullptr);
     if (busyBoxMainWindow() == GetHandle())
@@ -279,6 +295,42 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_INSERTMODE, &W::evInsertMode),
         OnMessage(WM_OPENPROJECT, &W::evOpenProject),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
+        OnMessage(WM_TIMER, &W::evTimer),
+        OnCommand(1250, &W::cmCompile),
+        OnEnable(1250, &W::ceCompile),
+        OnCommand(51, &W::cmCompileToFile),
+        OnEnable(51, &W::ceEditFrameOpen),
+        OnCommand(61, &W::cmRun),
+        OnEnable(61, &W::ceRun),
+        OnCommand(74, &W::cmRunChecked),
+        OnCommand(62, &W::cmRunWithoutPolling),
+        OnEnable(62, &W::ceRunWithoutPolling),
+        OnCommand(66, &W::cmStepOver),
+        OnEnable(66, &W::ceStopped),
+        OnCommand(65, &W::cmStepInto),
+        OnEnable(65, &W::ceStopped),
+        OnCommand(77, &W::cmStatementStepOver),
+        OnEnable(77, &W::ceStopped),
+        OnCommand(76, &W::cmStatementStepInto),
+        OnEnable(76, &W::ceStopped),
+        OnCommand(60, &W::cmResetProgram),
+        OnEnable(60, &W::ceStopped),
+        OnCommand(63, &W::cmStop),
+        OnEnable(63, &W::ceRunning),
+        OnCommand(69, &W::cmInterruptPriority),
+        OnEnable(69, &W::ceFullModeStopped),
+        OnCommand(73, &W::cmDisconnect),
+        OnCommand(81, &W::cmClearWatches),
+        OnEnable(81, &W::ceDebugWindow),
+        OnCommand(83, &W::cmRunWatches),
+        OnEnable(83, &W::ceDebugWindow),
+        OnCommand(85, &W::cmCodeAtCursor),
+        OnEnable(85, &W::ceFullModeDebugging),
+        OnCommand(84, &W::cmDisassembleAt),
+        OnEnable(84, &W::ceTargetMemory),
+        OnCommand(86, &W::cmDump),
+        OnEnable(86, &W::ceTargetMemory),
+        OnCommand(46, &W::cmFunctionLookup),
         OnCommand(24331, &W::cmNewFile),
         OnCommand(24332, &W::cmOpenFile),
         OnCommand(200, &W::cmNewProject),
@@ -632,25 +684,7 @@ void cMainWindow::setTabWidth(uint16_t width)
     }
 }
 
-// ---- Debug mode
-
-void cMainWindow::setDebugMode(int mode)
-{
-    debugMode_ = mode;
-    showDebugMode();
-}
-
-void cMainWindow::showDebugMode()
-{
-    if (!gStatusBar)
-        return;
-    gStatusBar->setModeText(debugMode_);
-    if (debugMode_ == 0) {
-        interruptPriority_ = -1;
-        gStatusBar->setInterruptPriority(-1);
-    }
-    showConnectionStatus();
-}
+// ---- Debug mode (the rest in debug_mode.cpp)
 
 void cMainWindow::showInterruptPriority(int32_t value)
 {
@@ -719,16 +753,15 @@ void cMainWindow::cmStdioWindow()
 namespace {
 
 // The disassembly, register and stack commands close an open window and
-// open a closed one.
-template <class Open>
-void toggleDebugWindow(DebugWindow which, Open open)
+// open a closed one; the view that opened, else null.
+template <class View>
+View* toggleDebugWindow(DebugWindow which, View* (cMainWindow::*open)(uint32_t))
 {
     if (cFrame* frame = gMainWindow->debugFrame(which); frameHasView(frame)) {
         frame->PostMessage(WM_CLOSE);
-        return;
+        return nullptr;
     }
-    if ((gMainWindow->*open)(kCreateWindow | kActivateWindow))
-        focusFrame(gMainWindow->debugFrame(which));
+    return (gMainWindow->*open)(kCreateWindow | kActivateWindow);
 }
 
 } // namespace
@@ -736,23 +769,34 @@ void toggleDebugWindow(DebugWindow which, Open open)
 void cMainWindow::cmAssemblyWindow()
 {
     CommandHandler([] {
-        stopPolling();
-        toggleDebugWindow(kAssemblyWindow, &cMainWindow::openAssemblyWindow);
-        startPolling();
+        gMainWindow->stopPolling();
+        if (cTextAssembly* view = toggleDebugWindow(kAssemblyWindow, &cMainWindow::openAssemblyWindow)) {
+            showDisassemblyAtPc(*view);
+            focusFrame(gMainWindow->debugFrame(kAssemblyWindow));
+        }
+        gMainWindow->startPolling();
     }).run();
 }
 
 void cMainWindow::cmRegisterWindow()
 {
-    CommandHandler([] { toggleDebugWindow(kRegisterWindow, &cMainWindow::openRegisterWindow); }).run();
+    CommandHandler([] {
+        if (cTextRegister* view = toggleDebugWindow(kRegisterWindow, &cMainWindow::openRegisterWindow)) {
+            showRegisters(*view, gTargetRegisters);
+            focusFrame(gMainWindow->debugFrame(kRegisterWindow));
+        }
+    }).run();
 }
 
 void cMainWindow::cmStackWindow()
 {
     CommandHandler([] {
-        stopPolling();
-        toggleDebugWindow(kStackWindow, &cMainWindow::openStackWindow);
-        startPolling();
+        gMainWindow->stopPolling();
+        if (cTextStack* view = toggleDebugWindow(kStackWindow, &cMainWindow::openStackWindow)) {
+            showStackFromMemory(*view, gTargetRegisters, kStackWindowWords);
+            focusFrame(gMainWindow->debugFrame(kStackWindow));
+        }
+        gMainWindow->startPolling();
     }).run();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 struct RecentFileEntry;
+class xErr;
 class cFrame;
 class cEditFrame;
 class cTextDisplay;
@@ -61,6 +62,8 @@ public:
     // The frame of a debug window (null while closed) and its record.
     cFrame* debugFrame(DebugWindow which) const { return frames_[which]; }
     FramePlacement& placement(DebugWindow which) { return placements_[which]; }
+    // The message window is closing and no longer counts as open.
+    void forgetMessageWindow() { frames_[kMessageWindow] = nullptr; }
 
     void activateFrame(cFrame* frame, uint32_t flags);
     void refreshActiveChild(uint32_t flags);
@@ -100,17 +103,34 @@ public:
     void setOpenProjectFolder(const char* folder);
     void setSaveProjectFolder(const char* folder);
 
-    // 0 edit, 1 stopped, 2 running with polling, 3 running without polling.
+    // 0 edit, 1 stopped, 2 running.
     int debugMode() const { return debugMode_; }
+    // Enters (1) or leaves (0) debug mode: the debug windows are closed and,
+    // in a debug mode, reopened; the debug editor turns read-only or back;
+    // leaving closes the TCP link or resets a serial target.
     void setDebugMode(int mode);
-    // The mode pane and the connection text.
+    // Shows the stored mode again.
     void showDebugMode();
-    // Stores the mode and shows the pane.
+    // Stores the mode and shows it (the mode pane gets 3 for running
+    // without polling); no other effect.
     void showDebugMode(int mode);
     // Shows the mode again when it differs from the one shown last.
     void refreshDebugMode();
+
+    // ---- The poll timer: while the program runs, the target is polled
+    // ---- every poll interval (in ticks of kPollTickMs).
+    static constexpr uint32_t kPollTimerId = 100;
+    static constexpr uint32_t kPollTickMs = 70;
+    // Starts the timer when "Poll Target" is set; shows the mode.
+    void startPolling();
+    // Stops the timer; shows the mode.
+    void stopPolling();
     // True while the poll timer runs.
-    bool isPolling() const;
+    bool isPolling() const { return pollTimer_ != 0; }
+    LRESULT evTimer(WPARAM timerId, LPARAM);
+    // The next leave of debug mode over a serial link sends no reset (after
+    // a disconnect or a failed poll).
+    bool skipResetOnLeave() const { return skipResetOnLeave_ != 0; }
     void showInterruptPriority(int32_t value);
     // The value the interrupt-priority pane shows (-1: none).
     int32_t interruptPriority() const { return interruptPriority_; }
@@ -124,8 +144,12 @@ public:
     // compile and download succeeded, 0 otherwise.
     int16_t compileBios();
     // One compile of the BIOS (gCompileWithBios) or of the program: 1 when
-    // it succeeded, 0 on failure or cancel.
+    // it succeeded, 0 on failure or cancel. A good program compile for the
+    // target starts the program stopped at its first statement.
     int16_t runCompile();
+    // The compile command: keeps or reloads the BIOS, then compiles and
+    // downloads the program in the active editor.
+    void compileCommand();
     // The execution point: whether its highlight is on screen, the statement
     // start it marks (line << 16 | column, from 0) and the source's full path.
     bool executionShown = false;
@@ -183,6 +207,35 @@ public:
     void cmTileVertically();
     void cmArrangeIcons();
     void ceArrange(TCommandEnabler& enabler);
+    // ---- Compile and debug commands.
+    void cmCompile();
+    void ceCompile(TCommandEnabler& enabler);
+    void cmCompileToFile();
+    void ceEditFrameOpen(TCommandEnabler& enabler);
+    void cmRun();
+    void ceRun(TCommandEnabler& enabler);
+    void cmRunChecked();
+    void cmRunWithoutPolling();
+    void ceRunWithoutPolling(TCommandEnabler& enabler);
+    void cmStepOver();
+    void cmStepInto();
+    void cmStatementStepOver();
+    void cmStatementStepInto();
+    void cmResetProgram();
+    void ceStopped(TCommandEnabler& enabler);
+    void cmStop();
+    void ceRunning(TCommandEnabler& enabler);
+    void cmInterruptPriority();
+    void ceFullModeStopped(TCommandEnabler& enabler);
+    void cmDisconnect();
+    void cmCodeAtCursor();
+    void ceFullModeDebugging(TCommandEnabler& enabler);
+    void cmDisassembleAt();
+    void cmDump();
+    void ceTargetMemory(TCommandEnabler& enabler);
+    void cmClearWatches();
+    void cmRunWatches();
+    void cmFunctionLookup();
     // The Options menu and the compile information.
     void cmEditorOptions();
     void cmCompilerOptions();
@@ -205,6 +258,8 @@ public:
     void cmFunctionDocument();
 
 private:
+    // A failed tick: the timer stays stopped, debugging ends, the link closes.
+    void pollFailed(const xErr& error, bool shown);
     template <class View, class Frame>
     View* openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst);
     // The record's rectangle over the lower third of the client when it is
@@ -223,6 +278,14 @@ private:
     cFrame* frames_[kDebugWindowCount] = {};
     FramePlacement placements_[kDebugWindowCount];
     int debugMode_ = 0;
+    UINT_PTR pollTimer_ = 0;
+    uint8_t skipResetOnLeave_ = 0;
+    // The poll of the timer: the ticks since the last poll, and the poll
+    // that waits for its answer (a tick then sends nothing).
+    uint32_t pollTicks_ = 0;
+    uint8_t pollInProgress_ = 0;
+    int lastShownMode_ = 0;
+    void (*previousCompileBusyBox_)() = nullptr;
     int32_t interruptPriority_ = -1;
     std::string newProjectFolder_;
     std::string openProjectFolder_;

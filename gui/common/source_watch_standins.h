@@ -19,16 +19,14 @@ void loadSourceWatches(const char* sourcePath, SourceWatchLists& lists);
 // Replaces the stored watches of the source with its lists.
 void saveSourceWatches(const char* sourcePath, const SourceWatchLists& lists);
 
-// STAND-INS for the function lookup and browse dialogs and the message window
-// (later work): the lookup opens nothing, the browse dialog is cancelled and
-// there is no message window to forget an editor.
+// STAND-INS for the function lookup dialog and the message window (later
+// work): the lookup opens nothing and there is no message window to forget an
+// editor.
 class QModEntry;
 class TWindow;
 class cTextDisplay;
 // Opens the function lookup dialog on a library entry found for the name.
 void openFunctionLookup(TWindow* parent, QModEntry* entry, const char* name, bool readOnly, uint32_t caret);
-// Runs the browse dialog; true with the chosen "function in library" text.
-bool browseForFunction(HWND owner, std::string& name);
 // The message window forgets a text window that is going.
 void forgetMessageEditor(cTextDisplay* window);
 // The compiler messages of the file follow a change of its lines.

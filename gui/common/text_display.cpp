@@ -4,6 +4,7 @@
 
 #include "compcore/input/char_class.h"
 #include "compcore/input/lib_master.h"
+#include "gui/common/browse_dialog.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/source_watch_standins.h"
 #include "gui/common/text_cells.h"

@@ -8,6 +8,7 @@ void dropLine(const char*) {}
 BusyLineSink gBusyLineSink = dropLine;
 void noPoll() {}
 BusyPollFunction gBusyPoll = noPoll;
+CompileBusyBoxFunction gCompileBusyBox = nullptr;
 void ignoreBusyBox(bool) {}
 BusyBoxObserver gBusyBoxObserver = ignoreBusyBox;
 
@@ -78,5 +79,18 @@ BusyPollFunction setBusyPollFunction(BusyPollFunction poll)
 {
     BusyPollFunction old = gBusyPoll;
     gBusyPoll = poll ? poll : noPoll;
+    return old;
+}
+
+void showCompileBusyBox()
+{
+    if (gCompileBusyBox)
+        gCompileBusyBox();
+}
+
+CompileBusyBoxFunction setCompileBusyBoxFunction(CompileBusyBoxFunction show)
+{
+    CompileBusyBoxFunction old = gCompileBusyBox;
+    gCompileBusyBox = show;
     return old;
 }

@@ -46,3 +46,11 @@ using BusyPollFunction = void (*)();
 void pollBusyBox();
 // Replaces the poll; returns the one used before.
 BusyPollFunction setBusyPollFunction(BusyPollFunction poll);
+
+// Opens the busy box of a compile anew with its caption and first line (the
+// compiler calls it once it has read the board's identity). The shell
+// installs the operation; until then it does nothing.
+using CompileBusyBoxFunction = void (*)();
+void showCompileBusyBox();
+// Replaces the operation; returns the one used before.
+CompileBusyBoxFunction setCompileBusyBoxFunction(CompileBusyBoxFunction show);

@@ -32,6 +32,17 @@ TEST(DiskPath, ACapitalisedPathOpensUnderTheNameOnDiskAndAMissingOneStaysAsGiven
     EXPECT_STREQ(diskPath(capitals.c_str()), spelled.c_str());   // remembered
     EXPECT_NE(GetFileAttributesA(spelled.c_str()), INVALID_FILE_ATTRIBUTES);
 
+    // A folder whose name is longer than a short name is spelled as on disk
+    // too: GetLongPathName keeps such a name as it is given.
+    ASSERT_TRUE(CreateDirectoryA(folder.file("LongerFolderName").c_str(), nullptr));
+    const std::string inner = folder.file("LongerFolderName\\Inner.lib");
+    ASSERT_TRUE(CopyFileA(written.c_str(), inner.c_str(), TRUE));
+    const std::string innerSpelled = diskPath(upperCased(inner).c_str());
+    EXPECT_EQ(innerSpelled.substr(innerSpelled.size() - 26), "LongerFolderName\\Inner.lib");
+    EXPECT_NE(GetFileAttributesA(innerSpelled.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(inner.c_str());
+    RemoveDirectoryA(folder.file("LongerFolderName").c_str());
+
     const std::string missing = folder.file("NONE.LIB");
     EXPECT_STREQ(diskPath(missing.c_str()), missing.c_str());
     EXPECT_STREQ(diskPath(""), "");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <set>
 #include <sstream>
 #include <string>
@@ -161,6 +163,39 @@ TEST_F(QnStringTest, OrderFollowsTheSystemCollation)
     for (const QnString& name : names)
         order.emplace_back(name.text());
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "B", "c"}));
+}
+
+// The lookups test names without asking the system's collation where the
+// bytes settle it; their answers must be the collation's own.
+TEST(QnNameText, LookupsAnswerAsTheSystemCollation)
+{
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    const auto agree = [&](const char* a, const char* b) {
+        SCOPED_TRACE(testing::Message() << '"' << a << "\" against \"" << b << '"');
+        EXPECT_EQ(sameNameText(a, b), lstrcmpA(a, b) == 0);
+        EXPECT_EQ(sign(compareNameText(a, b)), sign(lstrcmpA(a, b)));
+    };
+    const char* const pairs[][2] = {
+        {"main", "main"}, {"main", "Main"}, {"a_b", "ab"},   {"x1", "x01"},   {"_", ""},
+        {"", ""},         {"a\x01", "a"},   {"a\x7f", "a"}, {"co-op", "coop"}, {"it's", "its"},
+        {"a b", "ab"},    {"$x", "x"},      {"\xe9t\xe9", "ete"},
+    };
+    for (const auto& pair : pairs) {
+        agree(pair[0], pair[1]);
+        agree(pair[1], pair[0]);
+    }
+    // Every pair of the characters that names are made of, alone and after a
+    // shared start.
+    std::string characters = "_";
+    for (char c = '0'; c <= '9'; ++c)
+        characters += c;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        characters += {c, static_cast<char>(c - 'A' + 'a')};
+    for (char first : characters)
+        for (char second : characters) {
+            agree(std::string(1, first).c_str(), std::string(1, second).c_str());
+            agree(("n" + std::string(1, first)).c_str(), ("n" + std::string(2, second)).c_str());
+        }
 }
 
 TEST_F(QnStringTest, PurgeRemovesOnlyUnusedEntries)

@@ -338,25 +338,25 @@ TEST_F(OperatorRunTest, FloatOperatorsGiveWhatCGivesOptimisedForSize) { everyTyp
 // condition branches on and as the value an expression takes.
 class CompareRunTest : public OperatorRunTest {
 protected:
-    void compareRows(bool maker)
+    // Every ordered comparison of the type's edge values, each operand
+    // placement, as a value and in the flags.
+    void compareRows(bool maker, int32_t type)
     {
         useTarget(maker, false);
         const std::vector<uint32_t> signedValues = {0x8000, 0xFFFF, 0, 1, 32766, 32767};
         const std::vector<uint32_t> unsignedValues = {0, 1, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
-        for (int32_t type : {kTypeInt, kTypeUnsigned}) {
-            variables(type);
-            const auto& values = type == kTypeInt ? signedValues : unsignedValues;
-            for (const char* op : {"<", "<=", ">", ">="}) {
-                for (Placement placement : {Placement::BothInMemory, Placement::RightConstant, Placement::LeftConstant}) {
-                    for (uint32_t a : values) {
-                        for (uint32_t b : values) {
-                            for (bool inFlags : {false, true}) {
-                                SCOPED_TRACE(testing::Message()
-                                             << "type " << type << " " << valueOf(type, a) << " " << op << " "
-                                             << valueOf(type, b) << ", " << kPlacementNames[static_cast<int>(placement)]
-                                             << (inFlags ? ", flags" : ", value"));
-                                oneCompare(op, type, placement, a, b, inFlags);
-                            }
+        variables(type);
+        const auto& values = type == kTypeInt ? signedValues : unsignedValues;
+        for (const char* op : {"<", "<=", ">", ">="}) {
+            for (Placement placement : {Placement::BothInMemory, Placement::RightConstant, Placement::LeftConstant}) {
+                for (uint32_t a : values) {
+                    for (uint32_t b : values) {
+                        for (bool inFlags : {false, true}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "type " << type << " " << valueOf(type, a) << " " << op << " "
+                                         << valueOf(type, b) << ", " << kPlacementNames[static_cast<int>(placement)]
+                                         << (inFlags ? ", flags" : ", value"));
+                            oneCompare(op, type, placement, a, b, inFlags);
                         }
                     }
                 }
@@ -390,8 +390,10 @@ private:
     }
 };
 
-TEST_F(CompareRunTest, OrderedIntComparisonsAgreeWithCOnTheZ180) { compareRows(false); }
-TEST_F(CompareRunTest, OrderedIntComparisonsAgreeWithCOnTheMakersCpu) { compareRows(true); }
+TEST_F(CompareRunTest, OrderedIntComparisonsAgreeWithCOnTheZ180) { compareRows(false, kTypeInt); }
+TEST_F(CompareRunTest, OrderedUnsignedComparisonsAgreeWithCOnTheZ180) { compareRows(false, kTypeUnsigned); }
+TEST_F(CompareRunTest, OrderedIntComparisonsAgreeWithCOnTheMakersCpu) { compareRows(true, kTypeInt); }
+TEST_F(CompareRunTest, OrderedUnsignedComparisonsAgreeWithCOnTheMakersCpu) { compareRows(true, kTypeUnsigned); }
 
 class CharSumRunTest : public OperatorRunTest {
 protected:

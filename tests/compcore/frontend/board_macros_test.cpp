@@ -18,6 +18,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
+#include "platform/services/busy_lines.h"
 #include "platform/services/status_text.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -94,6 +95,13 @@ void recordStatus(const char* text)
     gStatusTexts.push_back(text);
 }
 
+int gCompileBusyBoxShows = 0;
+
+void countCompileBusyBox()
+{
+    ++gCompileBusyBoxShows;
+}
+
 std::string macro(const char* name)
 {
     const char* body = macroBody(name);
@@ -118,6 +126,8 @@ protected:
         flashTable_ = "Flash" + std::to_string(++serial) + ".ini";
         lstrcpynA(gFlashTable, flashTable_.c_str(), sizeof gFlashTable);
         previousSink_ = setStatusTextSink(recordStatus);
+        previousBusyBox_ = setCompileBusyBoxFunction(countCompileBusyBox);
+        gCompileBusyBoxShows = 0;
         gStatusTexts.clear();
         savedConnection_ = gCurrentConnection;
         gCurrentConnection = &board_;
@@ -137,6 +147,7 @@ protected:
     void TearDown() override
     {
         setStatusTextSink(previousSink_);
+        setCompileBusyBoxFunction(previousBusyBox_);
         lstrcpynA(gExeDir, saved_[0].c_str(), sizeof gExeDir);
         lstrcpynA(gFlashTable, saved_[1].c_str(), sizeof gFlashTable);
         gBiosCompileFlag = savedFlags_[0];
@@ -182,6 +193,7 @@ private:
     uint8_t savedRestrict_ = 0;
     uint16_t savedCpu_ = 0;
     StatusTextSink previousSink_ = nullptr;
+    CompileBusyBoxFunction previousBusyBox_ = nullptr;
     TConnection* savedConnection_ = nullptr;
 };
 
@@ -264,7 +276,7 @@ TEST_F(BoardMacrosTest, ATargetGivesTheIdBlockMacrosAndGetsTheFlashParametersOnc
     EXPECT_EQ(board_.calls, (std::vector<std::string>{"infoprobe", "flashdata 2048 128 64 1"}));
     EXPECT_EQ(gBoardFlashId, 0x00BF);
     EXPECT_EQ(gStageFlashWrites, 1);
-    EXPECT_EQ(gShowCompileBusyBoxCalls, 0);
+    EXPECT_EQ(gCompileBusyBoxShows, 0);
     EXPECT_EQ(gStatusTexts, (std::vector<std::string>{"Reading board info", "", "Sending flash parameters", "",
                                                       "CPU: PX-2"}));
 
@@ -278,9 +290,8 @@ TEST_F(BoardMacrosTest, ATargetGivesTheIdBlockMacrosAndGetsTheFlashParametersOnc
     EXPECT_EQ(macro("_ID_BLOCK_PTR_"), "0L");
     EXPECT_EQ(macro("_SECTOR_SIZE_"), "2048");
     EXPECT_EQ(board_.calls, (std::vector<std::string>{"infoprobe", "flashdata 2048 128 64 1"}));
-    EXPECT_EQ(gShowCompileBusyBoxCalls, 1);
-    gShowCompileBusyBoxCalls = 0;
-}
+    EXPECT_EQ(gCompileBusyBoxShows, 1);
+    }
 
 TEST_F(BoardMacrosTest, AFailingRequestEndsTheBoardSetUp)
 {

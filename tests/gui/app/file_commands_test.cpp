@@ -24,6 +24,7 @@
 #include "gui/app/startup.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/numbered_text.h"
+#include "gui/common/register_window.h"
 #include "gui/common/vrxedit.h"
 #include "platform/owl/dialog.h"
 #include "tests/gui/app/shell_fixture.h"
@@ -157,7 +158,6 @@ protected:
         gDialogs = FileDialogScript{};
         gChooseBoard = false;
         gAboutTexts.clear();
-        gAppStandinLog.clear();
         std::memset(&gTargetlessBoard, 0, sizeof gTargetlessBoard);
 
         folder_.addFile("factory.vrp", "");
@@ -586,9 +586,6 @@ TEST_F(FileCommandsTest, TheEnablersFollowTheModeTheProjectTheLinkAndTheBoard)
     EXPECT_FALSE(enabled(57));   // no editor yet
     window_->openFile(folder_.file("a.c").c_str(), 0);
     EXPECT_TRUE(enabled(57));
-    const int compiles = gAppStandinCalls.targetlessCompiles;
-    command(57);
-    EXPECT_EQ(gAppStandinCalls.targetlessCompiles, compiles + 1);
 }
 
 // ---- The switches
@@ -626,22 +623,19 @@ TEST_F(FileCommandsTest, TheDisplaySwitchesRefreshOnlyTheWindowsThatAreOpen)
     command(146);
     EXPECT_EQ(gVerboseDisassembly, verbose ? 0 : 1);
     EXPECT_EQ(checked(146), gVerboseDisassembly != 0);
-    EXPECT_TRUE(gAppStandinLog.empty());
 
     const uint8_t wide = gShow32BitRegs;
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide ? 0 : 1);
-    EXPECT_TRUE(gAppStandinLog.empty());
-    ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
+    cTextRegister* registers = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+    ASSERT_NE(registers, nullptr);
+    const int lines = registers->lineCount();
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showRegisters", "startPolling"}));
+    EXPECT_EQ(registers->lineCount(), lines + 9) << "one block of registers";
 
-    gAppStandinLog.clear();
-    ASSERT_NE(window_->openAssemblyWindow(kCreateWindow | kActivateWindow), nullptr);
-    gTargetRegisters.pc = makeAddr24(0x12, 0xE345);
-    command(146);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"stopPolling", "showDisassembly(12e345,1)", "startPolling"}));
+    // The open disassembly window's refresh reads the board: its test runs
+    // against the simulated board.
 
     const uint8_t assume = gAssumePallexCpu;
     command(147);

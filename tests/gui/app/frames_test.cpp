@@ -7,7 +7,9 @@
 #include "compcore/base/qn_string.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
+#include "compcore/project/ide_settings.h"
 #include "compcore/project/project_standins.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/app_standins.h"
@@ -55,11 +57,11 @@ public:
     RecordingApplication() : TApplication("") {}
     const TResponseTable& GetResponseTable() const override
     {
-        static const TResponseEntry entries[] = {OnCommand(1250, &RecordingApplication::cmCompile)};
+        static const TResponseEntry entries[] = {OnCommand(42, &RecordingApplication::cmFindNext)};
         static const TResponseTable table{&TEventHandler::BaseTable(), entries, std::size(entries)};
         return table;
     }
-    void cmCompile() { commands.push_back(1250); }
+    void cmFindNext() { commands.push_back(42); }
     std::vector<uint32_t> commands;
 };
 
@@ -665,7 +667,6 @@ protected:
         folder_.addFile("B.C", "int x;\r\nx = 1;\r\n");
         frame = openEditor(folder_.file("B.C").c_str());
         frame->editor()->SetFocus();
-        before = gAppStandinCalls;
         // The target takes breakpoints but no more than it holds: none.
         gTargetDebugOptions = TargetDebugOptions{kBreakpointsSupported, 0, 0};
         gXmemWindowBase = 0xE000;
@@ -686,7 +687,6 @@ protected:
     }
 
     cEditFrame* frame = nullptr;
-    AppStandinCalls before{};
 };
 
 TEST_F(EditorHostTest, BreakpointCommandsFollowTheMainWindowsDebugMode)
@@ -702,33 +702,47 @@ TEST_F(EditorHostTest, BreakpointCommandsFollowTheMainWindowsDebugMode)
 
 TEST_F(EditorHostTest, TogglesStopAndStartPollingAndAFullListIsReported)
 {
+    // The poll timer runs; its first poll lies far beyond the test.
+    TCOptionsType options;
+    getTargetOptions(options);
+    const TCOptionsType kept = options;
+    options.serialPollInterval = 1000000;
+    setTargetOptions(options);
+    const uint8_t poll = gPollTarget;
+    gPollTarget = 1;
     window_->setDebugMode(1);
+    window_->startPolling();
+    ASSERT_TRUE(window_->isPolling());
     BoxRecorder boxes;
     frame->editor()->SendMessage(WM_COMMAND, 67);
-    EXPECT_EQ(gAppStandinCalls.stopPolling, before.stopPolling + 1);
-    EXPECT_EQ(gAppStandinCalls.startPolling, before.startPolling);
+    EXPECT_FALSE(window_->isPolling()) << "a full list leaves the poll stopped";
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, "error");
     EXPECT_EQ(boxes.boxes()[0].text.rfind("Cannot add any more breakpoints.", 0), 0u);
 
     frame->editor()->SendMessage(WM_COMMAND, 68);
-    EXPECT_EQ(gAppStandinCalls.startPolling, before.startPolling + 1);
+    EXPECT_TRUE(window_->isPolling());
     EXPECT_EQ(targetBreakpointCount(), 0);
     frame->editor()->SendMessage(WM_COMMAND, 75);
     EXPECT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(window_->debugMode(), 1);
+    window_->stopPolling();
+    gPollTarget = poll;
+    setTargetOptions(kept);
 }
 
 TEST_F(EditorHostTest, ATargetWithoutBreakpointsIsToldSo)
 {
     gTargetDebugOptions.bits = 0;
+    const uint8_t poll = gPollTarget;
+    gPollTarget = 0;
     window_->setDebugMode(1);
     BoxRecorder boxes;
     frame->editor()->SendMessage(WM_COMMAND, 67);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, resourceText(5164));
     EXPECT_EQ(boxes.boxes()[0].caption, "error");
-    EXPECT_EQ(gAppStandinCalls.stopPolling, before.stopPolling);
+    gPollTarget = poll;
 }
 
 TEST_F(FrameTest, TheCompilerReadsTheOpenEditorsThroughTheMainWindow)
@@ -807,11 +821,11 @@ TEST_F(FrameTest, RecentMenuItemsAreNumberedAndAnEmptyListLeavesNoSeparator)
 
 TEST_F(FrameTest, AnAcceleratorKeyReachesItsCommand)
 {
-    // F5 (compile) is handled by no window here, so it ends at the
+    // F3 (find next) is handled by no window here, so it ends at the
     // application.
-    ::PostMessageA(window_->GetHandle(), WM_KEYDOWN, VK_F5, 0);
+    ::PostMessageA(window_->GetHandle(), WM_KEYDOWN, VK_F3, 0);
     pump();
-    EXPECT_EQ(application_->commands, (std::vector<uint32_t>{1250}));
+    EXPECT_EQ(application_->commands, (std::vector<uint32_t>{42}));
 }
 
 TEST_F(FrameTest, CheckMarksFollowTheSwitches)

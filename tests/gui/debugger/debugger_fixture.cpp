@@ -1,5 +1,7 @@
 // Test support for the debugger control.
 #include "tests/gui/debugger/debugger_fixture.h"
+#include "compcore/project/ide_settings.h"
+#include "compcore/project/target_options_store.h"
 #include "tests/gui/debugger/board_debug.h"
 
 #include "compcore/base/target_cpu.h"
@@ -155,7 +157,7 @@ void DebuggerTest::SetUp()
     gTargetDebugOptions = TargetDebugOptions{0x07, 8, 16};
     gStartingProgram = false;
     gStartingAfterCompile = false;
-    gStandinPolling = false;
+    gPollTarget = 0;
     gAppStandinCalls = AppStandinCalls();
     gStandinStdioInput.clear();
     module_ = new TModule(gResourceModuleHandle);

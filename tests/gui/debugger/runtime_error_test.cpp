@@ -2,6 +2,8 @@
 // the program started again, and the box's text from the error's code and
 // address over tables made by the test.
 #include "compcore/frontend/function_state.h"
+#include "compcore/project/ide_settings.h"
+#include "compcore/project/target_options_store.h"
 #include "compcore/link/tc_messages.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/function_map.h"
@@ -162,7 +164,14 @@ TEST_F(RunTimeErrorTest, TheErrorIsReportedOnceWithItsLineAndTheProgramStartsAga
 {
     ASSERT_EQ(startProgram(), 1);
     writeTargetWord(kModeWord, 5);
-    gStandinPolling = true;
+    // Polling runs; its first poll lies far beyond the test.
+    TCOptionsType options;
+    getTargetOptions(options);
+    options.ethernetPollInterval = 1000000;
+    setTargetOptions(options);
+    gPollTarget = 1;
+    window_->startPolling();
+    ASSERT_TRUE(window_->isPolling());
     const int frames = board.stats().frames;
     boxes.clear();
     runProgram();
@@ -173,8 +182,7 @@ TEST_F(RunTimeErrorTest, TheErrorIsReportedOnceWithItsLineAndTheProgramStartsAga
     EXPECT_EQ(boxes.boxes()[0].text, expected);
     EXPECT_EQ(boxes.boxes()[0].caption, text(16));
     EXPECT_EQ(requestsSince(frames, 6), 1) << "STARTPROGRAM sent again";
-    EXPECT_EQ(gAppStandinCalls.stopPolling, 1);
-    EXPECT_EQ(gAppStandinCalls.startPolling, 1);
+    EXPECT_TRUE(window_->isPolling()) << "started again after the box";
     // The restart's stop, which came while the error's stop was shown, is
     // the one shown last.
     EXPECT_EQ(window_->executionPos, statementStart("/* first */"));

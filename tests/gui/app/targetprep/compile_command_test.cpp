@@ -1,0 +1,448 @@
+// The compile command and the debug commands against the simulated board:
+// F5 prepares the target, compiles and downloads the program and stops it
+// at its first statement under the poll timer; run, stop, the steps, reset
+// and disconnect; the poll's count of ticks and its failure; a link event;
+// "Include RST 28" off; the commands' enablers; the debug windows brought
+// back; an unexpected exception inside the compile.
+#include "tests/gui/app/targetprep/targetprep_fixture.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/driver/bios_reload.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/link/connection.h"
+#include "compcore/link/kernel_requests.h"
+#include "compcore/link/loader_requests.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/ide_settings.h"
+#include "compcore/project/option_records.h"
+#include "compcore/project/target_options_store.h"
+#include "gui/app/app_standins.h"
+#include "gui/app/child_frames.h"
+#include "gui/app/compile_commands.h"
+#include "gui/app/status_bar.h"
+#include "gui/app/target_prep.h"
+#include "gui/common/debug_options.h"
+#include "gui/common/vrxedit.h"
+#include "platform/owl/event_handler.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
+
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The target's debug-option bit that allows instruction steps.
+constexpr uint8_t kInstructionStepBit = 0x02;
+
+// The program under the debugger: a loop, a called function and output.
+// A test writes the word at 0xB000 while the program stands at its first
+// statement; 1 keeps it in its last loop.
+const char kProgram[] = R"(int total;
+
+int twice(int x)
+{
+    return x + x;                       /* twice */
+}
+
+main()
+{
+    int mode;
+    int k;
+    mode = *(int *)0xB000;              /* first */
+    total = twice(mode);                /* second */
+    for (k = 0; k < 3; k++) {
+        total = total + 1;              /* loop */
+    }
+    putchar('A');
+    while (mode == 1)
+        total = total + 1;
+}
+)";
+
+// The statement start (line << 16 | column, from 0) of the line holding
+// the text.
+uint32_t statementAt(const std::string& text, const std::string& marker)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (uint32_t number = 0; std::getline(lines, line); ++number)
+        if (line.find(marker) != std::string::npos)
+            return number << 16 | static_cast<uint32_t>(line.find_first_not_of(' '));
+    return 0;
+}
+
+bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(5);
+    }
+    return true;
+}
+
+class CompileCommandTest : public TargetPrepTest {
+protected:
+    void SetUp() override
+    {
+        TargetPrepTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        setLoaderBaudRates(57600, 57600, 115200);
+        gDebugOptions.useBiosFile = 0;
+        gDebugOptions.inRam = 0;
+        gIncludeRst28 = 1;
+        gNoDelayMessage = 1;
+        gCompileToFile = 0;
+        gDiscoverBoard = 0;
+        gTcpDownloadOnly = 0;
+        savedPoll_ = gPollTarget;
+        gPollTarget = 1;
+        setBiosStale(1);
+        ASSERT_EQ(board.command("target bauds 2400,9600,19200,38400,57600,115200"), "ok");
+        program.addFile("PROG.C", kProgram);
+        if (gStatusBar)
+            gStatusBar->setEnabled(true);
+    }
+    void TearDown() override
+    {
+        if (window && window->GetHandle() && window->debugMode() != 0)
+            window->setDebugMode(0);
+        gPollTarget = savedPoll_;
+        gNoDelayMessage = 0;
+        gTcpDownloadOnly = 0;
+        gTargetDebugOptions = TargetDebugOptions();
+        TargetPrepTest::TearDown();
+    }
+
+    cEditFrame* openProgram()
+    {
+        window->openFile(program.file("PROG.C").c_str(), 0);
+        pump();
+        return gEditFrames.head;
+    }
+    bool enabled(uint32_t id)
+    {
+        TCommandEnabler enabler(id);
+        window->RouteCommandEnable(enabler);
+        return enabler.IsEnabled();
+    }
+    int dbgCount(int subtype, int first = 0) { return static_cast<int>(framesOf(kLinkDbg, subtype, first).size()); }
+    // Waits until the program stands again.
+    bool stopped()
+    {
+        return pumpUntil([this] { return window->debugMode() == 1; });
+    }
+    std::string modePane() const { return gStatusBar ? gStatusBar->pane(cStatBar::Mode).text() : ""; }
+    uint32_t statement(const std::string& marker) const { return statementAt(kProgram, marker); }
+    // Ticks the poll timer by hand until a poll of the subtype reaches the
+    // board; the ticks it took (0 when none came within the limit).
+    int ticksToPoll(int type, int subtype, int limit = 20)
+    {
+        for (int tick = 1; tick <= limit; ++tick) {
+            const int before = board.stats().frames;
+            window->evTimer(cMainWindow::kPollTimerId, 0);
+            if (!framesOf(type, subtype, before).empty())
+                return tick;
+        }
+        return 0;
+    }
+    void setPollIntervals(int32_t serialMs, int32_t tcpMs)
+    {
+        TCOptionsType options;
+        getTargetOptions(options);
+        options.serialPollInterval = serialMs;
+        options.ethernetPollInterval = tcpMs;
+        setTargetOptions(options);
+    }
+
+    uint8_t savedPoll_ = 0;
+};
+
+class SerialCompileTest : public CompileCommandTest {
+protected:
+    void SetUp() override
+    {
+        CompileCommandTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        if (!serialOptions(options))
+            GTEST_SKIP() << "no serial pair (./run-tests starts one)";
+        options.serialPollInterval = 210;
+        // A loaded machine can outlast one answer's wait during the long
+        // downloads; the requests are sent again.
+        options.serialRetryCount = 3;
+        setTargetOptions(options);
+        startBoardLine("cold");
+    }
+
+    TCOptionsType options;
+};
+
+TEST_F(SerialCompileTest, F5PreparesTheTargetAndStopsAtMainsFirstStatementUnderThePollTimer)
+{
+    cEditFrame* frame = openProgram();
+    ASSERT_NE(frame, nullptr);
+    // A message window left from an earlier compile.
+    ASSERT_NE(window->openMessageWindow(kCreateWindow), nullptr);
+
+    window->SendMessage(WM_COMMAND, 1250);
+    pump();
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_FALSE(isBiosStale());
+    EXPECT_EQ(board.command("target bios"), "ok 2") << "the BIOS started in flash";
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 1);
+    EXPECT_EQ(window->debugMode(), 1);
+    EXPECT_EQ(gDebugEditor, frame);
+    EXPECT_EQ(frame->editor()->editMode(), 2) << "read-only while debugging";
+    EXPECT_TRUE(window->executionShown);
+    EXPECT_EQ(window->executionPos, statement("/* first */"));
+    EXPECT_TRUE(window->isPolling());
+    EXPECT_EQ(window->debugFrame(kMessageWindow), nullptr) << "a clean compile closes the message window";
+    EXPECT_EQ(gCompileCommandRunning, 0);
+    EXPECT_EQ(modePane(), loadResourceString(724));
+
+    // 210 ms a poll at 70 ms a tick: every third tick sends SYS NOOP.
+    ASSERT_GT(ticksToPoll(kLinkSys, kSysNoop), 0);
+    EXPECT_EQ(ticksToPoll(kLinkSys, kSysNoop), 3);
+    EXPECT_EQ(ticksToPoll(kLinkSys, kSysNoop), 3);
+
+    // Statement steps: over to the next statement, into the called function.
+    window->SendMessage(WM_COMMAND, 77);
+    ASSERT_TRUE(stopped());
+    EXPECT_EQ(window->executionPos, statement("/* second */"));
+    window->SendMessage(WM_COMMAND, 76);
+    ASSERT_TRUE(stopped());
+    EXPECT_EQ(window->executionPos, statement("/* twice */"));
+
+    // With the disassembly window open: step over by instruction while the
+    // target allows it, else by statement; step into always by instruction.
+    ASSERT_NE(window->openAssemblyWindow(kCreateWindow), nullptr);
+    struct StepCase {
+        uint32_t command;
+        bool instructionsAllowed;
+        bool bySource;
+    };
+    const uint8_t bits = gTargetDebugOptions.bits;
+    for (const StepCase& step : {StepCase{66, true, false}, StepCase{66, false, true}, StepCase{65, false, false}}) {
+        SCOPED_TRACE(step.command);
+        gTargetDebugOptions.bits = step.instructionsAllowed ? bits : static_cast<uint8_t>(bits & ~kInstructionStepBit);
+        const int first = board.stats().frames;
+        window->SendMessage(WM_COMMAND, step.command);
+        ASSERT_TRUE(stopped());
+        const std::vector<SimBoard::Frame> steps = framesOf(kLinkDbg, kDbgSingleStep, first);
+        ASSERT_EQ(steps.size(), 1u);
+        ASSERT_EQ(steps[0].data.size(), 1u);
+        EXPECT_EQ((steps[0].data[0] & 0x08) != 0, step.bySource);
+    }
+    gTargetDebugOptions.bits = bits;
+
+    // Reset: the board reset, the program stopped at main's start again.
+    int first = board.stats().frames;
+    window->SendMessage(WM_COMMAND, 60);
+    ASSERT_TRUE(stopped());
+    EXPECT_EQ(dbgCount(kDbgReset, first), 1);
+    EXPECT_EQ(dbgCount(kDbgStartProgram, first), 1);
+    EXPECT_EQ(window->executionPos, statement("/* first */"));
+
+    // Run (polled), stop inside the last loop; run without polling.
+    ASSERT_EQ(board.command("target poke b000 0100"), "ok");
+    window->SendMessage(WM_COMMAND, 61);
+    EXPECT_EQ(window->debugMode(), 2);
+    EXPECT_EQ(modePane(), loadResourceString(735));
+    EXPECT_TRUE(enabled(63));
+    EXPECT_FALSE(enabled(62));
+    window->SendMessage(WM_COMMAND, 63);
+    ASSERT_TRUE(stopped());
+    EXPECT_NE(board.command("target state").find(" stop"), std::string::npos);
+    window->SendMessage(WM_COMMAND, 62);
+    EXPECT_EQ(window->debugMode(), 2);
+    EXPECT_FALSE(window->isPolling());
+    EXPECT_NE(modePane().find("no polling"), std::string::npos) << modePane();
+    window->SendMessage(WM_COMMAND, 63);
+    ASSERT_TRUE(stopped());
+
+    // Disconnect: the link closed, and this leave sends no reset.
+    first = board.stats().frames;
+    window->SendMessage(WM_COMMAND, 73);
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_FALSE(tcIsConnected());
+    EXPECT_EQ(dbgCount(kDbgReset, first), 0);
+    EXPECT_FALSE(window->skipResetOnLeave()) << "used by that leave";
+    EXPECT_EQ(gDebugEditor, nullptr);
+    EXPECT_EQ(frame->editor()->editMode(), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// ---- A program under the debugger over the serial pair
+
+class DebugSessionTest : public SerialCompileTest {
+protected:
+    void SetUp() override
+    {
+        SerialCompileTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options.serialPollInterval = 30000;
+        setTargetOptions(options);
+        frame_ = openProgram();
+        ASSERT_NE(frame_, nullptr);
+    }
+    // F5, then the program stands at its first statement.
+    void compileAndStart()
+    {
+        window->SendMessage(WM_COMMAND, 1250);
+        pump();
+        ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        ASSERT_EQ(window->debugMode(), 1);
+    }
+
+    cEditFrame* frame_ = nullptr;
+};
+
+TEST_F(DebugSessionTest, WithoutRst28TheProgramRunsWithoutTheDebugger)
+{
+    gIncludeRst28 = 0;
+    window->SendMessage(WM_COMMAND, 1250);
+    pump();
+    ASSERT_FALSE(boxes.boxes().empty());
+    EXPECT_EQ(boxes.boxes().back().text, loadResourceString(4001));
+    EXPECT_EQ(gProgramRunKind, 2);
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 0);
+    EXPECT_EQ(window->debugMode(), 0);
+    // Run asks for "Include RST 28" and does nothing else.
+    EXPECT_FALSE(enabled(61));
+    boxes.clear();
+    const int first = board.stats().frames;
+    window->SendMessage(WM_COMMAND, 74);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, loadResourceString(4026));
+    EXPECT_EQ(boxes.boxes()[0].caption, loadResourceString(16));
+    EXPECT_EQ(board.stats().frames, first);
+}
+
+TEST_F(DebugSessionTest, PollsFollowTheIntervalAndAFailedPollEndsDebuggingOnce)
+{
+    compileAndStart();
+    ASSERT_TRUE(window->isPolling());
+    // An interval below one tick polls on every tick.
+    setPollIntervals(50, 30000);
+    ASSERT_EQ(ticksToPoll(kLinkSys, kSysNoop, 1), 1);
+    // Lowered while polling runs: the counter is past the new count, so the
+    // next tick polls.
+    setPollIntervals(30000, 30000);
+    EXPECT_EQ(ticksToPoll(kLinkSys, kSysNoop, 3), 0);
+    setPollIntervals(140, 30000);
+    EXPECT_EQ(ticksToPoll(kLinkSys, kSysNoop, 1), 1);
+
+    // The board goes silent: one error box, edit mode, the link closed, the
+    // timer stopped, the next serial leave without a reset.
+    setPollIntervals(50, 30000);
+    TCOptionsType quick;
+    getTargetOptions(quick);
+    quick.serialResponseTimeout = 300;
+    quick.serialRetryCount = 0;
+    setTargetOptions(quick);
+    ASSERT_EQ(board.command("rule 0 1 silent - 0 0"), "ok");
+    const int first = board.stats().frames;
+    window->evTimer(cMainWindow::kPollTimerId, 0);
+    pump();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_FALSE(tcIsConnected());
+    EXPECT_FALSE(window->isPolling());
+    EXPECT_TRUE(isBiosStale());
+    EXPECT_EQ(dbgCount(kDbgReset, first), 0) << "the leave after a failed poll sends no reset";
+    ASSERT_EQ(board.command("rule 0 1 none"), "ok");
+    setTargetOptions(options);
+}
+
+TEST_F(DebugSessionTest, ALinkEventIsShownOnceAndEndsDebugging)
+{
+    compileAndStart();
+    tcSetLinkEvent(kEventLoaderDropped, 1, 57);
+    window->evTimer(cMainWindow::kPollTimerId, 0);
+    pump();
+    ASSERT_EQ(boxes.boxes().size(), 1u) << "no second box for the failure";
+    EXPECT_NE(boxes.boxes()[0].text.find("Loader dropped connection"), std::string::npos);
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_FALSE(tcIsConnected());
+    EXPECT_FALSE(window->isPolling());
+}
+
+TEST_F(DebugSessionTest, TheDebugCommandsAreEnabledByModeAndTheDebugWindowsComeBack)
+{
+    struct Case {
+        uint32_t command;
+        bool inEdit;
+        bool inStopped;
+    };
+    const Case table[] = {{62, false, true}, {63, false, false}, {66, false, true}, {65, false, true},
+                          {77, false, true}, {76, false, true},  {60, false, true}, {69, false, true},
+                          {85, false, true}, {84, false, true},  {86, false, true}, {104, false, true},
+                          {81, false, true}, {83, false, true},  {1250, true, true}, {61, true, true}};
+    for (const Case& c : table)
+        EXPECT_EQ(enabled(c.command), c.inEdit) << c.command << " in edit mode";
+    compileAndStart();
+    for (const Case& c : table)
+        EXPECT_EQ(enabled(c.command), c.inStopped) << c.command << " stopped";
+    // The reduced mode keeps the priority pane and code at cursor off.
+    const uint16_t mode = gSettingsMode;
+    gSettingsMode = 1;
+    EXPECT_FALSE(enabled(69));
+    EXPECT_FALSE(enabled(85));
+    gSettingsMode = mode;
+    // Target memory needs a loaded BIOS unless the program runs alone.
+    setBiosStale(1);
+    EXPECT_FALSE(enabled(84));
+    gProgramRunKind = 2;
+    EXPECT_TRUE(enabled(86));
+    gProgramRunKind = 0;
+    setBiosStale(0);
+
+    // Run watches without target support says so.
+    ASSERT_NE(window->openWatchWindow(kCreateWindow), nullptr);
+    const uint8_t bits = gTargetDebugOptions.bits;
+    gTargetDebugOptions.bits = 0;
+    window->SendMessage(WM_COMMAND, 83);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, loadResourceString(5166));
+    EXPECT_EQ(boxes.boxes()[0].caption, "error");
+    gTargetDebugOptions.bits = bits;
+    boxes.clear();
+
+    // Entering debug mode reopens the windows the last mode change closed,
+    // but not the stdio window.
+    ASSERT_NE(window->openStdioWindow(kCreateWindow), nullptr);
+    ASSERT_NE(window->openStackWindow(kCreateWindow), nullptr);
+    window->setDebugMode(0);
+    EXPECT_EQ(window->debugFrame(kWatchWindow), nullptr);
+    EXPECT_EQ(window->debugFrame(kStdioWindow), nullptr);
+    window->setDebugMode(1);
+    EXPECT_NE(window->debugFrame(kWatchWindow), nullptr);
+    EXPECT_NE(window->debugFrame(kStackWindow), nullptr);
+    EXPECT_EQ(window->debugFrame(kStdioWindow), nullptr);
+}
+
+TEST_F(DebugSessionTest, AnExceptionOutsideTheFamilyShowsAnInternalError)
+{
+    compileAndStart();
+    // The busy box's poll throws something no part of the system throws.
+    const BusyPollFunction previous = setBusyPollFunction([] { throw std::runtime_error("unexpected"); });
+    window->SendMessage(WM_COMMAND, 1250);
+    setBusyPollFunction(previous);
+    pump();
+    ASSERT_FALSE(boxes.boxes().empty()) << "the failure is not silent";
+    EXPECT_NE(boxes.boxes().back().text.find(loadResourceString(5017)), std::string::npos);
+    EXPECT_EQ(window->debugMode(), 0);
+}
+
+} // namespace
