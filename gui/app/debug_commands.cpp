@@ -17,6 +17,7 @@
 #include "gui/common/browse_dialog.h"
 #include "gui/common/debug_options.h"
 #include "gui/common/source_watch_standins.h"
+#include "gui/common/vrxfnins.h"
 #include "gui/common/watch_window.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"

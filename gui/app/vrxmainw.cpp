@@ -41,6 +41,7 @@
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
+#include "gui/common/vrxfnins.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
@@ -502,6 +503,9 @@ LRESULT cMainWindow::evSysColorChange(WPARAM wParam, LPARAM lParam)
 {
     for (HWND child = GetWindow(GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         ::SendMessageA(child, WM_SYSCOLORCHANGE, wParam, lParam);
+    // The function lookup dialog is a window of its own, not a child.
+    if (gFuncInsDialog && gFuncInsDialog->GetHandle())
+        gFuncInsDialog->SendMessage(WM_SYSCOLORCHANGE, wParam, lParam);
     return DefaultProcessing(WM_SYSCOLORCHANGE, wParam, lParam);
 }
 

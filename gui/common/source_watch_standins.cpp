@@ -1,7 +1,5 @@
-// STAND-IN: the function lookup dialog and message window are not built.
+// STAND-IN: the message window is not built.
 #include "gui/common/source_watch_standins.h"
-
-void openFunctionLookup(TWindow*, QModEntry*, const char*, bool, uint32_t) {}
 
 void forgetMessageEditor(cTextDisplay*) {}
 

@@ -9,6 +9,7 @@
 #include "gui/common/source_watch_standins.h"
 #include "gui/common/text_cells.h"
 #include "gui/common/text_input.h"
+#include "gui/common/vrxfnins.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 

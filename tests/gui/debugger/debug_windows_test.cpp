@@ -260,9 +260,9 @@ TEST_F(DebugWindowTest, ARightClickChoosesTheRegisterUnderItOrNone)
 
 TEST_F(DebugWindowTest, TheChangeDialogWritesTheValueOrRefusesIt)
 {
+    ASSERT_EQ(window_->debugMode(), 1);
     cTextRegister* window = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
     ASSERT_NE(window, nullptr);
-    window_->setDebugMode(1);
     const std::vector<uint8_t> before = boardRecord();
 
     struct Case {
@@ -326,11 +326,20 @@ TEST_F(DebugWindowTest, TheChangeDialogWritesTheValueOrRefusesIt)
 
 TEST_F(DebugWindowTest, ARightClickOpensTheDialogOnlyWhileStoppedAndFreesTheMouse)
 {
-    cTextRegister* window = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+    // A change of the debug mode closes the debug windows: each mode gets
+    // its window opened anew.
+    auto openWindow = [this] {
+        cTextRegister* opened = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+        if (opened) {
+            window_->debugFrame(kRegisterWindow)->Show(SW_SHOWMAXIMIZED);
+            opened->vScroll(SB_TOP, 0);
+            pump();
+        }
+        return opened;
+    };
+    ASSERT_EQ(window_->debugMode(), 1);
+    cTextRegister* window = openWindow();
     ASSERT_NE(window, nullptr);
-    window_->debugFrame(kRegisterWindow)->Show(SW_SHOWMAXIMIZED);
-    window->vScroll(SB_TOP, 0);
-    pump();
     static std::string gPrompt;
     DialogSetupHook previous = setDialogSetupHook([](TDialog& dialog) {
         char text[80] = "";
@@ -338,13 +347,14 @@ TEST_F(DebugWindowTest, ARightClickOpensTheDialogOnlyWhileStoppedAndFreesTheMous
         gPrompt = text;
         dialog.CmCancel();
     });
-    window_->setDebugMode(1);
     window->SendMessage(WM_RBUTTONDOWN, 0, cellPoint(*window, 6, 15));   // HL' value
     EXPECT_EQ(gPrompt, "Enter new hex value for HL'");
     EXPECT_TRUE(boxes.boxes().empty());
 
     gPrompt.clear();
     window_->setDebugMode(2);
+    window = openWindow();
+    ASSERT_NE(window, nullptr);
     window->SendMessage(WM_RBUTTONDOWN, 0, cellPoint(*window, 3, 4));
     setDialogSetupHook(previous);
     EXPECT_TRUE(gPrompt.empty());
