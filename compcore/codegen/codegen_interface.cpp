@@ -10,6 +10,7 @@
 #include "compcore/codegen/jump_fixups.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/operand_moves.h"
+#include "compcore/codegen/pending_push.h"
 
 #include <cctype>
 #include <string>
@@ -178,6 +179,10 @@ void convertInRegisters(object& op, int32_t targetType, int flags)
     }();
     if ((flags & 3) == 0 && wordOrChar)
         return;
+    // A long or float held beside an operand waiting in HL is converted by
+    // code that uses HL: the waiting operand is pushed first.
+    if (gPendingPush.operand && gPendingPush.operand != &op)
+        flushPendingPush();
     // The converted value is no truth value in HL or in the flags any more:
     // a test of it tests it afresh.
     forgetBooleanResult();

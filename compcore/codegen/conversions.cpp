@@ -438,6 +438,17 @@ ConvertCheck::ConvertCheck(object& op, int32_t destination, bool pointer, uint8_
         writeBack = 0;
 }
 
+void wrapToTypeWidth(object& constant)
+{
+    if (constant.modifier != 0)
+        return;
+    const auto low16 = static_cast<uint16_t>(static_cast<uint32_t>(constant.value) & 0xFFFFu);
+    if (constant.type == kTypeInt)
+        constant.value = static_cast<int16_t>(low16);
+    else if (constant.type == kTypeUnsigned)
+        constant.value = low16;
+}
+
 void convertOperand(object& op, int32_t destinationType, bool toPointer, uint8_t flags)
 {
     switch (op.location) {

@@ -164,3 +164,8 @@ public:
 // Converts the operand to the type (toPointer: to a pointer to that type):
 // a constant's value is rewritten, a stacked or register value gets code.
 void convertOperand(object& op, int32_t destinationType, bool toPointer, uint8_t flags);
+
+// A folded constant of type int or unsigned int keeps the 16 bits the
+// target's arithmetic keeps (sign-extended for an int): the fold works on
+// 32 bits, and 1 - 2u is 65535, not 0xFFFFFFFF, for whatever comes next.
+void wrapToTypeWidth(object& constant);

@@ -564,6 +564,10 @@ void MoveObject::moveTo(int32_t kind, bool addressMode, bool charToA)
             written.setFixed(kind);
         else if (addressMode)
             written.setFixed(kRegisterHL);
+        else if (op.location == kLocPrimary && op.isLvalue)
+            // The value read through the address in HL lands in the
+            // registers of its own type (BC:DE for a long or a float).
+            written = registers;
         else
             written.setPrimaryForType(registerTypeOf(op), kRegisterHL);
         PreventRegisterCollision guard(written, &op);

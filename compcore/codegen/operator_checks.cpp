@@ -5,6 +5,7 @@
 #include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
+#include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/target_operators.h"
 #include "compcore/frontend/operand_checks.h"
@@ -215,6 +216,16 @@ bool ExpressionHandling::rejectZeroDivisor()
     return true;
 }
 
+void ExpressionHandling::dropDiscardedOperand(object& op)
+{
+    if (op.location != kLocStack)
+        return;
+    const auto size = static_cast<int16_t>(operandSize(op, 0));
+    emitStackAdjust(size, true);
+    gStackDepth = static_cast<int16_t>(gStackDepth + size);
+    op.location = kLocPrimary;
+}
+
 bool ExpressionHandling::foldConstants(const char* text)
 {
     object& left = *leftOperand;
@@ -243,12 +254,13 @@ bool ExpressionHandling::foldConstants(const char* text)
         reportCodegenError(kMsgFoldType);
         break;
     }
+    wrapToTypeWidth(left);
     foldState = kFoldDone;
     return true;
 }
 
-// Integer folds work on all 32 bits; the conversions to the result type
-// narrow them later.
+// Integer folds work on all 32 bits; foldConstants narrows an int or
+// unsigned result to 16 bits afterwards.
 void ExpressionHandling::foldSigned(const char* text)
 {
     object& left = *leftOperand;
@@ -482,6 +494,7 @@ void IMDExpressionHandling::multiply()
     if (leftOperand->location == kLocConstant)
         exchangeOperands();
     if (isConstantEqual(*rightOperand, 0)) {
+        dropDiscardedOperand(*leftOperand);
         *leftOperand = *rightOperand;
         foldState = kFoldLeftUnchanged;
     } else {
@@ -497,6 +510,8 @@ void IMDExpressionHandling::divide()
         return;
     foldState = isConstantEqual(*leftOperand, 0) || isConstantEqual(*rightOperand, 1) ? kFoldLeftUnchanged
                                                                                        : kFoldNeedsCode;
+    if (foldState == kFoldLeftUnchanged)
+        dropDiscardedOperand(*rightOperand);
 }
 
 void IMDExpressionHandling::modulo()
@@ -511,8 +526,10 @@ void IMDExpressionHandling::modulo()
         return;
     object& left = *leftOperand;
     if (isConstantEqual(left, 0)) {
+        dropDiscardedOperand(*rightOperand);
         foldState = kFoldLeftUnchanged;
     } else if (isConstantEqual(*rightOperand, 1)) {
+        dropDiscardedOperand(left);
         buildObject(left, kLocConstant, static_cast<int16_t>(left.type), 0, nullptr, 0, nullptr, 0, 0);
         foldState = kFoldLeftUnchanged;
     } else {
@@ -662,6 +679,13 @@ void IMDExpressionHandling::dividePointerDifference()
 
 void applyBinaryOperator(const char* text, object& left, object& right, CharResult use)
 {
+    // The operator's result is no truth value an operand left in HL or the
+    // flags: a test of it tests it afresh. A comparison marks its own.
+    forgetBooleanResult();
+    for (object* op : {&left, &right}) {
+        op->resultInFlags = 0;
+        op->flagSense = 0;
+    }
     TargetExpressionHandling operation(left, right);
     operation.keepCharWidth = use == CharResult::StoredAsChar;
     operation.dispatchOperator(text);

@@ -71,6 +71,9 @@ protected:
     void warnPointerArithmetic();
     // A constant zero divisor: fold state 1 and true.
     bool rejectZeroDivisor();
+    // An operand the fold leaves out of the result, taken off the stack
+    // when it was pushed there: no operator's code pops it.
+    void dropDiscardedOperand(object& op);
 
     // Both operands constant: converted to the result type and folded into
     // the left; false when nothing was folded.

@@ -137,10 +137,32 @@ ARegisterCollision analyseCollision(const object& op, const PrimaryRegister& set
     return result;
 }
 
+namespace {
+
+// A pending lvalue whose address is in HL is pushed as its value: the
+// flush loads that value into the registers of its type (BC:DE for a long
+// or a float), which a move made before the flush must not be using.
+bool pendingValueLoadMeets(const object& pending, const PrimaryRegister& written)
+{
+    if (gPendingPush.mode != 0 || pending.location != kLocPrimary || !pending.isLvalue)
+        return false;
+    object value = pending;
+    value.isLvalue = 0;
+    PrimaryRegister loaded;
+    loaded.setPrimaryForType(registerTypeOf(value), kRegisterHL);
+    for (int i = 0; i < loaded.count; ++i)
+        if (written.holdsKind(loaded.entries[i].kind))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 PreventRegisterCollision::PreventRegisterCollision(const PrimaryRegister& written, const object* mover)
     : PrimaryRegister(written)
 {
     const object* pending = gPendingPush.operand;
-    if (pending && pending != mover && analyseCollision(*pending, written, false).collides)
+    if (pending && pending != mover &&
+        (analyseCollision(*pending, written, false).collides || pendingValueLoadMeets(*pending, written)))
         flushPendingPush();
 }

@@ -11,6 +11,7 @@
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
+#include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/image/image_log.h"
 #include "compcore/input/compile_switches.h"
@@ -204,7 +205,11 @@ int32_t buildStartupCode(int, int measureOnly, uint16_t* secondSize)
     const uint16_t entry = gProgramEntry.offset;
     if (!measuring) {
         if (!lookupSymbol("main", 0, gGlobalSymbols)) {
-            reportNumbered(kNoMainText);
+            // The fault is the program's, though no line of it holds it.
+            char text[kDiagnosticTextSize];
+            formatNumberedText(text, sizeof text, kNoMainText, "");
+            const MessageFileSwitch inProgram(gCompileFileName);
+            reportError(1, 1, "%s", text);
             return 0;
         }
         if (!gNoBouncers && entry >= kXmemWindowBase) {

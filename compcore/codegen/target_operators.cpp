@@ -203,7 +203,15 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
         if (right.location == kLocConstant)
             convertOperand(right, type, false, kFlowFlags);
     } else if (needsReload(right)) {
+        // The value read through the address in HL may land where the left
+        // value is held (two longs in BC:DE): the left goes to the stack
+        // first when they meet.
+        const bool leftHeld = left.location == kLocPrimary && !left.isLvalue;
+        if (leftHeld)
+            setPendingPush(left, 0);
         moveToPrimary(right);
+        if (leftHeld)
+            cancelPendingPush(&left);
     }
     bool rightDone = false;
     if (left.location == kLocPrimary) {

@@ -491,6 +491,10 @@ void compileConditional(object& op, const ConditionNode* node)
     expectColon();
     JumpFixup overThird = emitJump(gNullAddress, kJumpOpcode);
     patchJumpFixup(whenZero, codeAddress());
+    // The third operand is reached from the test of the condition, not
+    // from the second operand: no truth value of the second is in HL or
+    // the flags here.
+    forgetBooleanResult();
 
     object third;
     compileConditional(third, thirdNode);
@@ -516,4 +520,9 @@ void compileConditional(object& op, const ConditionNode* node)
     op.location = kLocPrimary;
     op.isLvalue = 0;
     patchJumpFixup(overThird, codeAddress());
+    // Two paths meet here and only the third operand's set the flags or
+    // left a truth value: the value in HL is tested afresh.
+    op.resultInFlags = 0;
+    op.flagSense = 0;
+    forgetBooleanResult();
 }

@@ -14,7 +14,6 @@
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"
@@ -109,6 +108,7 @@ void foldUnaryConstant(object& op, char operation)
     // A char constant is promoted to int before the operator.
     if (isPlainChar(op))
         op.type = kTypeInt;
+    wrapToTypeWidth(op);
 }
 
 void compileArithmeticUnary(object& op)
@@ -120,11 +120,10 @@ void compileArithmeticUnary(object& op)
         foldUnaryConstant(op, operation);
         return;
     }
-    // A pending operand still in memory at the address in HL is loaded into
-    // the primary registers to be pushed: a long or float value going there
-    // for the operator waits until it is gone.
-    if (isLongOrFloat(op) && operation != '+' && gPendingPush.operand && gPendingPush.operand != &op &&
-        gPendingPush.operand->isLvalue)
+    // The operator's code on a long or float uses HL: a pending operand
+    // there (a value, or still in memory at the address in HL) is pushed
+    // before the operand is loaded.
+    if (isLongOrFloat(op) && operation != '+' && gPendingPush.operand && gPendingPush.operand != &op)
         flushPendingPush();
     moveToPrimary(op);
     if (isLongOrFloat(op)) {

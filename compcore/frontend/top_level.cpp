@@ -17,7 +17,6 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/directive_handlers.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/input/block_matching.h"
@@ -221,6 +220,24 @@ void endOfInput()
         patchJumpFixup(gProgramEntryJump, currentCodeAddress());
 }
 
+// Whether the loop goes on. The program's end stops the input as its real
+// end does, so that an item the program leaves unfinished is said in the
+// program; text of the program still at the cursor is compiled first (once
+// more only while that moves the cursor), then the library bodies follow.
+bool topLevelGoesOn(const char*& triedAt)
+{
+    if (!gEndOfInput)
+        return true;
+    if (*gSourceCursor != 0 && programEndHeld()) {
+        if (gSourceCursor != triedAt) {
+            triedAt = gSourceCursor;
+            return true;
+        }
+        clearCurrentLine();
+    }
+    return continueAfterProgramEnd();
+}
+
 }  // namespace
 
 void compileTopLevel()
@@ -228,7 +245,8 @@ void compileTopLevel()
     prepareBoardMacros();
     setFunctionDebugMode(gDefaultFunctionFlags, true);
     bool interleave = true;
-    while (!gEndOfInput) {
+    const char* triedAt = nullptr;
+    while (topLevelGoesOn(triedAt)) {
         clearDeclarationAttributes();
         std::memcpy(gDeclaredFunctionFlags, gDefaultFunctionFlags, sizeof gDeclaredFunctionFlags);
         applyXmemPlacement(currentDefaultMemmap());
@@ -239,7 +257,7 @@ void compileTopLevel()
         if (isBlankOrControl(*gSourceCursor))
             skipBlanks();
         if (gEndOfInput && *gSourceCursor == 0)
-            break;
+            continue;
 
         ItemEnd end = ItemEnd::Normal;
         if (*gSourceCursor != '#')

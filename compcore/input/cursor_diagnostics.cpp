@@ -41,7 +41,7 @@ void reportWarningV(int severity, uint16_t shown, const char* format, va_list ar
         return;
     if (gTempCompileMode)
         throwWatch(__LINE__);
-    reportWarning(severity, currentSourceLine(), currentSourceColumn(), "%s", gDiagnosticText);
+    reportWarning(severity, messageLine(), messageColumn(), "%s", gDiagnosticText);
 }
 
 void reportErrorAtV(int line, int column, const char* format, va_list arguments)
@@ -64,7 +64,7 @@ void reportErrorAtCursor(const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    reportErrorAtV(currentSourceLine(), currentSourceColumn(), format, arguments);
+    reportErrorAtV(messageLine(), messageColumn(), format, arguments);
     va_end(arguments);
 }
 
@@ -118,7 +118,7 @@ void reportFatalAtCursor(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    reportFatalAtV(currentSourceLine(), currentSourceColumn(), format, arguments);
+    reportFatalAtV(messageLine(), messageColumn(), format, arguments);
     va_end(arguments);
 }
 

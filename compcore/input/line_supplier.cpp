@@ -69,6 +69,8 @@ constexpr uint8_t kOutputFlagRomToRam = 0x20;
 
 ProgThread gProgramSource;
 LbRegLnkThread gBodySource;
+// The program has ended and the library bodies wait for the front end.
+bool gProgramEndHeld = false;
 
 // The prologue line for a countdown of 5 to 2.
 const char* prologueLine(uint16_t countdown)
@@ -160,16 +162,20 @@ const char* nextSourceLine()
                 gInputColumn = 0;
                 currentLineCounter() = gInputLine;
                 result = gSupplierLine + column;
-            } else {
+            } else if (!gProgramEndHeld) {
                 // What the program left open is the program's fault, said
-                // at its file before the libraries are read.
+                // at its file before the libraries are read. The end of the
+                // program ends the input until the front end goes on to the
+                // library bodies, so that an item the program leaves
+                // unfinished is said in the program, not completed by a
+                // library's text.
                 reportOpenBlocks();
                 reportOpenConditionals();
                 ++gProgramEndCount;
                 closeStatementSpan(currentSourceLine(), static_cast<uint8_t>(currentSourceColumn()),
                                    currentCodeAddress());
                 gProgressLines = 0;
-                bindBodySource(kInputBodies);
+                gProgramEndHeld = true;
             }
         }
         if (gInputState == kInputBodies || gInputState == kInputInterleavedBodies) {
@@ -229,12 +235,28 @@ void resetSourceInput(int line, int column)
         gPrologueCountdown = 0;
         return;
     }
+    gProgramEndHeld = false;
     // Items left by an ended compile go first: popping restores their states.
     popAllUseSources();
     gInputState = kInputPrologue;
     gInputLine = 0;
     gInputColumn = 0;
     gPrologueCountdown = 5;
+}
+
+bool programEndHeld()
+{
+    return gProgramEndHeld;
+}
+
+bool continueAfterProgramEnd()
+{
+    if (!gProgramEndHeld)
+        return false;
+    gProgramEndHeld = false;
+    gEndOfInput = 0;
+    bindBodySource(kInputBodies);
+    return true;
 }
 
 void endSourceInput()
@@ -307,7 +329,8 @@ void useLineArray()
 
 void interleaveLibraryCode(bool force)
 {
-    if (gInputState == kInputProgram && (force || gPendingReferenceCount > kInterleaveThreshold)) {
+    if (gInputState == kInputProgram && !gProgramEndHeld &&
+        (force || gPendingReferenceCount > kInterleaveThreshold)) {
         std::memcpy(gSavedFunctionFlags, gDefaultFunctionFlags, sizeof gSavedFunctionFlags);
         if (force) {
             gProgramThread->savePosition();

@@ -64,7 +64,16 @@ struct _glineStkItem {
 };
 extern _glineStkItem* gUseStackTop;
 
+// The next physical line, or null at the end of input. The end of the
+// program is an end of input of its own: nothing follows it until
+// continueAfterProgramEnd.
 const char* nextSourceLine();
+// When the end of input is the program's end, goes on to the bodies of the
+// library modules the program needs: clears gEndOfInput and answers true.
+// The front end calls it between two top-level items.
+bool continueAfterProgramEnd();
+// True while the program has ended and the library bodies wait.
+bool programEndHeld();
 void resetSourceInput(int line, int column);
 void endSourceInput();
 void useLibrary(const char* name);

@@ -35,6 +35,9 @@ struct PhysicalLine {
     size_t index = 0;
     uint16_t lastLine = 0;
     uint16_t lastColumn = 0;
+    // Just past the last character of text read (not a blank).
+    uint16_t textEndLine = 0;
+    uint16_t textEndColumn = 0;
 };
 PhysicalLine gPhysical;
 
@@ -298,6 +301,16 @@ uint16_t& currentLineCounter()
     return gSourceLineCounters[gSourceIndex < kSourceLineCounterCount ? gSourceIndex : 0];
 }
 
+uint16_t textEndLine()
+{
+    return gPhysical.textEndLine;
+}
+
+uint16_t textEndColumn()
+{
+    return gPhysical.textEndColumn;
+}
+
 bool physicalInputRemains()
 {
     if (gPhysical.line)
@@ -305,6 +318,12 @@ bool physicalInputRemains()
     const char* line = gPhysicalLineSupplier ? gPhysicalLineSupplier() : nullptr;
     if (!line) {
         gEndOfInput = 1;
+        // Past the end of all the input no text is before the cursor; the
+        // program's end keeps its place for what the program left unfinished.
+        if (!programEndHeld()) {
+            gPhysical.textEndLine = 0;
+            gPhysical.textEndColumn = 0;
+        }
         return false;
     }
     gPhysical.line = line;
@@ -329,6 +348,10 @@ void nextPhysicalChar(PositionedChar& out)
     out.column = column < kLargestColumn ? static_cast<uint16_t>(column) : kLargestColumn;
     gPhysical.lastLine = out.line;
     gPhysical.lastColumn = out.column;
+    if (c && !isBlankChar(c)) {
+        gPhysical.textEndLine = out.line;
+        gPhysical.textEndColumn = out.column < kLargestColumn ? static_cast<uint16_t>(out.column + 1) : kLargestColumn;
+    }
     if (c)
         ++gPhysical.index;
     else
@@ -387,4 +410,6 @@ void resetPhysicalLineState()
     endPhysicalLine();
     gPhysical.lastLine = 0;
     gPhysical.lastColumn = 0;
+    gPhysical.textEndLine = 0;
+    gPhysical.textEndColumn = 0;
 }

@@ -40,6 +40,10 @@ extern PhysicalLineSupplier gPhysicalLineSupplier;
 // The counter of gSourceLineCounters that gSourceIndex selects.
 uint16_t& currentLineCounter();
 
+// Just past the last character of text (not a blank) read so far: the
+// place of a logical line with nothing in it, such as the end of the input.
+uint16_t textEndLine();
+uint16_t textEndColumn();
 // The next character of the physical input.
 void nextPhysicalChar(PositionedChar& out);
 // True when another physical line can be read (it is fetched now); sets

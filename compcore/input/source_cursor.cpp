@@ -12,14 +12,16 @@ namespace {
 
 char gStaticLineArea[kCurrentLineAreaSize];
 
-uint16_t positionFrom(const ExpandableBuffer<uint16_t>* map)
+// The position at the cursor from the map; on a line with nothing in it
+// the map holds no position and the given one stands in.
+uint16_t positionFrom(const ExpandableBuffer<uint16_t>* map, uint16_t emptyLine)
 {
     if (!map)
         return 1;
     const uint16_t index = static_cast<uint16_t>(gSourceCursor - gLineMapBase);
     if (index < map->end)
         return map->data[index];
-    return map->data[map->end ? map->end - 1 : 0];
+    return map->end ? map->data[map->end - 1] : emptyLine;
 }
 
 void readAndProcessLine()
@@ -119,12 +121,22 @@ char* nextLogicalLine()
 
 uint16_t currentSourceLine()
 {
-    return positionFrom(gLineMap);
+    return positionFrom(gLineMap, gLineMap ? gLineMap->data[0] : 1);
 }
 
 uint16_t currentSourceColumn()
 {
-    return positionFrom(gColumnMap);
+    return positionFrom(gColumnMap, gColumnMap ? gColumnMap->data[0] : 1);
+}
+
+uint16_t messageLine()
+{
+    return positionFrom(gLineMap, textEndLine());
+}
+
+uint16_t messageColumn()
+{
+    return positionFrom(gColumnMap, textEndColumn());
 }
 
 char* skipLineBlanks(char** text)

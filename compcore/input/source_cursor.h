@@ -53,6 +53,11 @@ char* nextLogicalLine();
 // Source line and column of the character at the cursor (1 without a map).
 uint16_t currentSourceLine();
 uint16_t currentSourceColumn();
+// The place a message at the cursor names: the cursor's position, and where
+// the cursor stands on a line with nothing in it (the end of the input),
+// the place just past the text before it, where what is missing belongs.
+uint16_t messageLine();
+uint16_t messageColumn();
 // Advances the caller's pointer past blanks; never fetches.
 char* skipLineBlanks(char** text);
 // Advances the caller's pointer to the first character of the set (a lead

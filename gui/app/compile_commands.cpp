@@ -23,7 +23,6 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/pass_phrase.h"
 #include "compcore/project/target_options_store.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/debugger_control.h"

@@ -9,7 +9,6 @@
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/target_options_store.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/status_bar.h"

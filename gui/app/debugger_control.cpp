@@ -7,12 +7,16 @@
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/runtime_error.h"
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/disassembly_window.h"
+#include "gui/common/dump_window.h"
+#include "gui/common/register_window.h"
+#include "gui/common/stack_window.h"
+#include "gui/common/watch_window.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxstdio.h"
@@ -330,7 +334,7 @@ void refreshWatchWindow()
     if (!gMainWindow || !targetCanWatch())
         return;
     if (cTextWatch* watch = gMainWindow->openWatchWindow(0))
-        watch->refresh();
+        watch->refresh(gTargetRegisters.pc);
 }
 
 void refreshDumpWindow()
@@ -379,6 +383,8 @@ void showMemoryDumpAt(std::uint32_t address, bool toFile, std::FILE* file)
     if (!gMainWindow)
         return;
     if (cTextDump* dump = gMainWindow->openDumpWindow(0)) {
+        dump->clear();
+        gDumpLogicalAddress = toAddr24(addr24Value(gDumpLogicalAddress) & ~std::uint32_t{0xF});
         gDumpPhysicalAddress = address;
         showMemoryDump(address, dump, false, nullptr);
     }

@@ -12,6 +12,7 @@
 #include "compcore/project/vr_project.h"
 #include "compcore/tables/compile_tables.h"
 #include "gui/app/language_library.h"
+#include "gui/common/vrxfnins.h"
 #include "platform/services/shell_settings.h"
 
 void releaseGlobals()
@@ -40,6 +41,10 @@ void releaseGlobals()
 
     delete gCurrentProject;
     gCurrentProject = nullptr;
+
+    // A function lookup dialog still open (its window goes with it).
+    delete gFuncInsDialog;
+    gFuncInsDialog = nullptr;
 
     // Last: every window that shows a numbered text is gone by now.
     freeLanguageLibrary();

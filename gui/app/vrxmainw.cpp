@@ -13,12 +13,12 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_guard.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/compile_commands.h"
 #include "gui/app/debugger_control.h"
+#include "gui/app/dump_dialog.h"
 #include "gui/app/help.h"
 #include "gui/app/options_comm.h"
 #include "gui/app/options_display.h"
@@ -32,11 +32,17 @@
 #include "gui/app/vrxapp.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/disassembly_window.h"
+#include "gui/common/dump_window.h"
+#include "gui/common/watch_window.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/message_window.h"
+#include "gui/common/register_window.h"
+#include "gui/common/stack_window.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
+#include "gui/common/vrxfnins.h"
 #include "gui/common/vrxstdio.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
@@ -253,6 +259,11 @@ public:
         cEditFrame* frame = cEditFrame::findByFileName(fileName);
         return frame && frame->GetHandle() ? frame->editor() : nullptr;
     }
+    SourceWatchLists* debugWatchLists() override
+    {
+        cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
+        return editor ? &editor->watchLists() : nullptr;
+    }
 
     // ---- SourceEditorFinder
     SourceEditorView* activeEditor() override
@@ -264,6 +275,11 @@ public:
     {
         cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
         return editor ? &editor->sourceView() : nullptr;
+    }
+    SourceEditorView* executionEditor() override
+    {
+        cTextEdit* editor = window_.findEditor(window_.executionFile.text(), 0);
+        return editor ? &editor->sourceView() : debugEditor();
     }
     bool isModifiedInEditor(const char* path) override
     {
@@ -285,6 +301,7 @@ cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
     for (FramePlacement& record : placements_)
         record.init(0);
     gBusyBoxOpen = 0;
+    resetDumpSwitches();
     setUntitledName(std::string(loadResourceString(kUntitledName)).substr(0, 40).c_str());
     initSaveAsDialog();
     for (int which = 0; which < kDebugWindowCount; ++which)
@@ -544,6 +561,9 @@ LRESULT cMainWindow::evSysColorChange(WPARAM wParam, LPARAM lParam)
 {
     for (HWND child = GetWindow(GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         ::SendMessageA(child, WM_SYSCOLORCHANGE, wParam, lParam);
+    // The function lookup dialog is a window of its own, not a child.
+    if (gFuncInsDialog && gFuncInsDialog->GetHandle())
+        gFuncInsDialog->SendMessage(WM_SYSCOLORCHANGE, wParam, lParam);
     return DefaultProcessing(WM_SYSCOLORCHANGE, wParam, lParam);
 }
 

@@ -12,6 +12,7 @@
 class cTextEdit;
 class cTextMessage;
 class cTextStdio;
+class SourceWatchLists;
 
 class EditorHost {
 public:
@@ -56,6 +57,8 @@ public:
     virtual cTextEdit* openEditorView(const char*) { return nullptr; }
     // True while a character request of the target is answered.
     virtual bool sendingStdioChar() { return false; }
+    // The watch lists of the debug editor's source; null without one.
+    virtual SourceWatchLists* debugWatchLists() { return nullptr; }
 };
 
 // Registers the host (null: none); returns the one registered before.

@@ -2,6 +2,7 @@
 #include "gui/common/find_dialogs.h"
 
 #include "gui/common/combo_list.h"
+#include "gui/common/language_module.h"
 #include "gui/common/numbered_text.h"
 #include "gui/common/vrxview.h"
 #include "gui/common/window_settings.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 char gFindText[80] = "";
@@ -43,15 +43,6 @@ constexpr int kReplaceSelection = 109;
 // Go-to dialog.
 constexpr int kGotoLine = 101;
 constexpr int kGotoLimit = 20;
-
-// The language library, which holds the dialog templates.
-TModule* languageModule()
-{
-    static std::unique_ptr<TModule> module;
-    if (!module || module->GetHandle() != gResourceModuleHandle)
-        module = std::make_unique<TModule>(gResourceModuleHandle);
-    return module.get();
-}
 
 void addToHistory(cComboList& history, const char* text)
 {

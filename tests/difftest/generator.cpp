@@ -1092,9 +1092,11 @@ private:
 };
 
 // The value of an expression the compiler folds to a constant: one of
-// constants only, or a remainder by one or a product with zero, which it
-// folds to zero whatever the other operand reads; false when it reads
-// anything else or its value is undefined.
+// constants only; a remainder by one, a product with zero, or a quotient or
+// remainder of zero, which it folds to zero whatever the other operand
+// reads; a "?:" whose condition is constant and whose chosen operand is;
+// or a comma whose right operand is. False when it reads anything else or
+// its value is undefined.
 bool constantValue(const NodeP& node, Value& out)
 {
     const auto zero = [&] {
@@ -1121,8 +1123,17 @@ bool constantValue(const NodeP& node, Value& out)
             return zero();
         if (node->op == "*" && ((leftConstant && !a.isTrue()) || (rightConstant && !b.isTrue())))
             return zero();
+        if ((node->op == "/" || node->op == "%") && leftConstant && !a.isTrue())
+            return zero();
         return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
     }
+    case NK::Cond: {
+        // A constant condition chooses its operand while compiling.
+        Value c, v;
+        return constantValue(node->kids[0], c) && constantValue(node->kids[c.isTrue() ? 1 : 2], v) &&
+               convert(v, node->ty, out);
+    }
+    case NK::Comma: return constantValue(node->kids[1], out);
     default: return false;
     }
 }

@@ -242,7 +242,13 @@ private:
         case NK::Call: return p_.functions[n->id].name + arguments(n->kids, 0, &p_.functions[n->id]);
         case NK::TableCall: return p_.vars[n->id].name + "[" + expr(n->kids[0]) + "]" + arguments(n->kids, 1, nullptr);
         case NK::Assign: return designator(n->kids[0]) + " " + n->op + " " + expr(n->kids[1]);
-        case NK::IncDec: return n->prefix ? n->op + designator(n->kids[0]) : designator(n->kids[0]) + n->op;
+        case NK::IncDec: {
+            const std::string target = designator(n->kids[0]);
+            if (n->prefix)
+                return n->op + target;
+            // A postfix operator binds tighter than "*": (*p)++ counts what p points at.
+            return (target[0] == '*' ? "(" + target + ")" : target) + n->op;
+        }
         case NK::Comma: return expr(n->kids[0]) + ", " + expr(n->kids[1]);
         default: return designator(n);
         }

@@ -184,7 +184,7 @@ void readProgram(const std::string& path, const std::vector<std::string>& librar
     for (;;) {
         readLogicalLine();
         processDirectives();
-        if (gEndOfInput && *gSourceCursor == 0)
+        if (gEndOfInput && *gSourceCursor == 0 && !continueAfterProgramEnd())
             break;
     }
 }

@@ -69,8 +69,11 @@ TEST_F(OperatorTest, ConstantsFoldAsCComputesThem)
         {MakeObject(-8), ">>", MakeObject(1), kTypeInt, -4},
         {constant(kTypeUnsignedLong, INT32_MIN), ">>", MakeObject(31), kTypeUnsignedLong, 1},
         {constant(kTypeUnsigned, 0x8000), ">>", MakeObject(15), kTypeUnsigned, 1},
-        // An int result keeps every bit until it is converted.
-        {MakeObject(300), "*", MakeObject(300), kTypeInt, 90000},
+        // An int or unsigned result keeps the 16 bits the target keeps.
+        {MakeObject(300), "*", MakeObject(300), kTypeInt, 24464},
+        {MakeObject(200), "*", MakeObject(200), kTypeInt, -25536},
+        {constant(kTypeUnsigned, 1), "-", constant(kTypeUnsigned, 2), kTypeUnsigned, 65535},
+        {constant(kTypeUnsigned, 3), "*", constant(kTypeUnsigned, 30000), kTypeUnsigned, 24464},
         {constant(kTypeLong, INT32_MIN), "/", MakeObject(-1), kTypeLong, INT32_MIN},
         {constant(kTypeLong, INT32_MIN), "%", MakeObject(-1), kTypeLong, 0},
         {constant(kTypeChar, 200), "+", MakeObject(100), kTypeInt, 300},

@@ -98,4 +98,28 @@ TEST_F(MessagePlacesTest, ALabelNeverDefinedIsReportedWhereItIsUsed)
     }
 }
 
+TEST_F(MessagePlacesTest, AProgramWithoutMainIsToldSoInItsOwnFile)
+{
+    // The kit's start-up calls main, so its missing definition is also said
+    // at that call, in the kit's file; no message names no file at all.
+    const char* const programs[] = {"", "\n", "int g;\n", "#asm\nnotmain::\n    ret\n#endasm\n"};
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        errorsOf(program);
+        ASSERT_TRUE(listed(745)) << joined();
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next) {
+            const std::string file = entry->file ? withoutFolder(entry->file) : "";
+            const std::string text = entry->text;
+            if (text.find(numbered(745)) != std::string::npos) {
+                EXPECT_EQ(file, "prog.c");
+                EXPECT_EQ(entry->line, 1);
+            }
+            if (text.find(numbered(785, "main")) != std::string::npos) {
+                EXPECT_NE(file, "prog.c") << entry->line;
+            }
+            EXPECT_FALSE(file.empty() || file == "ERROR") << text;
+        }
+    }
+}
+
 }  // namespace

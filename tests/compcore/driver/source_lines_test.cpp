@@ -5,6 +5,7 @@
 #include "tests/compcore/driver/driver_fixture.h"
 
 #include "compcore/diag/cc_er.h"
+#include "compcore/input/char_class.h"
 
 #include <algorithm>
 #include <string>
@@ -52,6 +53,25 @@ protected:
 };
 
 constexpr char kMain[] = "main()\n{\n}\n";
+
+// The double-byte set of the Japanese code page, whatever code page Wine runs
+// with, while it lives.
+class DoubleByteClasses {
+public:
+    DoubleByteClasses() : previous_(setCharClassTests({isLead, isLetter})) { buildCharClassTable(); }
+    ~DoubleByteClasses()
+    {
+        setCharClassTests(previous_);
+        buildCharClassTable();
+    }
+    DoubleByteClasses(const DoubleByteClasses&) = delete;
+    DoubleByteClasses& operator=(const DoubleByteClasses&) = delete;
+
+private:
+    static bool isLead(uint8_t code) { return (code >= 0x81 && code <= 0x9F) || (code >= 0xE0 && code <= 0xFC); }
+    static bool isLetter(uint8_t code) { return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z'); }
+    CharClassTests previous_;
+};
 
 // A line of the given length: the head, then filler, then the tail.
 std::string lineOf(size_t length, const std::string& head, char filler, const std::string& tail)
@@ -167,6 +187,33 @@ TEST_F(SourceLinesTest, AnIfLeftOpenIsNamedAtTheEndOfTheProgram)
     // A group that hides main leaves the program without one, and says why.
     compileProgramText("int g;\n#if 0\nmain()\n{\n}\n");
     EXPECT_TRUE(listed(2173, 2)) << joined();
+}
+
+TEST_F(SourceLinesTest, AnItemTheProgramLeavesUnfinishedIsSaidInTheProgram)
+{
+    // Each program ends on line 4 in the middle of an item; the library code
+    // that follows it (the kit's RTFRAME.LIB first) must not complete it.
+    DoubleByteClasses doubleBytes;
+    const std::string rows[] = {
+        std::string(kMain) + "\x81",   // a lone lead byte, then the end of the file
+        std::string(kMain) + "\x81\n",
+        std::string(kMain) + "x",
+        std::string(kMain) + "int g",
+        std::string(kMain) + "int g = 1 +\n",
+        "#define TWO(a, b) a\nmain()\n{\n}\nint g = TWO(1,",
+    };
+    for (const std::string& row : rows) {
+        compileProgramText(row);
+        const std::vector<Fault> faults = errors();
+        ASSERT_FALSE(faults.empty()) << row;
+        for (const Fault& fault : faults) {
+            EXPECT_EQ(fault.file, "prog.c") << row << " " << fault.text;
+            EXPECT_EQ(fault.line, row[0] == '#' ? 5 : 4) << row << " " << fault.text << joined();
+        }
+    }
+    // A program that ends without a line feed still gets the library code
+    // it needs.
+    EXPECT_EQ(compileProgramText("long g;\nmain()\n{\n    g = g * 3L;\n}"), 0) << joined();
 }
 
 TEST_F(SourceLinesTest, AByteOrderMarkIsNoPartOfTheProgram)

@@ -87,8 +87,11 @@ std::vector<std::string> InputTest::readAll()
     for (;;) {
         readLogicalLine();
         processDirectives();
-        if (gEndOfInput && *gSourceCursor == 0)
+        if (gEndOfInput && *gSourceCursor == 0) {
+            if (continueAfterProgramEnd())
+                continue;
             return passed;
+        }
         passed.push_back(gSourceCursor);
     }
 }

@@ -76,7 +76,12 @@ TEST_F(LineSupplierTest, PrologueWithAndWithoutTheBios)
     EXPECT_STREQ(nextSourceLine(), "");
     EXPECT_STREQ(nextSourceLine(), "#use default.h");
     EXPECT_STREQ(nextSourceLine(), "");
-    // An empty program with nothing pending: nothing after the prologue.
+    // An empty program with nothing pending: its end follows the prologue
+    // and stays the end until the front end goes on; then nothing follows.
+    EXPECT_EQ(nextSourceLine(), nullptr);
+    EXPECT_EQ(nextSourceLine(), nullptr);
+    EXPECT_TRUE(continueAfterProgramEnd());
+    EXPECT_FALSE(continueAfterProgramEnd());
     EXPECT_EQ(nextSourceLine(), nullptr);
     EXPECT_EQ(gInputState, kInputBodies);
 }

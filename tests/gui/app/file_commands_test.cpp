@@ -14,7 +14,6 @@
 #include "compcore/project/recent_files.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/vr_project.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/board_chooser.h"
 #include "gui/app/check_marks.h"
 #include "gui/app/child_frames.h"
@@ -24,6 +23,7 @@
 #include "gui/app/startup.h"
 #include "gui/app/vrxapp.h"
 #include "gui/common/numbered_text.h"
+#include "gui/common/register_window.h"
 #include "gui/common/vrxedit.h"
 #include "platform/owl/dialog.h"
 #include "tests/gui/app/shell_fixture.h"
@@ -157,7 +157,6 @@ protected:
         gDialogs = FileDialogScript{};
         gChooseBoard = false;
         gAboutTexts.clear();
-        gAppStandinLog.clear();
         std::memset(&gTargetlessBoard, 0, sizeof gTargetlessBoard);
 
         folder_.addFile("factory.vrp", "");
@@ -623,22 +622,19 @@ TEST_F(FileCommandsTest, TheDisplaySwitchesRefreshOnlyTheWindowsThatAreOpen)
     command(146);
     EXPECT_EQ(gVerboseDisassembly, verbose ? 0 : 1);
     EXPECT_EQ(checked(146), gVerboseDisassembly != 0);
-    EXPECT_TRUE(gAppStandinLog.empty());
 
     const uint8_t wide = gShow32BitRegs;
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide ? 0 : 1);
-    EXPECT_TRUE(gAppStandinLog.empty());
-    ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
+    cTextRegister* registers = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+    ASSERT_NE(registers, nullptr);
+    const int lines = registers->lineCount();
     command(145);
     EXPECT_EQ(gShow32BitRegs, wide);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"showRegisters"}));
+    EXPECT_EQ(registers->lineCount(), lines + 9) << "one block of registers";
 
-    gAppStandinLog.clear();
-    ASSERT_NE(window_->openAssemblyWindow(kCreateWindow | kActivateWindow), nullptr);
-    gTargetRegisters.pc = makeAddr24(0x12, 0xE345);
-    command(146);
-    EXPECT_EQ(gAppStandinLog, (std::vector<std::string>{"showDisassembly(12e345,1)"}));
+    // The open disassembly window's refresh reads the board: its test runs
+    // against the simulated board.
 
     const uint8_t assume = gAssumePallexCpu;
     command(147);

@@ -6,13 +6,15 @@
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/target_breakpoints.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/disassembly_window.h"
+#include "gui/common/register_window.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxstdio.h"
+#include "gui/common/watch_window.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/debugger/board_debug.h"
 
@@ -148,25 +150,29 @@ TEST_F(ExecutionTest, AStepMovesTheHighlightAndAStopHaltsARunningProgram)
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(okValue(board.command("target state")).substr(0, 8), "running ");
 
-    const int shows = gAppStandinCalls.disassemblyShows;
     stopProgram();
     // It stops inside a statement of the loop, whose start is no stop place.
     ASSERT_TRUE(pumpUntil([this] { return window_->debugMode() == 1; }));
     EXPECT_NE(okValue(board.command("target state")).find(" stop"), std::string::npos);
-    EXPECT_EQ(gAppStandinCalls.disassemblyShows, shows + 1) << "the open disassembly window follows PC";
-    EXPECT_TRUE(gAppStandinCalls.disassemblyAddress == gTargetRegisters.pc);
+    // The open disassembly window follows PC: its line is coloured.
+    const Stretches shown = colouredStretches(*assembly);
+    ASSERT_EQ(shown.size(), 1u);
+    const int line = positionLine(shown[0].start);
+    EXPECT_FALSE(gTargetRegisters.pc < gAsmLineAddress[line]);
+    EXPECT_TRUE(gTargetRegisters.pc < gAsmLineAddress[line + 1]);
 }
 
 TEST_F(ExecutionTest, TheDebuggersSinkTakesEachStopReportOnce)
 {
     startProgram();
-    // Each stop shown refreshes the open register window once.
-    ASSERT_NE(window_->openRegisterWindow(kCreateWindow), nullptr);
-    const int shows = gAppStandinCalls.registerShows;
+    // Each stop shown adds one block to the open register window.
+    cTextRegister* registers = window_->openRegisterWindow(kCreateWindow);
+    ASSERT_NE(registers, nullptr);
+    const int lines = registers->lineCount();
     board.command("send 1 5 -");
-    ASSERT_TRUE(pumpUntil([shows] { return gAppStandinCalls.registerShows > shows; }));
+    ASSERT_TRUE(pumpUntil([&] { return registers->lineCount() > lines; }));
     pumpUntil([] { return false; }, 200);
-    EXPECT_EQ(gAppStandinCalls.registerShows, shows + 1);
+    EXPECT_EQ(registers->lineCount(), lines + 9) << "one block of registers";
     EXPECT_EQ(gTargetEvents.targetStopped, 0) << "the recording sink is no longer installed";
 }
 
@@ -184,21 +190,35 @@ protected:
         gTargetRegisters = TargetRegisters();
     }
 
-    // Opens every window a stop refreshes.
+    // Opens the windows a stop refreshes that read nothing from the target
+    // (the disassembly and dump windows read the board's memory; their
+    // tests run against the board).
     void openDebugWindows()
     {
-        window_->openAssemblyWindow(kCreateWindow);
         window_->openRegisterWindow(kCreateWindow);
         window_->openWatchWindow(kCreateWindow);
-        window_->openDumpWindow(kCreateWindow);
         pump();
     }
+    // Each stop appends one block of 9 lines to the register window.
     void expectRefreshes(int count)
     {
-        EXPECT_EQ(gAppStandinCalls.disassemblyShows, count);
-        EXPECT_EQ(gAppStandinCalls.registerShows, count);
-        EXPECT_EQ(gAppStandinCalls.watchRefreshes, count);
-        EXPECT_EQ(gAppStandinCalls.dumpShows, count);
+        cTextRegister* registers = window_->openRegisterWindow(0);
+        ASSERT_NE(registers, nullptr);
+        EXPECT_EQ(registers->lineCount() - 1, 9 * count);
+        EXPECT_EQ(watchLines(), count);
+    }
+    // The lines of the debug editor's one watch "x" in the watch window: one
+    // a refresh.
+    int watchLines()
+    {
+        cTextWatch* watch = window_->openWatchWindow(0);
+        int lines = 0;
+        for (int line = 0; watch && line < watch->lineCount(); ++line) {
+            const char* text = watch->lockLine(line);
+            lines += text && std::string(text).rfind("x ", 0) == 0;
+            watch->unlockLine(line);
+        }
+        return lines;
     }
 
     TempFolder folder;
@@ -208,6 +228,8 @@ protected:
 TEST_F(StopTest, AStopWithoutSourceLeavesTheEditorsAndRefreshesTheWindows)
 {
     cEditFrame* frame = openEditor(path);
+    gDebugEditor = frame;
+    frame->editor()->watchLists().watches.insert(-1, "x");
     openDebugWindows();
     gTargetRegisters.pc = makeAddr24(0, 0x0100);   // no statement there
     onTargetStopped(0x02);

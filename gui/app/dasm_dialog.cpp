@@ -1,0 +1,109 @@
+// The disassemble-at dialog.
+#include "gui/app/dasm_dialog.h"
+
+#include "compcore/base/addr24.h"
+#include "compcore/base/exceptions.h"
+#include "gui/app/center_over.h"
+#include "gui/app/debugger_control.h"
+#include "gui/app/help.h"
+#include "gui/app/language_library.h"
+#include "gui/app/vrxmainw.h"
+#include "gui/common/combo_list.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+
+#include <cstdio>
+#include <cstring>
+
+char gDasmAddressText[13] = "";
+
+namespace {
+
+constexpr uint32_t kAddressCombo = 101;
+constexpr uint32_t kHelpCommand = 123;
+constexpr uint32_t kHelpContext = 0x1000600;
+constexpr int kAddressLimit = 12;
+constexpr int kAddressReadLimit = 9;
+constexpr uint32_t kBadAddress = 900;
+// The highest offset shown without a page: the code below the xmem window.
+constexpr unsigned kLastRootOffset = 0xDEF0;
+
+} // namespace
+
+bool parseDasmAddress(const char* text, uint8_t& page, uint16_t& offset)
+{
+    unsigned first = 0;
+    unsigned second = 0;
+    if (std::sscanf(text, "%2x:*%4x", &first, &second) == 2 || std::sscanf(text, "%2x:%4x", &first, &second) == 2) {
+        page = static_cast<uint8_t>(first);
+        offset = static_cast<uint16_t>(second);
+        return true;
+    }
+    if (std::sscanf(text, "%4x", &first) == 1) {
+        page = 0;
+        offset = static_cast<uint16_t>(first < kLastRootOffset ? first : kLastRootOffset);
+        return true;
+    }
+    return false;
+}
+
+cDlgDasm::cDlgDasm(TWindow* parent)
+    : TDialog(parent, "DIALOG_DASM", gResourceModule), addressCombo_(this, kAddressCombo)
+{
+}
+
+const TResponseTable& cDlgDasm::GetResponseTable() const
+{
+    static const TResponseEntry entries[] = {
+        OnCommand(kHelpCommand, &cDlgDasm::cmHelp),
+    };
+    static const TResponseTable table{&TDialog::Table(), entries, sizeof entries / sizeof entries[0]};
+    return table;
+}
+
+void cDlgDasm::cmHelp()
+{
+    showHelp(GetHandle(), kHelpContext);
+}
+
+void cDlgDasm::SetupWindow()
+{
+    TDialog::SetupWindow();
+    addressCombo_.LimitText(kAddressLimit);
+    gDasmHistory.fillComboBox(addressCombo_.GetHandle());
+    int selected = addressCombo_.GetCount() > 0 ? 0 : -1;
+    for (int i = 0; i < addressCombo_.GetCount(); ++i)
+        if (addressCombo_.GetString(i) == gDasmAddressText)
+            selected = i;
+    if (selected >= 0)
+        addressCombo_.SetSelIndex(selected);
+    addressCombo_.SetEditSel(0, -1);
+    centerOver(GetParentObject(), this);
+}
+
+bool cDlgDasm::CanClose()
+{
+    char text[kAddressReadLimit + 1] = "";
+    GetDlgItemTextA(GetHandle(), kAddressCombo, text, sizeof text);
+    std::snprintf(gDasmAddressText, sizeof gDasmAddressText, "%s", text);
+    if (*text && !gDasmHistory.holds(text))
+        gDasmHistory.add(text);
+    uint8_t page = 0;
+    uint16_t offset = 0;
+    if (!parseDasmAddress(text, page, offset)) {
+        showModalBox(GetHandle(), loadResourceString(kBadAddress), "Error", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    try {
+        showDisassemblyAt(makeAddr24(page, offset));
+    } catch (const xErr& error) {
+        error.showAsError(gMainWindow ? gMainWindow->GetHandle() : nullptr);
+        return false;
+    }
+    return true;
+}
+
+void runDisassembleAtDialog(TWindow* parent)
+{
+    cDlgDasm(parent).Execute();
+}
