@@ -5,32 +5,9 @@
 
 AppStandinCalls gAppStandinCalls{};
 
-std::string gStandinWatchExpression;
-
 void cTextMessage::clear()
 {
     ++gAppStandinCalls.messageClears;
-}
-
-void cTextWatch::watchDialog(const char* expression)
-{
-    ++gAppStandinCalls.watchDialogs;
-    gStandinWatchExpression = expression ? expression : "";
-}
-
-void cTextWatch::refresh()
-{
-    ++gAppStandinCalls.watchRefreshes;
-}
-
-void cTextWatch::clear()
-{
-    ++gAppStandinCalls.watchClears;
-}
-
-void cTextWatch::runWatches()
-{
-    ++gAppStandinCalls.watchRuns;
 }
 
 void cTextMessage::reload()

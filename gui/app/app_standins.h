@@ -17,7 +17,7 @@ extern std::string gStandinStdioInput;
 int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
 
-// ---- The message, watch and stdio windows (later work): their views as
+// ---- The message and stdio windows (later work): their views as
 // ---- empty text windows.
 // A text window showing one empty line.
 class cEmptyTextView : public cTextDisplay {
@@ -42,19 +42,6 @@ public:
 private:
     bool restoreExecution_ = false;
 };
-class cTextWatch : public cEmptyTextView {
-public:
-    explicit cTextWatch(TWindow* parent) : cEmptyTextView(parent) {}
-    // The watch dialog with the expression as its first text.
-    void watchDialog(const char* expression);
-    // Watch expressions, the watch window and per-source debug files (later
-    // work): the values for the current PC.
-    void refresh();
-    // Deletes every watch and blanks the window.
-    void clear();
-    // Asks the target to evaluate the watches now.
-    void runWatches();
-};
 class cTextStdio : public cEmptyTextView {
 public:
     explicit cTextStdio(TWindow* parent) : cEmptyTextView(parent) {}
@@ -63,15 +50,9 @@ public:
 // Test view: how often each stand-in ran.
 struct AppStandinCalls {
     int messageClears;
-    int watchDialogs;
-    int watchRefreshes;
     int stdioResets;
-    int watchClears;
-    int watchRuns;
     int messageReloads;
     std::string stdioText;
 };
 extern AppStandinCalls gAppStandinCalls;
-// The expression the last watch dialog started from.
-extern std::string gStandinWatchExpression;
 

@@ -9,6 +9,7 @@
 #include "gui/app/vrxmainw.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/watch_window.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 

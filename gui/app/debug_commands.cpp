@@ -18,6 +18,7 @@
 #include "gui/common/debug_options.h"
 #include "gui/common/source_watch_standins.h"
 #include "gui/common/vrxfnins.h"
+#include "gui/common/watch_window.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"

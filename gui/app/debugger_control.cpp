@@ -17,6 +17,7 @@
 #include "gui/common/dump_window.h"
 #include "gui/common/register_window.h"
 #include "gui/common/stack_window.h"
+#include "gui/common/watch_window.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/window_settings.h"
@@ -333,7 +334,7 @@ void refreshWatchWindow()
     if (!gMainWindow || !targetCanWatch())
         return;
     if (cTextWatch* watch = gMainWindow->openWatchWindow(0))
-        watch->refresh();
+        watch->refresh(gTargetRegisters.pc);
 }
 
 void refreshDumpWindow()

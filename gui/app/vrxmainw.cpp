@@ -34,6 +34,7 @@
 #include "gui/common/debug_options.h"
 #include "gui/common/disassembly_window.h"
 #include "gui/common/dump_window.h"
+#include "gui/common/watch_window.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/register_window.h"
 #include "gui/common/stack_window.h"
@@ -206,6 +207,11 @@ public:
     bool toggleHardBreakpoint(cTextEdit& editor) override { return ::toggleHardBreakpoint(editor); }
     void unmarkAllBreakpoints() override { ::unmarkAllBreakpoints(); }
     int targetBreakpointCount() override { return ::targetBreakpointCount(); }
+    SourceWatchLists* debugWatchLists() override
+    {
+        cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
+        return editor ? &editor->watchLists() : nullptr;
+    }
 
     // ---- SourceEditorFinder
     SourceEditorView* activeEditor() override
@@ -217,6 +223,11 @@ public:
     {
         cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
         return editor ? &editor->sourceView() : nullptr;
+    }
+    SourceEditorView* executionEditor() override
+    {
+        cTextEdit* editor = window_.findEditor(window_.executionFile.text(), 0);
+        return editor ? &editor->sourceView() : debugEditor();
     }
     bool isModifiedInEditor(const char* path) override
     {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class cTextEdit;
+class SourceWatchLists;
 
 class EditorHost {
 public:
@@ -27,6 +28,8 @@ public:
     virtual bool toggleHardBreakpoint(cTextEdit& editor) = 0;
     virtual void unmarkAllBreakpoints() = 0;
     virtual int targetBreakpointCount() = 0;
+    // The watch lists of the debug editor's source; null without one.
+    virtual SourceWatchLists* debugWatchLists() { return nullptr; }
 };
 
 // Registers the host (null: none); returns the one registered before.

@@ -9,6 +9,7 @@
 #include "gui/common/find_dialogs.h"
 #include "gui/common/numbered_text.h"
 #include "gui/common/text_input.h"
+#include "gui/common/source_watch_standins.h"
 #include "gui/common/vrxsafe.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/modal_box.h"

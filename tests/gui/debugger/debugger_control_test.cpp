@@ -14,6 +14,7 @@
 #include "gui/common/disassembly_window.h"
 #include "gui/common/register_window.h"
 #include "gui/common/text_position.h"
+#include "gui/common/watch_window.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/debugger/board_debug.h"
 
@@ -205,7 +206,20 @@ protected:
         cTextRegister* registers = window_->openRegisterWindow(0);
         ASSERT_NE(registers, nullptr);
         EXPECT_EQ(registers->lineCount() - 1, 9 * count);
-        EXPECT_EQ(gAppStandinCalls.watchRefreshes, count);
+        EXPECT_EQ(watchLines(), count);
+    }
+    // The lines of the debug editor's one watch "x" in the watch window: one
+    // a refresh.
+    int watchLines()
+    {
+        cTextWatch* watch = window_->openWatchWindow(0);
+        int lines = 0;
+        for (int line = 0; watch && line < watch->lineCount(); ++line) {
+            const char* text = watch->lockLine(line);
+            lines += text && std::string(text).rfind("x ", 0) == 0;
+            watch->unlockLine(line);
+        }
+        return lines;
     }
 
     TempFolder folder;
@@ -215,6 +229,8 @@ protected:
 TEST_F(StopTest, AStopWithoutSourceLeavesTheEditorsAndRefreshesTheWindows)
 {
     cEditFrame* frame = openEditor(path);
+    gDebugEditor = frame;
+    frame->editor()->watchLists().watches.insert(-1, "x");
     openDebugWindows();
     gTargetRegisters.pc = makeAddr24(0, 0x0100);   // no statement there
     onTargetStopped(0x02);

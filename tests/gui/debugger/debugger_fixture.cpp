@@ -57,9 +57,9 @@ int main()
 }
 )";
 
-std::uint16_t programLine(const std::string& text)
+std::uint16_t programLine(const std::string& text, const char* source)
 {
-    std::istringstream lines(kDebugProgram);
+    std::istringstream lines(source);
     std::string line;
     for (std::uint16_t number = 1; std::getline(lines, line); ++number)
         if (line.find(text) != std::string::npos)
@@ -68,16 +68,16 @@ std::uint16_t programLine(const std::string& text)
     return 0;
 }
 
-DebugProgram::DebugProgram()
+DebugProgram::DebugProgram(const char* source, int cpu) : source_(source)
 {
-    folder_.addFile("debugged.c", kDebugProgram);
+    folder_.addFile("debugged.c", source);
     // The name as the editor keeps it, under which the IDE compiles the
     // editor's text.
     std::string name = folder_.file("debugged.c");
     CharUpperA(name.data());
     path_ = name;
     CompileFileOptions options;
-    options.cpu = kMakerCpu;
+    options.cpu = cpu;
     options.program = path_;
     std::vector<std::string> lines;
     const int status = compileFileToImages(options, lines);
@@ -101,8 +101,8 @@ void DebugProgram::download() const
 
 ADDR24 DebugProgram::statement(const std::string& text) const
 {
-    const std::uint16_t line = programLine(text);
-    std::istringstream lines(kDebugProgram);
+    const std::uint16_t line = programLine(text, source_);
+    std::istringstream lines(source_);
     std::string source;
     for (std::uint16_t number = 1; number <= line; ++number)
         std::getline(lines, source);
@@ -201,10 +201,10 @@ void BoardDebugTest::SetUp()
     TCOptionsType options = savedOptions;
     options.useTcp = 1;
     setTargetOptions(options);
-    program = std::make_unique<DebugProgram>();
+    program = std::make_unique<DebugProgram>(programSource(), programCpu());
     gBusyBox.close();   // the compile's progress lines
     ASSERT_TRUE(program->compiled()) << program->listing();
-    ASSERT_EQ(board.command("target cpu kx5"), "ok");
+    ASSERT_EQ(board.command(programCpu() == kZ180Cpu ? "target cpu z180" : "target cpu kx5"), "ok");
     openTarget();
     program->download();
     editorFrame = openEditor(program->path());
@@ -258,8 +258,8 @@ bool BoardDebugTest::waitForStop()
 
 std::uint32_t BoardDebugTest::statementStart(const std::string& text) const
 {
-    const std::uint16_t line = programLine(text);
-    std::istringstream lines(kDebugProgram);
+    const std::uint16_t line = programLine(text, programSource());
+    std::istringstream lines(programSource());
     std::string source;
     for (std::uint16_t number = 1; number <= line; ++number)
         std::getline(lines, source);
