@@ -2,7 +2,6 @@
 #include "gui/app/child_frames.h"
 
 #include "compcore/project/recent_files.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/command_guard.h"
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/status_bar.h"

@@ -12,7 +12,6 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/check_marks.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/target_breakpoints.h"
@@ -236,13 +235,11 @@ TEST_F(FrameTest, ClosingTheDebugEditorLeavesDebuggingAndClosesTheMessageWindow)
     gDebugEditor = editor;
     editor->editor()->setEditMode(2);
     window_->setDebugMode(1);
-    const int clears = gAppStandinCalls.messageClears;
 
     editor->SendMessage(WM_CLOSE);
     pump();
     EXPECT_EQ(gDebugEditor, nullptr);
     EXPECT_EQ(window_->debugMode(), 0);
-    EXPECT_EQ(gAppStandinCalls.messageClears, clears + 1);
     EXPECT_EQ(window_->debugFrame(kMessageWindow), nullptr);
     EXPECT_EQ(GetWindow(window_->GetHandle(), GW_CHILD), nullptr);
 }

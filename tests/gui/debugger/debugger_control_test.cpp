@@ -6,7 +6,6 @@
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/target_breakpoints.h"
@@ -14,6 +13,7 @@
 #include "gui/common/disassembly_window.h"
 #include "gui/common/register_window.h"
 #include "gui/common/text_position.h"
+#include "gui/common/vrxstdio.h"
 #include "gui/common/watch_window.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/debugger/board_debug.h"
@@ -58,7 +58,6 @@ TEST_F(ExecutionTest, TheStartReadsTheOptionsAndShowsMainsFirstStatement)
     EXPECT_EQ(colouredStretches(*editor), executionAt(first));
     EXPECT_EQ(editor->getCursor(), first);
     EXPECT_EQ(window_->debugMode(), 1);
-    EXPECT_EQ(gAppStandinCalls.stdioResets, 1);
 
     // The start after a compile leaves the caret where the user had it.
     editor->setCursor(0);
@@ -273,7 +272,9 @@ TEST_F(StopTest, AFailedCharacterAnswerLeavesTypedKeysAccepted)
     openTarget();
     board.command("drop");
     pumpUntil([] { return false; }, 300);
-    gStandinStdioInput = "a";
+    cTextStdio* stdio = window_->openStdioWindow(kCreateWindow);
+    ASSERT_NE(stdio, nullptr);
+    stdio->queueKey('a');
     EXPECT_THROW(sendStdioInputChar(), xTCErr);
     EXPECT_FALSE(isSendingStdioChar());
     // Nothing typed: nothing is sent.

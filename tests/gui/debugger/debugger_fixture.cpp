@@ -8,7 +8,6 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/language_library.h"
@@ -159,8 +158,7 @@ void DebuggerTest::SetUp()
     gStartingProgram = false;
     gStartingAfterCompile = false;
     gPollTarget = 0;
-    gAppStandinCalls = AppStandinCalls();
-    gStandinStdioInput.clear();
+    gStdioOptions.inputFromFile = 0;
     ASSERT_TRUE(openMainFrame({module_, window_, frame_}, 1200, 700));
     gStatusBar->setEnabled(true);
     installBusyBox(true);
