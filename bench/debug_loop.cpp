@@ -40,6 +40,7 @@
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/watch_window.h"
+#include "gui/common/window_settings.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/window_capture.h"
@@ -503,6 +504,17 @@ TEST_F(DebugLoop, Screenshot)
     ASSERT_NE(breakpoint, 0u);
 
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 1024, 720, SWP_SHOWWINDOW);
+    // The windows' font as the IDE's settings give it when none is stored
+    // (the test frame reads no settings).
+    for (DisplayOptions& options : gDisplayOptions)
+        if (!options.font.lfFaceName[0]) {
+            options.font = LOGFONTA{};
+            options.font.lfHeight = -13;
+            options.font.lfWeight = FW_NORMAL;
+            options.font.lfCharSet = 1;
+            options.font.lfPitchAndFamily = FIXED_PITCH;
+            lstrcpynA(options.font.lfFaceName, "Courier New", LF_FACESIZE);
+        }
     setTargetOptions(tcpOptions());
     cEditFrame* editorFrame = openProgram(program.file("blink.c"));
     ASSERT_NE(editorFrame, nullptr);
