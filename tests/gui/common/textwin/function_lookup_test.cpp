@@ -390,6 +390,15 @@ TEST_F(FunctionLookupTest, NothingIsInsertedWhereInsertionIsBarredOrOnCancel)
     end(IDCANCEL);
     EXPECT_EQ(line(0), "foo(a)");
 
+    // Closed from its system menu.
+    lookUp(0, 0);
+    insertMode();
+    dialog->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    pumpMessages();
+    EXPECT_FALSE(dialog->IsWindow());
+    closeDialog();
+    EXPECT_EQ(line(0), "foo(a)");
+
     // Opened through Browse: the selection names the library.
     lookUp(0, 0);
     const std::string selection = std::string("foo in ") + library->path.text();
