@@ -372,6 +372,19 @@ TEST_F(FunctionLookupTest, AVariadicFunctionGrowsAndShrinksItsArgumentsWhileStep
     EXPECT_EQ(dialog->parameterIndex(), 3);
     ok();
     EXPECT_EQ(line(0), "vfoo(f,x,y)");
+
+    // At most 50 arguments past the two declared parameters.
+    open({"vfoo(f)"});
+    lookUp(0, 0);
+    insertMode();
+    for (int i = 0; i < 60; ++i) {
+        dialog->argEditor()->setText("z");
+        step(SB_LINEUP);
+    }
+    EXPECT_EQ(dialog->arguments().size(), 52u);
+    EXPECT_EQ(dialog->parameterIndex(), 52);
+    EXPECT_EQ(dialog->paramNumberPane()->text(), "52");
+    end(IDCANCEL);
 }
 
 TEST_F(FunctionLookupTest, NothingIsInsertedWhereInsertionIsBarredOrOnCancel)
