@@ -2,7 +2,9 @@
 // each gets one message that says what is wrong, at the line of the fault.
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/tables/compiler_options.h"
 
 #include <string>
 #include <vector>
@@ -118,6 +120,49 @@ TEST_F(MessagePlacesTest, AProgramWithoutMainIsToldSoInItsOwnFile)
                 EXPECT_NE(file, "prog.c") << entry->line;
             }
             EXPECT_FALSE(file.empty() || file == "ERROR") << text;
+        }
+    }
+}
+
+TEST_F(MessagePlacesTest, ArgumentCountsAreSaidAtTheCallsParenthesis)
+{
+    // The count in the text is checked before the arguments are compiled,
+    // the count compiled after the last one: a call with too few arguments
+    // gets both, at the same place.
+    const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], 2);
+    const Holding<int16_t> prototypes(gWarningWords.prototypes, 1);
+    const Holding<int16_t> demotion(gWarningWords.demotion, 1);
+    struct Case {
+        const char* call;
+        unsigned number;
+        size_t count;
+        int line;
+        int column;
+    };
+    const Case cases[] = {
+        {"    g = f();\n", 716, 1, 5, 10},
+        {"    g = f( );\n", 716, 1, 5, 10},
+        {"    g = f(1);\n", 716, 2, 5, 10},
+        {"  g = f(1, 2, 3);\n", 715, 1, 5, 8},
+        {"    g = f\n(\n1\n);\n", 716, 2, 6, 1},
+        {"    g = 1 + f(g +\n 1);\n", 716, 2, 5, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        clearErrorList();
+        folder_.addFile("prog.c", std::string("int f(int a, int b)\n{\n    return a + b;\n}\nmain()\n{\n    int g;\n") +
+                                      "\n" + c.call + "}\n");
+        compileFile("prog.c");
+        std::vector<const sError*> found;
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+            if (entry->file && withoutFolder(entry->file) == std::string("prog.c"))
+                found.push_back(entry);
+        ASSERT_EQ(found.size(), c.count) << joined();
+        for (const sError* entry : found) {
+            EXPECT_NE(entry->kind, kErrorKind) << entry->text;
+            EXPECT_NE(std::string(entry->text).find(numbered(c.number)), std::string::npos) << entry->text;
+            EXPECT_EQ(entry->line, c.line + 4) << entry->text;
+            EXPECT_EQ(static_cast<int>(entry->column), c.column) << entry->text;
         }
     }
 }
