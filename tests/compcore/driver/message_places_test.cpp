@@ -124,6 +124,32 @@ TEST_F(MessagePlacesTest, AProgramWithoutMainIsToldSoInItsOwnFile)
     }
 }
 
+TEST_F(MessagePlacesTest, AnUndeclaredNameIsOneErrorWhateverIsDoneWithIt)
+{
+    const char* const statements[] = {
+        "y = 2;", "y += 2;", "y++;", "++y;", "--y;", "p = &y;", "y[0] = 1;", "*y = 1;", "y.m = 1;",
+        "y->m = 1;", "y.m++;", "x = y[2];", "x = *y;", "x = y.m;", "x = y->m;", "x = sizeof y[1];",
+        "x = sizeof y->m;", "x = sizeof *y;", "y[1][2] = 3;", "(y) = 4;", "y = x = 5;",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const std::vector<Fault> faults =
+            errorsOf(std::string("int x;\nint *p;\n\nmain()\n{\n    ") + statement + "\n    x = 1;\n}\n");
+        EXPECT_EQ(faults.size(), 1u) << describe(faults);
+        if (faults.empty())
+            continue;
+        EXPECT_EQ(faults[0].line, 6);
+        EXPECT_EQ(faults[0].text, numbered(493, "y"));
+    }
+    // Each undeclared name is said, and a real fault after one still is.
+    const std::vector<Fault> faults = errorsOf("int x;\nmain()\n{\n    y = 1;\n    z[1] = 2;\n    3 = x;\n}\n");
+    ASSERT_GE(faults.size(), 3u) << describe(faults);
+    EXPECT_EQ(faults[0].text, numbered(493, "y"));
+    EXPECT_EQ(faults[1].text, numbered(493, "z"));
+    for (size_t n = 2; n < faults.size(); ++n)
+        EXPECT_EQ(faults[n].line, 6) << describe(faults);
+}
+
 TEST_F(MessagePlacesTest, ArgumentCountsAreSaidAtTheCallsParenthesis)
 {
     // The count in the text is checked before the arguments are compiled,
