@@ -193,4 +193,43 @@ TEST_F(MessagePlacesTest, ArgumentCountsAreSaidAtTheCallsParenthesis)
     }
 }
 
+TEST_F(MessagePlacesTest, AConstantShiftCountOutOfRangeWarns)
+{
+    const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], 2);
+    // count and width of the warning; no warning where width is 0.
+    struct Case {
+        const char* statement;
+        long count;
+        int width;
+    };
+    const Case cases[] = {
+        {"l = 1L << 40;", 40, 32}, {"i = 1 << -1;", -1, 16},   {"i = 1 << 16;", 16, 16},
+        {"l = 1L << 32;", 32, 32}, {"i = i >> 17;", 17, 16},   {"u = u << 16u;", 16, 16},
+        {"l = l >> -3;", -3, 32},  {"i = 1 << 40L;", 40, 16},  {"i <<= 16;", 16, 16},
+        {"l = 1L << 31;", 0, 0},   {"i = 1 << 15;", 0, 0},     {"i = i >> 0;", 0, 0},
+        {"l = l << 16;", 0, 0},    {"u = u >> 15u;", 0, 0},    {"l = 1 << 3L;", 0, 0},
+        {"i = i << i;", 0, 0},     {"if (i << 16) i = 1;", 16, 16}, {"while (i >> 16L) i = 1;", 16, 16},
+        {"i = (i < 2 ? 1 : 2) << 20;", 20, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        clearErrorList();
+        folder_.addFile("prog.c", std::string("int i;\nunsigned u;\nlong l;\nmain()\n{\n    ") + c.statement +
+                                      "\n}\n");
+        compileFile("prog.c");
+        std::vector<const sError*> found;
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+            if (entry->file && withoutFolder(entry->file) == std::string("prog.c"))
+                found.push_back(entry);
+        ASSERT_EQ(found.size(), c.width ? 1u : 0u) << joined();
+        if (!c.width)
+            continue;
+        EXPECT_EQ(found[0]->kind, kSeriousWarningKind);
+        EXPECT_EQ(found[0]->line, 6);
+        const std::string text = numbered(2180, c.count, c.width);
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(std::string(found[0]->text).find(text), std::string::npos) << found[0]->text;
+    }
+}
+
 }  // namespace
