@@ -115,9 +115,7 @@ void warnShiftCount(const object& value, const object& count)
     const int64_t shift = constantCount(count);
     if (shift >= 0 && shift < width)
         return;
-    char message[kDiagnosticTextSize];
-    formatNumberedText(message, sizeof message, kShiftCountRangeText, static_cast<long>(shift), width);
-    reportSeriousWarning("%s", message);
+    reportSeriousWarning(loadResourceString(kShiftCountRangeText), static_cast<long>(shift), width);
 }
 
 // The slot of an operator text: the first character, and for some the second.
