@@ -43,6 +43,7 @@ namespace {
 constexpr unsigned kFirstTimeText = 481;
 constexpr unsigned kNotCallableText = 488;
 constexpr unsigned kExpectedWordText = 492;
+constexpr unsigned kExpressionSyntaxText = 452;
 constexpr unsigned kPointerStructText = 2050;
 constexpr unsigned kArgumentClassTrivialText = 709;
 constexpr unsigned kArgumentLevelText = 710;
@@ -225,9 +226,20 @@ void warnArgumentCount(const uint8_t* prototype, int compiled, int parameterCoun
 int compileArgument(const uint8_t* prototype, const uint8_t*& entry, int& index, int parameterCount,
                     object& argument, int emit)
 {
+    // An empty argument ("f(1,)", "f(,1)") is an error where it ends; it
+    // takes no place among the arguments.
     skipBlanks();
-    if (*gSourceCursor == ')' || atStatementEnd())
+    while (*gSourceCursor == ',') {
+        reportNumberedError(kExpressionSyntaxText);
+        nextSourceChar();
+        skipBlanks();
+        ++index;
+    }
+    if (*gSourceCursor == ')' || atStatementEnd()) {
+        if (index < gCallArgumentCount)
+            reportNumberedError(kExpressionSyntaxText);
         return 1;
+    }
     ++index;
     if (emit) {
         compileAssignmentExpression(argument, 1, false, false);

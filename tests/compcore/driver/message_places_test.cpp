@@ -193,6 +193,31 @@ TEST_F(MessagePlacesTest, ArgumentCountsAreSaidAtTheCallsParenthesis)
     }
 }
 
+TEST_F(MessagePlacesTest, AnEmptyArgumentIsAnError)
+{
+    struct Case {
+        const char* call;
+        int column;
+    };
+    // The error stands where the empty argument ends.
+    const Case cases[] = {
+        {"    g = f(,1, 2);", 11}, {"    g = f(1, 2,);", 16}, {"    g = f(1,, 2);", 13}, {"    g = f(1, 2, );", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::vector<Fault> faults = errorsOf(
+            std::string("int f(int a, int b, int c)\n{\n    return a;\n}\nint g;\nmain()\n{\n") + c.call + "\n}\n");
+        ASSERT_EQ(faults.size(), 1u) << describe(faults);
+        EXPECT_EQ(faults[0].line, 8);
+        EXPECT_EQ(faults[0].text, numbered(452));
+        const sError* entry = gErrorState.head;
+        while (entry && entry->kind != kErrorKind)
+            entry = entry->next;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(static_cast<int>(entry->column), c.column);
+    }
+}
+
 TEST_F(MessagePlacesTest, AConstantShiftCountOutOfRangeWarns)
 {
     const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], 2);
