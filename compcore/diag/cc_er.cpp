@@ -3,7 +3,6 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
-#include "compcore/diag/diag_standins.h"
 #include "compcore/input/predefined_macros.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/modal_box.h"
@@ -113,11 +112,13 @@ void emptyErrorList()
     gErrorState.warnings = 0;
     gErrorState.seriousWarnings = 0;
     gErrorState.trivialWarnings = 0;
+    gErrorState.position = 0;
     freeEntries();
     char noFile[kFileNameLimit + 1];
     loadResourceStringInto(kNoFileText, noFile, sizeof noFile);
     setErrorFile(noFile, 1);
-    resetMessageWindowEntry();
+    if (gMessageWindowResetHook)
+        gMessageWindowResetHook();
 }
 
 } // namespace
@@ -131,6 +132,7 @@ const char* withoutFolder(const char* path)
     return name;
 }
 
+MessageWindowResetHook gMessageWindowResetHook = nullptr;
 ErrorState gErrorState = {nullptr, 0, 0, 0, 0, 0, gCurrentFileName, 0};
 uint16_t gErrorCount = 0;
 uint16_t gSuppressErrors = 0;

@@ -78,6 +78,11 @@ void insertErrorEntry(sError* entry);
 // help text (same size). Returns the number of source characters taken.
 int splitMessageText(const char* source, char* message, char* help);
 
+// Resets the message window's current entry when there is a message window:
+// the shell installs it (null: no window to reset).
+using MessageWindowResetHook = void (*)();
+extern MessageWindowResetHook gMessageWindowResetHook;
+
 // Empties the list and its counters and makes text 739 the current file.
 void clearErrorList();
 void resetErrorList();

@@ -282,6 +282,7 @@ uint16_t compilePass(ADDR24 rootCodeStart, ADDR24 rootDataStart, ADDR24 rootCons
     if (gCompileWithBios)
         gDataWaitsUsed = 0;
     gFixupsEnabled = 1;
+    gFrameLocalReferenceCount = 0;
 
     applyPassFlags(passFlags);
     const bool watch = (passFlags & kPassWatch) != 0;

@@ -6,7 +6,6 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compiler_setup.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/macro_table.h"

@@ -12,7 +12,6 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"

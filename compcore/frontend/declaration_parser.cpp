@@ -8,7 +8,7 @@
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/declarator_record.h"
-#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/xdata_tables.h"

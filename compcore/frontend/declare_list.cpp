@@ -11,7 +11,6 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_definition.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/statement_utils.h"

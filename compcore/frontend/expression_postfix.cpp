@@ -21,9 +21,10 @@
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/driver/compile_info.h"
 #include "compcore/frontend/cofunction_index.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
@@ -390,8 +391,11 @@ void compileName(object& op, const char* name)
             buildUnsignedZero(op);
             return;
         }
-        if (local)
+        if (local) {
             gFrameLocalUsed = 1;
+            // A watch that reads the frame is valid only inside its function.
+            ++gFrameLocalReferenceCount;
+        }
         if (gSliceBody)
             reportNumberedError(kFrameInSliceText);
         location = kLocFrame;

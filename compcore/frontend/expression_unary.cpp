@@ -14,7 +14,6 @@
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"

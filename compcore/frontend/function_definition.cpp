@@ -19,12 +19,12 @@
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/control_statements.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/expression_levels.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/parameter_lists.h"
 #include "compcore/frontend/prototype_records.h"
@@ -67,6 +67,9 @@ constexpr unsigned kEverytimeTwiceText = 2032;
 constexpr unsigned kAbandonTwiceText = 2033;
 constexpr unsigned kMoreClosersText = 2034;
 constexpr unsigned kMoreOpenersText = 2035;
+constexpr unsigned kWatchTooLongText = 5066;
+// The debug kernel keeps a watch's code size in a signed byte.
+constexpr int32_t kMaxWatchCodeBytes = 127;
 constexpr unsigned kOldStyleText = 2134;
 constexpr unsigned kZ180CofunctionText = 2163;
 constexpr unsigned kInterruptParametersText = 3002;
@@ -676,9 +679,12 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         skipBody();
     } else if (hasBody && function) {
         compiled = true;
+        gFrameLocalReferenceCount = 0;
         gInFunctionBody = 1;
         gFunctionDepth = 1;
-        if (function->bodySeen)
+        // A watch compile reads the stopped function again only for its
+        // scope: that is no second definition.
+        if (function->bodySeen && !gTempCompileMode)
             reportRedefinition(function->name);
         else
             function->bodySeen = 1;
@@ -769,6 +775,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         gStackDepth = gWatchScopeOnly ? int16_t{-2} : int16_t{0};
 
         // The watch lines compile into the watch code.
+        ADDR24 watchCode = gNullAddress;
         if (gTempCompileMode) {
             gNullCache.reset();
             if (gCacheSelection.rootVariables)
@@ -776,6 +783,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             selectCache(gCacheSelection.watchCode);
             gCacheSelection.rootConstants = gSeparateInstData ? gCacheSelection.constants : gCacheSelection.watchCode;
             gTempCompileMode = 2;
+            watchCode = currentCodeAddress();
         }
 
         // The body, and the return its end implies.
@@ -789,6 +797,10 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             }
         } else {
             emitReturn(false);
+            // Refused while the code is still held, so that none of it is
+            // sent to the target.
+            if (addr24Diff(currentCodeAddress(), watchCode) > kMaxWatchCodeBytes)
+                reportNumberedError(kWatchTooLongText);
         }
 
         // The costatement records of the caller back.

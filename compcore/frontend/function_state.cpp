@@ -22,6 +22,8 @@ ADDR24 gAbandonAddress = gNullAddress;
 int16_t gInEverytimeBlock = 0;
 uint32_t gCofunctionCounter = 0;
 uint8_t gWatchScopeOnly = 0;
+uint8_t gWatchScopeUseix = 0;
+uint8_t gWatchScopeClass = 2;
 std::vector<ADDR24> gFunctionStartTable;
 std::vector<symbol*> gPendingRootStubs;
 uint8_t gBouncerReferenced = 0;

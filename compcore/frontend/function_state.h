@@ -37,6 +37,11 @@ extern int16_t gInEverytimeBlock;
 extern uint32_t gCofunctionCounter;
 // Set while the scope of the watch function is read (its code is not kept).
 extern uint8_t gWatchScopeOnly;
+// Set by the watch compiler from the function that holds the stop address:
+// whether that function's declarations default to an IX frame (1), and its
+// "#class" default (2 auto, 3 static).
+extern uint8_t gWatchScopeUseix;
+extern uint8_t gWatchScopeClass;
 // The code start of each function body of the compile, in compile order.
 extern std::vector<ADDR24> gFunctionStartTable;
 // The xmem functions whose address is used as a value and that still need a

@@ -12,7 +12,6 @@
 #include "compcore/codegen/operand_items.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_utils.h"

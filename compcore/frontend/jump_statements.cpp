@@ -15,7 +15,6 @@
 #include "compcore/frontend/control_statements.h"
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_definition.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/statement_marks.h"

@@ -3,7 +3,6 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/codegen/operand.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/block_matching.h"

@@ -9,7 +9,6 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/frontend/declaration_specifiers.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/xdata_tables.h"

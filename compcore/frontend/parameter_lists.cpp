@@ -6,7 +6,6 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/char_class.h"

@@ -14,7 +14,6 @@
 #include "compcore/codegen/origins.h"
 #include "compcore/frontend/control_statements.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/loop_contexts.h"
 #include "compcore/frontend/statement_marks.h"

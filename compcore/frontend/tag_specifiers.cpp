@@ -4,7 +4,6 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"

@@ -17,7 +17,6 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/directive_handlers.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/input/block_matching.h"

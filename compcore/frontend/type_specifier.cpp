@@ -2,7 +2,6 @@
 #include "compcore/frontend/type_specifier.h"
 
 #include "compcore/codegen/operand.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/tag_specifiers.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"

@@ -12,7 +12,6 @@
 #include "compcore/codegen/origins.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/image/image_log.h"

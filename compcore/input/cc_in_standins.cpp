@@ -69,6 +69,8 @@ SourceEditorView* findDebugEditor()
 
 SourceEditorView* findExecutionEditor()
 {
+    if (gSourceEditorFinder)
+        return gSourceEditorFinder->executionEditor();
     return gStandInEditor.get();
 }
 

@@ -34,6 +34,8 @@ public:
     virtual ~SourceEditorFinder() = default;
     virtual SourceEditorView* activeEditor() = 0;
     virtual SourceEditorView* debugEditor() = 0;
+    // The editor of the file that holds the execution point.
+    virtual SourceEditorView* executionEditor() = 0;
     virtual bool isModifiedInEditor(const char* path) = 0;
 };
 // Registers the finder (null: none); returns the one registered before.
@@ -42,8 +44,8 @@ SourceEditorFinder* setSourceEditorFinder(SourceEditorFinder* finder);
 SourceEditorView* findActiveEditor();
 // The debug editor's view, or null.
 SourceEditorView* findDebugEditor();
-// The execution file's editor, activated. Stand-in until the debugger names
-// the execution file: the in-memory editor.
+// The editor of the execution file (a watch compile reads the scope of its
+// function there); without a finder the in-memory editor.
 SourceEditorView* findExecutionEditor();
 // An editor window holds the file (any case) and its buffer is modified.
 bool isModifiedInEditor(const char* path);

@@ -11,7 +11,6 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/vr_project.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/board_chooser.h"
 #include "gui/app/center_over.h"
 #include "gui/app/check_marks.h"

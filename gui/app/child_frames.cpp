@@ -2,13 +2,13 @@
 #include "gui/app/child_frames.h"
 
 #include "compcore/project/recent_files.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/command_guard.h"
 #include "gui/app/recent_files_menu.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/debug_options.h"
+#include "gui/common/watch_window.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 

@@ -5,7 +5,6 @@
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/image_download.h"
 #include "compcore/link/tc_requests.h"
-#include "gui/app/app_standins.h"
 #include "platform/services/busy_lines.h"
 
 #include <cstdio>

@@ -7,7 +7,6 @@
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/runtime_error.h"
 #include "gui/app/target_breakpoints.h"
@@ -17,8 +16,10 @@
 #include "gui/common/dump_window.h"
 #include "gui/common/register_window.h"
 #include "gui/common/stack_window.h"
+#include "gui/common/watch_window.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
+#include "gui/common/vrxstdio.h"
 #include "gui/common/window_settings.h"
 #include "platform/services/modal_box.h"
 
@@ -333,7 +334,7 @@ void refreshWatchWindow()
     if (!gMainWindow || !targetCanWatch())
         return;
     if (cTextWatch* watch = gMainWindow->openWatchWindow(0))
-        watch->refresh();
+        watch->refresh(gTargetRegisters.pc);
 }
 
 void refreshDumpWindow()

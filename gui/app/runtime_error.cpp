@@ -7,7 +7,6 @@
 #include "compcore/link/tc_messages.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/function_map.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/vrxmainw.h"

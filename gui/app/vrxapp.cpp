@@ -10,7 +10,6 @@
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/check_marks.h"
 #include "gui/app/language_library.h"
 #include "gui/app/main_frame.h"

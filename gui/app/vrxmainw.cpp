@@ -2,6 +2,7 @@
 #include "gui/app/vrxmainw.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/cc_in_standins.h"
@@ -12,7 +13,6 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_guard.h"
 #include "gui/app/command_handler.h"
@@ -34,13 +34,16 @@
 #include "gui/common/debug_options.h"
 #include "gui/common/disassembly_window.h"
 #include "gui/common/dump_window.h"
+#include "gui/common/watch_window.h"
 #include "gui/common/editor_host.h"
+#include "gui/common/message_window.h"
 #include "gui/common/register_window.h"
 #include "gui/common/stack_window.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxfile.h"
 #include "gui/common/vrxfnins.h"
+#include "gui/common/vrxstdio.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
@@ -89,6 +92,16 @@ void shellCloseMainWindow()
 }
 
 const CommandShell kMainWindowShell{shellOwner, shellDebugMode, shellLeaveDebugMode, shellCloseMainWindow};
+
+// The compiler empties its message list: the message window, when there is
+// one, has no current message.
+void resetMessageWindowEntry()
+{
+    if (!gMainWindow)
+        return;
+    if (cTextMessage* messages = gMainWindow->openMessageWindow(0))
+        messages->resetCurrent();
+}
 
 void leaveDebugging()
 {
@@ -206,6 +219,51 @@ public:
     bool toggleHardBreakpoint(cTextEdit& editor) override { return ::toggleHardBreakpoint(editor); }
     void unmarkAllBreakpoints() override { ::unmarkAllBreakpoints(); }
     int targetBreakpointCount() override { return ::targetBreakpointCount(); }
+    cTextStdio* openStdioWindow(uint32_t flags) override { return window_.openStdioWindow(flags); }
+    bool sendingStdioChar() override { return ::isSendingStdioChar(); }
+    cTextMessage* openMessageWindow(uint32_t flags) override { return window_.openMessageWindow(flags); }
+    cTextEdit* editorOfFile(const char* fileName) override
+    {
+        if (cTextEdit* editor = openEditorView(fileName))
+            return editor;
+        window_.openFile(fileName, 0);
+        return openEditorView(fileName);
+    }
+    cTextEdit* debugEditorView() override
+    {
+        return gDebugEditor && gDebugEditor->GetHandle() ? gDebugEditor->editor() : nullptr;
+    }
+    void bringEditorToTop(cTextEdit& editor) override
+    {
+        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+            if (frame->editor() == &editor)
+                focusFrame(frame);
+    }
+    void markEditorBreakpoints(cTextEdit& editor) override { ::markEditorBreakpoints(editor); }
+    bool executionPoint(std::string& file, uint32_t& position) override
+    {
+        const char* name = window_.executionFile.text();
+        if (!name || !name[0])
+            return false;
+        file = name;
+        position = window_.executionPos;
+        return true;
+    }
+    cTextEdit* activateExecutionEditor(const char* fileName) override
+    {
+        window_.findEditor(fileName, kActivateWindow);
+        return openEditorView(fileName);
+    }
+    cTextEdit* openEditorView(const char* fileName) override
+    {
+        cEditFrame* frame = cEditFrame::findByFileName(fileName);
+        return frame && frame->GetHandle() ? frame->editor() : nullptr;
+    }
+    SourceWatchLists* debugWatchLists() override
+    {
+        cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
+        return editor ? &editor->watchLists() : nullptr;
+    }
 
     // ---- SourceEditorFinder
     SourceEditorView* activeEditor() override
@@ -217,6 +275,11 @@ public:
     {
         cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
         return editor ? &editor->sourceView() : nullptr;
+    }
+    SourceEditorView* executionEditor() override
+    {
+        cTextEdit* editor = window_.findEditor(window_.executionFile.text(), 0);
+        return editor ? &editor->sourceView() : debugEditor();
     }
     bool isModifiedInEditor(const char* path) override
     {
@@ -251,6 +314,7 @@ cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
     setCommandShell(&kMainWindowShell);
     projectView_ = std::make_unique<ProjectView>(*this);
     editorView_ = std::make_unique<EditorView>(*this);
+    gMessageWindowResetHook = resetMessageWindowEntry;
     installTargetEventSink();
     previousCompileBusyBox_ = setCompileBusyBoxFunction(showShellCompileBusyBox);
 }
@@ -260,6 +324,7 @@ cMainWindow::~cMainWindow()
     editorView_.reset();
     projectView_.reset();
     if (gMainWindow == this) {
+        gMessageWindowResetHook = nullptr;
         setCompileBusyBoxFunction(previousCompileBusyBox_);
         gMainWindow = nullptr;
         setCommandShell(nullptr);
@@ -350,6 +415,8 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnCommand(18, &W::cmRecent<8>),
         OnCommand(24310, &W::cmExit),
         OnCommand(30, &W::cmLeaveDebugging),
+        OnCommand(45, &W::cmNextMessage),
+        OnCommand(44, &W::cmPreviousMessage),
         OnCommand(98, &W::cmSaveEnvironment),
         OnCommand(55, &W::cmReconnectAndLoadBios),
         OnCommand(70, &W::cmReconnectAndLoadBios),
@@ -386,6 +453,8 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnEnable(201, &W::ceOpenProject),
         OnEnable(202, &W::ceCloseProject),
         OnEnable(204, &W::ceSaveProject),
+        OnEnable(45, &W::ceMessageWindowOpen),
+        OnEnable(44, &W::ceMessageWindowOpen),
         OnEnable(30, &W::ceLeaveDebugging),
         OnEnable(55, &W::ceReconnectAndLoadBios),
         OnEnable(70, &W::ceReconnectAndLoadBios),
@@ -736,6 +805,23 @@ void cMainWindow::cmMessageWindow()
         if (cFrame* frame = gMainWindow->debugFrame(kMessageWindow); frameHasView(frame))
             frame->SetFocus();
     }).run();
+}
+
+void cMainWindow::cmNextMessage()
+{
+    if (cTextMessage* messages = openMessageWindow(0))
+        messages->nextMessage();
+}
+
+void cMainWindow::cmPreviousMessage()
+{
+    if (cTextMessage* messages = openMessageWindow(0))
+        messages->previousMessage();
+}
+
+void cMainWindow::ceMessageWindowOpen(TCommandEnabler& enabler)
+{
+    enabler.Enable(windowOpen(kMessageWindow));
 }
 
 void cMainWindow::cmWatchWindow()

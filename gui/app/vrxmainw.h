@@ -192,6 +192,11 @@ public:
     void cmLeaveDebugging();
     void ceLeaveDebugging(TCommandEnabler& enabler);
     void cmMessageWindow();
+    // Commands 45 and 44: the next and previous compiler message, while the
+    // message window is open.
+    void cmNextMessage();
+    void cmPreviousMessage();
+    void ceMessageWindowOpen(TCommandEnabler& enabler);
     void cmWatchWindow();
     void cmStdioWindow();
     void cmAssemblyWindow();

@@ -7,8 +7,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 class cTextEdit;
+class cTextMessage;
+class cTextStdio;
+class SourceWatchLists;
 
 class EditorHost {
 public:
@@ -27,6 +31,34 @@ public:
     virtual bool toggleHardBreakpoint(cTextEdit& editor) = 0;
     virtual void unmarkAllBreakpoints() = 0;
     virtual int targetBreakpointCount() = 0;
+
+    // ---- What the message and stdio windows ask; without a host nothing.
+    // The window (flags: the main window's show flags); null when it is not
+    // open and was not created.
+    virtual cTextMessage* openMessageWindow(uint32_t) { return nullptr; }
+    virtual cTextStdio* openStdioWindow(uint32_t) { return nullptr; }
+    // The view of the file's edit frame, the file opened in a new frame when
+    // none shows it; null when that fails.
+    virtual cTextEdit* editorOfFile(const char*) { return nullptr; }
+    // The debug editor's view when it has a window.
+    virtual cTextEdit* debugEditorView() { return nullptr; }
+    // Gives the editor's frame the focus and brings it to the top.
+    virtual void bringEditorToTop(cTextEdit&) {}
+    // Colours every target breakpoint of the editor's file.
+    virtual void markEditorBreakpoints(cTextEdit&) {}
+    // The execution point's source (full path) and statement start; false
+    // when there is no execution file.
+    virtual bool executionPoint(std::string&, uint32_t&) { return false; }
+    // Activates the file's editor (opening it when needed); the view of its
+    // edit frame when that has a window, else null.
+    virtual cTextEdit* activateExecutionEditor(const char*) { return nullptr; }
+    // The view of the file's open edit frame when it has a window; opens
+    // nothing.
+    virtual cTextEdit* openEditorView(const char*) { return nullptr; }
+    // True while a character request of the target is answered.
+    virtual bool sendingStdioChar() { return false; }
+    // The watch lists of the debug editor's source; null without one.
+    virtual SourceWatchLists* debugWatchLists() { return nullptr; }
 };
 
 // Registers the host (null: none); returns the one registered before.

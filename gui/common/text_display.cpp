@@ -6,7 +6,7 @@
 #include "compcore/input/lib_master.h"
 #include "gui/common/browse_dialog.h"
 #include "gui/common/buffer_notice.h"
-#include "gui/common/source_watch_standins.h"
+#include "gui/common/message_window.h"
 #include "gui/common/text_cells.h"
 #include "gui/common/text_input.h"
 #include "gui/common/vrxfnins.h"

@@ -40,6 +40,11 @@ public:
     int capacity() const { return capacity_; }
     int width() const { return width_; }
 
+protected:
+    // The bytes of a line in use (its width cells, then a NUL that stays);
+    // null for any other line.
+    char* lineCells(int line) { return line >= 0 && line < count_ ? row(line) : nullptr; }
+
 private:
     // The selection follows its text up one row when the oldest row goes.
     void shiftSelectionUp();

@@ -7,6 +7,7 @@
 #include "gui/common/buffer_notice.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/find_dialogs.h"
+#include "gui/common/message_window.h"
 #include "gui/common/numbered_text.h"
 #include "gui/common/text_input.h"
 #include "gui/common/vrxsafe.h"

@@ -3,7 +3,7 @@
 // editor windows through the list of open buffers.
 #pragma once
 
-#include "gui/common/source_watch_standins.h"
+#include "gui/common/source_watches.h"
 #include "gui/common/vrxline.h"
 
 #include <windows.h>

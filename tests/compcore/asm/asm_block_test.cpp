@@ -11,7 +11,6 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/program_entry_jump.h"
 #include "compcore/driver/compile_info.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/input/directives.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/support/temp_folder.h"

@@ -3,7 +3,6 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
-#include "compcore/diag/diag_standins.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"

@@ -10,7 +10,6 @@
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/frontend/board_macros.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/link/board_info.h"
 #include "compcore/link/connection.h"
 #include "compcore/link/link_operations.h"

@@ -10,7 +10,6 @@
 #include "compcore/frontend/argument_reversal.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/expression_levels.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statements.h"

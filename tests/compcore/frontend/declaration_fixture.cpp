@@ -4,7 +4,6 @@
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/declare_list.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"

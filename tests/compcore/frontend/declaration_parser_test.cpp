@@ -14,7 +14,6 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarator_record.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/tables/cc_stab.h"

@@ -10,7 +10,6 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/expression_levels.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/input/compile_switches.h"
 
 #include <algorithm>

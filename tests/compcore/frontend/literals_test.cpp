@@ -5,7 +5,6 @@
 #include "tests/compcore/frontend/expression_fixture.h"
 
 #include "compcore/base/compile_modes.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/operand_records.h"
 #include "compcore/frontend/prototype_records.h"

@@ -5,7 +5,7 @@
 #include "tests/compcore/frontend/expression_fixture.h"
 
 #include "compcore/codegen/emission.h"
-#include "compcore/frontend/frontend_standins.h"
+#include "compcore/frontend/costatement.h"
 #include "compcore/frontend/sizeof_parser.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"

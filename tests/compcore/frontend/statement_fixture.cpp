@@ -6,7 +6,6 @@
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/control_statements.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statements.h"

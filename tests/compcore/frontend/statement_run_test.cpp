@@ -3,7 +3,6 @@
 #include "tests/compcore/frontend/statement_fixture.h"
 
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statements.h"

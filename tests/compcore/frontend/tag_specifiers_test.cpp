@@ -3,7 +3,6 @@
 #include "tests/compcore/frontend/declaration_fixture.h"
 
 #include "compcore/frontend/declarators.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/frontend/tag_specifiers.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/source_cursor.h"

@@ -3,7 +3,6 @@
 #include "tests/compcore/driver/driver_fixture.h"
 
 #include "compcore/codegen/emit_cache_instances.h"
-#include "compcore/frontend/frontend_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
 

@@ -14,7 +14,6 @@
 #include "compcore/project/recent_files.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/vr_project.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/board_chooser.h"
 #include "gui/app/check_marks.h"
 #include "gui/app/child_frames.h"

@@ -12,7 +12,6 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/check_marks.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/target_breakpoints.h"
@@ -236,13 +235,11 @@ TEST_F(FrameTest, ClosingTheDebugEditorLeavesDebuggingAndClosesTheMessageWindow)
     gDebugEditor = editor;
     editor->editor()->setEditMode(2);
     window_->setDebugMode(1);
-    const int clears = gAppStandinCalls.messageClears;
 
     editor->SendMessage(WM_CLOSE);
     pump();
     EXPECT_EQ(gDebugEditor, nullptr);
     EXPECT_EQ(window_->debugMode(), 0);
-    EXPECT_EQ(gAppStandinCalls.messageClears, clears + 1);
     EXPECT_EQ(window_->debugFrame(kMessageWindow), nullptr);
     EXPECT_EQ(GetWindow(window_->GetHandle(), GW_CHILD), nullptr);
 }
@@ -608,6 +605,19 @@ TEST_F(FailingCommandTest, AFailingFindShowsItsErrorAndEnds)
 
 // ---- Command 80
 
+// The expression the watch dialog was opened with; the dialog is cancelled.
+std::string gWatchDialogText;
+int gWatchDialogs = 0;
+
+void readWatchDialog(TDialog& dialog)
+{
+    ++gWatchDialogs;
+    char text[256] = "";
+    GetDlgItemTextA(dialog.GetHandle(), 101, text, sizeof text);
+    gWatchDialogText = text;
+    dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
 class AddWatchTest : public FrameTest {
 protected:
     void SetUp() override
@@ -615,18 +625,30 @@ protected:
         FrameTest::SetUp();
         folder_.addFile("W.C", "int total = count + 1;\r\nreturn total;\r\n");
         frame = openEditor(folder_.file("W.C").c_str());
+        gDebugEditor = frame;
         window_->setDebugMode(1);
-        gStandinWatchExpression.clear();
+        gWatchDialogText.clear();
+        gWatchDialogs = 0;
+        previousHook_ = setDialogSetupHook(readWatchDialog);
+    }
+    void TearDown() override
+    {
+        setDialogSetupHook(previousHook_);
+        gDebugEditor = nullptr;
+        FrameTest::TearDown();
     }
 
     cEditFrame* frame = nullptr;
+
+private:
+    DialogSetupHook previousHook_ = nullptr;
 };
 
 TEST_F(AddWatchTest, SelectionAcrossLinesTakesTheRestOfTheFirstLine)
 {
     frame->editor()->setSelection(0x00000004, 0x00010003);
     frame->SendMessage(WM_COMMAND, 80);
-    EXPECT_EQ(gStandinWatchExpression, "total = count + 1;");
+    EXPECT_EQ(gWatchDialogText, "total = count + 1;");
     ASSERT_NE(window_->debugFrame(kWatchWindow), nullptr);
 }
 
@@ -634,21 +656,20 @@ TEST_F(AddWatchTest, SelectionOnOneLineAndNoneTakeTheTextOrTheIdentifier)
 {
     frame->editor()->setSelection(0x0000000C, 0x00000011);
     frame->SendMessage(WM_COMMAND, 80);
-    EXPECT_EQ(gStandinWatchExpression, "count");
+    EXPECT_EQ(gWatchDialogText, "count");
     frame->editor()->setSelection(0x00010009, 0x00010009);
     frame->SendMessage(WM_COMMAND, 80);
-    EXPECT_EQ(gStandinWatchExpression, "total");
+    EXPECT_EQ(gWatchDialogText, "total");
 }
 
 TEST_F(AddWatchTest, WithoutWatchSupportOnlyTheBoxIsShownAndEditModeDisablesIt)
 {
     gTargetDebugOptions.bits = 0;
     BoxRecorder boxes;
-    const int dialogs = gAppStandinCalls.watchDialogs;
     frame->SendMessage(WM_COMMAND, 80);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, "error");
-    EXPECT_EQ(gAppStandinCalls.watchDialogs, dialogs);
+    EXPECT_EQ(gWatchDialogs, 0);
     EXPECT_EQ(window_->debugFrame(kWatchWindow), nullptr);
 
     frame->editor()->SetFocus();
@@ -771,6 +792,21 @@ TEST_F(FrameTest, TheCompilerReadsTheOpenEditorsThroughTheMainWindow)
     ASSERT_NE(findDebugEditor(), nullptr);
     EXPECT_STREQ(findDebugEditor()->lockLine(1), "int b;");
     findDebugEditor()->unlockLine(1);
+
+    // A watch compile reads the execution file's editor; without one open,
+    // the debug editor's.
+    if (!gStringTable)
+        initQnStrings();
+    folder_.addFile("U.C", "int u;\r\n");
+    cEditFrame* other = openEditor(folder_.file("U.C").c_str());
+    window_->executionFile = QnString(other->editor()->fileName());
+    ASSERT_NE(findExecutionEditor(), nullptr);
+    EXPECT_STREQ(findExecutionEditor()->fileName(), other->editor()->fileName());
+    window_->executionFile = QnString(folder_.file("NONE.C").c_str());
+    ASSERT_NE(findExecutionEditor(), nullptr);
+    EXPECT_STREQ(findExecutionEditor()->fileName(), frame->editor()->fileName());
+    window_->executionFile = QnString();
+    gDebugEditor = nullptr;
 }
 
 // ---- Recent files

@@ -7,7 +7,6 @@
 #include "compcore/link/link_operations.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/target_options_store.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/language_library.h"
 #include "gui/app/main_frame.h"

@@ -1,6 +1,5 @@
 // Start-up pieces: the command line, a project named on it, the product
 // title, centring a dialog, and the release at exit.
-#include "gui/app/app_standins.h"
 #include "gui/app/center_over.h"
 #include "gui/app/release_globals.h"
 #include "gui/app/startup.h"

@@ -16,6 +16,10 @@ class BoardDebugTest : public DebuggerTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The program the test debugs.
+    virtual const char* programSource() const { return kDebugProgram; }
+    // The CPU it is compiled for and the board runs (the maker's, 0, or the Z180, 1).
+    virtual int programCpu() const { return 0; }
 
     // The TOGGLEBP requests (address, flags) the board received since the
     // frame index.

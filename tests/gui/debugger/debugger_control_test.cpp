@@ -6,7 +6,6 @@
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/target_breakpoints.h"
@@ -14,6 +13,8 @@
 #include "gui/common/disassembly_window.h"
 #include "gui/common/register_window.h"
 #include "gui/common/text_position.h"
+#include "gui/common/vrxstdio.h"
+#include "gui/common/watch_window.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/debugger/board_debug.h"
 
@@ -57,7 +58,6 @@ TEST_F(ExecutionTest, TheStartReadsTheOptionsAndShowsMainsFirstStatement)
     EXPECT_EQ(colouredStretches(*editor), executionAt(first));
     EXPECT_EQ(editor->getCursor(), first);
     EXPECT_EQ(window_->debugMode(), 1);
-    EXPECT_EQ(gAppStandinCalls.stdioResets, 1);
 
     // The start after a compile leaves the caret where the user had it.
     editor->setCursor(0);
@@ -205,7 +205,20 @@ protected:
         cTextRegister* registers = window_->openRegisterWindow(0);
         ASSERT_NE(registers, nullptr);
         EXPECT_EQ(registers->lineCount() - 1, 9 * count);
-        EXPECT_EQ(gAppStandinCalls.watchRefreshes, count);
+        EXPECT_EQ(watchLines(), count);
+    }
+    // The lines of the debug editor's one watch "x" in the watch window: one
+    // a refresh.
+    int watchLines()
+    {
+        cTextWatch* watch = window_->openWatchWindow(0);
+        int lines = 0;
+        for (int line = 0; watch && line < watch->lineCount(); ++line) {
+            const char* text = watch->lockLine(line);
+            lines += text && std::string(text).rfind("x ", 0) == 0;
+            watch->unlockLine(line);
+        }
+        return lines;
     }
 
     TempFolder folder;
@@ -215,6 +228,8 @@ protected:
 TEST_F(StopTest, AStopWithoutSourceLeavesTheEditorsAndRefreshesTheWindows)
 {
     cEditFrame* frame = openEditor(path);
+    gDebugEditor = frame;
+    frame->editor()->watchLists().watches.insert(-1, "x");
     openDebugWindows();
     gTargetRegisters.pc = makeAddr24(0, 0x0100);   // no statement there
     onTargetStopped(0x02);
@@ -257,7 +272,9 @@ TEST_F(StopTest, AFailedCharacterAnswerLeavesTypedKeysAccepted)
     openTarget();
     board.command("drop");
     pumpUntil([] { return false; }, 300);
-    gStandinStdioInput = "a";
+    cTextStdio* stdio = window_->openStdioWindow(kCreateWindow);
+    ASSERT_NE(stdio, nullptr);
+    stdio->queueKey('a');
     EXPECT_THROW(sendStdioInputChar(), xTCErr);
     EXPECT_FALSE(isSendingStdioChar());
     // Nothing typed: nothing is sent.

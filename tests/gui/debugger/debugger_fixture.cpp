@@ -3,11 +3,11 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/target_options_store.h"
 #include "tests/gui/debugger/board_debug.h"
+#include "tests/gui/app/test_main_frame.h"
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/language_library.h"
@@ -56,9 +56,9 @@ int main()
 }
 )";
 
-std::uint16_t programLine(const std::string& text)
+std::uint16_t programLine(const std::string& text, const char* source)
 {
-    std::istringstream lines(kDebugProgram);
+    std::istringstream lines(source);
     std::string line;
     for (std::uint16_t number = 1; std::getline(lines, line); ++number)
         if (line.find(text) != std::string::npos)
@@ -67,16 +67,16 @@ std::uint16_t programLine(const std::string& text)
     return 0;
 }
 
-DebugProgram::DebugProgram()
+DebugProgram::DebugProgram(const char* source, int cpu) : source_(source)
 {
-    folder_.addFile("debugged.c", kDebugProgram);
+    folder_.addFile("debugged.c", source);
     // The name as the editor keeps it, under which the IDE compiles the
     // editor's text.
     std::string name = folder_.file("debugged.c");
     CharUpperA(name.data());
     path_ = name;
     CompileFileOptions options;
-    options.cpu = kMakerCpu;
+    options.cpu = cpu;
     options.program = path_;
     std::vector<std::string> lines;
     const int status = compileFileToImages(options, lines);
@@ -100,8 +100,8 @@ void DebugProgram::download() const
 
 ADDR24 DebugProgram::statement(const std::string& text) const
 {
-    const std::uint16_t line = programLine(text);
-    std::istringstream lines(kDebugProgram);
+    const std::uint16_t line = programLine(text, source_);
+    std::istringstream lines(source_);
     std::string source;
     for (std::uint16_t number = 1; number <= line; ++number)
         std::getline(lines, source);
@@ -158,19 +158,8 @@ void DebuggerTest::SetUp()
     gStartingProgram = false;
     gStartingAfterCompile = false;
     gPollTarget = 0;
-    gAppStandinCalls = AppStandinCalls();
-    gStandinStdioInput.clear();
-    module_ = new TModule(gResourceModuleHandle);
-    gResourceModule = module_;
-    window_ = new cMainWindow(gResourceModule);
-    frame_ = new cMainFrame("Vireon", *window_);
-    frame_->Attr.X = 10;
-    frame_->Attr.Y = 10;
-    frame_->Attr.W = 1200;
-    frame_->Attr.H = 700;
-    ASSERT_TRUE(frame_->Create());
-    frame_->Show(SW_SHOWNORMAL);
-    pump();
+    gStdioOptions.inputFromFile = 0;
+    ASSERT_TRUE(openMainFrame({module_, window_, frame_}, 1200, 700));
     gStatusBar->setEnabled(true);
     installBusyBox(true);
 }
@@ -180,13 +169,7 @@ void DebuggerTest::TearDown()
     installBusyBox(false);
     gBusyBox.close();
     gDebugEditor = nullptr;
-    if (frame_ && frame_->IsWindow())
-        frame_->Destroy();
-    delete frame_;
-    frame_ = nullptr;
-    window_ = nullptr;
-    gResourceModule = nullptr;
-    delete module_;
+    closeMainFrame({module_, window_, frame_});
     gTargetBreakpoints = TargetBreakpointList();
     clearBreakpointTable();
     TcTest::TearDown();
@@ -194,11 +177,7 @@ void DebuggerTest::TearDown()
 
 void DebuggerTest::pump()
 {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    pumpWaitingMessages();
 }
 
 cEditFrame* DebuggerTest::openEditor(const std::string& path)
@@ -220,10 +199,10 @@ void BoardDebugTest::SetUp()
     TCOptionsType options = savedOptions;
     options.useTcp = 1;
     setTargetOptions(options);
-    program = std::make_unique<DebugProgram>();
+    program = std::make_unique<DebugProgram>(programSource(), programCpu());
     gBusyBox.close();   // the compile's progress lines
     ASSERT_TRUE(program->compiled()) << program->listing();
-    ASSERT_EQ(board.command("target cpu kx5"), "ok");
+    ASSERT_EQ(board.command(programCpu() == kZ180Cpu ? "target cpu z180" : "target cpu kx5"), "ok");
     openTarget();
     program->download();
     editorFrame = openEditor(program->path());
@@ -277,8 +256,8 @@ bool BoardDebugTest::waitForStop()
 
 std::uint32_t BoardDebugTest::statementStart(const std::string& text) const
 {
-    const std::uint16_t line = programLine(text);
-    std::istringstream lines(kDebugProgram);
+    const std::uint16_t line = programLine(text, programSource());
+    std::istringstream lines(programSource());
     std::string source;
     for (std::uint16_t number = 1; number <= line; ++number)
         std::getline(lines, source);

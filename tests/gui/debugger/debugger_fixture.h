@@ -27,13 +27,13 @@ extern const char kDebugProgram[];
 constexpr std::uint16_t kModeWord = 0xB000;
 
 // The 1-based line of the program that holds `text`.
-std::uint16_t programLine(const std::string& text);
+std::uint16_t programLine(const std::string& text, const char* source = kDebugProgram);
 
 // The program compiled (the kit's BIOS, then the program) for the maker's
 // CPU into a folder of its own.
 class DebugProgram {
 public:
-    DebugProgram();
+    explicit DebugProgram(const char* source = kDebugProgram, int cpu = 0);
     bool compiled() const { return compiled_; }
     const std::string& listing() const { return listing_; }
     const std::string& path() const { return path_; }
@@ -45,6 +45,7 @@ public:
 
 private:
     TempFolder folder_;
+    const char* source_;
     std::string path_;
     bool compiled_ = false;
     std::string listing_;

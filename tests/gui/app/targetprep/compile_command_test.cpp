@@ -16,7 +16,6 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
-#include "gui/app/app_standins.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/compile_commands.h"
 #include "gui/app/status_bar.h"
