@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 FILE* gMapStream = nullptr;
 std::map<std::string, MapFileEntry*> gMapIndex;
@@ -55,9 +56,21 @@ void placeEntry(MapFileEntry& entry, int32_t line)
     entry.line = line;
 }
 
+// Whether each file named in the map is enciphered, asked of the file once
+// while a map is written: the question looks at the file on disk, and a map
+// names the same few files at thousands of entries.
+std::map<std::string, bool, std::less<>> gEncryptedFiles;
+
 bool fromEncryptedFile(const char* file)
 {
-    return file && file[0] && isEncryptedFile(file);
+    if (!file || !file[0])
+        return false;
+    const auto known = gEncryptedFiles.find(std::string_view(file));
+    if (known != gEncryptedFiles.end())
+        return known->second;
+    const bool encrypted = isEncryptedFile(file);
+    gEncryptedFiles.emplace(file, encrypted);
+    return encrypted;
 }
 
 // Names from an enciphered library are hidden unless the library documents
@@ -177,6 +190,7 @@ void mapAddLocalCopy(const char* function, const symbol* entry, uint8_t viaIx)
 
 void clearMapEntries()
 {
+    gEncryptedFiles.clear();
     gMapSymbolList.clear();
     gMapIndex.clear();
     gMapPendingSizes.clear();
