@@ -68,17 +68,6 @@ main()
 }
 )";
 
-// The statement start (line << 16 | column, from 0) of the line holding
-// the text.
-uint32_t statementAt(const std::string& text, const std::string& marker)
-{
-    std::istringstream lines(text);
-    std::string line;
-    for (uint32_t number = 0; std::getline(lines, line); ++number)
-        if (line.find(marker) != std::string::npos)
-            return number << 16 | static_cast<uint32_t>(line.find_first_not_of(' '));
-    return 0;
-}
 
 bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = 10000)
 {

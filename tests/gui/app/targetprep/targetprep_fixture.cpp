@@ -63,6 +63,16 @@ DialogScript::~DialogScript()
     gCurrentScript = nullptr;
 }
 
+uint32_t statementAt(const std::string& text, const std::string& marker)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (uint32_t number = 0; std::getline(lines, line); ++number)
+        if (line.find(marker) != std::string::npos)
+            return number << 16 | static_cast<uint32_t>(line.find_first_not_of(' '));
+    return 0;
+}
+
 std::string hexOf(const std::vector<uint8_t>& bytes)
 {
     static const char digits[] = "0123456789abcdef";

@@ -73,4 +73,8 @@ private:
 extern std::vector<std::string> gBusyLines;
 
 std::string hexOf(const std::vector<uint8_t>& bytes);
+// The statement start (line << 16 | column, from 0) of the first line of
+// the text that holds the marker: its first non-blank character; 0 when no
+// line holds it.
+uint32_t statementAt(const std::string& text, const std::string& marker);
 uint32_t le32(const std::vector<uint8_t>& data, size_t at);
