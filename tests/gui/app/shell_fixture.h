@@ -13,6 +13,7 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "tests/gui/app/registry_test_support.h"
+#include "tests/gui/app/test_main_frame.h"
 #include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>
@@ -49,21 +50,12 @@ protected:
     {
         ASSERT_NE(gResourceModuleHandle, nullptr);
         ASSERT_EQ(resourceText(1111), kEnglishMarker);
-        module_ = new TModule(gResourceModuleHandle);
-        gResourceModule = module_;
         gSettingsMode = mode_;
         gToolBarOn = toolBarOn_;
         gTcState.linkOpen = false;
         gDeferredClose = 0;
-        window_ = new cMainWindow(gResourceModule);
-        frame_ = new cMainFrame("Vireon", *window_);
-        frame_->Attr.X = 10;
-        frame_->Attr.Y = 10;
-        frame_->Attr.W = 1400;   // wide enough for every fixed pane and a message pane
-        frame_->Attr.H = 500;
-        ASSERT_TRUE(frame_->Create());
-        frame_->Show(SW_SHOWNORMAL);
-        pump();
+        // Wide enough for every fixed pane and a message pane.
+        ASSERT_TRUE(openMainFrame(parts(), 1400, 500));
         gStatusBar->setEnabled(true);
         installBusyBox(true);
     }
@@ -72,21 +64,15 @@ protected:
     {
         installBusyBox(false);
         gBusyBox.close();
-        if (frame_ && frame_->IsWindow())
-            frame_->Destroy();
-        delete frame_;
-        frame_ = nullptr;
-        gResourceModule = nullptr;
-        delete module_;
+        closeMainFrame(parts());
         gSettingsMode = 0;
         gToolBarOn = 1;
         gTcState.linkOpen = false;
         gDeferredClose = 0;
     }
 
-    // Dispatches the waiting messages (through the application when there
-    // is one, so that accelerators apply and closed windows are deleted).
-    static void pump();
+    static void pump() { pumpWaitingMessages(); }
+    MainFrameParts parts() { return {module_, window_, frame_}; }
 
     HMENU bar() const { return GetMenu(frame_->GetHandle()); }
 

@@ -3,6 +3,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/target_options_store.h"
 #include "tests/gui/debugger/board_debug.h"
+#include "tests/gui/app/test_main_frame.h"
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/link/tc_requests.h"
@@ -158,17 +159,7 @@ void DebuggerTest::SetUp()
     gStartingAfterCompile = false;
     gPollTarget = 0;
     gStdioOptions.inputFromFile = 0;
-    module_ = new TModule(gResourceModuleHandle);
-    gResourceModule = module_;
-    window_ = new cMainWindow(gResourceModule);
-    frame_ = new cMainFrame("Vireon", *window_);
-    frame_->Attr.X = 10;
-    frame_->Attr.Y = 10;
-    frame_->Attr.W = 1200;
-    frame_->Attr.H = 700;
-    ASSERT_TRUE(frame_->Create());
-    frame_->Show(SW_SHOWNORMAL);
-    pump();
+    ASSERT_TRUE(openMainFrame({module_, window_, frame_}, 1200, 700));
     gStatusBar->setEnabled(true);
     installBusyBox(true);
 }
@@ -178,13 +169,7 @@ void DebuggerTest::TearDown()
     installBusyBox(false);
     gBusyBox.close();
     gDebugEditor = nullptr;
-    if (frame_ && frame_->IsWindow())
-        frame_->Destroy();
-    delete frame_;
-    frame_ = nullptr;
-    window_ = nullptr;
-    gResourceModule = nullptr;
-    delete module_;
+    closeMainFrame({module_, window_, frame_});
     gTargetBreakpoints = TargetBreakpointList();
     clearBreakpointTable();
     TcTest::TearDown();
@@ -192,11 +177,7 @@ void DebuggerTest::TearDown()
 
 void DebuggerTest::pump()
 {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    pumpWaitingMessages();
 }
 
 cEditFrame* DebuggerTest::openEditor(const std::string& path)

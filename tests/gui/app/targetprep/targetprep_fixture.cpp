@@ -14,6 +14,7 @@
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
+#include "tests/gui/app/test_main_frame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,17 +116,7 @@ void TargetPrepTest::SetUp()
     if (gCompilerSetupState == 0)
         setupCompiler(false);
 
-    module = new TModule(gResourceModuleHandle);
-    gResourceModule = module;
-    window = new cMainWindow(gResourceModule);
-    frame = new cMainFrame("Vireon", *window);
-    frame->Attr.X = 10;
-    frame->Attr.Y = 10;
-    frame->Attr.W = 900;
-    frame->Attr.H = 600;
-    ASSERT_TRUE(frame->Create());
-    frame->Show(SW_SHOWNORMAL);
-    pump();
+    ASSERT_TRUE(openMainFrame({module, window, frame}, 900, 600));
     installBusyBox(true);
     gBoxSink = setBusyLineSink(recordLine);
     installPassPhraseControl(true);
@@ -140,23 +131,14 @@ void TargetPrepTest::TearDown()
     gBusyBox.close();
     tcCloseConnection();
     gRawQueueCheckMs = kRawQueueCheckMs;
-    if (frame && frame->IsWindow())
-        frame->Destroy();
-    delete frame;
-    frame = nullptr;
-    gResourceModule = nullptr;
-    delete module;
+    closeMainFrame({module, window, frame});
     lstrcpynA(gExeDir, savedExeDir_.c_str(), sizeof gExeDir);
     SetCurrentDirectoryA(testProgramDir().c_str());
 }
 
 void TargetPrepTest::pump()
 {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    pumpWaitingMessages();
 }
 
 void TargetPrepTest::command(uint32_t id)

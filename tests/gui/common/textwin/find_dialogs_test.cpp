@@ -68,11 +68,7 @@ protected:
     void open(const std::vector<std::string>& lines)
     {
         buffer = std::make_unique<cBufLine>(16);
-        buffer->insertLines(1, static_cast<int>(lines.size()) - 1);
-        for (size_t i = 0; i < lines.size(); ++i)
-            buffer->setLine(static_cast<int>(i), lines[i].c_str(), false);
-        buffer->markClean();
-        buffer->clearUndo();
+        loadLines(*buffer, lines);
         viewer = std::make_unique<cTextViewer>(&testHost(), buffer.get());
         viewer->setReadOnly(false);
         showTestWindow(*viewer);

@@ -103,11 +103,7 @@ protected:
             viewer->Destroy();
         viewer.reset();
         buffer = std::make_unique<cBufLine>(16);
-        buffer->insertLines(1, static_cast<int>(lines.size()) - 1);
-        for (size_t i = 0; i < lines.size(); ++i)
-            buffer->setLine(static_cast<int>(i), lines[i].c_str(), false);
-        buffer->markClean();
-        buffer->clearUndo();
+        loadLines(*buffer, lines);
         viewer = std::make_unique<cTextViewer>(&testHost(), buffer.get());
         viewer->setReadOnly(readOnly);
         showTestWindow(*viewer);

@@ -4,6 +4,7 @@
 #include "compcore/input/char_class.h"
 #include "gui/common/buffer_notice.h"
 #include "gui/common/text_input.h"
+#include "gui/common/vrxline.h"
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,14 @@ POINT cellPoint(const cTextDisplay& window, int line, int column, int quarters)
 LPARAM pointParam(POINT point)
 {
     return MAKELPARAM(static_cast<int16_t>(point.x), static_cast<int16_t>(point.y));
+}
+
+void loadLines(cBufLine& buffer, const std::vector<std::string>& lines)
+{
+    buffer.deleteLines(1, buffer.lineCount() - 1);
+    buffer.insertLines(1, static_cast<int>(lines.size()) - 1);
+    for (size_t i = 0; i < lines.size(); ++i)
+        buffer.setLine(static_cast<int>(i), lines[i].c_str(), false);
+    buffer.markClean();
+    buffer.clearUndo();
 }

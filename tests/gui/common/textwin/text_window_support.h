@@ -35,6 +35,11 @@ void useTestColours(cTextDisplay& window);
 void showTestWindow(cTextDisplay& window, int width = 420, int height = 260);
 void pumpMessages();
 
+class cBufLine;
+// Puts the lines in the buffer in place of its text, as a file just read:
+// clean and with nothing to undo.
+void loadLines(cBufLine& buffer, const std::vector<std::string>& lines);
+
 // Modifier keys seen by the windows while it lives.
 class Modifiers {
 public:

@@ -30,12 +30,7 @@ protected:
     }
     void load(const std::vector<std::string>& lines)
     {
-        buffer->deleteLines(1, buffer->lineCount() - 1);
-        buffer->insertLines(1, static_cast<int>(lines.size()) - 1);
-        for (size_t i = 0; i < lines.size(); ++i)
-            buffer->setLine(static_cast<int>(i), lines[i].c_str(), false);
-        buffer->markClean();
-        buffer->clearUndo();
+        loadLines(*buffer, lines);
     }
     std::vector<std::string> lines() const
     {
