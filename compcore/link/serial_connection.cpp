@@ -260,8 +260,14 @@ void TSerialConnection::waitForData()
         DWORD unused = 0;
         if (!GetOverlappedResult(port_, &overlapped_, &unused, FALSE)) {
             // An aborted wait reports no event: the queue is looked at all
-            // the same. Any other failure ends the reader.
-            if (GetLastError() != ERROR_OPERATION_ABORTED) {
+            // the same. So is a wait whose event came while its record still
+            // reads as pending: Wine's port driver finishes the wait on a
+            // thread of its own, which on a busy machine can set the result
+            // and the event before the call that started the wait marks the
+            // record pending over that result; nothing completes it after
+            // that. Any other failure ends the reader.
+            const DWORD error = GetLastError();
+            if (error != ERROR_OPERATION_ABORTED && error != ERROR_IO_INCOMPLETE) {
                 collect(port_, overlapped_);
                 exitReader(kLinkSerialEventWaitFailed);
             }

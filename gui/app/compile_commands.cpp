@@ -23,6 +23,7 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/pass_phrase.h"
 #include "compcore/project/target_options_store.h"
+#include "compcore/tables/function_map.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/debugger_control.h"
@@ -30,6 +31,7 @@
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/target_prep.h"
 #include "gui/app/vrxmainw.h"
+#include "gui/common/disassembly_window.h"
 #include "gui/common/message_window.h"
 #include "gui/common/vrxedit.h"
 #include "platform/services/busy_lines.h"
@@ -300,6 +302,10 @@ int16_t cMainWindow::runCompile()
     char line[kCompileFileNameSize + 64];
     formatNumberedText(line, sizeof line, kCompilingText, gCompileFileName);
     addBusyLine(line);
+    // What was read of the target and the functions compiled before describe
+    // the code this compile replaces.
+    forgetDisassembledCode();
+    clearFunctionRecords();
 
     int status = 0;
     bool errorWithoutMessages = false;

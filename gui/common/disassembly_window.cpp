@@ -296,14 +296,20 @@ void appendExecutionHeader(ADDR24 pc, cTextCircular& window)
     window.appendLine(text);
 }
 
+void forgetDisassembledCode()
+{
+    gAsmLineCount = 0;
+    gAsmLineAddress[0] = gNullAddress;
+    std::memset(gAsmCode, 0, sizeof gAsmCode);
+}
+
 // ---- The window
 
 cTextAssembly::cTextAssembly(TWindow* parent)
     : cTextCircular(parent, kAsmMaxLines, gAssumePallexCpu ? kWideRow : kNarrowRow, 0)
 {
     // A new window has no lines: the first request reads.
-    gAsmLineCount = 0;
-    gAsmLineAddress[0] = gNullAddress;
+    forgetDisassembledCode();
     if (tcIsConnected())
         tcSetSendFlag(kSendAsmDataBit, true);
 }

@@ -25,6 +25,10 @@ extern int gAsmLineCount;
 // The target code read at the first line's address.
 extern uint8_t gAsmCode[kAsmCodeSize];
 
+// Forgets the lines and the code read: the next request reads the target
+// anew (a compile has put other code there).
+void forgetDisassembledCode();
+
 // Cycle counts that are not plain numbers.
 constexpr int kCyclesBlockMove = 100;          // "6+7n"
 constexpr int kCyclesBlockMoveIoFast = 101;    // "8+6n"

@@ -2,10 +2,14 @@
 // filled and ended through their controls by a scripted user, with the boxes
 // and the common dialogs they show recorded.
 #include "compcore/base/exceptions.h"
+#include "compcore/base/qn_string.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/board_macros.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/lib_master.h"
+#include "compcore/input/lib_scan.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
@@ -24,6 +28,7 @@
 #include "gui/app/options_memory.h"
 #include "gui/app/range_scroller.h"
 #include "gui/common/vrxedit.h"
+#include "gui/common/vrxfnins.h"
 #include "gui/common/window_settings.h"
 #include "platform/owl/dialog.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
@@ -946,6 +951,58 @@ TEST_F(OptionsTest, AChosenColourShowsAtOnceAndTheCustomColoursPersist)
     EXPECT_EQ(offered[1], COLORREF(0x123456)) << "the custom colours of the first chooser";
     frame->Destroy();
     pump();
+}
+
+TEST_F(OptionsTest, ALibraryLookupColourShowsAtOnceInTheOpenLookupDialog)
+{
+    if (!gStringTable)
+        initQnStrings();
+    buildCharClassTable();
+    const bool ownMasters = !gDescriptionMaster;
+    if (ownMasters)
+        createLibraryMasters();
+    folder_.addFile("L.LIB", "/* START FUNCTION DESCRIPTION ***\r\nlfoo\r\nSYNTAX: int lfoo(int n);\r\n"
+                             "PARAMETER1: A number.\r\nEND DESCRIPTION ***/\r\n");
+    const std::string path = folder_.file("L.LIB");
+    QLibEntry* modules = gModuleMaster->libraries.add(new QLibEntry(path.c_str()));
+    QLibEntry* descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path.c_str()));
+    scanLibrary(path.c_str(), modules, descriptions);
+    registerLibraryModules(descriptions, gDescriptionMaster, true, true);
+    ASSERT_NE(descriptions->entries.head(), nullptr);
+    QModEntry* entry = descriptions->entries.head()->item;
+    const DisplayOptions saved = gDisplayOptions[kLibraryDisplay];
+    gDisplayOptions[kLibraryDisplay].background = ColorSetting{1, 0x1000000};
+
+    gFuncInsDialog = nullptr;
+    openFunctionLookup(window_, entry, "lfoo", true, 0);
+    cDlgFuncIns* lookup = gFuncInsDialog;
+    ASSERT_NE(lookup, nullptr);
+    pump();
+    gColorAnswer = [](CHOOSECOLORA* record) {
+        record->rgbResult = 0x00336699;
+        return TRUE;
+    };
+    COLORREF shownWhileOpen = 0;
+    gScripts["DIALOG_DISPOPT"] = [&](TDialog& dialog) {
+        HWND kinds = GetDlgItem(dialog.GetHandle(), 101);
+        SendMessageA(kinds, LB_SETCURSEL, 10, 0);   // Library Lookup
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(kinds));
+        SendMessageA(GetDlgItem(dialog.GetHandle(), 102), LB_SETCURSEL, 1, 0);   // Background Color
+        press(dialog, IDOK);
+        shownWhileOpen = lookup->descPane()->backgroundColor();
+        press(dialog, IDCANCEL);
+    };
+    command(97);
+    EXPECT_EQ(shownWhileOpen, COLORREF(0x00336699)) << "the main window passes the change on to the lookup dialog";
+    EXPECT_EQ(lookup->argEditor()->backgroundColor(), COLORREF(0x00336699));
+    EXPECT_NE(lookup->paramNamePane()->backgroundColor(), COLORREF(0x00336699));
+
+    gDisplayOptions[kLibraryDisplay] = saved;
+    lookup->Destroy(IDCANCEL);
+    pump();
+    delete lookup;
+    if (ownMasters)
+        destroyLibraryMasters();
 }
 
 TEST_F(OptionsTest, TheFontChooserOffersFixedPitchScreenFontsOnly)

@@ -124,7 +124,9 @@ protected:
     void type(const std::string& keys)
     {
         for (char c : keys) {
-            stdio()->SendMessage(WM_CHAR, static_cast<uint8_t>(c), 0);
+            cTextStdio* view = stdio();
+            ASSERT_NE(view, nullptr) << "the stdio window is not open to type into";
+            view->SendMessage(WM_CHAR, static_cast<uint8_t>(c), 0);
             pump();
         }
     }
@@ -198,9 +200,11 @@ TEST_F(StdioBoardTest, AnInputFileGoesFirstThenTheKeyboard)
 
 TEST_F(StdioBoardTest, ARefusedKeyReportEndsDebugging)
 {
+    // Running under the debugger; a change of mode closes the stdio window,
+    // so it comes before the output opens it.
+    window_->setDebugMode(2);
     run(2);
     ASSERT_TRUE(waitForLine(0, "red line"));
-    window_->setDebugMode(2);
     ASSERT_EQ(board.command("target fault 1 23 1 nak"), "ok");
     boxes.clear();
     type("q");

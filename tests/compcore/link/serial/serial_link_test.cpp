@@ -1,10 +1,18 @@
 // The link over a serial line: framed requests through the reader thread,
 // raw bytes on the caller's thread, switching between the two on one port,
-// and a close that wakes a sleeping reader.
+// a close that wakes a sleeping reader, and a reader that a busy machine
+// holds up.
 #include "tests/compcore/link/serial/serial_fixture.h"
 
 #include "compcore/link/link_clock.h"
 #include "tests/board/board_codec.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
 
 namespace {
 constexpr int kNoop = 1;
@@ -28,6 +36,86 @@ void recordPortClosed()
 {
     ++gPortClosedCalls;
 }
+
+// The ids of the process's threads.
+std::vector<DWORD> threadIds()
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ids.push_back(entry.th32ThreadID);
+        }
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+bool contains(const std::vector<DWORD>& ids, DWORD id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// A loaded machine, as the reader sees it: while it lives, each time the
+// reader starts its wait for a port event (marker 7) it is held up there
+// for a while, as a busy scheduler may hold up any thread at any moment.
+class ReaderStalls {
+public:
+    explicit ReaderStalls(DWORD readerId) : reader_(OpenThread(THREAD_SUSPEND_RESUME, FALSE, readerId))
+    {
+        runner_ = std::thread([this] { run(); });
+    }
+    ~ReaderStalls()
+    {
+        stop_.store(true);
+        runner_.join();
+        if (reader_) {
+            CloseHandle(reader_);
+        }
+    }
+    ReaderStalls(const ReaderStalls&) = delete;
+    ReaderStalls& operator=(const ReaderStalls&) = delete;
+
+    int stalls() const { return stalls_.load(); }
+
+private:
+    void run()
+    {
+        while (!stop_.load() && reader_) {
+            if (gLinkState.readerMarker.load() != 7) {
+                SwitchToThread();
+                continue;
+            }
+            // At a moment of the wait's start nobody chooses.
+            const std::uint32_t delayUs = random_() % kSpreadUs;
+            LARGE_INTEGER frequency, start, now;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&start);
+            do {
+                QueryPerformanceCounter(&now);
+            } while (gLinkState.readerMarker.load() == 7 &&
+                     (now.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart < delayUs);
+            SuspendThread(reader_);
+            Sleep(kHoldMs);
+            ResumeThread(reader_);
+            stalls_.fetch_add(1);
+            // One hold per wait.
+            while (!stop_.load() && gLinkState.readerMarker.load() == 7) {
+                SwitchToThread();
+            }
+        }
+    }
+
+    static constexpr DWORD kHoldMs = 30;
+    static constexpr std::uint32_t kSpreadUs = 2000;
+    HANDLE reader_;
+    std::mt19937 random_{60};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> stalls_{0};
+    std::thread runner_;
+};
 } // namespace
 
 TEST(SerialPortName, IsTheDeviceNameOfTheNumber)
@@ -211,4 +299,35 @@ TEST_F(SerialLinkTest, AReopenAfterABadFrameEndedTheReaderStartsItAgain)
     EXPECT_TRUE(gCurrentConnection->readerRunning());
     registerReplySlot(kLinkSys, kNoop);
     EXPECT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 0);
+}
+
+TEST_F(SerialLinkTest, TheReaderOutlastsBeingHeldUpInItsPortEventWait)
+{
+    startBoardLine("framed");
+    const std::vector<DWORD> before = threadIds();
+    ASSERT_EQ(linkOpen(owner, serialOptions(), 1, nullptr), 0);
+    registerReplySlot(kLinkSys, kNoop);
+    // The reader: the one thread the open started that stays (the port
+    // driver's threads come and go with each wait).
+    std::vector<DWORD> started;
+    for (DWORD id : threadIds()) {
+        if (!contains(before, id)) {
+            started.push_back(id);
+        }
+    }
+    for (int look = 0; look < 3; ++look) {
+        Sleep(50);
+        const std::vector<DWORD> now = threadIds();
+        started.erase(std::remove_if(started.begin(), started.end(), [&](DWORD id) { return !contains(now, id); }),
+                      started.end());
+    }
+    ASSERT_EQ(started.size(), 1u);
+    const ReaderStalls stalls(started[0]);
+    // Held up in one wait after another, the reader goes on taking answers.
+    int answered = 0;
+    while (stalls.stalls() < 40) {
+        ASSERT_EQ(linkSend(kLinkSys, kNoop, nullptr, 0), 0) << "after " << answered << " answers";
+        ++answered;
+    }
+    EXPECT_TRUE(gCurrentConnection->readerRunning());
 }

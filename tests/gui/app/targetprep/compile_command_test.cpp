@@ -3,10 +3,14 @@
 // at its first statement under the poll timer; run, stop, the steps, reset
 // and disconnect; the poll's count of ticks and its failure; a link event;
 // "Include RST 28" off; the commands' enablers; the debug windows brought
-// back; an unexpected exception inside the compile.
+// back; an unexpected exception inside the compile. Over TCP: download
+// only, compile errors and warnings, a cancelled BIOS compile, the compile
+// to a file for the board, a compile after a failed poll, and a tick that
+// comes while a poll waits.
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/connection.h"
@@ -16,6 +20,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
+#include "compcore/tables/compiler_options.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/compile_commands.h"
 #include "gui/app/status_bar.h"
@@ -27,6 +32,7 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -176,9 +182,6 @@ protected:
         if (!serialOptions(options))
             GTEST_SKIP() << "no serial pair (./run-tests starts one)";
         options.serialPollInterval = 210;
-        // A loaded machine can outlast one answer's wait during the long
-        // downloads; the requests are sent again.
-        options.serialRetryCount = 3;
         setTargetOptions(options);
         startBoardLine("cold");
     }
@@ -445,3 +448,204 @@ TEST_F(DebugSessionTest, AnExceptionOutsideTheFamilyShowsAnInternalError)
 }
 
 } // namespace
+
+// ---- F5 over TCP
+
+// The busy boxes opened while it lives: caption and first line.
+class BusyBoxOpens {
+public:
+    BusyBoxOpens() : previous_(setBusyBoxOperations(&kRecording))
+    {
+        gRecorder = this;
+        gRecorderPrevious = previous_;
+    }
+    ~BusyBoxOpens()
+    {
+        setBusyBoxOperations(previous_);
+        gRecorder = nullptr;
+    }
+    BusyBoxOpens(const BusyBoxOpens&) = delete;
+    BusyBoxOpens& operator=(const BusyBoxOpens&) = delete;
+
+    std::vector<std::string> firstLines;
+
+private:
+    static void open(uint8_t mode, const char* caption, const char* firstLine)
+    {
+        if (gRecorder)
+            gRecorder->firstLines.emplace_back(firstLine ? firstLine : "");
+        if (gRecorderPrevious && gRecorderPrevious->open)
+            gRecorderPrevious->open(mode, caption, firstLine);
+    }
+    static void close()
+    {
+        if (gRecorderPrevious && gRecorderPrevious->close)
+            gRecorderPrevious->close();
+    }
+    static void setCaption(const char* caption)
+    {
+        if (gRecorderPrevious && gRecorderPrevious->setCaption)
+            gRecorderPrevious->setCaption(caption);
+    }
+    static inline BusyBoxOpens* gRecorder = nullptr;
+    static inline const BusyBoxOperations* gRecorderPrevious = nullptr;
+    static constexpr BusyBoxOperations kRecording{open, close, setCaption};
+
+    const BusyBoxOperations* previous_;
+};
+
+class TcpCompileTest : public CompileCommandTest {
+protected:
+    void SetUp() override
+    {
+        CompileCommandTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        // A login without a pass phrase: no dialog asks for one.
+        board.setLogin(0, "");
+        setTargetOptions(tcpOptions());
+        setPollIntervals(30000, 30000);
+        frame_ = openProgram();
+        ASSERT_NE(frame_, nullptr);
+    }
+    void compile()
+    {
+        window->SendMessage(WM_COMMAND, 1250);
+        pump();
+    }
+    cEditFrame* open(const std::string& name, const std::string& text)
+    {
+        program.addFile(name, text);
+        window->openFile(program.file(name).c_str(), 0);
+        pump();
+        return gEditFrames.head;
+    }
+    bool messagesShown()
+    {
+        cFrame* messages = window->debugFrame(kMessageWindow);
+        return messages && messages->GetHandle() && ::IsWindowVisible(messages->GetHandle());
+    }
+
+    cEditFrame* frame_ = nullptr;
+};
+
+TEST_F(TcpCompileTest, DownloadOnlyLeavesTheProgramRunningWithTheLinkClosedAndTheNextF5PreparesAgain)
+{
+    gTcpDownloadOnly = 1;
+    compile();
+    ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.boxes()[0].text;
+    EXPECT_EQ(boxes.boxes()[0].text, "Program Successfully loaded and running on target");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Success");
+    const std::vector<SimBoard::Frame> commands = framesOf(kLinkDbg, kDbgLoaderCommand);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(hexOf(commands[0].data), "04");
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 0);
+    EXPECT_FALSE(tcIsConnected());
+    EXPECT_TRUE(isBiosStale());
+    EXPECT_EQ(window->debugMode(), 0);
+
+    boxes.clear();
+    const int first = board.stats().frames;
+    compile();
+    EXPECT_EQ(dbgCount(kDbgColdLoader, first), 1) << "the target is prepared again";
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(TcpCompileTest, ACompileErrorStartsNothingAndWarningsOnlyStillStartTheProgram)
+{
+    open("BAD.C", std::string("#error \"broken\"\n") + kProgram);
+    compile();
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 0);
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_TRUE(messagesShown());
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+
+    const int16_t level = gCompilerOptions[kOptionWarningLevel];
+    gCompilerOptions[kOptionWarningLevel] = 1;
+    open("WARN.C", std::string("#warns \"look here\"\n") + kProgram);
+    compile();
+    gCompilerOptions[kOptionWarningLevel] = level;
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 1);
+    EXPECT_EQ(window->debugMode(), 1);
+    EXPECT_TRUE(messagesShown());
+}
+
+TEST_F(TcpCompileTest, ACancelDuringTheBiosCompileLeavesTheBiosStaleAndTheNextF5PreparesAgain)
+{
+    const BusyPollFunction previous = setBusyPollFunction([] {
+        if (gTargetStage == 3 && gCompileWithBios)
+            throw xUserCancel("test", 1);
+    });
+    compile();
+    setBusyPollFunction(previous);
+    EXPECT_TRUE(isBiosStale());
+    EXPECT_TRUE(boxes.boxes().empty()) << "a cancel is quiet";
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 0);
+    EXPECT_EQ(window->debugMode(), 0);
+
+    const int first = board.stats().frames;
+    compile();
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_EQ(dbgCount(kDbgColdLoader, first), 1);
+    EXPECT_EQ(window->debugMode(), 1);
+}
+
+TEST_F(TcpCompileTest, CompileToFileForTheBoardNamesTheBoardAndNeitherResetsNorStarts)
+{
+    const BusyBoxOpens opens;
+    window->SendMessage(WM_COMMAND, 51);
+    pump();
+    // Only the compiler's note that the files were written.
+    for (const RecordedBox& box : boxes.boxes())
+        EXPECT_EQ(box.text, loadResourceString(731));
+    EXPECT_NE(std::find(opens.firstLines.begin(), opens.firstLines.end(), "Board: 0x1234"), opens.firstLines.end());
+    EXPECT_EQ(dbgCount(kDbgReset), 0);
+    EXPECT_EQ(dbgCount(kDbgStartProgram), 0);
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_EQ(gCompileToFile, 0);
+    EXPECT_EQ(gDiscoverBoard, 0);
+}
+
+TEST_F(TcpCompileTest, ACompileAfterAFailedPollOpensAFreshLink)
+{
+    compile();
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    ASSERT_EQ(window->debugMode(), 1);
+    TCOptionsType quick = tcpOptions(300);
+    quick.ethernetPollInterval = 50;
+    setTargetOptions(quick);
+    ASSERT_EQ(board.command("rule 1 24 silent - 0 0"), "ok");
+    window->evTimer(cMainWindow::kPollTimerId, 0);
+    pump();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    ASSERT_FALSE(tcIsConnected());
+    ASSERT_EQ(board.command("rule 1 24 none"), "ok");
+    setTargetOptions(tcpOptions());
+    boxes.clear();
+
+    const int accepted = board.stats().accepted;
+    compile();
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_GT(board.stats().accepted, accepted);
+    EXPECT_EQ(window->debugMode(), 1);
+}
+
+TEST_F(TcpCompileTest, ATickDuringThePollsWaitSendsNothing)
+{
+    compile();
+    ASSERT_EQ(window->debugMode(), 1);
+    // Every tick polls; the board takes a while over the answer.
+    setPollIntervals(30000, 50);
+    ASSERT_EQ(board.command("rule 1 24 ack - 300 0"), "ok");
+    const int first = board.stats().frames;
+    // A tick waiting when the poll starts is handled inside its wait.
+    ::PostMessageA(window->GetHandle(), WM_TIMER, cMainWindow::kPollTimerId, 0);
+    window->evTimer(cMainWindow::kPollTimerId, 0);
+    window->stopPolling();
+    MSG waiting;
+    EXPECT_FALSE(::PeekMessageA(&waiting, window->GetHandle(), WM_TIMER, WM_TIMER, PM_REMOVE))
+        << "the waiting tick was handled inside the poll's wait";
+    EXPECT_EQ(dbgCount(kDbgNoop, first), 1);
+    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_EQ(board.command("rule 1 24 none"), "ok");
+}

@@ -8,12 +8,14 @@
 #include "compcore/base/qn_string.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
+#include "gui/common/browse_dialog.h"
 #include "gui/common/editor_host.h"
 #include "gui/common/function_description.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxfnins.h"
 #include "gui/common/vrxview.h"
 #include "gui/common/window_settings.h"
+#include "platform/owl/dialog.h"
 #include "platform/services/resource_strings.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/support/box_recorder.h"
@@ -64,6 +66,41 @@ std::string lookLibrary(const std::string& end)
         text += line + end;
     return text;
 }
+
+// Answers the browse dialog while it lives: chooses the given entry of the
+// function list ("name in library"), or cancels when there is none.
+class BrowseAnswer {
+public:
+    explicit BrowseAnswer(std::string choice) : previous_(setDialogSetupHook(answer))
+    {
+        choice_ = std::move(choice);
+        opened_ = 0;
+    }
+    ~BrowseAnswer() { setDialogSetupHook(previous_); }
+    BrowseAnswer(const BrowseAnswer&) = delete;
+    BrowseAnswer& operator=(const BrowseAnswer&) = delete;
+    int opened() const { return opened_; }
+
+private:
+    static void answer(TDialog& dialog)
+    {
+        ++opened_;
+        HWND combo = GetDlgItem(dialog.GetHandle(), 102);
+        const LRESULT index = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(choice_.c_str()));
+        if (choice_.empty() || index == CB_ERR) {
+            dialog.CmCancel();
+            return;
+        }
+        ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        dialog.CmOk();
+    }
+    static std::string choice_;
+    static int opened_;
+    DialogSetupHook previous_;
+};
+std::string BrowseAnswer::choice_;
+int BrowseAnswer::opened_ = 0;
 
 class FunctionLookupTest : public testing::Test {
 protected:
@@ -331,6 +368,19 @@ TEST_F(FunctionLookupTest, AVariadicFunctionGrowsAndShrinksItsArgumentsWhileStep
     EXPECT_EQ(dialog->parameterIndex(), 3);
     ok();
     EXPECT_EQ(line(0), "vfoo(f,x,y)");
+
+    // At most 50 arguments past the two declared parameters.
+    open({"vfoo(f)"});
+    lookUp(0, 0);
+    insertMode();
+    for (int i = 0; i < 60; ++i) {
+        dialog->argEditor()->setText("z");
+        step(SB_LINEUP);
+    }
+    EXPECT_EQ(dialog->arguments().size(), 52u);
+    EXPECT_EQ(dialog->parameterIndex(), 52);
+    EXPECT_EQ(dialog->paramNumberPane()->text(), "52");
+    end(IDCANCEL);
 }
 
 TEST_F(FunctionLookupTest, NothingIsInsertedWhereInsertionIsBarredOrOnCancel)
@@ -347,6 +397,15 @@ TEST_F(FunctionLookupTest, NothingIsInsertedWhereInsertionIsBarredOrOnCancel)
     lookUp(0, 0);
     insertMode();
     end(IDCANCEL);
+    EXPECT_EQ(line(0), "foo(a)");
+
+    // Closed from its system menu.
+    lookUp(0, 0);
+    insertMode();
+    dialog->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    pumpMessages();
+    EXPECT_FALSE(dialog->IsWindow());
+    closeDialog();
     EXPECT_EQ(line(0), "foo(a)");
 
     // Opened through Browse: the selection names the library.
@@ -373,6 +432,94 @@ TEST_F(FunctionLookupTest, NothingIsInsertedWhereInsertionIsBarredOrOnCancel)
     pumpMessages();
     ok();
     EXPECT_EQ(line(0), "foo(a)") << "the call goes nowhere";
+}
+
+TEST_F(FunctionLookupTest, TheBrowseButtonShowsTheChosenFunctionAndNeverInserts)
+{
+    QLibEntry* library = addLibrary("LOOK.LIB", lookLibrary("\r\n"));
+    open({"foo(a)"});
+    cDlgFuncIns& first = lookUp(0, 0);
+    HWND button = GetDlgItem(first.GetHandle(), 46);
+    ASSERT_NE(button, nullptr);
+    {
+        BrowseAnswer cancel("");
+        ::SendMessageA(button, BM_CLICK, 0, 0);
+        pumpMessages();
+        EXPECT_EQ(cancel.opened(), 1);
+    }
+    EXPECT_EQ(gFuncInsDialog, &first) << "a cancelled browse opens nothing";
+
+    BrowseAnswer choose(std::string("vfoo in ") + library->path.text());
+    ::SendMessageA(button, BM_CLICK, 0, 0);
+    pumpMessages();
+    EXPECT_EQ(choose.opened(), 1);
+    ASSERT_NE(gFuncInsDialog, nullptr);
+    ASSERT_NE(gFuncInsDialog, &first);
+    std::unique_ptr<cDlgFuncIns> browsed(gFuncInsDialog);
+    EXPECT_EQ(browsed->functionName(), "vfoo");
+    EXPECT_EQ(browsed->GetCaption(), std::string(loadResourceString(901)) + "vfoo");
+    EXPECT_EQ(browsed->descPane()->text(), "vfoo\nSYNTAX: int vfoo(char *fmt, ...);\nPARAMETER1: The format.");
+    ASSERT_NE(browsed->description(), nullptr);
+    EXPECT_TRUE(browsed->description()->variadic);
+    EXPECT_EQ(browsed->arguments(), (Lines{"fmt", ""})) << "no call taken from the editor";
+    ::SendMessageA(GetDlgItem(browsed->GetHandle(), 104), BM_CLICK, 0, 0);
+    EXPECT_EQ(browsed->paramDescPane()->text(), "The format.");
+    browsed->SendMessage(WM_COMMAND, IDOK, 0);
+    pumpMessages();
+    EXPECT_FALSE(browsed->IsWindow());
+    EXPECT_EQ(browsed->callText(), "vfoo(fmt)");
+    EXPECT_EQ(line(0), "foo(a)") << "a browsed function is never inserted";
+
+    insertMode();
+    ok();
+    EXPECT_EQ(line(0), "foo(a,second,third)") << "the first dialog still inserts its call";
+}
+
+TEST_F(FunctionLookupTest, WithoutALibraryFunctionAtTheCaretTheBrowseDialogChoosesOne)
+{
+    QLibEntry* library = addLibrary("LOOK.LIB", lookLibrary("\r\n"));
+    const std::string foo = std::string("foo in ") + library->path.text();
+    open({"x = bar;"});
+    {
+        BrowseAnswer cancel("");
+        BoxRecorder boxes;
+        viewer->setCursor(textPosition(0, 5));
+        gFuncInsDialog = nullptr;
+        viewer->SendMessage(WM_COMMAND, 46, 0);
+        pumpMessages();
+        EXPECT_EQ(cancel.opened(), 1) << "bar is no library function";
+        EXPECT_EQ(gFuncInsDialog, nullptr) << "a cancelled browse opens nothing";
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_EQ(line(0), "x = bar;");
+
+    // The chosen function opens as if its name stood at the caret: its call
+    // goes in at the caret.
+    open({"x = ;"});
+    {
+        BrowseAnswer choose(foo);
+        lookUp(0, 4);
+        EXPECT_EQ(choose.opened(), 1);
+    }
+    EXPECT_EQ(dialog->functionName(), "foo");
+    EXPECT_EQ(dialog->descPane()->text().substr(0, 4), "foo ");
+    EXPECT_EQ(dialog->arguments(), (Lines{"first", "second", "third"}));
+    insertMode();
+    ok();
+    EXPECT_EQ(line(0), "x = foo(first,second,third);");
+    viewer->undo();
+    EXPECT_EQ(line(0), "x = ;");
+
+    open({"x = ;"}, true);
+    {
+        BrowseAnswer choose(foo);
+        lookUp(0, 4);
+        EXPECT_EQ(choose.opened(), 1);
+    }
+    EXPECT_EQ(dialog->functionName(), "foo");
+    insertMode();
+    ok();
+    EXPECT_EQ(line(0), "x = ;") << "a read-only window still gets nothing";
 }
 
 TEST_F(FunctionLookupTest, AMissingLibraryShowsItsNameAndTheDialogStaysEmpty)
