@@ -202,9 +202,6 @@ protected:
         if (!serialOptions(options))
             GTEST_SKIP() << "no serial pair (./run-tests starts one)";
         options.serialPollInterval = 1000000;
-        // A loaded machine can outlast one answer's wait during the long
-        // downloads; the requests are sent again.
-        options.serialRetryCount = 3;
         setTargetOptions(options);
         startBoardLine("cold");
     }
