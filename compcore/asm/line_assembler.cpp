@@ -438,7 +438,7 @@ void defineAsmLabel(const char* name, ADDR24 address, bool global)
         if (!gMapCurrentFunction.empty())
             mapSetFunctionEnd(gMapCurrentFunction.c_str(), address);
         gMapCurrentFunction = name;
-        mapAddFunction(name, address, 0);
+        mapAddFunction(name, address, 0, currentSourceLine());
         defineLabel(name, address, kGlobalLabelScope);
     } else {
         defineAndDropLabel(name, address, kGlobalLabelScope);

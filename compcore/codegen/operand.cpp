@@ -47,6 +47,7 @@ void buildObject(object& op, uint8_t location, int16_t type, uint32_t modifier, 
     op.flagSense = 0;
     op.valueNotNeeded = 0;
     op.storeAlreadyDone = 0;
+    op.errorStandIn = 0;
     op.addressable = location != kLocConstant && entry != &gLiteralLabelSymbol;
     if (entry) {
         const uint16_t flags = entry->flags;

@@ -70,6 +70,7 @@ struct object {
     uint8_t addressTaken = 0;
     uint8_t isAssignmentResult = 0;
     uint8_t dereferenced = 0;
+    uint8_t errorStandIn = 0;        // stands for a name said to be undeclared: its checks are not said again
     uint32_t builtinCode = 0;        // carried along, not interpreted here
     int16_t frameAddressUsed = 0;    // no run-time pointer check needed
     int16_t resultInFlags = 0;       // an equality answer is in the zero flag

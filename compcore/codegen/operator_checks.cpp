@@ -86,6 +86,38 @@ void reportWarning(CodegenMessage number)
 
 bool isPointerLike(const object& op) { return firstLevel(op.modifier) != kLevelPlain; }
 
+constexpr unsigned kShiftCountRangeText = 2180;
+
+bool isPlainInteger(const object& op)
+{
+    return op.type <= kTypeUnsignedLong && !isPointerLike(op);
+}
+
+// A constant count is taken as its own type has it.
+int64_t constantCount(const object& count)
+{
+    switch (count.type) {
+    case kTypeInt: return static_cast<int16_t>(count.value);
+    case kTypeUnsigned: return static_cast<uint16_t>(count.value);
+    case kTypeUnsignedLong: return static_cast<uint32_t>(count.value);
+    default: return count.value;
+    }
+}
+
+// A constant shift count below zero or not below the width of the shifted
+// value is most likely a mistake: the code (and the fold, which gives what
+// the code gives) takes the count modulo 32.
+void warnShiftCount(const object& value, const object& count)
+{
+    if (count.location != kLocConstant || !isPlainInteger(value) || !isPlainInteger(count))
+        return;
+    const int width = value.type >= kTypeLong ? 32 : 16;
+    const int64_t shift = constantCount(count);
+    if (shift >= 0 && shift < width)
+        return;
+    reportSeriousWarning(loadResourceString(kShiftCountRangeText), static_cast<long>(shift), width);
+}
+
 // The slot of an operator text: the first character, and for some the second.
 struct SlotChoice {
     char first;
@@ -540,6 +572,7 @@ void IMDExpressionHandling::modulo()
 void IMDExpressionHandling::shiftLeft()
 {
     if (checkBitwise()) {
+        warnShiftCount(*leftOperand, *rightOperand);
         takeShiftType();
         foldOrAskForCode("<<");
     }
@@ -548,6 +581,7 @@ void IMDExpressionHandling::shiftLeft()
 void IMDExpressionHandling::shiftRight()
 {
     if (checkBitwise()) {
+        warnShiftCount(*leftOperand, *rightOperand);
         takeShiftType();
         foldOrAskForCode(">>");
     }
@@ -561,9 +595,8 @@ void IMDExpressionHandling::takeShiftType()
     // in the result type; a count the value's width holds fits in an int).
     const object& left = *leftOperand;
     object& right = *rightOperand;
-    const auto plainInteger = [](const object& op) { return op.type <= kTypeUnsignedLong && !isPointerLike(op); };
     const auto isWide = [](int32_t type) { return type >= kTypeLong; };
-    if (!plainInteger(left) || !plainInteger(right))
+    if (!isPlainInteger(left) || !isPlainInteger(right))
         return;
     const bool inMemory = (right.location == kLocGlobal || right.location == kLocFrame ||
                            right.location == kLocLocalStatic || right.location == kLocExtern) &&

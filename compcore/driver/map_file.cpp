@@ -9,12 +9,12 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/input/lib_master.h"
-#include "compcore/input/line_supplier.h"
 #include "compcore/tables/cc_stab.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 FILE* gMapStream = nullptr;
 std::map<std::string, MapFileEntry*> gMapIndex;
@@ -46,19 +46,31 @@ void put(const char* format, ...)
 }
 
 // The file and line of a new entry: the diagnostics' current file and the
-// line supplier's line.
-void placeEntry(MapFileEntry& entry, int32_t lineCorrection)
+// line that defines the name.
+void placeEntry(MapFileEntry& entry, int32_t line)
 {
     const char* file = gErrorState.fileName;
     if (!file || !file[0])
         return;
     entry.file = file;
-    entry.line = static_cast<int32_t>(gInputLine) + lineCorrection;
+    entry.line = line;
 }
+
+// Whether each file named in the map is enciphered, asked of the file once
+// while a map is written: the question looks at the file on disk, and a map
+// names the same few files at thousands of entries.
+std::map<std::string, bool, std::less<>> gEncryptedFiles;
 
 bool fromEncryptedFile(const char* file)
 {
-    return file && file[0] && isEncryptedFile(file);
+    if (!file || !file[0])
+        return false;
+    const auto known = gEncryptedFiles.find(std::string_view(file));
+    if (known != gEncryptedFiles.end())
+        return known->second;
+    const bool encrypted = isEncryptedFile(file);
+    gEncryptedFiles.emplace(file, encrypted);
+    return encrypted;
 }
 
 // Names from an enciphered library are hidden unless the library documents
@@ -178,6 +190,7 @@ void mapAddLocalCopy(const char* function, const symbol* entry, uint8_t viaIx)
 
 void clearMapEntries()
 {
+    gEncryptedFiles.clear();
     gMapSymbolList.clear();
     gMapIndex.clear();
     gMapPendingSizes.clear();
@@ -207,10 +220,10 @@ void openMapFile()
     gMapStream = openOutput(path, "wt");
 }
 
-void mapAddFunction(const char* name, ADDR24 address, int isFunction)
+void mapAddFunction(const char* name, ADDR24 address, int isFunction, int32_t line)
 {
     auto entry = std::make_unique<MapFileEntry>(name, address, static_cast<uint8_t>(isFunction), true);
-    placeEntry(*entry, isFunction == 1 ? -1 : 0);
+    placeEntry(*entry, line);
     gMapIndex.emplace(entry->name, entry.get());
     auto& list = address.offset > kXmemOffsetStart - 1 ? gMapXmemFunctions : gMapRootFunctions;
     list.push_back(std::move(entry));
@@ -238,10 +251,10 @@ void mapAddCall(const char* name)
         gMapCurrentEntry->calledNames.insert(name);
 }
 
-void mapAddMacro(const char* name)
+void mapAddMacro(const char* name, int32_t line)
 {
     auto entry = std::make_unique<MapFileEntry>(name, gNullAddress, 0, false);
-    placeEntry(*entry, 0);
+    placeEntry(*entry, line);
     gMapMacros.push_back(std::move(entry));
 }
 

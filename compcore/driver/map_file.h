@@ -60,11 +60,13 @@ void mapAddLocalCopy(const char* function, const symbol* entry, uint8_t viaIx);
 // Closes the stream, clears every entry and opens "<compile file>.map"
 // (cut at the last "." of the file name); failures are silent.
 void openMapFile();
-void mapAddFunction(const char* name, ADDR24 address, int isFunction);
+// A function (its header's line) or an assembly label (its "name::" line).
+void mapAddFunction(const char* name, ADDR24 address, int isFunction, int32_t line);
 void mapSetFunctionEnd(const char* name, ADDR24 end);
 // Adds the name to the calls of the entry created last (dropped before any).
 void mapAddCall(const char* name);
-void mapAddMacro(const char* name);
+// A macro defined on the line.
+void mapAddMacro(const char* name, int32_t line);
 // Writes the whole file, closes the stream and clears every entry.
 void writeMapFile();
 void clearMapEntries();

@@ -81,14 +81,18 @@ public:
             } else if (read.c == '(') {
                 ++depth;
             } else if (read.c == ')') {
-                if (depth == 0)
+                if (depth == 0) {
+                    ends_.push_back(read);
                     return ok;
+                }
                 --depth;
             } else if (read.c == ',' && depth == 0) {
                 if (ok && arguments_.size() >= static_cast<size_t>(kArgumentLimit))
                     overflow(ok);
-                if (ok)
+                if (ok) {
+                    ends_.push_back(read);
                     arguments_.emplace_back();
+                }
                 continue;
             }
             store(read, ok);
@@ -99,6 +103,12 @@ public:
     }
 
     const std::vector<std::vector<SourceChar>>& arguments() const { return arguments_; }
+    // The source position of the "," or ")" that ended an argument (the
+    // last one's is missing when the input ended inside the list).
+    SourceChar endOf(size_t argument) const
+    {
+        return argument < ends_.size() ? ends_[argument] : SourceChar{0, 0, 0};
+    }
     int count() const
     {
         return arguments_.size() == 1 && arguments_[0].empty() ? 0 : static_cast<int>(arguments_.size());
@@ -121,9 +131,11 @@ private:
         ok = false;
         arguments_.clear();
         arguments_.emplace_back();
+        ends_.clear();
     }
 
     std::vector<std::vector<SourceChar>> arguments_;
+    std::vector<SourceChar> ends_;
     int stored_ = 0;
 };
 
@@ -155,8 +167,16 @@ std::unique_ptr<ReversedText> reverseArgumentText()
         for (size_t i = arguments.size(); i-- > 0;) {
             for (const SourceChar& c : arguments[i])
                 append(*copy, c);
-            const SourceChar& last = arguments[i].empty() ? SourceChar{0, 0, 0} : arguments[i].back();
-            append(*copy, {i == 0 ? ')' : ',', last.line, static_cast<uint16_t>(last.column + 1)});
+            // An argument's end stands where its last character was; an
+            // empty one's where the "," or ")" after it stands.
+            const char end = i == 0 ? ')' : ',';
+            if (arguments[i].empty()) {
+                const SourceChar at = collector.endOf(i);
+                append(*copy, {end, at.line, at.column});
+            } else {
+                const SourceChar& last = arguments[i].back();
+                append(*copy, {end, last.line, static_cast<uint16_t>(last.column + 1)});
+            }
         }
         append(*copy, {0, 0, 0});
     } catch (const std::bad_alloc&) {

@@ -196,7 +196,7 @@ void finishStore(object& left, object& right, int16_t mode)
     const bool throughPointer =
         left.dereferenced && (firstLevel(left.modifier) != kLevelPlain ||
                               (left.location == kLocPrimary && (left.isLvalue || firstLevel(left.modifier) == kLevelPointer)));
-    if (!left.addressable && !throughPointer && !left.internalIo && !left.externalIo)
+    if (!left.addressable && !throughPointer && !left.internalIo && !left.externalIo && !left.errorStandIn)
         reportNumberedError(kNotModifiableText);
 
     const bool hasLevel = firstLevel(left.modifier) != kLevelPlain;

@@ -155,7 +155,8 @@ void takeMember(object& op, const symbol* member)
 void compileDotMember(object& op)
 {
     if (!isStructure(op)) {
-        reportNumberedError(kUnknownMemberText);
+        if (!op.errorStandIn)
+            reportNumberedError(kUnknownMemberText);
         skipWordOrRun();
         return;
     }
@@ -201,7 +202,8 @@ void compileArrowMember(object& op)
 {
     const uint32_t level = firstLevel(op.modifier);
     if (level != kLevelPointer && level != kLevelArray) {
-        reportNumberedError(kUnknownMemberText);
+        if (!op.errorStandIn)
+            reportNumberedError(kUnknownMemberText);
         skipWordOrRun();
         return;
     }
@@ -224,7 +226,8 @@ void compileCall(object& op)
         removeIndirectionLevel(op);
     }
     if (firstLevel(op.modifier) != kLevelFunction) {
-        reportNumberedError(kNotCallableText);
+        if (!op.errorStandIn)
+            reportNumberedError(kNotCallableText);
     } else {
         compileFunctionCall(op);
         op.isAssignmentResult = 1;
@@ -319,8 +322,9 @@ void compileIndex(object& op)
     const uint32_t level = firstLevel(op.modifier);
     if (level != kLevelArray && level != kLevelPointer) {
         const char* name = operandSymbolName(op);
-        reportErrorAtCursor(loadResourceString(kNotIndexableText), name && *name ? name : "unknown",
-                            typeNameOf(op));
+        if (!op.errorStandIn)
+            reportErrorAtCursor(loadResourceString(kNotIndexableText), name && *name ? name : "unknown",
+                                typeNameOf(op));
         // The index is read; the operand stays as it was.
         object index;
         compileCommaLevel(index, 0);
@@ -367,8 +371,11 @@ void compileName(object& op, const char* name)
             // An undeclared function: a static function returning int.
             entry = defineSymbol(name, kLevelFunction, kTypeInt, 0, kKindGlobal, nullptr, 0);
         } else {
+            // One error for the name: what the statement does with it is
+            // not said again.
             reportErrorAtCursor(loadResourceString(kUndeclaredText), name);
             buildUnsignedZero(op);
+            op.errorStandIn = 1;
             return;
         }
     }
@@ -449,7 +456,8 @@ void removeIndirectionLevel(object& op)
     op.dereferenced = 1;
     const uint32_t level = firstLevel(op.modifier);
     if (level != kLevelArray && level != kLevelPointer) {
-        reportNumberedError(kNotPointerText);
+        if (!op.errorStandIn)
+            reportNumberedError(kNotPointerText);
         return;
     }
     if (level != kLevelPointer) {

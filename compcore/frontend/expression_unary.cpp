@@ -301,7 +301,7 @@ void postfixIncrement(object& op)
 
 void compileIncrementStep(object& op, const char* text, bool prefix)
 {
-    if (!op.addressable)
+    if (!op.addressable && !op.errorStandIn)
         reportErrorAtCursor("%s", loadResourceString(kNotModifiableText));
     checkAssignable(op);
     if (!isDirectlyStorable(op) && op.location != kLocStack) {

@@ -43,6 +43,7 @@ namespace {
 constexpr unsigned kFirstTimeText = 481;
 constexpr unsigned kNotCallableText = 488;
 constexpr unsigned kExpectedWordText = 492;
+constexpr unsigned kExpressionSyntaxText = 452;
 constexpr unsigned kPointerStructText = 2050;
 constexpr unsigned kArgumentClassTrivialText = 709;
 constexpr unsigned kArgumentLevelText = 710;
@@ -201,18 +202,44 @@ int16_t convertArgument(object& argument, const uint8_t* entry, int emit)
     return cls;
 }
 
-void warnArgumentCount(const uint8_t* prototype, int compiled, int parameterCount)
+CallPlace callPlaceBehindParenthesis()
+{
+    CallPlace place;
+    if (gSourceCursor > gLineMapBase) {
+        --gSourceCursor;
+        place.line = currentSourceLine();
+        place.column = currentSourceColumn();
+        ++gSourceCursor;
+    } else {
+        place.line = messageLine();
+        place.column = messageColumn();
+    }
+    return place;
+}
+
+void warnArgumentCount(const uint8_t* prototype, int compiled, int parameterCount, const CallPlace& place)
 {
     if (prototype && compiled < parameterCount && gWarningWords.demotion)
-        reportSeriousWarning("%s", loadResourceString(kTooFewArgumentsText));
+        reportSeriousWarningAt(place.line, place.column, "%s", loadResourceString(kTooFewArgumentsText));
 }
 
 int compileArgument(const uint8_t* prototype, const uint8_t*& entry, int& index, int parameterCount,
                     object& argument, int emit)
 {
+    // An empty argument ("f(1,)", "f(,1)") is an error where it ends; it
+    // takes no place among the arguments.
     skipBlanks();
-    if (*gSourceCursor == ')' || atStatementEnd())
+    while (*gSourceCursor == ',') {
+        reportNumberedError(kExpressionSyntaxText);
+        nextSourceChar();
+        skipBlanks();
+        ++index;
+    }
+    if (*gSourceCursor == ')' || atStatementEnd()) {
+        if (index < gCallArgumentCount)
+            reportNumberedError(kExpressionSyntaxText);
         return 1;
+    }
     ++index;
     if (emit) {
         compileAssignmentExpression(argument, 1, false, false);
@@ -240,8 +267,8 @@ int compileArgument(const uint8_t* prototype, const uint8_t*& entry, int& index,
     return 0;
 }
 
-void compileArgumentList(int parameterCount, object& callee, const uint8_t* prototype, object& result,
-                         int16_t& stackBytes, int emit)
+void compileArgumentList(int parameterCount, object& callee, const uint8_t* prototype, const CallPlace& place,
+                         object& result, int16_t& stackBytes, int emit)
 {
     const bool typed = emit && callee.symbol && (callee.symbol->flags & kAttrTyped);
     const JumpFixup skip = emit ? cofunctionArgumentSkip(callee) : JumpFixup{0, 0};
@@ -297,7 +324,7 @@ void compileArgumentList(int parameterCount, object& callee, const uint8_t* prot
             nextSourceChar();
             continue;
         }
-        warnArgumentCount(prototype, compiled, parameterCount);
+        warnArgumentCount(prototype, compiled, parameterCount, place);
         break;
     }
     skipBlanks();
@@ -307,7 +334,8 @@ void compileArgumentList(int parameterCount, object& callee, const uint8_t* prot
         patchJumpFixup(skip, currentCodeAddress());
 }
 
-int16_t compileCallArguments(object& callee, int16_t stackBytes, object& result, int emit)
+int16_t compileCallArguments(object& callee, const CallPlace& place, int16_t stackBytes, object& result,
+                             int emit)
 {
     const uint8_t* prototype = prototypeOf(callee, emit);
     uint8_t terminator = kPlainEnd;
@@ -315,12 +343,12 @@ int16_t compileCallArguments(object& callee, int16_t stackBytes, object& result,
     if (prototype && parameters < gCallArgumentCount && terminator == kPlainEnd) {
         // Extra arguments: the prototype cannot tell their types.
         if (gWarningWords.prototypes)
-            reportSeriousWarning("%s", loadResourceString(kTooManyArgumentsText));
+            reportSeriousWarningAt(place.line, place.column, "%s", loadResourceString(kTooManyArgumentsText));
         prototype = nullptr;
     } else if (prototype && parameters > gCallArgumentCount && gWarningWords.prototypes) {
-        reportTrivialWarning("%s", loadResourceString(kTooFewArgumentsText));
+        reportTrivialWarningAt(place.line, place.column, "%s", loadResourceString(kTooFewArgumentsText));
     }
-    compileArgumentList(parameters, callee, prototype, result, stackBytes, emit);
+    compileArgumentList(parameters, callee, prototype, place, result, stackBytes, emit);
     return stackBytes;
 }
 
@@ -362,6 +390,7 @@ void emitNamedCall(const char* name, bool& callMade, int16_t& stackBytes, ADDR24
 void compileFunctionCall(object& callee)
 {
     const Holding<int16_t> savedCount(gCallArgumentCount, gCallArgumentCount);
+    const CallPlace place = callPlaceBehindParenthesis();
     skipBlanks();
     guardCofunctionCall(callee);
     flushPendingPush();
@@ -393,7 +422,7 @@ void compileFunctionCall(object& callee)
     {
         const ReverseFunctionArguments reversal;
         if (reversal.succeeded())
-            stackBytes = compileCallArguments(callee, stackBytes, last, 1);
+            stackBytes = compileCallArguments(callee, place, stackBytes, last, 1);
     }
 
     bool callMade = true;
@@ -437,10 +466,11 @@ void checkBuiltinArguments(object& op, uint32_t code)
     callee.symbol = const_cast<symbol*>(entry);
     callee.location = kLocGlobal;
     const Holding<int16_t> savedCount(gCallArgumentCount, gCallArgumentCount);
+    const CallPlace place = callPlaceBehindParenthesis();
     // The list is read again by the bit operation itself.
     const Holding<uint8_t> brackets(gSuspendBracketCheck, 1);
     object last;
     const ReverseFunctionArguments reversal;
     if (reversal.succeeded())
-        compileCallArguments(callee, 0, last, 0);
+        compileCallArguments(callee, place, 0, last, 0);
 }

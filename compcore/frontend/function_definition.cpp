@@ -706,7 +706,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
                 mapSetFunctionEnd(gMapCurrentFunction.c_str(), currentCodeAddress());
                 gMapCurrentFunction.clear();
             }
-            mapAddFunction(function->name, currentCodeAddress(), 1);
+            mapAddFunction(function->name, currentCodeAddress(), 1, declarationLine);
         }
 
         // The watch function's own code is not kept.

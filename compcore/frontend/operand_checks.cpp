@@ -27,7 +27,7 @@ void checkNotVoid(const object& op)
 
 void checkAssignable(const object& op)
 {
-    if (op.isLvalue)
+    if (op.isLvalue || op.errorStandIn)
         return;
     const uint32_t level = firstLevel(op.modifier);
     const bool scalar = level == kLevelPlain && op.type < kTypeFirstTag;

@@ -137,7 +137,7 @@ void parseAssignmentRight(object& left, int16_t mode)
         left.location = kLocPrimary;
         return;
     }
-    if (!left.addressable)
+    if (!left.addressable && !left.errorStandIn)
         reportNumberedError(kNotModifiableText);
     const bool toPointer = !isPlain(left);
     const uint8_t place = left.location;
@@ -418,7 +418,8 @@ void applyIndirection(object& op)
 {
     const uint32_t level = firstLevel(op.modifier);
     if (level != kLevelArray && level != kLevelPointer) {
-        reportNumberedError(kNotPointerText);
+        if (!op.errorStandIn)
+            reportNumberedError(kNotPointerText);
         return;
     }
     if (level == kLevelArray && op.dimensions)
@@ -431,7 +432,7 @@ void applyIndirection(object& op)
 
 void checkIncrement(object& op)
 {
-    if (!op.addressable)
+    if (!op.addressable && !op.errorStandIn)
         reportNumberedError(kNotModifiableText);
     checkAssignable(op);
     if (op.location == kLocStack)
@@ -660,7 +661,8 @@ void takeMember(object& op, const symbol* member)
 void parseDotMember(object& op)
 {
     if (!isStructure(op)) {
-        reportNumberedError(kUnknownMemberText);
+        if (!op.errorStandIn)
+            reportNumberedError(kUnknownMemberText);
         skipWordOrRun();
         return;
     }
@@ -689,7 +691,8 @@ void parseArrowMember(object& op)
 {
     const uint32_t level = firstLevel(op.modifier);
     if (level != kLevelPointer && level != kLevelArray) {
-        reportNumberedError(kUnknownMemberText);
+        if (!op.errorStandIn)
+            reportNumberedError(kUnknownMemberText);
         skipWordOrRun();
         return;
     }
@@ -707,8 +710,9 @@ void parseIndex(object& op)
     object index;
     if (level != kLevelArray && level != kLevelPointer) {
         const char* name = operandSymbolName(op);
-        reportErrorAtCursor(loadResourceString(kNotIndexableText), name && *name ? name : "unknown",
-                            typeNameOf(op));
+        if (!op.errorStandIn)
+            reportErrorAtCursor(loadResourceString(kNotIndexableText), name && *name ? name : "unknown",
+                                typeNameOf(op));
         parseExpressionList(index, 0);
         expectChar(']');
         return;
@@ -728,7 +732,8 @@ void parseCall(object& op)
     if (firstLevel(op.modifier) == kLevelPointer && secondLevel(op.modifier) == kLevelFunction)
         applyIndirection(op);
     if (firstLevel(op.modifier) != kLevelFunction) {
-        reportNumberedError(kNotCallableText);
+        if (!op.errorStandIn)
+            reportNumberedError(kNotCallableText);
     } else {
         object callee = op;
         compileDroppedCode([&] { compileFunctionCall(callee); });

@@ -125,6 +125,64 @@ bool readLogByte(FILE* log, unsigned short& byte)
     return true;
 }
 
+// A number of a record's header: blanks, then hex digits, at most `width`
+// of them (none for no limit); a value past 16 bits reads as 0xFFFF. False
+// when no digit follows the blanks. The character after the number is left
+// unread.
+bool readLogNumber(FILE* log, int width, unsigned short& value)
+{
+    int c = streamGetByte(log);
+    while (isLogBlank(c))
+        c = streamGetByte(log);
+    uint32_t number = 0;
+    int digits = 0;
+    for (int digit; (digit = hexDigitValue(c)) >= 0; c = streamGetByte(log)) {
+        number = std::min<uint32_t>(number * 16 + static_cast<uint32_t>(digit), 0x10000);
+        if (++digits == width) {
+            c = streamGetByte(log);
+            break;
+        }
+    }
+    if (c != EOF)
+        std::ungetc(c, log);
+    value = static_cast<unsigned short>(std::min<uint32_t>(number, 0xFFFF));
+    return digits > 0;
+}
+
+// The next character when it is the one expected; any other is left unread.
+bool readLogMark(FILE* log, char mark)
+{
+    const int c = streamGetByte(log);
+    if (c == mark)
+        return true;
+    if (c != EOF)
+        std::ungetc(c, log);
+    return false;
+}
+
+// A record's header "PP:OOOO[CNT] ->": the bank (two digits at most), the
+// offset (four at most) and the byte count. Only the text up to the count's
+// digits must be there: what follows them is taken where it is, and the bytes
+// are read from where it stops. A log holds a header for every few bytes of
+// code and is read twice, so the header is parsed here rather than by a
+// formatted read.
+bool readLogHeader(FILE* log, unsigned short& bank, unsigned short& offset, unsigned short& count)
+{
+    if (!readLogNumber(log, 2, bank) || !readLogMark(log, ':') || !readLogNumber(log, 4, offset) ||
+        !readLogMark(log, '[') || !readLogNumber(log, 0, count))
+        return false;
+    if (readLogMark(log, ']')) {
+        int c = streamGetByte(log);
+        while (isLogBlank(c))
+            c = streamGetByte(log);
+        if (c != EOF)
+            std::ungetc(c, log);
+        if (readLogMark(log, '-'))
+            readLogMark(log, '>');
+    }
+    return true;
+}
+
 // The bytes of an image file, read whole from its start.
 bool readWholeImage(FILE* image, std::vector<uint8_t>& bytes)
 {
@@ -171,7 +229,7 @@ int readLogRecord(FILE* log, ImageBlock& block)
             c = streamGetByte(log);
     }
     unsigned short bank = 0, offset = 0, count = 0;
-    if (std::fscanf(log, "%2hx:%4hx[%hx] ->", &bank, &offset, &count) != 3)
+    if (!readLogHeader(log, bank, offset, count))
         return kLogRecordBad;
     block.bank = bank;
     block.offset = offset;

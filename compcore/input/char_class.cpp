@@ -36,7 +36,9 @@ uint32_t classOf(int code)
         return kClassLetter;
     if (code >= '0' && code <= '9')
         return kClassDigit;
-    if (code == ' ' || code == '\t' || code == '\f' || code == 0x1A)
+    // A vertical tab separates words as a form feed does: it is white space
+    // in C, never a letter of a name.
+    if (code == ' ' || code == '\t' || code == '\f' || code == '\v' || code == 0x1A)
         return kClassBlank;
     if (code == '\n' || code == '\r')
         return kClassLineEnd;

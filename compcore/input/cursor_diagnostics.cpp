@@ -32,7 +32,7 @@ void formatText(const char* format, va_list arguments)
     throw xWatch(message, kSourceName, line);
 }
 
-void reportWarningV(int severity, uint16_t shown, const char* format, va_list arguments)
+void reportWarningAtV(int severity, uint16_t shown, int line, int column, const char* format, va_list arguments)
 {
     if (!gDiagnosticsEnabled)
         return;
@@ -41,7 +41,12 @@ void reportWarningV(int severity, uint16_t shown, const char* format, va_list ar
         return;
     if (gTempCompileMode)
         throwWatch(__LINE__);
-    reportWarning(severity, messageLine(), messageColumn(), "%s", gDiagnosticText);
+    reportWarning(severity, line, column, "%s", gDiagnosticText);
+}
+
+void reportWarningV(int severity, uint16_t shown, const char* format, va_list arguments)
+{
+    reportWarningAtV(severity, shown, messageLine(), messageColumn(), format, arguments);
 }
 
 void reportErrorAtV(int line, int column, const char* format, va_list arguments)
@@ -89,6 +94,22 @@ void reportTrivialWarning(const char* format, ...)
     va_list arguments;
     va_start(arguments, format);
     reportWarningV(0, gShowTrivialWarnings, format, arguments);
+    va_end(arguments);
+}
+
+void reportSeriousWarningAt(int line, int column, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    reportWarningAtV(1, gShowSeriousWarnings, line, column, format, arguments);
+    va_end(arguments);
+}
+
+void reportTrivialWarningAt(int line, int column, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    reportWarningAtV(0, gShowTrivialWarnings, line, column, format, arguments);
     va_end(arguments);
 }
 

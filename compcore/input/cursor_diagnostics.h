@@ -16,6 +16,11 @@ void reportErrorAt(int line, int column, const char* format, ...) __attribute__(
 // Warnings of severity 1 and 0 at the cursor, each shown only when its switch is set.
 void reportSeriousWarning(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 void reportTrivialWarning(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+// The same warnings at a given source position (a token the cursor has left).
+void reportSeriousWarningAt(int line, int column, const char* format, ...)
+    __attribute__((format(gnu_printf, 3, 4)));
+void reportTrivialWarningAt(int line, int column, const char* format, ...)
+    __attribute__((format(gnu_printf, 3, 4)));
 // A fatal error at the cursor: reportFatalAt at the cursor's position.
 void reportFatalAtCursor(const char* format, ...)
     __attribute__((format(gnu_printf, 1, 2)));

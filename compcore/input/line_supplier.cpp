@@ -394,3 +394,8 @@ void releaseSourceInput()
     gModuleReader = nullptr;
     gModuleReaderPath[0] = 0;
 }
+
+int32_t definitionSourceLine()
+{
+    return gInputState == kInputPrologue ? 0 : currentSourceLine();
+}

@@ -88,3 +88,7 @@ void notePendingGlobalName();
 void clearPendingLibraryNames();
 // Program end: closes both sources and frees the module reader.
 void releaseSourceInput();
+
+// The line of the source file the cursor stands in, where a name defined now
+// is defined; 0 for the compiler's own definitions (its prologue).
+int32_t definitionSourceLine();

@@ -5,6 +5,7 @@
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/input/macro_reader.h"
 #include "compcore/input/source_cursor.h"
 
@@ -125,7 +126,7 @@ bool defineMacroEntry(MacroTable& table, const char* name, const char* body, uin
         ~TrimmedBody() { releaseTrimmedCopy(text, original); }
     } trimmed{trimmedCopy(start), start};
 
-    mapAddMacro(name);
+    mapAddMacro(name, definitionSourceLine());
     if (macroinfo* existing = findMacro(table, name)) {
         if (lstrcmpA(existing->body, trimmed.text) == 0)
             return true;

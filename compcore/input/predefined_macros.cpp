@@ -1,7 +1,8 @@
 #include "compcore/input/predefined_macros.h"
 
-#include "compcore/diag/cc_er.h"
+#include "compcore/base/holding.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/macro_expansion.h"
@@ -37,9 +38,9 @@ void predefineMacros()
     if (!gCompileWithBios)
         return;
     gMacroTable.clear();
-    // No source line is read yet: the map lists these at line 0, not at the
-    // line where the last compile stopped.
-    gInputLine = 0;
+    // The compiler's own definitions stand on no source line (the map lists
+    // them at line 0), like those of the prologue.
+    const Holding<uint16_t> ownDefinitions(gInputState, kInputPrologue);
     for (int value = 0; value < kCpuCount; ++value) {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%d", value);

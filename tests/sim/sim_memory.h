@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sim {
@@ -14,12 +15,27 @@ public:
     static constexpr uint32_t kSize = 0x100000;
     static constexpr uint32_t kMask = kSize - 1;
 
+    // All zeros, nothing read-only.
     SimMemory();
+    SimMemory(const SimMemory& other);
+    SimMemory& operator=(const SimMemory& other);
+    // A moved-from memory is all zeros again.
+    SimMemory(SimMemory&& other) noexcept;
+    SimMemory& operator=(SimMemory&& other) noexcept;
+    ~SimMemory();
 
     // Reads one byte; the address wraps in 1 MB.
-    uint8_t read(uint32_t physical) const { return bytes_[physical & kMask]; }
+    uint8_t read(uint32_t physical) const { return store_->bytes[physical & kMask]; }
     // Writes one byte unless it is read-only; false (and nothing written) then.
-    bool write(uint32_t physical, uint8_t value);
+    bool write(uint32_t physical, uint8_t value)
+    {
+        physical &= kMask;
+        if (store_->readOnly[physical])
+            return false;
+        store_->bytes[physical] = value;
+        store_->touched[physical >> kPageShift] = true;
+        return true;
+    }
     // Copies bytes in from a physical address on (wrapping in 1 MB),
     // read-only or not: this is how images and ROMs are put in place.
     void load(uint32_t physical, const uint8_t* data, size_t count);
@@ -33,11 +49,28 @@ public:
     void clear(uint8_t value = 0);
 
     void setReadOnly(uint32_t physical, uint32_t count, bool readOnly = true);
-    bool isReadOnly(uint32_t physical) const { return readOnly_[physical & kMask]; }
+    bool isReadOnly(uint32_t physical) const { return store_->readOnly[physical & kMask] != 0; }
+
+    // The bytes and marks behind a memory. A test builds thousands of
+    // simulators, and zeroing a fresh megabyte for each (with the page
+    // faults of a new allocation) cost more than running its code: stores
+    // are kept for reuse, and a store given back is wiped in the 4 KB pages
+    // that were written or marked since it was last clean.
+    static constexpr unsigned kPageShift = 12;
+    static constexpr uint32_t kPages = kSize >> kPageShift;
+    struct Store {
+        uint8_t bytes[kSize];
+        uint8_t readOnly[kSize];
+        bool touched[kPages];
+    };
 
 private:
-    std::vector<uint8_t> bytes_;
-    std::vector<bool> readOnly_;
+    struct GiveBack {
+        void operator()(Store* store) const;
+    };
+    void touch(uint32_t physical, size_t count);
+
+    std::unique_ptr<Store, GiveBack> store_;
 };
 
 } // namespace sim

@@ -318,7 +318,7 @@ TEST_F(EncodersTest, AWordThatIsNoConditionIsLeftToTheLine)
 
 TEST_F(EncodersTest, CallsToANameGoToTheMapFile)
 {
-    mapAddFunction("caller", makeAddr24(0, 0x4000), 0);
+    mapAddFunction("caller", makeAddr24(0, 0x4000), 0, 1);
     encode(kZ180Line, "call helper");
     encode(kMakerLine, "lcall xmem far_helper");
     encode(kMakerLine, "call 0x1234");

@@ -123,14 +123,14 @@ inline void toolPrintf(const char* format, ...)
 
 // A listed text against the pattern of a numbered text (how the tools recover
 // a message's number): a printf conversion in the pattern matches any run of
-// text, "%%" a percent sign.
+// text (a length modifier such as "l" is part of it), "%%" a percent sign.
 inline bool matchesMessagePattern(const char* text, const char* pattern)
 {
     if (*pattern == '\0')
         return *text == '\0';
     if (pattern[0] == '%' && pattern[1] && pattern[1] != '%') {
         const char* rest = pattern + 1;
-        while (*rest && !std::strchr("sdxXuciloefg", *rest))
+        while (*rest && !std::strchr("sdxXucioefg", *rest))
             ++rest;
         if (*rest)
             ++rest;

@@ -105,7 +105,8 @@ TEST_F(OperatorTest, ConstantsFoldAsCComputesThem)
     applyBinaryOperator("*", left, right);
     convertOperand(left, kTypeLong, false, 0);
     EXPECT_EQ(left.value, 24464);
-    EXPECT_EQ(messages(), Strings{});
+    // The count 33 of an int is taken modulo 32, and said to be out of range.
+    EXPECT_EQ(messages(), Strings{numbered(2180, 33L, 16)});
     expectNoCode();
 }
 

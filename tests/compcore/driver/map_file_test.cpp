@@ -9,7 +9,6 @@
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/input/compile_switches.h"
-#include "compcore/input/line_supplier.h"
 #include "compcore/tables/cc_stab.h"
 #include "tests/fixtures/tools/encipher_core.h"
 
@@ -26,7 +25,6 @@ protected:
     {
         DriverTest::SetUp();
         savedInfo_ = gCompileInfo;
-        savedLine_ = gInputLine;
     }
     void TearDown() override
     {
@@ -36,7 +34,6 @@ protected:
             gMapStream = nullptr;
         }
         gCompileInfo = savedInfo_;
-        gInputLine = savedLine_;
         setErrorFile("", 0);
         DriverTest::TearDown();
     }
@@ -49,11 +46,9 @@ protected:
         lstrcpynA(gCompileFileName, folder_.file(name).c_str(), sizeof gCompileFileName);
         openMapFile();
     }
-    void at(uint16_t line) { gInputLine = line; }
 
 private:
     CompileInfo savedInfo_{};
-    uint16_t savedLine_ = 0;
 };
 
 TEST_F(MapFileTest, ReportedEntriesGiveTheGoldenMap)
@@ -66,32 +61,26 @@ TEST_F(MapFileTest, ReportedEntriesGiveTheGoldenMap)
     gCompileInfo.xmemCodeEnd = makeAddr24(0x12, 0xE100);
     openFor("prog.c");
 
-    at(5);
-    mapAddMacro("X");
-    at(6);
-    mapAddMacro("X");
+    mapAddMacro("X", 5);
+    mapAddMacro("X", 6);
     mapAddCall("dropped");   // before any entry
-    at(11);
-    mapAddFunction("premain", makeAddr24(0, 0x1000), 0);
+    mapAddFunction("premain", makeAddr24(0, 0x1000), 0, 11);
     mapAddCall("main");
     mapSetFunctionEnd("premain", makeAddr24(0, 0x1005));
-    at(21);
-    mapAddFunction("main", makeAddr24(0, 0x1234), 1);
+    mapAddFunction("main", makeAddr24(0, 0x1234), 1, 20);
     mapAddCall("helper");
     mapAddCall("fact");
     mapAddCall("missing");
     mapAddCall("fact");
     mapSetFunctionEnd("main", makeAddr24(0, 0x1234 + 120));
-    at(31);
-    mapAddFunction("fact", makeAddr24(0x12, 0xE000), 1);
+    mapAddFunction("fact", makeAddr24(0x12, 0xE000), 1, 30);
     mapAddCall("fact");
     mapAddCall("helper");
     mapSetFunctionEnd("fact", makeAddr24(0x12, 0xE000));   // ends where it starts
-    at(41);
-    mapAddFunction("helper", makeAddr24(0, 0x1300), 1);
+    mapAddFunction("helper", makeAddr24(0, 0x1300), 1, 40);
     mapAddCall("leaf");
     mapSetFunctionEnd("helper", makeAddr24(0, 0x1310));
-    mapAddFunction("leaf", makeAddr24(0, 0x1310), 0);
+    mapAddFunction("leaf", makeAddr24(0, 0x1310), 0, 41);
     mapSetFunctionEnd("nothing", makeAddr24(0, 0x1400));
     writeMapFile();
 
@@ -253,6 +242,64 @@ TEST_F(MapFileTest, AWholeCompileMapsTheBiosAndTheProgram)
     EXPECT_EQ(defines, 2u);
     EXPECT_NE(map.find("\r\npremain\r\n   main\r\n      walk\r\n         walk->***recurses***\r\n"), std::string::npos)
         << map.substr(map.find("// Function call graph."));
+}
+
+// The line number of the map's first row that names the entry (-1: none).
+int mapLineOf(const std::string& map, const std::string& name)
+{
+    for (size_t at = map.find("   " + name + " "); at != std::string::npos;
+         at = map.find("   " + name + " ", at + 1)) {
+        const size_t end = map.find("\r\n", at);
+        const std::string row = map.substr(at, end - at);
+        const size_t file = row.find('\\');
+        if (file == std::string::npos)
+            continue;
+        const size_t number = row.find_first_of("0123456789", row.find(' ', file));
+        if (number != std::string::npos)
+            return std::stoi(row.substr(number));
+    }
+    return -1;
+}
+
+TEST_F(MapFileTest, EachNameIsMappedAtTheLineThatDefinesIt)
+{
+    ASSERT_EQ(compileText("int g;\n"
+                          "#define TWICE(x) ((x) + (x))\n"
+                          "int one(int a)\n"
+                          "{\n"
+                          "    return a;\n"
+                          "}\n"
+                          "int two(int b) { return b; }\n"
+                          "int three(int);\n"
+                          "\n"
+                          "#asm\n"
+                          "lab::\n"
+                          "    ret\n"
+                          "#endasm\n"
+                          "int h;\n"
+                          "int\n"
+                          "three(int c)\n"
+                          "{\n"
+                          "    return TWICE(c);\n"
+                          "}\n"
+                          "main()\n"
+                          "{\n"
+                          "    long m;\n"
+                          "    g = one(1) + two(2) + three(3);\n"
+                          "}\n") & 2,
+              0) << joined();
+    const std::string map = fileBytes(folder_.file("prog.map"));
+    const struct {
+        const char* name;
+        int line;
+    } rows[] = {
+        {"g", 1}, {"TWICE", 2}, {"one", 3}, {"one:a", 3}, {"two", 7}, {"two:b", 7}, {"lab", 11},
+        {"h", 14}, {"three", 15}, {"three:c", 16}, {"main", 20},
+        // A kit library's labels at their own lines.
+        {"sspixffn_", 13}, {"sspixfn_", 14},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(mapLineOf(map, row.name), row.line) << row.name << "\n" << map;
 }
 
 TEST_F(MapFileTest, TheBiosMapsTheSameAfterAnEarlierCompile)

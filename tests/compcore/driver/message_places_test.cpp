@@ -2,7 +2,9 @@
 // each gets one message that says what is wrong, at the line of the fault.
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/tables/compiler_options.h"
 
 #include <string>
 #include <vector>
@@ -119,6 +121,139 @@ TEST_F(MessagePlacesTest, AProgramWithoutMainIsToldSoInItsOwnFile)
             }
             EXPECT_FALSE(file.empty() || file == "ERROR") << text;
         }
+    }
+}
+
+TEST_F(MessagePlacesTest, AnUndeclaredNameIsOneErrorWhateverIsDoneWithIt)
+{
+    const char* const statements[] = {
+        "y = 2;", "y += 2;", "y++;", "++y;", "--y;", "p = &y;", "y[0] = 1;", "*y = 1;", "y.m = 1;",
+        "y->m = 1;", "y.m++;", "x = y[2];", "x = *y;", "x = y.m;", "x = y->m;", "x = sizeof y[1];",
+        "x = sizeof y->m;", "x = sizeof *y;", "y[1][2] = 3;", "(y) = 4;", "y = x = 5;",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const std::vector<Fault> faults =
+            errorsOf(std::string("int x;\nint *p;\n\nmain()\n{\n    ") + statement + "\n    x = 1;\n}\n");
+        EXPECT_EQ(faults.size(), 1u) << describe(faults);
+        if (faults.empty())
+            continue;
+        EXPECT_EQ(faults[0].line, 6);
+        EXPECT_EQ(faults[0].text, numbered(493, "y"));
+    }
+    // Each undeclared name is said, and a real fault after one still is.
+    const std::vector<Fault> faults = errorsOf("int x;\nmain()\n{\n    y = 1;\n    z[1] = 2;\n    3 = x;\n}\n");
+    ASSERT_GE(faults.size(), 3u) << describe(faults);
+    EXPECT_EQ(faults[0].text, numbered(493, "y"));
+    EXPECT_EQ(faults[1].text, numbered(493, "z"));
+    for (size_t n = 2; n < faults.size(); ++n)
+        EXPECT_EQ(faults[n].line, 6) << describe(faults);
+}
+
+TEST_F(MessagePlacesTest, ArgumentCountsAreSaidAtTheCallsParenthesis)
+{
+    // The count in the text is checked before the arguments are compiled,
+    // the count compiled after the last one: a call with too few arguments
+    // gets both, at the same place.
+    const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], 2);
+    const Holding<int16_t> prototypes(gWarningWords.prototypes, 1);
+    const Holding<int16_t> demotion(gWarningWords.demotion, 1);
+    struct Case {
+        const char* call;
+        unsigned number;
+        size_t count;
+        int line;
+        int column;
+    };
+    const Case cases[] = {
+        {"    g = f();\n", 716, 1, 5, 10},
+        {"    g = f( );\n", 716, 1, 5, 10},
+        {"    g = f(1);\n", 716, 2, 5, 10},
+        {"  g = f(1, 2, 3);\n", 715, 1, 5, 8},
+        {"    g = f\n(\n1\n);\n", 716, 2, 6, 1},
+        {"    g = 1 + f(g +\n 1);\n", 716, 2, 5, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        clearErrorList();
+        folder_.addFile("prog.c", std::string("int f(int a, int b)\n{\n    return a + b;\n}\nmain()\n{\n    int g;\n") +
+                                      "\n" + c.call + "}\n");
+        compileFile("prog.c");
+        std::vector<const sError*> found;
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+            if (entry->file && withoutFolder(entry->file) == std::string("prog.c"))
+                found.push_back(entry);
+        ASSERT_EQ(found.size(), c.count) << joined();
+        for (const sError* entry : found) {
+            EXPECT_NE(entry->kind, kErrorKind) << entry->text;
+            EXPECT_NE(std::string(entry->text).find(numbered(c.number)), std::string::npos) << entry->text;
+            EXPECT_EQ(entry->line, c.line + 4) << entry->text;
+            EXPECT_EQ(static_cast<int>(entry->column), c.column) << entry->text;
+        }
+    }
+}
+
+TEST_F(MessagePlacesTest, AnEmptyArgumentIsAnError)
+{
+    struct Case {
+        const char* call;
+        int column;
+    };
+    // The error stands where the empty argument ends.
+    const Case cases[] = {
+        {"    g = f(,1, 2);", 11}, {"    g = f(1, 2,);", 16}, {"    g = f(1,, 2);", 13}, {"    g = f(1, 2, );", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::vector<Fault> faults = errorsOf(
+            std::string("int f(int a, int b, int c)\n{\n    return a;\n}\nint g;\nmain()\n{\n") + c.call + "\n}\n");
+        ASSERT_EQ(faults.size(), 1u) << describe(faults);
+        EXPECT_EQ(faults[0].line, 8);
+        EXPECT_EQ(faults[0].text, numbered(452));
+        const sError* entry = gErrorState.head;
+        while (entry && entry->kind != kErrorKind)
+            entry = entry->next;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(static_cast<int>(entry->column), c.column);
+    }
+}
+
+TEST_F(MessagePlacesTest, AConstantShiftCountOutOfRangeWarns)
+{
+    const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], 2);
+    // count and width of the warning; no warning where width is 0.
+    struct Case {
+        const char* statement;
+        long count;
+        int width;
+    };
+    const Case cases[] = {
+        {"l = 1L << 40;", 40, 32}, {"i = 1 << -1;", -1, 16},   {"i = 1 << 16;", 16, 16},
+        {"l = 1L << 32;", 32, 32}, {"i = i >> 17;", 17, 16},   {"u = u << 16u;", 16, 16},
+        {"l = l >> -3;", -3, 32},  {"i = 1 << 40L;", 40, 16},  {"i <<= 16;", 16, 16},
+        {"l = 1L << 31;", 0, 0},   {"i = 1 << 15;", 0, 0},     {"i = i >> 0;", 0, 0},
+        {"l = l << 16;", 0, 0},    {"u = u >> 15u;", 0, 0},    {"l = 1 << 3L;", 0, 0},
+        {"i = i << i;", 0, 0},     {"if (i << 16) i = 1;", 16, 16}, {"while (i >> 16L) i = 1;", 16, 16},
+        {"i = (i < 2 ? 1 : 2) << 20;", 20, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        clearErrorList();
+        folder_.addFile("prog.c", std::string("int i;\nunsigned u;\nlong l;\nmain()\n{\n    ") + c.statement +
+                                      "\n}\n");
+        compileFile("prog.c");
+        std::vector<const sError*> found;
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+            if (entry->file && withoutFolder(entry->file) == std::string("prog.c"))
+                found.push_back(entry);
+        ASSERT_EQ(found.size(), c.width ? 1u : 0u) << joined();
+        if (!c.width)
+            continue;
+        EXPECT_EQ(found[0]->kind, kSeriousWarningKind);
+        EXPECT_EQ(found[0]->line, 6);
+        const std::string text = numbered(2180, c.count, c.width);
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(std::string(found[0]->text).find(text), std::string::npos) << found[0]->text;
     }
 }
 

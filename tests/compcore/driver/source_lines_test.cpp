@@ -221,6 +221,14 @@ TEST_F(SourceLinesTest, AByteOrderMarkIsNoPartOfTheProgram)
     EXPECT_EQ(compileProgramText("\xEF\xBB\xBFint g;\nmain()\n{\n    g = 1;\n}\n"), 0) << joined();
 }
 
+TEST_F(SourceLinesTest, FormFeedsAndVerticalTabsBetweenTokensAreBlanks)
+{
+    EXPECT_EQ(compileProgramText("int\vh;\nint\fk;\n\f\nmain()\v{\n\f    h = 1;\v k\f=\v2;\n"
+                                 "#asm\n\vld\va,\v1\n\fld\fb,\f2\n#endasm\n}\n"),
+              0)
+        << joined();
+}
+
 TEST_F(SourceLinesTest, CarriageReturnsWithoutLineFeedsAreSaidOnce)
 {
     compileProgramText("int g;\rint h;\rint k;\r\nmain()\r{\r}\r\n");

@@ -348,6 +348,9 @@ TEST_F(ImageFilesTest, BadLogsFailAndTrailerLinesAreIgnored)
         {"bad header", "00:0100[  2] -> 11 22 \nzz:0100[  1] -> 33 \n", 2},
         {"truncated record", "00:0100[  4] -> 11 22 \n", 2},
         {"record over 512 bytes", "00:0100[201] -> 11 \n", 2},
+        {"blanks before the numbers and around the arrow", "00: 0100[ 2]\n->11 22\n 0:102[1]->33\n", 0},
+        {"a count past 16 bits", "00:0100[10002] -> 11 22 \n00:0102[  1] -> 33 \n", 2},
+        {"a blank before a mark", "00:0100 [  2] -> 11 22 \n", 2},
         {"span over 1024 KB", "00:0000[  1] -> 11 \nff:0fff[  1] -> 22 \n", 2},
     };
     for (const Row& row : rows) {

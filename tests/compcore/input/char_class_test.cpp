@@ -18,7 +18,7 @@ TEST_F(CharClassTest, ClassesOfTheSingleByteTable)
         {'\f', kClassBlank},      {0x1A, kClassBlank},             {'\n', kClassLineEnd},
         {'\r', kClassLineEnd},    {'_', kClassUnderscore},         {'.', kClassDot},
         {'7', kClassDigit},       {'q', kClassLetter},             {'+', 0},
-        {1, kClassLetter},        {8, kClassLetter},               {11, kClassLetter},
+        {1, kClassLetter},        {8, kClassLetter},               {'\v', kClassBlank},
         {0x1F, kClassLetter},     {0x80, kClassLetter},            {0xFF, kClassLetter},
     };
     for (const Case& c : cases)

@@ -79,7 +79,7 @@ size_t literalLength(const std::string& pattern)
     size_t length = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] != '%') {
-            while (++i < pattern.size() && !std::strchr("sdxXuciloefg", pattern[i])) {
+            while (++i < pattern.size() && !std::strchr("sdxXucioefg", pattern[i])) {
             }
             continue;
         }
