@@ -202,6 +202,10 @@ protected:
         if (!serialOptions(options))
             GTEST_SKIP() << "no serial pair (./run-tests starts one)";
         options.serialPollInterval = 1000000;
+        // On a machine loaded by a parallel test run the simulated board can
+        // outlast one answer's wait during the long downloads; the requests
+        // are sent again, as a user would set for a slow line.
+        options.serialRetryCount = 3;
         setTargetOptions(options);
         startBoardLine("cold");
     }
