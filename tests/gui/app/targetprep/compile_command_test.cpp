@@ -22,6 +22,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/compiler_options.h"
 #include "gui/app/child_frames.h"
+#include "gui/app/command_handler.h"
 #include "gui/app/compile_commands.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/target_prep.h"
@@ -598,6 +599,61 @@ TEST_F(TcpCompileTest, CompileToFileForTheBoardNamesTheBoardAndNeitherResetsNorS
     EXPECT_EQ(window->debugMode(), 0);
     EXPECT_EQ(gCompileToFile, 0);
     EXPECT_EQ(gDiscoverBoard, 0);
+}
+
+namespace {
+
+bool fileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+// The targetless compile writes the image for the board the user chose
+// without a link: the busy box names that board, the files lie beside the
+// source, and its flags are back to normal afterwards, after a good compile
+// and after one with errors alike.
+TEST_F(TcpCompileTest, TheTargetlessCompileNamesTheChosenBoardOpensNoLinkAndClearsItsFlags)
+{
+    TargetlessBoard chosen{};
+    chosen.boardId = 0x0A01;
+    chosen.cpuValue = 0x0100;
+    chosen.crystalHz = 18432000;
+    chosen.ramKBytes = 128;
+    chosen.flashKBytes = 256;
+    std::snprintf(chosen.description, sizeof chosen.description, "Reference board");
+    const TargetlessBoard saved = gTargetlessBoard;
+    gTargetlessBoard = chosen;
+    const uint8_t includeBios = gIncludeBios;
+    gIncludeBios = 0;
+    const int accepted = board.stats().accepted;
+    {
+        const BusyBoxOpens opens;
+        CommandHandler(targetlessCompile).run();
+        pump();
+        for (const RecordedBox& box : boxes.boxes())
+            EXPECT_EQ(box.text, loadResourceString(731));
+        EXPECT_NE(std::find(opens.firstLines.begin(), opens.firstLines.end(), "Board: 0x0a01 - Reference board"),
+                  opens.firstLines.end());
+    }
+    EXPECT_EQ(board.stats().accepted, accepted) << "no link is opened";
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_EQ(gCompileToFile, 0);
+    EXPECT_EQ(gIncludeBiosInImage, 1);
+    EXPECT_TRUE(fileExists(program.file("PROG.bin")));
+
+    boxes.clear();
+    open("BAD.C", std::string("#error \"broken\"\n") + kProgram);
+    CommandHandler(targetlessCompile).run();
+    pump();
+    EXPECT_TRUE(messagesShown());
+    EXPECT_FALSE(fileExists(program.file("BAD.bin")));
+    EXPECT_EQ(gCompileToFile, 0);
+    EXPECT_EQ(gIncludeBiosInImage, 1);
+    EXPECT_EQ(board.stats().accepted, accepted);
+    gIncludeBios = includeBios;
+    gTargetlessBoard = saved;
 }
 
 TEST_F(TcpCompileTest, ACompileAfterAFailedPollOpensAFreshLink)
