@@ -32,6 +32,7 @@
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
+#include "tests/support/message_pump.h"
 
 #include <algorithm>
 #include <functional>
@@ -70,39 +71,13 @@ main()
 )";
 
 
-bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    }
-    return true;
-}
-
 class CompileCommandTest : public TargetPrepTest {
 protected:
     void SetUp() override
     {
         TargetPrepTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        setLoaderBaudRates(57600, 57600, 115200);
-        gDebugOptions.useBiosFile = 0;
-        gDebugOptions.inRam = 0;
-        gIncludeRst28 = 1;
-        gNoDelayMessage = 1;
-        gCompileToFile = 0;
-        gDiscoverBoard = 0;
-        gTcpDownloadOnly = 0;
-        savedPoll_ = gPollTarget;
-        gPollTarget = 1;
-        setBiosStale(1);
+        startCompileRun();
         ASSERT_EQ(board.command("target bauds 2400,9600,19200,38400,57600,115200"), "ok");
         program.addFile("PROG.C", kProgram);
         if (gStatusBar)
@@ -110,12 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        if (window && window->GetHandle() && window->debugMode() != 0)
-            window->setDebugMode(0);
-        gPollTarget = savedPoll_;
-        gNoDelayMessage = 0;
-        gTcpDownloadOnly = 0;
-        gTargetDebugOptions = TargetDebugOptions();
+        endCompileRun();
         TargetPrepTest::TearDown();
     }
 
@@ -160,7 +130,6 @@ protected:
         setTargetOptions(options);
     }
 
-    uint8_t savedPoll_ = 0;
 };
 
 class SerialCompileTest : public CompileCommandTest {
