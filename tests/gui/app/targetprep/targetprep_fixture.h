@@ -41,6 +41,13 @@ protected:
     std::vector<SimBoard::Frame> framesOf(int type, int subtype, int first = 0);
     // "target peek" without its "ok ".
     std::string peek(uint32_t address, uint32_t count);
+    // The switches a compile-and-debug run starts from, as a user's first
+    // F5 meets them: the BIOS compiled (not read from a file) for flash,
+    // "Include RST 28" on, no delay box, nothing compiled to a file, polling
+    // on and the BIOS stale; the loaders' bauds up to `topBaud`.
+    // `endCompileRun` leaves debug mode and puts back what a run changes.
+    void startCompileRun(uint32_t topBaud = 115200);
+    void endCompileRun();
 
     TempFolder program;   // the program's folder (gExeDir)
     BoxRecorder boxes;
@@ -53,6 +60,7 @@ protected:
 
 private:
     std::string savedExeDir_;
+    uint8_t savedPoll_ = 0;
 };
 
 // Fills and ends every modal dialog that comes up while it lives.
