@@ -585,15 +585,8 @@ bool fileExists(const std::string& path)
 // and after one with errors alike.
 TEST_F(TcpCompileTest, TheTargetlessCompileNamesTheChosenBoardOpensNoLinkAndClearsItsFlags)
 {
-    TargetlessBoard chosen{};
-    chosen.boardId = 0x0A01;
-    chosen.cpuValue = 0x0100;
-    chosen.crystalHz = 18432000;
-    chosen.ramKBytes = 128;
-    chosen.flashKBytes = 256;
-    std::snprintf(chosen.description, sizeof chosen.description, "Reference board");
     const TargetlessBoard saved = gTargetlessBoard;
-    gTargetlessBoard = chosen;
+    gTargetlessBoard = referenceTargetlessBoard();
     const uint8_t includeBios = gIncludeBios;
     gIncludeBios = 0;
     const int accepted = board.stats().accepted;

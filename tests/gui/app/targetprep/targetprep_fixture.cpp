@@ -160,6 +160,18 @@ void TargetPrepTest::command(uint32_t id)
     pump();
 }
 
+TargetlessBoard referenceTargetlessBoard()
+{
+    TargetlessBoard board{};
+    board.boardId = 0x0A01;
+    board.cpuValue = 0x0100;
+    board.crystalHz = 18432000;
+    board.ramKBytes = 128;
+    board.flashKBytes = 256;
+    std::snprintf(board.description, sizeof board.description, "Reference board");
+    return board;
+}
+
 void TargetPrepTest::startCompileRun(uint32_t topBaud)
 {
     setLoaderBaudRates(57600, 57600, topBaud);

@@ -4,6 +4,7 @@
 // the installed loaders, the kit BIOS and the kit's libraries.
 #pragma once
 
+#include "compcore/project/option_records.h"
 #include "compcore/project/tc_options.h"
 #include "gui/app/main_frame.h"
 #include "gui/app/vrxmainw.h"
@@ -76,6 +77,10 @@ public:
 private:
     DialogSetupHook previous_;
 };
+
+// The board a user chose for a targetless compile: id 0x0A01, "Reference
+// board", 128 KB of RAM and 256 KB of flash at 18.432 MHz.
+TargetlessBoard referenceTargetlessBoard();
 
 // The busy lines shown since the fixture's set-up.
 extern std::vector<std::string> gBusyLines;
