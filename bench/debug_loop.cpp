@@ -43,6 +43,7 @@
 #include "gui/common/window_settings.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/shell_settings.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/window_capture.h"
 
 #include <algorithm>
@@ -243,39 +244,13 @@ void answerDialog(TDialog& dialog)
     }
 }
 
-bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = kStopLimitMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MSG message;
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        } else {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-        }
-    }
-    return true;
-}
-
 class DebugLoop : public TargetPrepTest {
 protected:
     void SetUp() override
     {
         TargetPrepTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        setLoaderBaudRates(57600, 57600, kLineBaud);
-        gDebugOptions.useBiosFile = 0;
-        gDebugOptions.inRam = 0;
-        gIncludeRst28 = 1;
-        gNoDelayMessage = 1;
-        gCompileToFile = 0;
-        gDiscoverBoard = 0;
-        gTcpDownloadOnly = 0;
-        gPollTarget = 1;
-        setBiosStale(1);
+        startCompileRun(kLineBaud);
         ASSERT_EQ(board.command("target bauds 2400,9600,19200,38400,57600,115200"), "ok");
         gPreviousSink = setBusyLineSink(traceBusyLine);
         setBusyBoxObserver(traceBusyBox);
@@ -284,9 +259,7 @@ protected:
     }
     void TearDown() override
     {
-        if (window && window->GetHandle() && window->debugMode() != 0)
-            window->setDebugMode(0);
-        gNoDelayMessage = 0;
+        endCompileRun();
         setBusyLineSink(gPreviousSink);
         setBusyBoxObserver(nullptr);
         TargetPrepTest::TearDown();
@@ -320,7 +293,7 @@ protected:
         trace("compile command");
         ::SendMessageA(window->GetHandle(), WM_COMMAND, kCompileCommand, 0);
         trace("compile command returned");
-        if (!pumpUntil([this] { return window->debugMode() == 1 && window->executionShown; })) {
+        if (!pumpUntil([this] { return window->debugMode() == 1 && window->executionShown; }, kStopLimitMs)) {
             times.failure = "no stop at main's first statement";
             if (!boxes.boxes().empty())
                 times.failure += ": " + boxes.boxes().back().text;
@@ -334,7 +307,7 @@ protected:
         const double runTime = now();
         editor->SendMessage(WM_COMMAND, kToggleBreakpoint);
         ::SendMessageA(window->GetHandle(), WM_COMMAND, kRunCommand, 0);
-        if (!pumpUntil([this, breakpoint] { return standsAt(breakpoint); })) {
+        if (!pumpUntil([this, breakpoint] { return standsAt(breakpoint); }, kStopLimitMs)) {
             times.failure = "no stop at the breakpoint";
             if (!boxes.boxes().empty())
                 times.failure += ": " + boxes.boxes().back().text;
@@ -536,7 +509,7 @@ TEST_F(DebugLoop, Screenshot)
         pump();
     }
     ::SendMessageA(window->GetHandle(), WM_COMMAND, kRunCommand, 0);
-    ASSERT_TRUE(pumpUntil([this, breakpoint] { return standsAt(breakpoint); }));
+    ASSERT_TRUE(pumpUntil([this, breakpoint] { return standsAt(breakpoint); }, kStopLimitMs));
 
     // The editor on the left, the debug windows stacked on the right.
     RECT client;

@@ -7,9 +7,10 @@ bool pumpUntil(const std::function<bool()>& done, DWORD limitMs)
     while (!done()) {
         if (GetTickCount() - start >= limitMs)
             return done();
-        // Wakes for messages, and every few milliseconds for conditions that
-        // come without one (a reader thread ending, a board's answer).
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        // Wakes for messages, and every millisecond for conditions that come
+        // without one (a reader thread ending, a board's answer), so that a
+        // timing taken around the wait is not coarser than the system's.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
