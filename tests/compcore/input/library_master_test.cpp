@@ -3,6 +3,7 @@
 #include "tests/compcore/input/library_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/input/lib_directory.h"
 #include "compcore/input/lib_index.h"
 #include "compcore/input/lib_master.h"
@@ -180,7 +181,10 @@ TEST_F(LibraryMasterTest, ALineNamingNoLibraryFileIsRefusedAndNothingIsWritten)
     const std::string folder = install().path();
     const std::string parent = folder.substr(0, folder.find_last_of('\\', folder.size() - 2) + 1);
     const std::string inner = folder.substr(parent.size(), folder.size() - parent.size() - 1);
-    std::string climb;
+    // Steps up, cut by the completion at the path limit right after a "..":
+    // what is left names a folder that exists.
+    const size_t shift = (kPathLimit - 1 + 3 * 100 - folder.size()) % 3;
+    std::string climb = shift == 1 ? "" : shift == 2 ? ".\\.\\" : ".\\";
     while (climb.size() + 3 + 2 <= 254)
         climb += "..\\";
     climb += "..";
