@@ -14,6 +14,9 @@ namespace {
 constexpr int kRenameAttempts = 300;
 constexpr DWORD kRenamePauseMs = 10;
 constexpr char kTemporaryPrefix[] = "vrx";
+// The longest folder the system's temporary-name call takes: it adds a
+// backslash, the prefix and up to four digits with ".tmp".
+constexpr size_t kTemporaryFolderLimit = MAX_PATH - 14;
 
 struct WrittenFile {
     std::string path;       // the real name
@@ -53,11 +56,20 @@ bool isReadOnlyOrFolder(const std::string& path)
 }
 
 // A new empty file of a name no other compile holds, in the folder of path.
+// A path the system cannot make whole, or a folder with no room for a
+// temporary name, gets none: the system's call would hand back a name cut
+// off without its end (and overrun its own buffer) rather than fail.
 bool createTemporaryBeside(const std::string& path, std::string& temporary)
 {
-    const std::string full = fullPathOf(path);
-    const size_t slash = full.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash + 1);
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full)
+        return false;
+    const std::string whole(full, length);
+    const size_t slash = whole.find_last_of("\\/");
+    if (slash == std::string::npos || slash + 1 > kTemporaryFolderLimit)
+        return false;
+    const std::string folder = whole.substr(0, slash + 1);
     char name[MAX_PATH];
     if (!GetTempFileNameA(folder.c_str(), kTemporaryPrefix, 0, name))
         return false;

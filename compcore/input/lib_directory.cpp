@@ -30,6 +30,7 @@ constexpr unsigned kLoadingText = 137;
 constexpr unsigned kLibraryText = 145;
 constexpr unsigned kNoSuchFileText = 510;
 constexpr unsigned kLibraryChangedText = 811;
+constexpr unsigned kNoLibraryFileText = 2181;
 constexpr int kDirectoryLineSize = 255;
 
 // Restores the working folder it remembered (none: nothing) on every exit.
@@ -69,6 +70,30 @@ QLibEntry* entryOfPath(QLibMaster* master, const char* path)
     return nullptr;
 }
 
+// Makes a completed path the plain full path of a library file: false when
+// it names a folder, may have been cut at the path limit, or names a file
+// that would be its own index. The index files are written beside the path
+// kept here, so only a library file's own folder is ever written.
+bool toLibraryFile(char* path)
+{
+    if (std::strlen(path) >= static_cast<size_t>(kPathLimit))
+        return false;
+    char full[kPathBufferSize];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full)
+        return false;
+    const DWORD attributes = GetFileAttributesA(full);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    for (const char* extension : {"MD1", "HX1"}) {
+        const std::string index = indexFileName(full, extension);
+        if (index.size() > static_cast<size_t>(kPathLimit) || lstrcmpiA(index.c_str(), full) == 0)
+            return false;
+    }
+    lstrcpynA(path, full, kPathBufferSize);
+    return true;
+}
+
 // One usable directory line: the library's completed path, or false.
 bool libraryOfLine(char* line, const char* referenceFolder, char* path)
 {
@@ -78,6 +103,10 @@ bool libraryOfLine(char* line, const char* referenceFolder, char* path)
     line[std::strcspn(line, "\t\n;\r")] = 0;
     if (statWithFallback(path, referenceFolder, line, "lib", 0) != 0) {
         showMessage(1, loadResourceString(kNoSuchFileText), line);
+        return false;
+    }
+    if (!toLibraryFile(path)) {
+        showMessage(1, loadResourceString(kNoLibraryFileText), line);
         return false;
     }
     return true;

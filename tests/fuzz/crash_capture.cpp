@@ -86,16 +86,26 @@ void onTerminate()
 }
 
 // Milliseconds of processor time the main thread has used; on a busy
-// machine a slow input is not a hang, a spinning one is.
-ULONGLONG mainThreadCpu()
+// machine a slow input is not a hang, a spinning one is. False when the
+// system cannot say: a wall-clock reading in its place would be compared
+// with a processor-time start.
+bool mainThreadCpu(ULONGLONG& milliseconds)
 {
     FILETIME created, exited, kernel, user;
     if (!gMainThread || !GetThreadTimes(gMainThread, &created, &exited, &kernel, &user))
-        return GetTickCount64();
+        return false;
     const auto ticks = [](const FILETIME& time) {
         return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000u;
     };
-    return ticks(kernel) + ticks(user);
+    milliseconds = ticks(kernel) + ticks(user);
+    return true;
+}
+
+// Whether more than bound passed from start to now; a start past now (the
+// next input armed after now was read) is no time at all.
+bool ranPast(ULONGLONG start, ULONGLONG now, ULONGLONG bound)
+{
+    return now > start && now - start > bound;
 }
 
 void watchForHangs()
@@ -110,10 +120,20 @@ void watchForHangs()
             seen = generation;
             continue;
         }
+        // The starts before the clocks, and the input still the same one
+        // after them: a clock read before a start of the next input would
+        // make that input look as old as the unsigned difference wraps to.
+        const ULONGLONG startCpu = gInputStartCpu.load();
+        const ULONGLONG startWall = gInputStart.load();
+        ULONGLONG cpu = 0;
+        const bool haveCpu = mainThreadCpu(cpu);
+        const ULONGLONG wall = GetTickCount64();
+        if (!gArmed.load() || gGeneration.load() != generation)
+            continue;
         // The processor time bound, or ten times it in wall time for a
         // reader that waits instead of spinning.
-        if (mainThreadCpu() - gInputStartCpu.load() > gHangMilliseconds ||
-            GetTickCount64() - gInputStart.load() > 10ull * gHangMilliseconds)
+        if ((haveCpu && ranPast(startCpu, cpu, gHangMilliseconds)) ||
+            ranPast(startWall, wall, 10ull * gHangMilliseconds))
             captureAndExit("hang: the input ran past the time bound", kExitHang);
     }
 }
@@ -142,7 +162,9 @@ void armInput(uint64_t seed, uint64_t index, const std::string& input)
     gInput = &input;
     std::snprintf(gFindingBase, sizeof gFindingBase, "%s%s-%" PRIu64 "-%" PRIu64, gOutFolder, gDriver, seed, index);
     gInputStart = GetTickCount64();
-    gInputStartCpu = mainThreadCpu();
+    // A start the system cannot read leaves the input to the wall-time bound.
+    ULONGLONG cpu = 0;
+    gInputStartCpu = mainThreadCpu(cpu) ? cpu : ~0ull;
     ++gGeneration;
     gArmed = true;
 }

@@ -6,6 +6,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
+#include "compcore/driver/map_file.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
@@ -217,4 +218,7 @@ void endProgram()
     gMacroTable.clear();
     resetMacroNesting();
     reportUndefinedLabels(7);
+    // The map's entries of every definition and function: a compile drops
+    // them when it opens its map, which a driver that writes none never does.
+    clearMapEntries();
 }

@@ -21,6 +21,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kKinds[] = {'L', 'E', 'M', 'H', 'D'};
@@ -58,6 +60,7 @@ public:
         removeIndexFiles();
         // Every load reads the fixture's own libraries from their sources.
         lstrcpynA(gLibDirFile, "Lib.dir", sizeof gLibDirFile);
+        outside_ = filesWrittenOutside();
     }
 
     std::vector<std::string> corpus() override
@@ -149,7 +152,13 @@ public:
         destroyLibraryMasters();
         removeIndexFiles();
         lstrcpynA(gLibDirFile, "Lib.dir", sizeof gLibDirFile);
-        return takeMessageListState();
+        std::string state = takeMessageListState();
+        for (const std::string& name : filesWrittenOutside())
+            if (std::find(outside_.begin(), outside_.end(), name) == outside_.end()) {
+                DeleteFileA(name.c_str());
+                state += (state.empty() ? "" : "; ") + std::string("a file was written outside the work folder: ") + name;
+            }
+        return state;
     }
 
 private:
@@ -177,6 +186,37 @@ private:
                 DeleteFileA(name.c_str());
     }
 
+    // The index files and their temporaries in the folders above the work
+    // folder (a directory line may step out of it): only the work folder's
+    // own are the runner's to check.
+    static std::vector<std::string> filesWrittenOutside()
+    {
+        std::vector<std::string> found;
+        std::string above = folder();
+        for (size_t slash; above.size() > 1 && (slash = above.find_last_of('\\', above.size() - 2)) != std::string::npos;) {
+            above.erase(slash + 1);
+            for (const char* pattern : {"*.MD1", "*.HX1", "vrx*.tmp"})
+                for (const std::string& name : filesMatching(above, pattern))
+                    found.push_back(above + name);
+        }
+        return found;
+    }
+
+    static std::vector<std::string> filesMatching(const std::string& where, const char* pattern)
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((where + pattern).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(data.cFileName);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+        return names;
+    }
+
     static std::string folder()
     {
         char current[MAX_PATH];
@@ -184,6 +224,7 @@ private:
         return std::string(current) + "\\";
     }
 
+    std::vector<std::string> outside_;
     std::string moduleIndex_;
     std::string descriptionIndex_;
     uint32_t time_ = kFirstTime;

@@ -119,4 +119,45 @@ TEST(OutputFiles, AReplacedFileIsWholeAndAReadFileAsWritten)
     EXPECT_EQ(folder.files().size(), 1u);
 }
 
+// A path whose ".." steps lead back into the folder: one within the
+// system's length limit is written there; one past it (or a folder too long
+// to hold a temporary name beside the file) opens nothing, and the system's
+// temporary-name call, which writes past its buffer on a folder that long,
+// is never reached.
+TEST(OutputFiles, APathPastTheLengthLimitOpensNothingAndWritesNowhere)
+{
+    TempFolder folder;
+    const char bytes[] = "index";
+    const struct {
+        size_t length;
+        bool written;
+    } cases[] = {{250, true}, {259, true}, {262, false}, {264, false},
+                 {266, false}, {300, false}, {1000, false}};
+    for (const auto& test : cases) {
+        std::string path = folder.path();
+        while (path.size() + 5 + 5 <= test.length)
+            path += "a\\..\\";
+        path += std::string(test.length - path.size() - 4, 'x') + ".MD1";
+        ASSERT_EQ(path.size(), test.length);
+        EXPECT_EQ(replaceFile(path, bytes, sizeof bytes), test.written) << test.length;
+        FILE* const stream = openOutput(path, "wb");
+        EXPECT_EQ(stream != nullptr, test.written) << test.length;
+        if (stream) {
+            EXPECT_TRUE(closeOutput(stream));
+        }
+        EXPECT_EQ(folder.files().size(), test.written ? 1u : 0u) << test.length;
+        for (const std::string& name : folder.files())
+            DeleteFileA(folder.file(name).c_str());
+    }
+    // A real folder as deep as the system lets one be made.
+    std::string deep = folder.path();
+    while (deep.size() < 240)
+        deep += "d\\";
+    for (size_t slash = folder.path().size(); (slash = deep.find('\\', slash)) != std::string::npos; ++slash)
+        CreateDirectoryA(deep.substr(0, slash).c_str(), nullptr);
+    deep += std::string(250 - deep.size(), 'e');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+    EXPECT_FALSE(replaceFile(deep + "\\x.MD1", bytes, sizeof bytes));
+}
+
 }  // namespace

@@ -218,6 +218,23 @@ TEST_F(MessagePlacesTest, AnEmptyArgumentIsAnError)
     }
 }
 
+TEST_F(MessagePlacesTest, ACleanProgramGetsNoMessageAtAnyWarningLevel)
+{
+    // The kit's own header and libraries are compiled with every program:
+    // a warning of theirs would stand in every compile's list.
+    const Holding<int16_t> prototypes(gWarningWords.prototypes, 1);
+    const Holding<int16_t> demotion(gWarningWords.demotion, 1);
+    const Holding<int16_t> pointers(gWarningWords.pointers, 1);
+    for (const int16_t warnings : {int16_t{1}, int16_t{2}}) {
+        SCOPED_TRACE(warnings);
+        const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], warnings);
+        clearErrorList();
+        folder_.addFile("prog.c", "int g;\nmain()\n{\n    g = 1;\n}\n");
+        compileFile("prog.c");
+        EXPECT_EQ(gErrorState.head, nullptr) << joined();
+    }
+}
+
 TEST_F(MessagePlacesTest, AConstantShiftCountOutOfRangeWarns)
 {
     const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], 2);

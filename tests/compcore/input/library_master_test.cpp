@@ -3,6 +3,7 @@
 #include "tests/compcore/input/library_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/input/lib_directory.h"
 #include "compcore/input/lib_index.h"
 #include "compcore/input/lib_master.h"
@@ -147,6 +148,69 @@ TEST_F(LibraryMasterTest, ALibraryListedManyTimesIsReadOnce)
     load();
     EXPECT_EQ(libraryPaths(gModuleMaster), (std::vector<std::string>{installed("SUB.LIB"), installed("MATHX.LIB")}));
     EXPECT_EQ(libraryPaths(gDescriptionMaster), (std::vector<std::string>{installed("SUB.LIB"), installed("MATHX.LIB")}));
+}
+
+// The index files a load could write, in the folders a line could reach.
+std::vector<std::string> indexLikeFiles(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> found;
+    for (const std::string& folder : folders)
+        for (const char* pattern : {"*.MD1", "*.HX1", "vrx*.tmp"}) {
+            WIN32_FIND_DATAA data;
+            HANDLE find = FindFirstFileA((folder + pattern).c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE)
+                continue;
+            do {
+                found.push_back(folder + data.cFileName);
+            } while (FindNextFileA(find, &data));
+            FindClose(find);
+        }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A line naming a folder (the installation's parent, a subfolder, a root),
+// a completion cut at the path limit, or a file that would be its own index
+// is refused: the load writes nothing for it anywhere. A relative line that
+// steps out and back in names its library by its plain full path.
+TEST_F(LibraryMasterTest, ALineNamingNoLibraryFileIsRefusedAndNothingIsWritten)
+{
+    install().write("SUB.LIB", "/*** beginheader s */\r\n/*** endheader */\r\n");
+    install().write("OLD.MD1", "the user's own file");
+    CreateDirectoryA(install().file("LIBS").c_str(), nullptr);
+    const std::string folder = install().path();
+    const std::string parent = folder.substr(0, folder.find_last_of('\\', folder.size() - 2) + 1);
+    const std::string inner = folder.substr(parent.size(), folder.size() - parent.size() - 1);
+    // Steps up, cut by the completion at the path limit right after a "..":
+    // what is left names a folder that exists.
+    const size_t shift = (kPathLimit - 1 + 3 * 100 - folder.size()) % 3;
+    std::string climb = shift == 1 ? "" : shift == 2 ? ".\\.\\" : ".\\";
+    while (climb.size() + 3 + 2 <= 254)
+        climb += "..\\";
+    climb += "..";
+    const std::vector<std::string> refused = {"..", "LIBS.", folder.substr(0, 3) + ".", climb, "OLD.MD1"};
+    std::string lines;
+    for (const std::string& line : refused)
+        lines += line + "\r\n";
+    install().write("Lib.dir", lines + "..\\" + inner + "\\SUB\r\nSUB.LIB\r\n");
+    const std::vector<std::string> folders = {folder, parent, folder.substr(0, 3)};
+    const std::vector<std::string> before = indexLikeFiles(folders);
+
+    load();
+    EXPECT_EQ(libraryPaths(gModuleMaster), (std::vector<std::string>{installed("SUB.LIB")}));
+    ASSERT_EQ(boxes_.boxes().size(), refused.size());
+    for (size_t i = 0; i < refused.size(); ++i) {
+        std::string upper = refused[i];
+        CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+        EXPECT_EQ(boxes_.boxes()[i].text, formatted(2181, upper.c_str())) << refused[i];
+    }
+    std::vector<std::string> expected = before;
+    expected.push_back(install().file("SUB.HX1"));
+    expected.push_back(install().file("SUB.MD1"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(indexLikeFiles(folders), expected);
+    EXPECT_EQ(install().read("OLD.MD1"), "the user's own file");
+    RemoveDirectoryA(install().file("LIBS").c_str());
 }
 
 TEST_F(LibraryMasterTest, AMissingDirectoryFileChangesNothing)
