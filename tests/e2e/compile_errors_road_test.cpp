@@ -73,11 +73,13 @@ protected:
         const int two = lineOf(source, "/* error two */");
         ASSERT_EQ(errorLines, (std::vector<int>{one, two})) << "rows " << rowsShown();
         ASSERT_GE(rows.size(), 2u);
-        // Each row names the file and the undeclared name; the line is the
-        // entry's, which the clicks below lead to.
-        EXPECT_EQ(rows[0].rfind("BROKEN.C: ", 0), 0u) << rows[0];
+        // Each row names its line, the file and the undeclared name; the
+        // clicks below lead to that line.
+        const std::string firstRow = "line " + std::to_string(one) + ": BROKEN.C: ";
+        const std::string secondRow = "line " + std::to_string(two) + ": BROKEN.C: ";
+        EXPECT_EQ(rows[0].rfind(firstRow, 0), 0u) << rows[0];
         EXPECT_NE(rows[0].find("missing1"), std::string::npos) << rows[0];
-        EXPECT_EQ(rows[1].rfind("BROKEN.C: ", 0), 0u) << rows[1];
+        EXPECT_EQ(rows[1].rfind(secondRow, 0), 0u) << rows[1];
         EXPECT_NE(rows[1].find("missing2"), std::string::npos) << rows[1];
 
         // A click on the second marks its line in the editor; a double-click

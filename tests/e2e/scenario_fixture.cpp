@@ -36,18 +36,8 @@ void ScenarioTest::SetUp()
 {
     TargetPrepTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    setLoaderBaudRates(57600, 57600, 115200);
-    gDebugOptions.useBiosFile = 0;
-    gDebugOptions.inRam = 0;
-    gIncludeRst28 = 1;
-    gNoDelayMessage = 1;
-    gCompileToFile = 0;
-    gDiscoverBoard = 0;
-    gTcpDownloadOnly = 0;
+    startCompileRun();
     gStdioAutoOpen = 1;
-    savedPoll_ = gPollTarget;
-    gPollTarget = 1;
-    setBiosStale(1);
     savedBios_ = gDefaultBios;
     if (cpu() == 1) {
         program.copyIn(testProgramDir() + "..\\fixtures\\target\\bios\\Z180Bios.c", "bios\\Z180Bios.c");
@@ -68,11 +58,7 @@ void ScenarioTest::SetUp()
 
 void ScenarioTest::TearDown()
 {
-    if (window && window->GetHandle() && window->debugMode() != 0)
-        window->setDebugMode(0);
-    gPollTarget = savedPoll_;
-    gNoDelayMessage = 0;
-    gTargetDebugOptions = TargetDebugOptions();
+    endCompileRun();
     gTargetBreakpoints = TargetBreakpointList();
     lstrcpynA(gDefaultBios, savedBios_.c_str(), sizeof gDefaultBios);
     TargetPrepTest::TearDown();

@@ -70,7 +70,6 @@ protected:
     TCOptionsType options;
 
 private:
-    uint8_t savedPoll_ = 0;
     std::string savedBios_;
 };
 

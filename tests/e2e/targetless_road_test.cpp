@@ -84,15 +84,8 @@ protected:
     {
         ASSERT_NE(openSource("BLINK.C", kBlinkProgram), nullptr);
         // The board the chooser returned.
-        TargetlessBoard board{};
-        board.boardId = 0x0A01;
-        board.cpuValue = 0x0100;
-        board.crystalHz = 18432000;
-        board.ramKBytes = 128;
-        board.flashKBytes = 256;
-        std::snprintf(board.description, sizeof board.description, "Reference board");
         const TargetlessBoard saved = gTargetlessBoard;
-        gTargetlessBoard = board;
+        gTargetlessBoard = referenceTargetlessBoard();
         const int accepted = this->board.stats().accepted;
         CommandHandler(targetlessCompile).run();
         gTargetlessBoard = saved;

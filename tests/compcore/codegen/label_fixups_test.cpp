@@ -219,7 +219,7 @@ TEST_F(LabelFixupTest, AGlobalSymbolOfTheLabelPlacesItsReportAndServesNoBouncers
     const auto entries = listed();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].line * 1000 + entries[0].column, 9005);
-    EXPECT_EQ(entries[0].text, "LIB.C: error: " + numbered(785, "missing"));
+    EXPECT_EQ(entries[0].text, "LIB.C: ERROR: " + numbered(785, "missing"));
     EXPECT_STREQ(getErrorFileName(), "ERROR");
 }
 

@@ -145,7 +145,7 @@ bool DriverTest::listed(unsigned number, ...)
     // Entries read "<file>: <kind>: <text>", cut to the entry's limit.
     const std::string wanted = text;
     for (const std::string& message : messages()) {
-        const size_t at = message.find(": error: ");
+        const size_t at = message.find(": ERROR: ");
         const std::string body = at == std::string::npos ? message : message.substr(at + 9);
         if (!body.empty() && wanted.compare(0, body.size(), body) == 0)
             return true;

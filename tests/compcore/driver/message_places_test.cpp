@@ -11,7 +11,7 @@
 
 namespace {
 
-// One listed error: where and what (the text without "<file>: error: ").
+// One listed error: where and what (the text without "<file>: ERROR: ").
 struct Fault {
     int line;
     std::string text;
@@ -35,7 +35,7 @@ protected:
             if (entry->kind != kErrorKind)
                 continue;
             const std::string text = entry->text;
-            const size_t at = text.find(": error: ");
+            const size_t at = text.find(": ERROR: ");
             found.push_back({entry->line, at == std::string::npos ? text : text.substr(at + 9)});
         }
         return found;

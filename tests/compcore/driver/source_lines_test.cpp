@@ -13,7 +13,7 @@
 
 namespace {
 
-// One listed error: where and what (the text without "<file>: error: ").
+// One listed error: where and what (the text without "<file>: ERROR: ").
 struct Fault {
     int line;
     int column;
@@ -37,7 +37,7 @@ protected:
             if (entry->kind != kErrorKind)
                 continue;
             const std::string text = entry->text;
-            const size_t at = text.find(": error: ");
+            const size_t at = text.find(": ERROR: ");
             std::string file = entry->file ? entry->file : "";
             file = file.substr(file.find_last_of("\\/") + 1);
             found.push_back({entry->line, entry->column, at == std::string::npos ? text : text.substr(at + 9), file});

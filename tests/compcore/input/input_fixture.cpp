@@ -124,7 +124,7 @@ std::vector<Listed> InputTest::listed()
 std::string InputTest::messageOf(const Listed& entry)
 {
     // Texts 809 and 743 put the file and the kind before the message.
-    const std::string prefix = entry.kind == kErrorKind ? "ERROR: error: " : "ERROR: warning: ";
+    const std::string prefix = entry.kind == kErrorKind ? "ERROR: ERROR: " : "ERROR: WARNING: ";
     if (entry.text.compare(0, prefix.size(), prefix) == 0)
         return entry.text.substr(prefix.size());
     return entry.text;

@@ -45,7 +45,7 @@ TEST_F(LibraryLabelTest, AProgramLabelThatALibraryModuleDefinesIsASeriousWarning
     // The module's header block starts after line 19 (counted from 0).
     char expected[256];
     std::snprintf(expected, sizeof expected, loadResourceString(3033), "mx_add", "mx_add", 20, "MATHX.LIB");
-    EXPECT_EQ(entries[0].text, std::string("PROG.C: warning: ") + expected);
+    EXPECT_EQ(entries[0].text, std::string("PROG.C: WARNING: ") + expected);
 }
 
 TEST_F(LibraryLabelTest, ALabelDefinedBeforeTheLibraryBodiesIsNotPulledIn)

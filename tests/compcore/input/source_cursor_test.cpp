@@ -273,7 +273,7 @@ TEST_F(SourceCursorTest, DiagnosticTextIsCutNeverOverrun)
     reportErrorAtCursor("%s", huge.c_str());
     const auto entries = listed();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(messageOf(entries[0]), std::string(kErrorTextLimit - std::strlen("ERROR: error: "), 'h'));
+    EXPECT_EQ(messageOf(entries[0]), std::string(kErrorTextLimit - std::strlen("ERROR: ERROR: "), 'h'));
 }
 
 TEST_F(SourceCursorTest, ClearCurrentLineEmptiesTheText)

@@ -76,26 +76,6 @@ const std::uint8_t* slowSecretDigestProvider()
     return digestOf("secret");
 }
 
-bool pumpUntil(const std::function<bool()>& done, DWORD limitMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= limitMs) {
-            return done();
-        }
-        // Wakes for messages, and every few milliseconds for conditions that
-        // come without one (a reader thread ending).
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-    return true;
-}
-
 void LinkTest::SetUp()
 {
     ASSERT_TRUE(board.started());

@@ -5,6 +5,7 @@
 
 #include "compcore/link/link_operations.h"
 #include "tests/board/board_client.h"
+#include "tests/support/message_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,6 @@ constexpr std::int32_t kPatientMs = 30000;
 // board's behaviour, not the machine's speed, that decides the outcome.
 constexpr std::int32_t kShortMs = 300;
 
-// Pumps the thread's messages until `done` or the time is up; returns done().
-bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = kPatientMs);
 
 class LinkTest : public ::testing::Test {
 protected:

@@ -37,7 +37,7 @@ std::vector<const sError*> entries()
 std::string messageOf(const sError* entry)
 {
     const std::string text = entry->text;
-    for (const char* kind : {": error: ", ": warning: "}) {
+    for (const char* kind : {": ERROR: ", ": WARNING: "}) {
         const size_t at = text.find(kind);
         if (at != std::string::npos)
             return text.substr(at + std::strlen(kind));

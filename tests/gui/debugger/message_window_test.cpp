@@ -139,16 +139,21 @@ TEST_F(MessageWindowTest, TheListIsTrimmedToTheLimitsWithOneSummaryRow)
     }
 }
 
+// A compiler's error and warning rows carry their line (the composed texts
+// name their kind); a summary row, which names none, shows its text alone
+// (the trimming test above checks that one).
 TEST_F(MessageWindowTest, RowsNamingTheirKindShowTheLineAndTheFirstIsCurrent)
 {
-    reportError(3, 1, "ERROR in the board's answer");
-    reportError(5, 5, "plain trouble");
+    reportError(3, 1, "undeclared thing");
+    reportWarning(0, 5, 5, "doubtful thing");
     cTextMessage& view = messages();
     view.reload();
     const std::vector<std::string> shown = rows(view);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], formatNumberedText(737, 3, gErrorState.head->text));
-    EXPECT_EQ(shown[1], std::string(gErrorState.head->next->text));
+    EXPECT_EQ(shown[1], formatNumberedText(737, 5, gErrorState.head->next->text));
+    EXPECT_EQ(shown[0].rfind("line 3: ", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1].rfind("line 5: ", 0), 0u) << shown[1];
     EXPECT_EQ(currentIndex(), 0);
     EXPECT_EQ(colouredStretches(view), highlightOf(0));
 }

@@ -71,7 +71,7 @@ int answerOk(HWND, const char*, const char*, UINT)
 // "error NNN: text" (or "error: text" for the assembler's literal texts).
 std::string errorLine(const sError& entry)
 {
-    static const char kMarker[] = ": error: ";
+    static const char kMarker[] = ": ERROR: ";
     std::string text = entry.text;
     const size_t marker = text.find(kMarker);
     if (marker != std::string::npos)

@@ -123,7 +123,7 @@ const std::vector<NumberedText>& numberedTexts()
     return texts;
 }
 
-// The text after the "FILE: error: " the list composes in front.
+// The text after the "FILE: ERROR: " the list composes in front.
 std::string messagePart(int kind, const char* entryText)
 {
     const std::string format = loadResourceString(kind == kErrorKind ? kErrorFormatText : kWarningFormatText);

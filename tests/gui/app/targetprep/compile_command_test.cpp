@@ -22,6 +22,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/compiler_options.h"
 #include "gui/app/child_frames.h"
+#include "gui/app/command_handler.h"
 #include "gui/app/compile_commands.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/target_prep.h"
@@ -31,6 +32,7 @@
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
+#include "tests/support/message_pump.h"
 
 #include <algorithm>
 #include <functional>
@@ -69,39 +71,13 @@ main()
 )";
 
 
-bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    }
-    return true;
-}
-
 class CompileCommandTest : public TargetPrepTest {
 protected:
     void SetUp() override
     {
         TargetPrepTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        setLoaderBaudRates(57600, 57600, 115200);
-        gDebugOptions.useBiosFile = 0;
-        gDebugOptions.inRam = 0;
-        gIncludeRst28 = 1;
-        gNoDelayMessage = 1;
-        gCompileToFile = 0;
-        gDiscoverBoard = 0;
-        gTcpDownloadOnly = 0;
-        savedPoll_ = gPollTarget;
-        gPollTarget = 1;
-        setBiosStale(1);
+        startCompileRun();
         ASSERT_EQ(board.command("target bauds 2400,9600,19200,38400,57600,115200"), "ok");
         program.addFile("PROG.C", kProgram);
         if (gStatusBar)
@@ -109,12 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        if (window && window->GetHandle() && window->debugMode() != 0)
-            window->setDebugMode(0);
-        gPollTarget = savedPoll_;
-        gNoDelayMessage = 0;
-        gTcpDownloadOnly = 0;
-        gTargetDebugOptions = TargetDebugOptions();
+        endCompileRun();
         TargetPrepTest::TearDown();
     }
 
@@ -159,7 +130,6 @@ protected:
         setTargetOptions(options);
     }
 
-    uint8_t savedPoll_ = 0;
 };
 
 class SerialCompileTest : public CompileCommandTest {
@@ -598,6 +568,54 @@ TEST_F(TcpCompileTest, CompileToFileForTheBoardNamesTheBoardAndNeitherResetsNorS
     EXPECT_EQ(window->debugMode(), 0);
     EXPECT_EQ(gCompileToFile, 0);
     EXPECT_EQ(gDiscoverBoard, 0);
+}
+
+namespace {
+
+bool fileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+// The targetless compile writes the image for the board the user chose
+// without a link: the busy box names that board, the files lie beside the
+// source, and its flags are back to normal afterwards, after a good compile
+// and after one with errors alike.
+TEST_F(TcpCompileTest, TheTargetlessCompileNamesTheChosenBoardOpensNoLinkAndClearsItsFlags)
+{
+    const TargetlessBoard saved = gTargetlessBoard;
+    gTargetlessBoard = referenceTargetlessBoard();
+    const uint8_t includeBios = gIncludeBios;
+    gIncludeBios = 0;
+    const int accepted = board.stats().accepted;
+    {
+        const BusyBoxOpens opens;
+        CommandHandler(targetlessCompile).run();
+        pump();
+        for (const RecordedBox& box : boxes.boxes())
+            EXPECT_EQ(box.text, loadResourceString(731));
+        EXPECT_NE(std::find(opens.firstLines.begin(), opens.firstLines.end(), "Board: 0x0a01 - Reference board"),
+                  opens.firstLines.end());
+    }
+    EXPECT_EQ(board.stats().accepted, accepted) << "no link is opened";
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_EQ(gCompileToFile, 0);
+    EXPECT_EQ(gIncludeBiosInImage, 1);
+    EXPECT_TRUE(fileExists(program.file("PROG.bin")));
+
+    boxes.clear();
+    open("BAD.C", std::string("#error \"broken\"\n") + kProgram);
+    CommandHandler(targetlessCompile).run();
+    pump();
+    EXPECT_TRUE(messagesShown());
+    EXPECT_FALSE(fileExists(program.file("BAD.bin")));
+    EXPECT_EQ(gCompileToFile, 0);
+    EXPECT_EQ(gIncludeBiosInImage, 1);
+    EXPECT_EQ(board.stats().accepted, accepted);
+    gIncludeBios = includeBios;
+    gTargetlessBoard = saved;
 }
 
 TEST_F(TcpCompileTest, ACompileAfterAFailedPollOpensAFreshLink)

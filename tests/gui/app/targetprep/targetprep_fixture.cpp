@@ -7,9 +7,12 @@
 #include "compcore/link/serial_connection.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/ide_settings.h"
+#include "compcore/project/option_records.h"
+#include "compcore/project/target_options_store.h"
 #include "gui/app/language_library.h"
 #include "gui/app/pass_phrase_dialog.h"
 #include "gui/app/status_bar.h"
+#include "gui/common/debug_options.h"
 #include "gui/common/vrxcdlg.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
@@ -155,6 +158,43 @@ void TargetPrepTest::command(uint32_t id)
 {
     ::SendMessageA(window->GetHandle(), WM_COMMAND, id, 0);
     pump();
+}
+
+TargetlessBoard referenceTargetlessBoard()
+{
+    TargetlessBoard board{};
+    board.boardId = 0x0A01;
+    board.cpuValue = 0x0100;
+    board.crystalHz = 18432000;
+    board.ramKBytes = 128;
+    board.flashKBytes = 256;
+    std::snprintf(board.description, sizeof board.description, "Reference board");
+    return board;
+}
+
+void TargetPrepTest::startCompileRun(uint32_t topBaud)
+{
+    setLoaderBaudRates(57600, 57600, topBaud);
+    gDebugOptions.useBiosFile = 0;
+    gDebugOptions.inRam = 0;
+    gIncludeRst28 = 1;
+    gNoDelayMessage = 1;
+    gCompileToFile = 0;
+    gDiscoverBoard = 0;
+    gTcpDownloadOnly = 0;
+    savedPoll_ = gPollTarget;
+    gPollTarget = 1;
+    setBiosStale(1);
+}
+
+void TargetPrepTest::endCompileRun()
+{
+    if (window && window->GetHandle() && window->debugMode() != 0)
+        window->setDebugMode(0);
+    gPollTarget = savedPoll_;
+    gNoDelayMessage = 0;
+    gTcpDownloadOnly = 0;
+    gTargetDebugOptions = TargetDebugOptions();
 }
 
 TCOptionsType TargetPrepTest::tcpOptions(int32_t timeoutMs) const

@@ -4,6 +4,7 @@
 // the installed loaders, the kit BIOS and the kit's libraries.
 #pragma once
 
+#include "compcore/project/option_records.h"
 #include "compcore/project/tc_options.h"
 #include "gui/app/main_frame.h"
 #include "gui/app/vrxmainw.h"
@@ -41,6 +42,13 @@ protected:
     std::vector<SimBoard::Frame> framesOf(int type, int subtype, int first = 0);
     // "target peek" without its "ok ".
     std::string peek(uint32_t address, uint32_t count);
+    // The switches a compile-and-debug run starts from, as a user's first
+    // F5 meets them: the BIOS compiled (not read from a file) for flash,
+    // "Include RST 28" on, no delay box, nothing compiled to a file, polling
+    // on and the BIOS stale; the loaders' bauds up to `topBaud`.
+    // `endCompileRun` leaves debug mode and puts back what a run changes.
+    void startCompileRun(uint32_t topBaud = 115200);
+    void endCompileRun();
 
     TempFolder program;   // the program's folder (gExeDir)
     BoxRecorder boxes;
@@ -53,6 +61,7 @@ protected:
 
 private:
     std::string savedExeDir_;
+    uint8_t savedPoll_ = 0;
 };
 
 // Fills and ends every modal dialog that comes up while it lives.
@@ -68,6 +77,10 @@ public:
 private:
     DialogSetupHook previous_;
 };
+
+// The board a user chose for a targetless compile: id 0x0A01, "Reference
+// board", 128 KB of RAM and 256 KB of flash at 18.432 MHz.
+TargetlessBoard referenceTargetlessBoard();
 
 // The busy lines shown since the fixture's set-up.
 extern std::vector<std::string> gBusyLines;

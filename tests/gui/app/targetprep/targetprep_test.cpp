@@ -45,20 +45,15 @@ protected:
         if (!serialOptions(options))
             GTEST_SKIP() << "no serial pair (./run-tests starts one)";
         setTargetOptions(options);
-        setLoaderBaudRates(57600, 57600, 115200);
-        gDebugOptions.useBiosFile = 0;
-        gDebugOptions.inRam = 0;
-        gIncludeRst28 = 1;
+        startCompileRun();
+        // The pause after a BIOS load is part of what these tests follow.
         gNoDelayMessage = 0;
-        gCompileToFile = 0;
-        gDiscoverBoard = 0;
-        setBiosStale(1);
         // The board takes the usual rates, not 460800 or 230400.
         ASSERT_EQ(board.command("target bauds 2400,9600,19200,38400,57600,115200"), "ok");
     }
     void TearDown() override
     {
-        gNoDelayMessage = 0;
+        endCompileRun();
         gDebugOptions.useBiosFile = 0;
         gBiosFileName[0] = '\0';
         TargetPrepTest::TearDown();
