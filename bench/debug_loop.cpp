@@ -218,6 +218,13 @@ void traceBusyLine(const char* text)
         gPreviousSink(text);
 }
 
+// The busy box's opens and closes on the trace (each builds or destroys a
+// window).
+void traceBusyBox(bool opened)
+{
+    trace(opened ? "(busy box opened)" : "(busy box closed)");
+}
+
 // The pass-phrase dialog gets the board's phrase, kept for the rest of the
 // run; any other modal dialog is named on the trace and cancelled, so that
 // no loop waits for a user.
@@ -271,6 +278,7 @@ protected:
         setBiosStale(1);
         ASSERT_EQ(board.command("target bauds 2400,9600,19200,38400,57600,115200"), "ok");
         gPreviousSink = setBusyLineSink(traceBusyLine);
+        setBusyBoxObserver(traceBusyBox);
         // The pass phrase is typed once and kept, as a user does.
         ASSERT_EQ(board.command(std::string("login 1 ") + kPassPhrase), "ok");
     }
@@ -280,6 +288,7 @@ protected:
             window->setDebugMode(0);
         gNoDelayMessage = 0;
         setBusyLineSink(gPreviousSink);
+        setBusyBoxObserver(nullptr);
         TargetPrepTest::TearDown();
     }
 

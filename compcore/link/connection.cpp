@@ -93,6 +93,12 @@ void deliver(RequestSlot& slot, bool callback)
     }
     if (claim) {
         claim->delivered = true;
+        // The wait sees its answer when its message retrieval returns: the
+        // delivery came inside it as a sent message, which does not end the
+        // retrieval, and the wait's timer ticks at the system's coarser
+        // timer resolution (10 ms and more), not at the millisecond asked
+        // for. A posted no-op ends the retrieval at once.
+        PostMessageA(gLinkState.owner, WM_NULL, 0, 0);
     }
 }
 } // namespace

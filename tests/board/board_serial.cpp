@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <sstream>
@@ -18,47 +19,87 @@ HANDLE gPort = INVALID_HANDLE_VALUE;
 std::mutex gWriteMutex;
 std::atomic<bool> gActive{false};
 
-// A pseudo-terminal carries bytes as fast as they come; with a pace the
-// board takes them no faster than a real line at that rate would bring them
-// (10 bits a byte).
+double nowSeconds()
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+// Waits until the clock reaches `due`: sleeps whole milliseconds while more
+// than that is left, then yields, so the wait ends within a fraction of a
+// byte's time at 115200 baud.
+void waitUntil(double due)
+{
+    for (double left = due - nowSeconds(); left > 0; left = due - nowSeconds()) {
+        if (left > 0.0015)
+            Sleep(static_cast<DWORD>((left - 0.0005) * 1000));
+        else
+            SwitchToThread();
+    }
+}
+
+// One direction of a line at a baud rate (10 bits a byte). A pseudo-terminal
+// carries bytes as fast as they come; a real line carries one byte after the
+// other and none before it was sent, and time it stood idle carries nothing
+// ahead. So bytes handed over at `now` are through at the later of `now` and
+// the end of the bytes before them, plus their own time.
 class LinePace {
 public:
-    explicit LinePace(std::uint32_t baud) : baud_(baud), start_(GetTickCount()) {}
-    void took(DWORD bytes)
+    explicit LinePace(std::uint32_t baud) : baud_(baud) {}
+    bool paced() const { return baud_ != 0; }
+    // Waits until `bytes`, handed over to the line at the moment of the call,
+    // have crossed it.
+    void carry(std::size_t bytes)
     {
-        if (baud_ == 0) {
+        if (baud_ == 0)
             return;
-        }
-        bytes_ += bytes;
-        const std::uint64_t dueMs = bytes_ * 10 * 1000 / baud_;
-        const std::uint64_t elapsed = GetTickCount() - start_;
-        if (dueMs > elapsed) {
-            Sleep(static_cast<DWORD>(dueMs - elapsed));
-        }
+        const double now = nowSeconds();
+        freeAt_ = std::max(freeAt_, now) + static_cast<double>(bytes) * 10.0 / baud_;
+        waitUntil(freeAt_);
     }
 
 private:
     std::uint32_t baud_;
-    DWORD start_;
-    std::uint64_t bytes_ = 0;
+    double freeAt_ = 0;
 };
+
+// How long after its last bytes a paced line counts as in use.
+constexpr double kBusyLineSeconds = 0.1;
+
+// The board's answers cross the line the same way (the other wire).
+LinePace gAnswerPace(0);
 
 void serveSerial(HANDLE port, std::uint32_t paceBaud)
 {
     Parser parser(Form::serial);
     LinePace pace(paceBaud);
     std::uint8_t chunk[4096];
+    double lastBytes = 0;
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(port, chunk, sizeof chunk, &got, nullptr)) {
             return;
         }
         if (got == 0) {
-            // Reads return at once; a short sleep keeps the echo prompt.
-            Sleep(1);
+            // Reads return at once; a short sleep keeps the echo prompt. A
+            // paced line in use looks again at once instead: the bytes' time
+            // on the line counts from when they are seen, so a late look
+            // would make the line slower than a real one.
+            if (pace.paced() && nowSeconds() - lastBytes < kBusyLineSeconds)
+                SwitchToThread();
+            else
+                Sleep(1);
             continue;
         }
-        pace.took(got);
+        lastBytes = nowSeconds();
+        // The bytes are at the board once the line has carried them.
+        pace.carry(got);
         std::size_t used = 0;
         if (phase() != Phase::framed) {
             Bytes answer;
@@ -125,6 +166,7 @@ std::string serialCommand(const std::string& line)
     SetCommTimeouts(port, &timeouts);
     setPhase(phaseName == "framed" ? Phase::framed : phaseName == "pilot" ? Phase::pilot : Phase::cold);
     gPort = port;
+    gAnswerPace = LinePace(paceBaud);
     gActive.store(true);
     std::thread(serveSerial, port, paceBaud).detach();
     return "ok";
@@ -141,6 +183,8 @@ bool serialWrite(const Bytes& bytes)
     if (gPort == INVALID_HANDLE_VALUE) {
         return false;
     }
+    // The answer reaches the other end once the line has carried it.
+    gAnswerPace.carry(bytes.size());
     DWORD written = 0;
     return WriteFile(gPort, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();

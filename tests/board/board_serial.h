@@ -10,7 +10,8 @@
 namespace board {
 
 // "serial N cold|pilot|framed [pace BAUD]": opens \\.\COMN and serves it
-// from that phase; with a pace it reads no faster than BAUD / 10 bytes a second.
+// from that phase; with a pace the line carries BAUD / 10 bytes a second each
+// way, as a real line does.
 std::string serialCommand(const std::string& line);
 // True while a serial line is served.
 bool serialActive();
