@@ -23,6 +23,7 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/directives.h"
+#include "compcore/input/line_sources.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/compiler_options.h"
@@ -336,7 +337,11 @@ int compileAndLoad(const char* sourcePath)
     // itself; they take their names only when it has done with them, so that
     // a compile of another window sharing the folder never mixes in its own.
     OutputBatch outputs;
-    const int status = compileAndLoadFiles(sourcePath);
+    int status = 0;
+    {
+        const LibraryStreamsHeld libraries;
+        status = compileAndLoadFiles(sourcePath);
+    }
     const std::vector<std::string> kept = outputs.commit();
     for (const std::string& path : kept)
         reportError(1, 1, loadResourceString(kNotReplacedText), path.c_str());

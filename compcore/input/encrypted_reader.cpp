@@ -114,12 +114,13 @@ bool fileModificationTime(const char* path, uint32_t& time)
 bool isEncryptedFile(const char* path)
 {
     gEncryptedInput = 0;
-    if (!fileExists(path))
-        return false;
-    const TMyString key{lowerCased(path)};
+    // A file whose status reads is there: one question of the file system
+    // where a module reader is made for every library a compile reads.
     uint32_t time = 0;
     int32_t size = -1;
-    fileTimeAndSize(path, time, size);
+    if (!fileTimeAndSize(path, time, size) && !fileExists(path))
+        return false;
+    const TMyString key{lowerCased(path)};
     auto& cache = encryptCache();
     const auto found = cache.find(key);
     if (found != cache.end() && static_cast<uint32_t>(found->second.modificationTime) == time) {

@@ -28,8 +28,64 @@
 #include <cstdio>
 #include <cstring>
 #include <io.h>
+#include <string>
+#include <vector>
 
 namespace {
+
+// The library streams opened while a compile holds them, in use or put down.
+struct LibraryStream {
+    std::string path;   // as the module's library names it
+    FILE* stream = nullptr;
+    bool inUse = false;
+};
+std::vector<LibraryStream> gLibraryStreams;
+// The readers of the libraries' lines while a compile holds the streams: a
+// module reader made anew asks the file system whether its library is
+// enciphered, and the sources switch libraries at almost every module.
+struct LibraryReader {
+    std::string path;
+    std::unique_ptr<TQnEncrypt> reader;
+};
+std::vector<LibraryReader> gLibraryReaders;
+int gLibraryStreamHolders = 0;
+
+// The reader of the library at path: the one of this compile while the
+// streams are held, otherwise the supplier's one reader, made anew for
+// another library.
+TQnEncrypt* libraryReader(const char* path)
+{
+    if (gLibraryStreamHolders > 0) {
+        for (const LibraryReader& known : gLibraryReaders)
+            if (known.path == path)
+                return known.reader.get();
+        gLibraryReaders.push_back({path, std::make_unique<TQnEncrypt>(path)});
+        return gLibraryReaders.back().reader.get();
+    }
+    if (!gModuleReader || (std::strcmp(gModuleReaderPath, path) != 0 && lstrcmpiA(gModuleReaderPath, path) != 0)) {
+        delete gModuleReader;
+        gModuleReader = nullptr;
+        gModuleReader = new TQnEncrypt(path);
+        lstrcpynA(gModuleReaderPath, path, sizeof gModuleReaderPath);
+    }
+    return gModuleReader;
+}
+
+// A stream of the library at path for a module part: one put down earlier in
+// this compile, or a new one (kept when the part puts it down only while the
+// streams are held).
+FILE* takeLibraryStream(const char* path)
+{
+    for (LibraryStream& known : gLibraryStreams)
+        if (!known.inUse && known.path == path) {
+            known.inUse = true;
+            return known.stream;
+        }
+    FILE* const stream = std::fopen(diskPath(path), "rb");
+    if (stream && gLibraryStreamHolders > 0)
+        gLibraryStreams.push_back({path, stream, true});
+    return stream;
+}
 
 // Where a line source last left a stream it reads in binary mode: the
 // position after the bytes it took, and the stream's buffer state then.
@@ -142,6 +198,33 @@ void reportPlainLineFaults(const PlainLine& got, int line, int length)
 }
 
 }  // namespace
+
+void putDownLibraryStream(FILE* stream)
+{
+    for (LibraryStream& known : gLibraryStreams)
+        if (known.stream == stream) {
+            known.inUse = false;
+            return;
+        }
+    std::fclose(stream);
+}
+
+LibraryStreamsHeld::LibraryStreamsHeld()
+{
+    ++gLibraryStreamHolders;
+}
+
+LibraryStreamsHeld::~LibraryStreamsHeld()
+{
+    if (--gLibraryStreamHolders > 0)
+        return;
+    // A stream still in use closes when its part puts it down.
+    for (const LibraryStream& known : gLibraryStreams)
+        if (!known.inUse)
+            std::fclose(known.stream);
+    gLibraryStreams.clear();
+    gLibraryReaders.clear();
+}
 
 ADDR24 currentCodeAddress()
 {
@@ -277,7 +360,7 @@ void ModThread::restart()
     close();
     forgetPosition();
     const char* path = module_->library->path.text();
-    stream_.reset(std::fopen(diskPath(path), "rb"));
+    stream_.reset(takeLibraryStream(path));
     line = startLine();
     column = 0;
     atLineStart_ = true;
@@ -300,23 +383,17 @@ int ModThread::getLine(char* buffer, int length)
 {
     if (!hasMore())
         return 0;
-    const char* path = module_->library->path.text();
-    if (!gModuleReader || (std::strcmp(gModuleReaderPath, path) != 0 && lstrcmpiA(gModuleReaderPath, path) != 0)) {
-        delete gModuleReader;
-        gModuleReader = nullptr;
-        gModuleReader = new TQnEncrypt(path);
-        lstrcpynA(gModuleReaderPath, path, sizeof gModuleReaderPath);
-    }
+    TQnEncrypt* const reader = libraryReader(module_->library->path.text());
     bool delivered = false;
     bool ended = false;
     PlainLine plain;
-    if (gModuleReader->handle() >= 0) {
-        gModuleReader->seek(static_cast<uint32_t>(readPosition(stream_.get())));
-        if (gModuleReader->readLine(buffer, length)) {
+    if (reader->handle() >= 0) {
+        reader->seek(static_cast<uint32_t>(readPosition(stream_.get())));
+        if (reader->readLine(buffer, length)) {
             const size_t size = std::strlen(buffer);
             ended = (size > 0 && buffer[size - 1] == '\n') || size < static_cast<size_t>(length - 1);
             delivered = true;
-            std::fseek(stream_.get(), gModuleReader->tell(), SEEK_SET);
+            std::fseek(stream_.get(), reader->tell(), SEEK_SET);
         }
     } else {
         const long start = readPosition(stream_.get());

@@ -18,8 +18,26 @@ class QModEntry;
 // source starts or ends; the null address without a current code cache.
 ADDR24 currentCodeAddress();
 
+// A library stream a module part put down: kept for the next part of the
+// same library while a compile holds the library streams, closed otherwise.
+void putDownLibraryStream(FILE* stream);
+
 struct StreamCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
+    void operator()(FILE* file) const { putDownLibraryStream(file); }
+};
+
+// For its lifetime (a compile) the library streams that module parts put
+// down stay open, and a part of the same library opened later reads through
+// one of them at its own offset: a compile reads parts of each library many
+// times, and every open is a round of file system requests under Wine. The
+// streams close when the outermost holder ends, so no library stays open
+// (and locked against a rebuild) between compiles.
+class LibraryStreamsHeld {
+public:
+    LibraryStreamsHeld();
+    ~LibraryStreamsHeld();
+    LibraryStreamsHeld(const LibraryStreamsHeld&) = delete;
+    LibraryStreamsHeld& operator=(const LibraryStreamsHeld&) = delete;
 };
 
 class InThread {

@@ -8,6 +8,8 @@
 #include "platform/services/shell_settings.h"
 #include "tests/sim/simulator.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +18,27 @@ namespace {
 
 constexpr char kProgram[] = "#asm\nmain::\n    ld bc,0x1234\n    ret\n#endasm\n";
 
-class KitImageTest : public DriverTest {};
+class KitImageTest : public DriverTest {
+protected:
+    // BC when the program image of the folder ends at the exit stop.
+    uint16_t bcAtExit(const std::string& image)
+    {
+        const std::string bytes = fileBytes(folder_.file(image));
+        sim::Simulator simulator(sim::Cpu::Kx5);
+        simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        simulator.regs().pc = 0;
+        const sim::SimStop stop = simulator.run(100000);
+        EXPECT_EQ(stop.reason, sim::StopReason::Exit);
+        return simulator.regs().bc();
+    }
+};
+
+// A library of one module whose routine loads BC with the value.
+std::string answerLibrary(const char* value)
+{
+    return std::string("/*** beginheader answer */\n/*** endheader */\n#asm\nanswer::\n    ld bc,") + value +
+           "\n    ret\n#endasm\n";
+}
 
 TEST_F(KitImageTest, TheBiosCompilesWithoutErrorsAndCountsAsLoaded)
 {
@@ -44,6 +66,36 @@ TEST_F(KitImageTest, TheProgramImageRunsFromResetToTheExitStop)
         EXPECT_EQ(stop.value, 0u);
         EXPECT_EQ(simulator.regs().bc(), 0x1234);
     }
+}
+
+TEST_F(KitImageTest, ALibraryRebuiltBetweenTwoCompilesIsReadAfreshAndNotHeldOpen)
+{
+    folder_.addFile("ANSWER.LIB", answerLibrary("0x1111"));
+    folder_.addFile("Lib.dir", fileBytes(folder_.file("Lib.dir")) + "ANSWER.LIB\n");
+    const char program[] = "#use \"ANSWER.LIB\"\n#asm\nmain::\n    call answer\n    ret\n#endasm\n";
+    ASSERT_EQ(compileText(program), 0) << joined();
+    EXPECT_EQ(bcAtExit("prog.BDL"), 0x1111);
+
+    // The compile has closed the library: it can be deleted and built anew,
+    // here a little longer and a later time stamp, as a rebuild leaves it.
+    ASSERT_TRUE(DeleteFileA(folder_.file("ANSWER.LIB").c_str())) << GetLastError();
+    folder_.addFile("ANSWER.LIB", "; rebuilt\n" + answerLibrary("0x2222"));
+    HANDLE library = CreateFileA(folder_.file("ANSWER.LIB").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(library, INVALID_HANDLE_VALUE);
+    FILETIME written;
+    GetSystemTimeAsFileTime(&written);
+    ULARGE_INTEGER later{{written.dwLowDateTime, written.dwHighDateTime}};
+    later.QuadPart += 20ULL * 10000000ULL;
+    written = {later.LowPart, later.HighPart};
+    EXPECT_TRUE(SetFileTime(library, nullptr, nullptr, &written));
+    CloseHandle(library);
+
+    // The next compile of the session (no BIOS: the quick library load)
+    // reads the rebuilt library, not the index or text it read before.
+    ASSERT_EQ(compileFile("prog.c"), 0) << joined();
+    EXPECT_EQ(bcAtExit("prog.BDL"), 0x2222);
+    EXPECT_TRUE(DeleteFileA(folder_.file("ANSWER.LIB").c_str())) << GetLastError();
 }
 
 TEST_F(KitImageTest, AProgramStartsOnTheCpuItsBiosEndedOn)

@@ -36,6 +36,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +96,15 @@ std::string addressText(ADDR24 address)
     else
         std::snprintf(text, sizeof text, "%04X", address.offset);
     return text;
+}
+
+// " 4A": a blank and the byte in two capital hex digits.
+void appendHexByte(std::string& text, uint8_t byte)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
 }
 
 struct AssembledLine {
@@ -168,6 +178,7 @@ int assembleFile(const ToolOptions& options)
     if (!openToolInput("asmlines", options.file, in))
         return 1;
     std::vector<std::string> source;
+    source.reserve(4096);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -177,9 +188,13 @@ int assembleFile(const ToolOptions& options)
     setUpCompiler(options);
 
     std::vector<AssembledLine> results;
+    results.reserve(source.size());
+    // One buffer for every line: the assembler keeps a pointer into the
+    // current line only until the next.
+    std::vector<char> line;
     for (const std::string& text : source) {
         clearErrorList();
-        std::vector<char> line(text.begin(), text.end());
+        line.assign(text.begin(), text.end());
         line.push_back('\0');
         setLineStart(line.data());
         const ADDR24 start = gCurrentCodeCache->current();
@@ -197,7 +212,7 @@ int assembleFile(const ToolOptions& options)
                 result.error = errorLine(*entry);
                 break;
             }
-        results.push_back(result);
+        results.push_back(std::move(result));
         clearCurrentLine();
     }
     // The lines form one local label scope: its end moves the uses of labels
@@ -213,11 +228,8 @@ int assembleFile(const ToolOptions& options)
             continue;
         }
         std::string bytes;
-        for (int32_t i = 0; i < result.length; ++i) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, " %02X", gCurrentCodeCache->readByteAt(addr24Add(result.address, i)));
-            bytes += hex;
-        }
+        for (int32_t i = 0; i < result.length; ++i)
+            appendHexByte(bytes, gCurrentCodeCache->readByteAt(addr24Add(result.address, i)));
         toolPrintf("%s:%s\n", addressText(result.address).c_str(), bytes.c_str());
     }
     return 0;
