@@ -2,6 +2,7 @@
 // the IDE opens a project (every settings group, the file lists and the
 // defines with their check), whose defines are then pushed as a BIOS
 // compile pushes them.
+#include "compcore/driver/map_file.h"
 #include "compcore/input/macro_table.h"
 #include "compcore/project/project_paths.h"
 #include "compcore/project/project_standins.h"
@@ -55,7 +56,10 @@ public:
 
     std::string cleanUp() override
     {
+        // A define's record in the map goes with it, as a compile's map
+        // starts empty.
         gMacroTable.clear();
+        clearMapEntries();
         takeShownBoxCount();
         return takeMessageListState();
     }
