@@ -26,6 +26,7 @@
 // tools/screenshot run it; it is no ctest test.
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
+#include "bench/bench_clock.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/connection.h"
@@ -77,14 +78,7 @@ const char kPassPhrase[] = "bench";
 
 double now()
 {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return secondsNow();
 }
 
 // The generated program: functions that compute a little each, and a main

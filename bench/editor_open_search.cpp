@@ -2,6 +2,7 @@
 // up to its first paint, and searching the text it holds for a word on its
 // last line (exact case and any case) and for a word it does not hold.
 //   editor_open_search.exe [--runs N]
+#include "bench/bench_clock.h"
 #include "compcore/input/char_class.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
@@ -53,14 +54,7 @@ public:
 
 double nowMs()
 {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return 1000.0 * secondsNow();
 }
 
 void pumpMessages()
