@@ -26,7 +26,7 @@
 // tools/screenshot run it; it is no ctest test.
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
-#include "bench/bench_clock.h"
+#include "tests/support/seconds_clock.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/connection.h"
@@ -75,11 +75,6 @@ constexpr int kWatchAddButton = 103;
 
 const char kBreakpointMarker[] = "/* breakpoint */";
 const char kPassPhrase[] = "bench";
-
-double now()
-{
-    return secondsNow();
-}
 
 // The generated program: functions that compute a little each, and a main
 // whose loop calls every one of them and then reaches the breakpoint line.
@@ -160,7 +155,7 @@ private:
     }
     void record(const std::uint8_t* bytes, std::size_t count)
     {
-        const double time = now();
+        const double time = secondsNow();
         const std::string text = decodeTraceFrame(bytes, count, serial_);
         if (text.empty())
             return;
@@ -199,7 +194,7 @@ void trace(const char* step)
 {
     static const bool on = std::getenv("VIREON_BENCH_TRACE") != nullptr;
     if (on) {
-        std::fprintf(stderr, "%.3f %s\n", now(), step);
+        std::fprintf(stderr, "%.3f %s\n", secondsNow(), step);
         std::fflush(stderr);
     }
 }
@@ -283,7 +278,7 @@ protected:
         pump();
         boxes.clear();
         link.clear();
-        const double commandTime = now();
+        const double commandTime = secondsNow();
         trace("compile command");
         ::SendMessageA(window->GetHandle(), WM_COMMAND, kCompileCommand, 0);
         trace("compile command returned");
@@ -293,12 +288,12 @@ protected:
                 times.failure += ": " + boxes.boxes().back().text;
             return times;
         }
-        const double firstStop = now();
+        const double firstStop = secondsNow();
         trace("first stop");
 
         cTextEdit* editor = editorFrame.editor();
         editor->setCursor(breakpoint);
-        const double runTime = now();
+        const double runTime = secondsNow();
         editor->SendMessage(WM_COMMAND, kToggleBreakpoint);
         ::SendMessageA(window->GetHandle(), WM_COMMAND, kRunCommand, 0);
         if (!pumpUntil([this, breakpoint] { return standsAt(breakpoint); }, kStopLimitMs)) {
@@ -307,7 +302,7 @@ protected:
                 times.failure += ": " + boxes.boxes().back().text;
             return times;
         }
-        const double breakpointStop = now();
+        const double breakpointStop = secondsNow();
         trace("breakpoint stop");
 
         // The program's WRITEs: those behind the first STARTBIOS (the

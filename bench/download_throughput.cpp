@@ -18,6 +18,7 @@
 #include "compcore/project/target_options_store.h"
 #include "platform/md5/md5.h"
 #include "tests/board/board_client.h"
+#include "tests/support/seconds_clock.h"
 #include "tests/support/temp_folder.h"
 
 #include <windows.h>
@@ -83,17 +84,14 @@ double timedTransfer(const TempFolder& folder)
 {
     const std::string source = prepareImage(folder);
     tcRegisterMessages();
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
+    const double start = secondsNow();
     try {
         transferImage(source.c_str(), 0);
     } catch (const xErr& error) {
         std::fprintf(stderr, "the transfer failed with message %u\n", static_cast<unsigned>(error.messageNumber()));
         return 0;
     }
-    QueryPerformanceCounter(&end);
-    const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+    const double seconds = secondsNow() - start;
     return kImageBytes / seconds;
 }
 

@@ -28,11 +28,22 @@ struct WrittenFile {
 std::vector<WrittenFile> gWritten;
 int gBatchDepth = 0;
 
-std::string fullPathOf(const std::string& path)
+// The full path of path, or false where the system cannot make it whole
+// within the path limit.
+bool wholePathOf(const std::string& path, std::string& whole)
 {
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return length && length < sizeof full ? std::string(full, length) : path;
+    if (length == 0 || length >= sizeof full)
+        return false;
+    whole.assign(full, length);
+    return true;
+}
+
+std::string fullPathOf(const std::string& path)
+{
+    std::string whole;
+    return wholePathOf(path, whole) ? whole : path;
 }
 
 std::string keyOf(const std::string& path)
@@ -61,11 +72,9 @@ bool isReadOnlyOrFolder(const std::string& path)
 // off without its end (and overrun its own buffer) rather than fail.
 bool createTemporaryBeside(const std::string& path, std::string& temporary)
 {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full)
+    std::string whole;
+    if (!wholePathOf(path, whole))
         return false;
-    const std::string whole(full, length);
     const size_t slash = whole.find_last_of("\\/");
     if (slash == std::string::npos || slash + 1 > kTemporaryFolderLimit)
         return false;

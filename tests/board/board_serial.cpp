@@ -3,6 +3,7 @@
 
 #include "tests/board/board_bootstrap.h"
 #include "tests/board/board_link.h"
+#include "tests/support/seconds_clock.h"
 
 #include <windows.h>
 
@@ -19,24 +20,12 @@ HANDLE gPort = INVALID_HANDLE_VALUE;
 std::mutex gWriteMutex;
 std::atomic<bool> gActive{false};
 
-double nowSeconds()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
-
 // Waits until the clock reaches `due`: sleeps whole milliseconds while more
 // than that is left, then yields, so the wait ends within a fraction of a
 // byte's time at 115200 baud.
 void waitUntil(double due)
 {
-    for (double left = due - nowSeconds(); left > 0; left = due - nowSeconds()) {
+    for (double left = due - secondsNow(); left > 0; left = due - secondsNow()) {
         if (left > 0.0015)
             Sleep(static_cast<DWORD>((left - 0.0005) * 1000));
         else
@@ -59,7 +48,7 @@ public:
     {
         if (baud_ == 0)
             return;
-        const double now = nowSeconds();
+        const double now = secondsNow();
         freeAt_ = std::max(freeAt_, now) + static_cast<double>(bytes) * 10.0 / baud_;
         waitUntil(freeAt_);
     }
@@ -91,13 +80,13 @@ void serveSerial(HANDLE port, std::uint32_t paceBaud)
             // paced line in use looks again at once instead: the bytes' time
             // on the line counts from when they are seen, so a late look
             // would make the line slower than a real one.
-            if (pace.paced() && nowSeconds() - lastBytes < kBusyLineSeconds)
+            if (pace.paced() && secondsNow() - lastBytes < kBusyLineSeconds)
                 SwitchToThread();
             else
                 Sleep(1);
             continue;
         }
-        lastBytes = nowSeconds();
+        lastBytes = secondsNow();
         // The bytes are at the board once the line has carried them.
         pace.carry(got);
         std::size_t used = 0;

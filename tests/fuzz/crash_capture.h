@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <string>
 
-// Exit codes of a captured fault.
+// Exit codes of a captured fault, and of a driver that could not set itself
+// up (its corpus, fixtures or texts are not where the build puts them), which
+// is no finding and no reason to start it again.
 constexpr int kExitCrash = 3;
 constexpr int kExitHang = 4;
+constexpr int kExitSetUp = 5;
 
 // Installs the handlers and starts the hang watchdog: an input that takes
 // more than hangSeconds of processor time, or ten times that in wall time,

@@ -132,11 +132,13 @@ public:
         resetCodeSpace();
         clearErrorList();
         for (const std::string& text : splitLines(input)) {
-            std::vector<char> line(text.begin(), text.end());
-            line.push_back('\0');
-            setLineStart(line.data());
-            char* cursor = line.data();
             try {
+                // Each line stands in the logical-line buffer, as an assembly
+                // line of a compile does: a "c" line's statement is closed
+                // there, and a line past the buffer's limit is an error.
+                gLineBuffer->resetReader();
+                gLineBuffer->appendElements(text.data(), static_cast<uint32_t>(text.size()));
+                char* cursor = setLineStart(gLineBuffer->data);
                 while (assembleLine(&cursor, false)) {
                 }
             } catch (const xErr&) {

@@ -36,6 +36,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -79,6 +80,8 @@ void setUpCompilerServices()
     setModalBoxFunction(answerBox);
     setBusyLineSink(dropLine);
     gResourceModuleHandle = LoadLibraryA((fuzzProgramFolder() + "ENGLISH.DLL").c_str());
+    if (!gResourceModuleHandle)
+        throw std::runtime_error("ENGLISH.DLL is not beside the driver");
     buildCharClassTable();
     if (!gStringTable)
         initQnStrings();

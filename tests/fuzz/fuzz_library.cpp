@@ -18,6 +18,7 @@
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/fuzz/fuzz_compiler.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/file_listing.h"
 
 #include <windows.h>
 
@@ -200,21 +201,6 @@ private:
                     found.push_back(above + name);
         }
         return found;
-    }
-
-    static std::vector<std::string> filesMatching(const std::string& where, const char* pattern)
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((where + pattern).c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-        return names;
     }
 
     static std::string folder()

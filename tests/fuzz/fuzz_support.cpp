@@ -691,6 +691,26 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Sets the target up and checks it has inputs to start from; returns what
+// went wrong, or an empty text.
+std::string setUpTarget(FuzzTarget& target)
+{
+    try {
+        target.setUp();
+        if (target.corpus().empty())
+            return "its corpus is empty (is the driver run from the build's bin folder?)";
+    } catch (const xErr& error) {
+        return "message " + std::to_string(error.messageNumber());
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
+}  // namespace
+
 int runFuzzDriver(int argc, char** argv, FuzzTarget& target)
 {
     Options options;
@@ -719,7 +739,13 @@ int runFuzzDriver(int argc, char** argv, FuzzTarget& target)
     }
     installCrashCapture(options.out, target.name(), options.hang);
     gWorkFolder = makeWorkFolder(target.name());
-    target.setUp();
+    const std::string setUpFault = setUpTarget(target);
+    if (!setUpFault.empty()) {
+        std::fprintf(stderr, "%s: set-up failed: %s\n", target.name(), setUpFault.c_str());
+        SetCurrentDirectoryA(options.out.c_str());
+        removeFolder(gWorkFolder);
+        return kExitSetUp;
+    }
     for (const std::string& name : filesUnder(gWorkFolder))
         gSetUpFiles.push_back({gWorkFolder + name, readFuzzFile(gWorkFolder + name)});
     gInputFiles.clear();

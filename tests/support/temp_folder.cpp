@@ -1,5 +1,6 @@
 // Test support: temporary folders and raw file contents.
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_listing.h"
 
 #include <windows.h>
 
@@ -58,17 +59,7 @@ TempFolder::~TempFolder()
 
 std::vector<std::string> TempFolder::files(const char* pattern) const
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path_ + pattern).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return names;
+    return filesMatching(path_, pattern);
 }
 
 void TempFolder::addFile(const std::string& name, const std::string& bytes) const

@@ -9,6 +9,7 @@
 #include "platform/services/resource_strings.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/sim/simulator.h"
+#include "tests/support/file_listing.h"
 
 #include <windows.h>
 
@@ -34,17 +35,7 @@ std::string corpusFolder()
 // not looked into).
 std::vector<std::string> corpusFiles(const char* pattern)
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((corpusFolder() + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
+    return filesMatching(corpusFolder(), pattern);
 }
 
 std::vector<std::string> corpusPrograms() { return corpusFiles("*.c"); }

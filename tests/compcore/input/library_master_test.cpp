@@ -11,6 +11,7 @@
 #include "compcore/input/line_supplier.h"
 #include "compcore/project/project_standins.h"
 #include "platform/services/shell_settings.h"
+#include "tests/support/file_listing.h"
 
 #include <windows.h>
 
@@ -155,16 +156,9 @@ std::vector<std::string> indexLikeFiles(const std::vector<std::string>& folders)
 {
     std::vector<std::string> found;
     for (const std::string& folder : folders)
-        for (const char* pattern : {"*.MD1", "*.HX1", "vrx*.tmp"}) {
-            WIN32_FIND_DATAA data;
-            HANDLE find = FindFirstFileA((folder + pattern).c_str(), &data);
-            if (find == INVALID_HANDLE_VALUE)
-                continue;
-            do {
-                found.push_back(folder + data.cFileName);
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
+        for (const char* pattern : {"*.MD1", "*.HX1", "vrx*.tmp"})
+            for (const std::string& name : filesMatching(folder, pattern))
+                found.push_back(folder + name);
     std::sort(found.begin(), found.end());
     return found;
 }

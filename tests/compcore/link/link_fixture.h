@@ -26,9 +26,9 @@ const std::uint8_t* nullDigestProvider();
 extern DWORD gSlowProviderMs;
 const std::uint8_t* slowSecretDigestProvider();
 
-// A time-out for waits that must end by an answer or an event: long enough
-// that no load on the machine can make it run out first.
-constexpr std::int32_t kPatientMs = 30000;
+// A time-out for waits that must end by an answer or an event: the same
+// patience as the shared message pump's.
+constexpr std::int32_t kPatientMs = static_cast<std::int32_t>(kPatientWaitMs);
 // A time-out that a test lets run out: the board stays silent, so it is the
 // board's behaviour, not the machine's speed, that decides the outcome.
 constexpr std::int32_t kShortMs = 300;

@@ -189,17 +189,16 @@ int assembleFile(const ToolOptions& options)
 
     std::vector<AssembledLine> results;
     results.reserve(source.size());
-    // One buffer for every line: the assembler keeps a pointer into the
-    // current line only until the next.
-    std::vector<char> line;
     for (const std::string& text : source) {
         clearErrorList();
-        line.assign(text.begin(), text.end());
-        line.push_back('\0');
-        setLineStart(line.data());
         const ADDR24 start = gCurrentCodeCache->current();
-        char* cursor = line.data();
         try {
+            // Each line stands in the logical-line buffer, as an assembly line
+            // of a compile does: a "c" line's statement is closed there, and a
+            // line past the buffer's limit is an error.
+            gLineBuffer->resetReader();
+            gLineBuffer->appendElements(text.data(), static_cast<uint32_t>(text.size()));
+            char* cursor = setLineStart(gLineBuffer->data);
             while (assembleLine(&cursor, false)) {
             }
         } catch (const xErr&) {

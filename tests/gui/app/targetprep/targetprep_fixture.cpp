@@ -18,6 +18,7 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "tests/gui/app/test_main_frame.h"
+#include "tests/support/file_listing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,14 +110,9 @@ void TargetPrepTest::SetUp()
     // The board's flash takes the BIOS as image blocks (no staging through
     // the loader), so the BIOS download itself starts the BIOS.
     program.addFile("Flash.ini", "[00b7]\r\nsector size=4096\r\nnum sectors=64\r\nflash size=64\r\nwrite mode=2\r\n");
-    WIN32_FIND_DATAA found;
-    for (const char* pattern : {"*.LIB", "*.H"}) {
-        HANDLE search = FindFirstFileA((testProgramDir() + pattern).c_str(), &found);
-        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
-            program.copyIn(testProgramDir() + found.cFileName, found.cFileName);
-        if (search != INVALID_HANDLE_VALUE)
-            FindClose(search);
-    }
+    for (const char* pattern : {"*.LIB", "*.H"})
+        for (const std::string& name : filesMatching(testProgramDir(), pattern))
+            program.copyIn(testProgramDir() + name, name);
     lstrcpynA(gExeDir, program.path().c_str(), sizeof gExeDir);
     lstrcpynA(gLibDirFile, "Lib.dir", sizeof gLibDirFile);
     // The settings' defaults.

@@ -1,5 +1,5 @@
-// The benchmarks' clock: seconds from an arbitrary start, at the finest
-// resolution the system offers.
+// Seconds from an arbitrary start, at the finest resolution the system
+// offers: the clock of the benchmarks and of the simulated board's paced line.
 #pragma once
 #include <windows.h>
 
