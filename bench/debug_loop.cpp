@@ -26,7 +26,6 @@
 // tools/screenshot run it; it is no ctest test.
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
-#include "tests/support/seconds_clock.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/link/connection.h"
@@ -45,6 +44,7 @@
 #include "platform/services/busy_lines.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/seconds_clock.h"
 #include "tests/support/window_capture.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 // up to its first paint, and searching the text it holds for a word on its
 // last line (exact case and any case) and for a word it does not hold.
 //   editor_open_search.exe [--runs N]
-#include "tests/support/seconds_clock.h"
 #include "compcore/input/char_class.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxedit.h"
@@ -10,6 +9,7 @@
 #include "gui/common/window_settings.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
+#include "tests/support/seconds_clock.h"
 
 #include <windows.h>
 

@@ -119,6 +119,13 @@ char* nextLogicalLine()
     return setLineStart(gLineBuffer->data);
 }
 
+char* takeLogicalLine(const std::string& text)
+{
+    gLineBuffer->resetReader();
+    gLineBuffer->appendElements(text.data(), static_cast<uint32_t>(text.size()));
+    return setLineStart(gLineBuffer->data);
+}
+
 uint16_t currentSourceLine()
 {
     return positionFrom(gLineMap, gLineMap ? gLineMap->data[0] : 1);

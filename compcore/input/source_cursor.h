@@ -6,6 +6,7 @@
 #include "compcore/input/expandable_buffer.h"
 
 #include <cstdint>
+#include <string>
 
 extern char* gSourceCursor;     // the next character to be read
 extern char* gLineStart;        // start of the current logical text
@@ -50,6 +51,10 @@ char* setLineStart(char* text);
 char* clearCurrentLine();
 // Reads the next logical line and puts the cursor on its start.
 char* nextLogicalLine();
+// Makes the text (a line of the caller's own, such as an assembler tool's)
+// the logical line, where a line read from a source stands, and puts the
+// cursor on its start; a text past the buffer's limit ends the compile (463).
+char* takeLogicalLine(const std::string& text);
 // Source line and column of the character at the cursor (1 without a map).
 uint16_t currentSourceLine();
 uint16_t currentSourceColumn();

@@ -133,12 +133,9 @@ public:
         clearErrorList();
         for (const std::string& text : splitLines(input)) {
             try {
-                // Each line stands in the logical-line buffer, as an assembly
-                // line of a compile does: a "c" line's statement is closed
-                // there, and a line past the buffer's limit is an error.
-                gLineBuffer->resetReader();
-                gLineBuffer->appendElements(text.data(), static_cast<uint32_t>(text.size()));
-                char* cursor = setLineStart(gLineBuffer->data);
+                // Each line stands where an assembly line of a compile does,
+                // so that a "c" line's statement is closed in it.
+                char* cursor = takeLogicalLine(text);
                 while (assembleLine(&cursor, false)) {
                 }
             } catch (const xErr&) {

@@ -689,10 +689,6 @@ private:
     std::string summary_;
 };
 
-}  // namespace
-
-namespace {
-
 // Sets the target up and checks it has inputs to start from; returns what
 // went wrong, or an empty text.
 std::string setUpTarget(FuzzTarget& target)
