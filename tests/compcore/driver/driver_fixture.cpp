@@ -14,6 +14,7 @@
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
+#include "tests/support/file_listing.h"
 
 #include <windows.h>
 
@@ -44,10 +45,10 @@ void DriverTest::SetUp()
     setBusyLineSink(dropLine);
 
     const std::string kit = kitFolder();
-    for (const char* name : {"Lib.dir", "DEFAULT.H", "STARTUP.LIB", "RTINT.LIB", "RTLONG.LIB", "RTFLOAT.LIB",
-                             "RTCONV.LIB", "RTMEM.LIB", "RTFRAME.LIB", "RTCOSTAT.LIB",
-                             "RTCOFUNC.LIB"})
-        folder_.copyIn(kit + name, name);
+    folder_.copyIn(kit + "Lib.dir", "Lib.dir");
+    for (const char* pattern : {"*.LIB", "*.H"})
+        for (const std::string& name : filesMatching(kit, pattern))
+            folder_.copyIn(kit + name, name);
     folder_.copyIn(kit + "bios\\PallexBios.c", "PallexBios.c");
     folder_.copyIn(kit + "bios\\Z180Bios.c", "Z180Bios.c");
     lstrcpynA(gExeDir, folder_.path().c_str(), sizeof gExeDir);

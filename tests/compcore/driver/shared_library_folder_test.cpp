@@ -27,7 +27,7 @@ constexpr int64_t kRoundsClockSeconds = 1700000000;
 
 const char* const kKitFiles[] = {"Lib.dir",    "DEFAULT.H",  "STARTUP.LIB", "RTINT.LIB",    "RTLONG.LIB",
                                  "RTFLOAT.LIB", "RTCONV.LIB", "RTMEM.LIB",  "RTFRAME.LIB", "RTCOSTAT.LIB",
-                                 "RTCOFUNC.LIB"};
+                                 "RTCOFUNC.LIB", "STDIO.LIB",  "STRING.LIB",  "STDLIB.LIB",   "CTYPE.LIB"};
 const char* const kImageExtensions[] = {".BDL", ".HDL", ".bin", ".HEX"};
 
 std::string kitFolder()

@@ -834,7 +834,8 @@ TEST_F(OptionsTest, InformationAfterACompileShowsTheRangesItLaidOut)
     // compile's index and image files go there.
     const std::string fixtures = testProgramDir() + "..\\..\\fixtures\\";
     for (const char* name : {"Lib.dir", "DEFAULT.H", "STARTUP.LIB", "RTINT.LIB", "RTLONG.LIB", "RTFLOAT.LIB",
-                             "RTCONV.LIB", "RTMEM.LIB", "RTFRAME.LIB", "RTCOSTAT.LIB", "RTCOFUNC.LIB"})
+                             "RTCONV.LIB", "RTMEM.LIB", "RTFRAME.LIB", "RTCOSTAT.LIB", "RTCOFUNC.LIB", "STDIO.LIB",
+                             "STRING.LIB", "STDLIB.LIB", "CTYPE.LIB"})
         folder_.copyIn(fixtures + "target\\" + name, name);
     CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
     folder_.copyIn(fixtures + "target\\bios\\PallexBios.c", "bios\\PallexBios.c");

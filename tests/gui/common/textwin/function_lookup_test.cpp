@@ -23,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,75 @@ protected:
     std::unique_ptr<cTextViewer> viewer;
     cDlgFuncIns* dialog = nullptr;
 };
+
+// The libraries the kit's Lib.dir lists, scanned into the masters; answers
+// their paths by name.
+std::map<std::string, std::string> scanKitLibraries()
+{
+    const std::string kit = testProgramDir() + "..\\fixtures\\target\\";
+    std::map<std::string, std::string> paths;
+    std::istringstream lines(fileBytes(kit + "Lib.dir"));
+    for (std::string name; std::getline(lines, name);) {
+        if (!name.empty() && name.back() == '\r')
+            name.pop_back();
+        if (name.empty() || name[0] == '*' || name.find(".LIB") == std::string::npos)
+            continue;
+        const std::string path = kit + name;
+        QLibEntry* modules = gModuleMaster->libraries.add(new QLibEntry(path.c_str()));
+        QLibEntry* descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path.c_str()));
+        scanLibrary(path.c_str(), modules, descriptions);
+        registerLibraryModules(descriptions, gDescriptionMaster, true, true);
+        paths[name] = descriptions->path.text();
+    }
+    return paths;
+}
+
+TEST_F(FunctionLookupTest, TheKitsCLibraryIsListedWithItsPrototypesAndInsertsCalls)
+{
+    const std::map<std::string, std::string> kit = scanKitLibraries();
+    ASSERT_EQ(kit.count("STDIO.LIB"), 1u);
+    ASSERT_EQ(kit.count("STRING.LIB"), 1u);
+
+    // Every function of the C library a program can call has a description.
+    std::vector<std::string> listed;
+    forEachLibraryFunction([&listed](const char* text) { listed.push_back(text); });
+    for (const char* name : {"printf", "sprintf", "puts", "putchar", "getchar", "kbhit", "gets", "gets_s", "strlen",
+                             "strcpy", "strncpy", "strcat", "strncat", "strcmp", "strncmp", "strchr", "strrchr",
+                             "strstr", "memcpy", "memmove", "memset", "memcmp", "atoi", "atol", "itoa", "ltoa", "abs",
+                             "labs", "rand", "srand", "isalpha", "isdigit", "isspace", "toupper", "tolower"})
+        EXPECT_TRUE(findLibraryFunction(name, nullptr, nullptr)) << name << " has no description";
+
+    // The browse list names printf and strlen with their libraries; the
+    // dialog shows the chosen one's prototype.
+    const std::string printfChoice = "printf in " + kit.at("STDIO.LIB");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), printfChoice), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "strlen in " + kit.at("STRING.LIB")), listed.end());
+    open({"x = ;"});
+    {
+        BrowseAnswer choose(printfChoice);
+        viewer->setCursor(textPosition(0, 4));
+        gFuncInsDialog = nullptr;
+        viewer->SendMessage(WM_COMMAND, 46, 0);
+        pumpMessages();
+        EXPECT_EQ(choose.opened(), 1);
+    }
+    ASSERT_NE(gFuncInsDialog, nullptr);
+    dialog = gFuncInsDialog;
+    EXPECT_EQ(dialog->functionName(), "printf");
+    EXPECT_NE(dialog->descPane()->text().find("SYNTAX: int printf(char *format, ...);"), std::string::npos)
+        << dialog->descPane()->text();
+    closeDialog();
+
+    // strlen at the caret: its prototype, and the call template it inserts.
+    open({"n = strlen;"});
+    lookUp(0, 5);
+    EXPECT_NE(dialog->descPane()->text().find("SYNTAX: unsigned strlen(char *s);"), std::string::npos)
+        << dialog->descPane()->text();
+    insertMode();
+    EXPECT_EQ(dialog->paramNamePane()->text(), "s");
+    ok();
+    EXPECT_EQ(line(0), "n = strlen(s);");
+}
 
 TEST_F(FunctionLookupTest, TheBlockReadsAlikeWhateverTheLineEndsAndWhetherEnciphered)
 {

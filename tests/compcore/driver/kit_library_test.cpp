@@ -1,0 +1,409 @@
+// The kit's C library (STDIO.LIB, STRING.LIB, STDLIB.LIB, CTYPE.LIB) proven
+// by running it: programs that call it are compiled with the kit's BIOS for
+// each CPU and run on the simulator from reset to the exit stop, with the
+// board's character traps served here; what they write is compared with
+// what the host's C library answers for the same formats, values and
+// operations.
+#include "tests/compcore/driver/driver_fixture.h"
+
+#include "compcore/base/target_cpu.h"
+#include "tests/compcore/driver/compilefile/compile_file_core.h"
+#include "tests/sim/sim_traps.h"
+#include "tests/sim/simulator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kStepLimit = 40000000;
+
+// The host's text for a format and its arguments.
+std::string hostText(const char* format, ...)
+{
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return length < 0 ? "<host failed>" : std::string(text, static_cast<size_t>(length));
+}
+
+// One printf case: the format and the arguments as the program writes them,
+// and the host's text for the same values (in host types of the same
+// meaning: a 16-bit int's values, a long of 32 bits).
+struct FormatCase {
+    const char* format;
+    const char* arguments;   // the C text after the format, "" for none
+    std::string expected;
+};
+
+template <typename... Host>
+FormatCase formatCase(const char* format, const char* arguments, Host... host)
+{
+    return {format, arguments, hostText(format, host...)};
+}
+
+// %p writes a 16-bit pointer as "0x" and its lower-case hex digits.
+FormatCase pointerCase(const char* arguments, unsigned value)
+{
+    return {"%p", arguments, hostText("%#x", value)};
+}
+
+std::vector<FormatCase> formatCases()
+{
+    return {
+        formatCase("plain text", ""),
+        formatCase("%%", ""),
+        formatCase("%d %i", "(int)0, (int)-1", 0, -1),
+        formatCase("%d|%d", "(int)32767, (int)-32768", 32767, -32768),
+        formatCase("%u|%u", "(unsigned)65535, (unsigned)0", 65535u, 0u),
+        formatCase("%x|%X|%o", "(unsigned)0xBEEF, (unsigned)0xBEEF, (unsigned)0xBEEF", 0xBEEFu, 0xBEEFu, 0xBEEFu),
+        formatCase("%5d|%-5d|%05d", "(int)42, (int)42, (int)42", 42, 42, 42),
+        formatCase("%05d|%-6d|%+d|% d", "(int)-42, (int)-42, (int)7, (int)7", -42, -42, 7, 7),
+        formatCase("%+d|% d|%+ d", "(int)-7, (int)-7, (int)0", -7, -7, 0),
+        formatCase("%#x|%#X|%#o|%#o", "(unsigned)255, (unsigned)255, (unsigned)8, (unsigned)0", 255u, 255u, 8u, 0u),
+        formatCase("%#x|%#08x|%08X", "(unsigned)0, (unsigned)0x1F, (unsigned)0xabc", 0u, 0x1Fu, 0xABCu),
+        formatCase("%.3d|%.0d|%.0d|%5.3d", "(int)7, (int)0, (int)5, (int)-7", 7, 0, 5, -7),
+        formatCase("%08.3d|%-8.3x|", "(int)12, (unsigned)10", 12, 10u),
+        formatCase("%#.3o|%#.0o", "(unsigned)8, (unsigned)0", 8u, 0u),
+        formatCase("%*d|%-*d|%*d", "4, (int)1, 4, (int)2, -4, (int)3", 4, 1, 4, 2, -4, 3),
+        formatCase("%.*d|%.*d", "3, (int)5, -1, (int)5", 3, 5, -1, 5),
+        formatCase("%ld|%ld|%lu", "2147483647L, (-2147483647L - 1), 4294967295UL", 2147483647L, -2147483647L - 1,
+                   4294967295UL),
+        formatCase("%lx|%lX|%lo|%#lx", "0x12345678L, 0xDEADBEEFUL, 01234567L, 0xABCL", 0x12345678L, 0xDEADBEEFUL,
+                   01234567L, 0xABCL),
+        formatCase("%12ld|%-12ld|%012ld", "-100000L, 100000L, -100000L", -100000L, 100000L, -100000L),
+        formatCase("%d %ld %d", "(int)1, 70000L, (int)2", 1, 70000L, 2),
+        formatCase("%c%c%c", "'a', 'Z', '0'", 'a', 'Z', '0'),
+        formatCase("[%3c|%-3c]", "'x', 'y'", 'x', 'y'),
+        formatCase("%s|%s", "\"hello\", \"\"", "hello", ""),
+        formatCase("[%8s|%-8s|%.2s|%8.3s]", "\"abc\", \"abc\", \"abcdef\", \"abcdef\"", "abc", "abc", "abcdef",
+                   "abcdef"),
+        formatCase("%.*s|%*s", "3, \"abcdef\", 6, \"ab\"", 3, "abcdef", 6, "ab"),
+        formatCase("%s=%d, %s=%u.", "\"x\", (int)-3, \"y\", (unsigned)40000", "x", -3, "y", 40000u),
+        formatCase("%c", "(char)0xE9", 0xE9),
+        formatCase("%hd|%hu", "(int)-5, (unsigned)5", -5, 5u),
+        pointerCase("(char *)0x1234", 0x1234),
+        pointerCase("(char *)0xBEEF", 0xBEEF),
+    };
+}
+
+// The program: for each case, printf, then a 0x01 and its count; sprintf
+// into a buffer, which puts writes with its line end, then its count.
+std::string formatProgram(const std::vector<FormatCase>& cases)
+{
+    std::ostringstream text;
+    text << "char buffer[128];\nint main()\n{\n    auto int n;\n";
+    for (const FormatCase& c : cases) {
+        const std::string arguments = *c.arguments ? std::string(", ") + c.arguments : "";
+        text << "    n = printf(\"" << c.format << "\"" << arguments << ");\n"
+             << "    putchar(1);\n    putchar(n);\n"
+             << "    n = sprintf(buffer, \"" << c.format << "\"" << arguments << ");\n"
+             << "    puts(buffer);\n    putchar(n);\n";
+    }
+    text << "    return 0;\n}\n";
+    return text.str();
+}
+
+std::string printable(const std::string& bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127) {
+            text += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+class KitLibraryTest : public DriverTest, public testing::WithParamInterface<int> {
+protected:
+    bool z180() const { return GetParam() == kZ180Cpu; }
+
+    // Compiles the program with the kit's BIOS; false with the messages
+    // in `failure` when the compile does not come out clean.
+    bool compile(const std::string& source, std::string& failure)
+    {
+        folder_.addFile("prog.c", source);
+        CompileFileOptions options;
+        options.cpu = GetParam();
+        options.libDir = folder_.file("Lib.dir");
+        options.bios = folder_.file(z180() ? "Z180Bios.c" : "PallexBios.c");
+        options.program = folder_.file("prog.c");
+        std::vector<std::string> lines;
+        const int code = compileFileToImages(options, lines);
+        for (const std::string& line : lines)
+            failure += line + "\n";
+        return code == kCompileClean;
+    }
+
+    // Runs the compiled image from reset to its exit stop; the program's
+    // characters are gathered in `output`, its input comes from `input`.
+    testing::AssertionResult run(const std::string& input = "")
+    {
+        const std::string bytes = fileBytes(folder_.file("prog.BDL"));
+        if (bytes.empty())
+            return testing::AssertionFailure() << "no image";
+        sim::Simulator simulator(z180() ? sim::Cpu::Z180 : sim::Cpu::Kx5);
+        simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        simulator.regs().pc = 0;
+        output.clear();
+        size_t next = 0;
+        simulator.setTrapHandler(sim::kTrapPutChar, [this](sim::Simulator& s) {
+            output += static_cast<char>(s.peek8(static_cast<uint16_t>(s.regs().sp + 2)));
+            return sim::SimStop{};
+        });
+        simulator.setTrapHandler(sim::kTrapGetChar, [&](sim::Simulator& s) {
+            const uint16_t c = next < input.size() ? static_cast<unsigned char>(input[next++]) : '\r';
+            s.regs().main.setHl(c);
+            return sim::SimStop{};
+        });
+        const sim::SimStop stop = simulator.run(kStepLimit);
+        if (stop.reason != sim::StopReason::Exit)
+            return testing::AssertionFailure() << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc
+                                               << "; output so far: " << printable(output);
+        return testing::AssertionSuccess();
+    }
+
+    std::string output;
+};
+
+TEST_P(KitLibraryTest, PrintfAndSprintfWriteWhatTheHostWrites)
+{
+    const std::vector<FormatCase> cases = formatCases();
+    std::string failure;
+    ASSERT_TRUE(compile(formatProgram(cases), failure)) << failure;
+    ASSERT_TRUE(run());
+    size_t at = 0;
+    for (const FormatCase& c : cases) {
+        const char count = static_cast<char>(c.expected.size());
+        const std::string expected = c.expected + '\x01' + count + c.expected + '\n' + count;
+        EXPECT_EQ(printable(output.substr(at, expected.size())), printable(expected))
+            << "printf(\"" << c.format << "\", " << c.arguments << ")";
+        at += expected.size();
+    }
+    EXPECT_EQ(at, output.size()) << "the output runs on: " << printable(output.substr(std::min(at, output.size())));
+}
+
+// Byte values as the program prints them: each as "%02x", then ';'.
+std::string hexBytes(const void* bytes, size_t size)
+{
+    std::string text;
+    for (size_t i = 0; i < size; ++i)
+        text += hostText("%02x", static_cast<const unsigned char*>(bytes)[i]);
+    return text + ";";
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+// A found position as the program prints it: its offset, or -1.
+std::string offset(const char* found, const char* base)
+{
+    return hostText("%d;", found ? static_cast<int>(found - base) : -1);
+}
+
+TEST_P(KitLibraryTest, StringFunctionsAnswerAsTheHostsDo)
+{
+    // Each line of the program prints one result; the expected text is the
+    // host library's answer to the same call.
+    const char* const program = R"(
+char b[16];
+char s[16];
+void bytes(int n)
+{
+    auto int i;
+    for (i = 0; i < n; ++i)
+        printf("%02x", b[i]);
+    printf(";");
+}
+int sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+int at(char *found, char *base) { return found ? (int)(found - base) : -1; }
+int main()
+{
+    printf("%u;%u;%u;", strlen(""), strlen("abc"), strlen("\xFF\x80"));
+    memset(b, 'x', 9); strcpy(b, ""); bytes(3);
+    memset(b, 'x', 9); strcpy(b, "hi"); bytes(4);
+    memset(b, 'x', 9); strncpy(b, "ab", 5); bytes(6);
+    memset(b, 'x', 9); strncpy(b, "abcdef", 3); bytes(4);
+    memset(b, 'x', 9); strncpy(b, "abc", 0); bytes(2);
+    strcpy(b, "ab"); strcat(b, ""); strcat(b, "cd"); printf("%s;", b);
+    strcpy(b, "ab"); strncat(b, "cdef", 2); strncat(b, "gh", 0); strncat(b, "ij", 9); bytes(8);
+    printf("%d;%d;%d;%d;%d;", sign(strcmp("a", "b")), sign(strcmp("b", "a")), sign(strcmp("", "")),
+           sign(strcmp("abc", "abcd")), sign(strcmp("\x80", "a")));
+    printf("%d;%d;%d;%d;", sign(strncmp("abcx", "abcy", 3)), sign(strncmp("abcx", "abcy", 4)),
+           sign(strncmp("a", "b", 0)), sign(strncmp("ab", "ab", 9)));
+    strcpy(s, "hello\xE9o");
+    printf("%d;%d;%d;%d;", at(strchr(s, 'l'), s), at(strchr(s, 'z'), s), at(strchr(s, 0), s), at(strchr(s, 0xE9), s));
+    printf("%d;%d;%d;", at(strrchr(s, 'l'), s), at(strrchr(s, 'z'), s), at(strrchr(s, 0), s));
+    strcpy(s, "aaab");
+    printf("%d;%d;%d;%d;", at(strstr(s, "aab"), s), at(strstr(s, ""), s), at(strstr(s, "abc"), s),
+           at(strstr("", ""), ""));
+    strcpy(b, "0123456789"); memmove(b + 2, b, 5); printf("%s;", b);
+    strcpy(b, "0123456789"); memmove(b, b + 2, 5); printf("%s;", b);
+    strcpy(b, "0123456789"); memmove(b, b + 1, 0); memcpy(b + 5, "ab", 2); memcpy(b, "zz", 0); printf("%s;", b);
+    memset(b, 0x1FF, 3); memset(b + 3, 7, 0); b[3] = 0x80; bytes(4);
+    printf("%d;%d;%d;%d;", sign(memcmp("\x80", "\x7F", 1)), sign(memcmp("ab", "ac", 2)), sign(memcmp("ab", "ac", 1)),
+           sign(memcmp("a", "b", 0)));
+    return 0;
+}
+)";
+    std::string expected = hostText("%u;%u;%u;", 0u, 3u, 2u);
+    char b[16];
+    char s[16];
+    std::memset(b, 'x', 9), std::strcpy(b, ""), expected += hexBytes(b, 3);
+    std::memset(b, 'x', 9), std::strcpy(b, "hi"), expected += hexBytes(b, 4);
+    std::memset(b, 'x', 9), std::strncpy(b, "ab", 5), expected += hexBytes(b, 6);
+    std::memset(b, 'x', 9), std::strncpy(b, "abcdef", 3), expected += hexBytes(b, 4);
+    std::memset(b, 'x', 9), std::strncpy(b, "abc", 0), expected += hexBytes(b, 2);
+    std::strcpy(b, "ab"), std::strcat(b, ""), std::strcat(b, "cd"), expected += std::string(b) + ";";
+    std::strcpy(b, "ab"), std::strncat(b, "cdef", 2), std::strncat(b, "gh", 0), std::strncat(b, "ij", 9);
+    expected += hexBytes(b, 8);
+    expected += hostText("%d;%d;%d;%d;%d;", sign(std::strcmp("a", "b")), sign(std::strcmp("b", "a")),
+                         sign(std::strcmp("", "")), sign(std::strcmp("abc", "abcd")), sign(std::strcmp("\x80", "a")));
+    expected += hostText("%d;%d;%d;%d;", sign(std::strncmp("abcx", "abcy", 3)), sign(std::strncmp("abcx", "abcy", 4)),
+                         sign(std::strncmp("a", "b", 0)), sign(std::strncmp("ab", "ab", 9)));
+    std::strcpy(s, "hello\xE9o");
+    expected += offset(std::strchr(s, 'l'), s) + offset(std::strchr(s, 'z'), s) + offset(std::strchr(s, 0), s) +
+                offset(std::strchr(s, 0xE9), s);
+    expected += offset(std::strrchr(s, 'l'), s) + offset(std::strrchr(s, 'z'), s) + offset(std::strrchr(s, 0), s);
+    std::strcpy(s, "aaab");
+    const char* empty = "";
+    expected += offset(std::strstr(s, "aab"), s) + offset(std::strstr(s, ""), s) + offset(std::strstr(s, "abc"), s) +
+                offset(std::strstr(empty, ""), empty);
+    std::strcpy(b, "0123456789"), std::memmove(b + 2, b, 5), expected += std::string(b) + ";";
+    std::strcpy(b, "0123456789"), std::memmove(b, b + 2, 5), expected += std::string(b) + ";";
+    std::strcpy(b, "0123456789"), std::memmove(b, b + 1, 0), std::memcpy(b + 5, "ab", 2), std::memcpy(b, "zz", 0);
+    expected += std::string(b) + ";";
+    std::memset(b, 0x1FF, 3), std::memset(b + 3, 7, 0), b[3] = static_cast<char>(0x80), expected += hexBytes(b, 4);
+    expected += hostText("%d;%d;%d;%d;", sign(std::memcmp("\x80", "\x7F", 1)), sign(std::memcmp("ab", "ac", 2)),
+                         sign(std::memcmp("ab", "ac", 1)), sign(std::memcmp("a", "b", 0)));
+
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(output, expected);
+}
+
+TEST_P(KitLibraryTest, NumberConversionsAndRandomNumbersAnswerAsTheHostsDo)
+{
+    const char* const program = R"(
+char b[16];
+int main()
+{
+    auto int i;
+    printf("%d;%d;%d;%d;%d;", atoi("  -123x"), atoi("+42"), atoi(""), atoi("\t7"), atoi("x1"));
+    printf("%ld;%ld;", atol("2147483647"), atol("-2147483648"));
+    printf("%s;", itoa(-32768, b)); printf("%s;", itoa(0, b)); printf("%s;", itoa(32767, b));
+    printf("%s;", ltoa(-2147483647L - 1, b)); printf("%s;", ltoa(1234567L, b));
+    printf("%d;%d;%d;%ld;%ld;", abs(-5), abs(5), abs(-32767), labs(-70000L), labs(70000L));
+    for (i = 0; i < 3; ++i)
+        printf("%d;", rand());
+    srand(7);
+    for (i = 0; i < 3; ++i)
+        printf("%d;", rand());
+    srand(1);
+    printf("%d;", rand());
+    return 0;
+}
+)";
+    std::string expected = hostText("%d;%d;%d;%d;%d;", std::atoi("  -123x"), std::atoi("+42"), std::atoi(""),
+                                    std::atoi("\t7"), std::atoi("x1"));
+    expected += hostText("%ld;%ld;", std::atol("2147483647"), std::atol("-2147483648"));
+    expected += "-32768;0;32767;-2147483648;1234567;";
+    expected += hostText("%d;%d;%d;%ld;%ld;", std::abs(-5), std::abs(5), std::abs(-32767), std::labs(-70000L),
+                         std::labs(70000L));
+    // The C standard's portable rand: next = next * 1103515245 + 12345,
+    // the result (next / 65536) % 32768, seed 1 at the start.
+    uint32_t next = 1;
+    const auto rand = [&next] {
+        next = next * 1103515245u + 12345u;
+        return static_cast<int>((next >> 16) & 0x7FFF);
+    };
+    for (int i = 0; i < 3; ++i)
+        expected += hostText("%d;", rand());
+    next = 7;
+    for (int i = 0; i < 3; ++i)
+        expected += hostText("%d;", rand());
+    next = 1;
+    expected += hostText("%d;", rand());
+
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(output, expected);
+}
+
+TEST_P(KitLibraryTest, CharacterClassesAndCasesFollowTheHostsForAscii)
+{
+    // For every byte: its classes as bits, then its upper- and lower-case
+    // forms. Above 127 the kit's classes are empty and the case is kept.
+    const char* const program = R"(
+int main()
+{
+    auto int c, m;
+    for (c = 0; c < 256; ++c) {
+        m = isdigit(c) | isxdigit(c) << 1 | isupper(c) << 2 | islower(c) << 3 | isalpha(c) << 4 |
+            isalnum(c) << 5 | isspace(c) << 6 | iscntrl(c) << 7 | isprint(c) << 8 | isgraph(c) << 9 |
+            ispunct(c) << 10;
+        printf("%x,%c%c;", m, toupper(c), tolower(c));
+    }
+    return 0;
+}
+)";
+    std::string expected;
+    for (int c = 0; c < 256; ++c) {
+        const bool ascii = c < 128;
+        const auto bit = [ascii](int test, int place) { return ascii && test ? 1 << place : 0; };
+        const int m = bit(std::isdigit(c), 0) | bit(std::isxdigit(c), 1) | bit(std::isupper(c), 2) |
+                      bit(std::islower(c), 3) | bit(std::isalpha(c), 4) | bit(std::isalnum(c), 5) |
+                      bit(std::isspace(c), 6) | bit(std::iscntrl(c), 7) | bit(std::isprint(c), 8) |
+                      bit(std::isgraph(c), 9) | bit(std::ispunct(c), 10);
+        const int upper = ascii ? std::toupper(c) : c;
+        const int lower = ascii ? std::tolower(c) : c;
+        expected += hostText("%x,", m) + static_cast<char>(upper) + static_cast<char>(lower) + ";";
+    }
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(printable(output), printable(expected));
+}
+
+TEST_P(KitLibraryTest, GetsReadsALineAndGetsSKeepsToItsBuffer)
+{
+    const char* const program = R"(
+char b[16];
+int main()
+{
+    printf("[%s]", gets(b));
+    printf("[%s]", gets_s(b, 5));
+    printf("[%s]", gets_s(b, 1));
+    printf("[%d]", gets_s(b, 0) == 0);
+    printf("[%s]", gets(b));
+    return 0;
+}
+)";
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run("hello\rlonger line\nxy\r\nlast\r"));
+    EXPECT_EQ(output, "[hello][long][][1][]");
+}
+
+std::string cpuName(const testing::TestParamInfo<int>& info) { return info.param == kZ180Cpu ? "z180" : "kx5"; }
+
+INSTANTIATE_TEST_SUITE_P(BothCpus, KitLibraryTest, testing::Values(kMakerCpu, kZ180Cpu), cpuName);
+
+}  // namespace
