@@ -11,8 +11,9 @@ REQUIRED_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 font
                    googletest pccts socat binutils)
 
 # What the IDE needs to run: the program (which pulls in the language
-# library). ./vireon builds only these; ./run-tests builds everything.
-IDE_TARGETS=(vireon)
+# library) and the simulated board that ./vireon --board starts. ./vireon
+# builds only these; ./run-tests builds everything.
+IDE_TARGETS=(vireon vireon_board)
 
 say() { echo "vireon: $*" >&2; }
 

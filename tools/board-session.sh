@@ -1,0 +1,96 @@
+# The IDE with the simulated board as its target, for "./vireon --board".
+# Sourced after build-env.sh has prepared the Wine environment.
+#
+# run_ide_with_board: starts the simulated board on a free port of
+# 127.0.0.1 (the board picks it and says "port N"), asks it for a login
+# without a pass phrase, so the IDE asks the user none, and starts the IDE
+# with the settings name "board" ("-c board": its own settings, apart from
+# those of a plain start) on the project build/board/board.vrp, whose
+# connection is set to the board's address and port each time. The user's
+# own project and serial settings are not read or written. When the IDE
+# ends, the board's input is closed and it ends too.
+# VIREON_BOARD_PROJECT names another project file for the board's settings.
+
+# set_profile_keys FILE SECTION "KEY=VALUE" ...: sets the keys of a section
+# of a Windows profile file (made when missing), leaving the rest as it is.
+set_profile_keys() {
+    local file="$1" section="$2"
+    shift 2
+    local pairs
+    pairs="$(printf '%s\034' "$@")"
+    [ -f "$file" ] || : >"$file"
+    awk -v section="$section" -v pairs="$pairs" '
+        BEGIN {
+            n = split(pairs, list, "\034") - 1
+            for (i = 1; i <= n; i++) {
+                at = index(list[i], "=")
+                key[i] = substr(list[i], 1, at - 1)
+                value[i] = substr(list[i], at + 1)
+            }
+        }
+        function flush(   i) {
+            for (i = 1; i <= n; i++)
+                if (!done[i]) { printf "%s=%s\r\n", key[i], value[i]; done[i] = 1 }
+        }
+        { line = $0; sub(/\r$/, "", line) }
+        line ~ /^\[/ {
+            if (inside) flush()
+            inside = tolower(line) == "[" tolower(section) "]"
+            if (inside) seen = 1
+            printf "%s\r\n", line
+            next
+        }
+        inside && index(line, "=") {
+            name = tolower(substr(line, 1, index(line, "=") - 1))
+            for (i = 1; i <= n; i++)
+                if (name == tolower(key[i])) { printf "%s=%s\r\n", key[i], value[i]; done[i] = 1; next }
+        }
+        { printf "%s\r\n", line }
+        END {
+            if (inside) flush()
+            if (!seen) { printf "[%s]\r\n", section; flush() }
+        }' "$file" >"$file.new"
+    mv "$file.new" "$file"
+}
+
+# board_command LINE: one command to the board, which answers "ok ...".
+board_command() {
+    local answer
+    echo "$1" >&"${BOARD[1]}"
+    IFS= read -r -t 30 answer <&"${BOARD[0]}" || { say "the board did not answer \"$1\""; return 1; }
+    answer="${answer%$'\r'}"
+    case "$answer" in
+        ok*) return 0 ;;
+        *) say "the board answered \"$1\" with \"$answer\""; return 1 ;;
+    esac
+}
+
+end_board() {
+    if [ -n "${BOARD_PID:-}" ]; then
+        exec {BOARD[1]}>&- 2>/dev/null || true
+        wait "$BOARD_PID" 2>/dev/null || true
+    fi
+}
+
+run_ide_with_board() {
+    local word port
+    coproc BOARD { exec wine "$BUILD_DIR/bin/vireon_board.exe" 2>/dev/null; }
+    trap end_board EXIT
+    IFS=' ' read -r -t 60 word port <&"${BOARD[0]}" || true
+    port="${port%$'\r'}"
+    if [ "${word:-}" != "port" ] || [ -z "$port" ]; then
+        say "the simulated board did not start"
+        return 1
+    fi
+    board_command "login 0 -"
+
+    local project="${VIREON_BOARD_PROJECT:-$BUILD_DIR/board/board.vrp}"
+    mkdir -p "$(dirname "$project")"
+    set_profile_keys "$project" COMM "use TCP=1" "Net Address=127.0.0.1" "TCP Port=$port"
+    say "the simulated board listens on 127.0.0.1:$port"
+    local status=0
+    wine "$BUILD_DIR/bin/vireon.exe" -c board "$(winepath -w "$project")" || status=$?
+    end_board
+    BOARD_PID=""
+    return "$status"
+}
