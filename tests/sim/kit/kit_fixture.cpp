@@ -10,6 +10,7 @@
 #include "compcore/tables/cc_stab.h"
 #include "tests/support/box_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -133,10 +134,13 @@ void KitTest::assembleLibrary(const std::string& folder, const std::string& libr
         KitModule listed{library, {}};
         for (auto* name = module->names.head(); name; name = name->next)
             listed.names.push_back(name->item->text());
-        modules_.push_back(listed);
 
+        // Modules of C (the C library) are compiled and run by the driver's
+        // tests; here only the assembly of the run-time routines counts.
         const std::vector<std::string> body =
             linesOf(text.substr(module->bodyStart, module->bodyEnd - module->bodyStart));
+        if (std::find(body.begin(), body.end(), "#asm") != body.end())
+            modules_.push_back(listed);
         for (size_t i = 0; i < body.size(); ++i) {
             if (body[i] != "#asm")
                 continue;

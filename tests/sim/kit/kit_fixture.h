@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-// The names each module lists in its header, in file order.
+// The names each module of assembly lists in its header, in file order.
 struct KitModule {
     std::string library;
     std::vector<std::string> names;
