@@ -4,12 +4,13 @@
 # run_ide_with_board: starts the simulated board on a free port of
 # 127.0.0.1 (the board picks it and says "port N"), asks it for a login
 # without a pass phrase, so the IDE asks the user none, and starts the IDE
-# with the settings name "board" ("-c board": its own settings, apart from
+# with the settings name "board" ("-c board": settings of its own, apart from
 # those of a plain start) on the project build/board/board.vrp, whose
 # connection is set to the board's address and port each time. The user's
-# own project and serial settings are not read or written. When the IDE
+# own project and serial settings are neither read nor written. When the IDE
 # ends, the board's input is closed and it ends too.
-# VIREON_BOARD_PROJECT names another project file for the board's settings.
+# VIREON_BOARD_PROJECT names another project file, VIREON_BOARD_SETTINGS
+# another settings name (the road test uses both).
 
 # set_profile_keys FILE SECTION "KEY=VALUE" ...: sets the keys of a section
 # of a Windows profile file (made when missing), leaving the rest as it is.
@@ -53,44 +54,64 @@ set_profile_keys() {
     mv "$file.new" "$file"
 }
 
-# board_command LINE: one command to the board, which answers "ok ...".
+# board_command LINE: one command to the board; its answer ("ok ...") goes
+# to standard output. Fails when the board does not answer "ok".
 board_command() {
     local answer
     echo "$1" >&"${BOARD[1]}"
     IFS= read -r -t 30 answer <&"${BOARD[0]}" || { say "the board did not answer \"$1\""; return 1; }
     answer="${answer%$'\r'}"
     case "$answer" in
-        ok*) return 0 ;;
+        ok*) echo "$answer" ;;
         *) say "the board answered \"$1\" with \"$answer\""; return 1 ;;
     esac
 }
 
+# start_board: the board as a co-process (BOARD, BOARD_PID), listening on
+# BOARD_PORT, logging in without a pass phrase.
+start_board() {
+    local word port
+    coproc BOARD { exec wine "$BUILD_DIR/bin/vireon_board.exe" 2>/dev/null; }
+    IFS=' ' read -r -t 60 word port <&"${BOARD[0]}" || true
+    BOARD_PORT="${port%$'\r'}"
+    if [ "${word:-}" != "port" ] || [ -z "$BOARD_PORT" ]; then
+        say "the simulated board did not start"
+        return 1
+    fi
+    board_command "login 0 -" >/dev/null
+}
+
+# end_board: closes the board's input, on which it ends, and waits for it.
 end_board() {
     if [ -n "${BOARD_PID:-}" ]; then
         exec {BOARD[1]}>&- 2>/dev/null || true
         wait "$BOARD_PID" 2>/dev/null || true
+        BOARD_PID=""
     fi
 }
 
-run_ide_with_board() {
-    local word port
-    coproc BOARD { exec wine "$BUILD_DIR/bin/vireon_board.exe" 2>/dev/null; }
-    trap end_board EXIT
-    IFS=' ' read -r -t 60 word port <&"${BOARD[0]}" || true
-    port="${port%$'\r'}"
-    if [ "${word:-}" != "port" ] || [ -z "$port" ]; then
-        say "the simulated board did not start"
-        return 1
-    fi
-    board_command "login 0 -"
-
+# board_project: the project file of the board's runs, its connection set
+# to the board.
+board_project() {
     local project="${VIREON_BOARD_PROJECT:-$BUILD_DIR/board/board.vrp}"
     mkdir -p "$(dirname "$project")"
-    set_profile_keys "$project" COMM "use TCP=1" "Net Address=127.0.0.1" "TCP Port=$port"
-    say "the simulated board listens on 127.0.0.1:$port"
+    set_profile_keys "$project" COMM "use TCP=1" "Net Address=127.0.0.1" "TCP Port=$BOARD_PORT"
+    echo "$project"
+}
+
+# ide_command: the IDE's command line for the board's runs.
+ide_command() {
+    IDE_COMMAND=(wine "$BUILD_DIR/bin/vireon.exe" -c "${VIREON_BOARD_SETTINGS:-board}"
+                 "$(winepath -w "$(board_project)")")
+}
+
+run_ide_with_board() {
+    trap end_board EXIT
+    start_board || return 1
+    say "the simulated board listens on 127.0.0.1:$BOARD_PORT"
+    ide_command
     local status=0
-    wine "$BUILD_DIR/bin/vireon.exe" -c board "$(winepath -w "$project")" || status=$?
+    "${IDE_COMMAND[@]}" || status=$?
     end_board
-    BOARD_PID=""
     return "$status"
 }
