@@ -6,9 +6,10 @@
 # that calls printf with the caret on its printf line; keys go to the IDE
 # (xdotool): F5 compiles and downloads it and stops at its first statement,
 # F2 sets a breakpoint, F9 runs to it twice. The board must have stopped
-# there twice and have sent the first line of output; the stdio window
-# must be open. VIREON_ROAD_SHOT=FILE.png keeps a picture of the screen
-# after the second stop.
+# there twice and the program must have written its first line.
+# VIREON_ROAD_SHOT=FILE.png keeps a picture of the screen
+# after the second stop (the stdio window is an MDI child, which only a
+# picture shows from outside the process).
 #     board_road_test.sh BUILD_DIR   (under a display, with the IDE built)
 set -uo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -84,5 +85,4 @@ read -r _ count first second third _ <<<"$stops"
 # "hello 0\n" as the board's hex.
 [ "${output#ok }" = "68656C6C6F20300A" ] || [ "${output#ok }" = "68656c6c6f20300a" ] ||
     fail "the program's output is not \"hello 0\": $output"
-xdotool search --onlyvisible --name "STDIO" >/dev/null 2>&1 || fail "no stdio window is open"
 echo "ok: stopped twice at the breakpoint ($second) with \"hello 0\" written"
