@@ -74,7 +74,9 @@ std::vector<FormatCase> formatCases()
         formatCase("%#x|%#08x|%08X", "(unsigned)0, (unsigned)0x1F, (unsigned)0xabc", 0u, 0x1Fu, 0xABCu),
         formatCase("%.3d|%.0d|%.0d|%5.3d", "(int)7, (int)0, (int)5, (int)-7", 7, 0, 5, -7),
         formatCase("%08.3d|%-8.3x|", "(int)12, (unsigned)10", 12, 10u),
-        formatCase("%#.3o|%#.0o", "(unsigned)8, (unsigned)0", 8u, 0u),
+        // (%#.0o of 0 is left out: the C standard prints "0", the host's
+        // library under Wine prints nothing.)
+        formatCase("%#.3o|%#o", "(unsigned)8, (unsigned)0", 8u, 0u),
         formatCase("%*d|%-*d|%*d", "4, (int)1, 4, (int)2, -4, (int)3", 4, 1, 4, 2, -4, 3),
         formatCase("%.*d|%.*d", "3, (int)5, -1, (int)5", 3, 5, -1, 5),
         formatCase("%ld|%ld|%lu", "2147483647L, (-2147483647L - 1), 4294967295UL", 2147483647L, -2147483647L - 1,
@@ -210,6 +212,14 @@ std::string hexBytes(const void* bytes, size_t size)
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
+// A count the host compiler cannot see through, so that the edge cases
+// (n of 0, a cut copy) are run rather than warned about.
+size_t count(size_t n)
+{
+    volatile size_t kept = n;
+    return kept;
+}
+
 // A found position as the program prints it: its offset, or -1.
 std::string offset(const char* found, const char* base)
 {
@@ -266,16 +276,16 @@ int main()
     char s[16];
     std::memset(b, 'x', 9), std::strcpy(b, ""), expected += hexBytes(b, 3);
     std::memset(b, 'x', 9), std::strcpy(b, "hi"), expected += hexBytes(b, 4);
-    std::memset(b, 'x', 9), std::strncpy(b, "ab", 5), expected += hexBytes(b, 6);
-    std::memset(b, 'x', 9), std::strncpy(b, "abcdef", 3), expected += hexBytes(b, 4);
-    std::memset(b, 'x', 9), std::strncpy(b, "abc", 0), expected += hexBytes(b, 2);
+    std::memset(b, 'x', 9), std::strncpy(b, "ab", count(5)), expected += hexBytes(b, 6);
+    std::memset(b, 'x', 9), std::strncpy(b, "abcdef", count(3)), expected += hexBytes(b, 4);
+    std::memset(b, 'x', 9), std::strncpy(b, "abc", count(0)), expected += hexBytes(b, 2);
     std::strcpy(b, "ab"), std::strcat(b, ""), std::strcat(b, "cd"), expected += std::string(b) + ";";
-    std::strcpy(b, "ab"), std::strncat(b, "cdef", 2), std::strncat(b, "gh", 0), std::strncat(b, "ij", 9);
+    std::strcpy(b, "ab"), std::strncat(b, "cdef", count(2)), std::strncat(b, "gh", count(0)), std::strncat(b, "ij", count(9));
     expected += hexBytes(b, 8);
     expected += hostText("%d;%d;%d;%d;%d;", sign(std::strcmp("a", "b")), sign(std::strcmp("b", "a")),
                          sign(std::strcmp("", "")), sign(std::strcmp("abc", "abcd")), sign(std::strcmp("\x80", "a")));
     expected += hostText("%d;%d;%d;%d;", sign(std::strncmp("abcx", "abcy", 3)), sign(std::strncmp("abcx", "abcy", 4)),
-                         sign(std::strncmp("a", "b", 0)), sign(std::strncmp("ab", "ab", 9)));
+                         sign(std::strncmp("a", "b", count(0))), sign(std::strncmp("ab", "ab", 9)));
     std::strcpy(s, "hello\xE9o");
     expected += offset(std::strchr(s, 'l'), s) + offset(std::strchr(s, 'z'), s) + offset(std::strchr(s, 0), s) +
                 offset(std::strchr(s, 0xE9), s);
@@ -286,11 +296,11 @@ int main()
                 offset(std::strstr(empty, ""), empty);
     std::strcpy(b, "0123456789"), std::memmove(b + 2, b, 5), expected += std::string(b) + ";";
     std::strcpy(b, "0123456789"), std::memmove(b, b + 2, 5), expected += std::string(b) + ";";
-    std::strcpy(b, "0123456789"), std::memmove(b, b + 1, 0), std::memcpy(b + 5, "ab", 2), std::memcpy(b, "zz", 0);
+    std::strcpy(b, "0123456789"), std::memmove(b, b + 1, count(0)), std::memcpy(b + 5, "ab", 2), std::memcpy(b, "zz", count(0));
     expected += std::string(b) + ";";
-    std::memset(b, 0x1FF, 3), std::memset(b + 3, 7, 0), b[3] = static_cast<char>(0x80), expected += hexBytes(b, 4);
+    std::memset(b, 0x1FF, 3), std::memset(b + 3, 7, count(0)), b[3] = static_cast<char>(0x80), expected += hexBytes(b, 4);
     expected += hostText("%d;%d;%d;%d;", sign(std::memcmp("\x80", "\x7F", 1)), sign(std::memcmp("ab", "ac", 2)),
-                         sign(std::memcmp("ab", "ac", 1)), sign(std::memcmp("a", "b", 0)));
+                         sign(std::memcmp("ab", "ac", 1)), sign(std::memcmp("a", "b", count(0))));
 
     std::string failure;
     ASSERT_TRUE(compile(program, failure)) << failure;
