@@ -20,9 +20,11 @@ set_profile_keys() {
     local pairs
     pairs="$(printf '%s\034' "$@")"
     [ -f "$file" ] || : >"$file"
-    awk -v section="$section" -v pairs="$pairs" '
+    # Through the environment: awk -v would read backslashes as escapes.
+    SECTION="$section" PAIRS="$pairs" awk '
         BEGIN {
-            n = split(pairs, list, "\034") - 1
+            section = ENVIRON["SECTION"]
+            n = split(ENVIRON["PAIRS"], list, "\034") - 1
             for (i = 1; i <= n; i++) {
                 at = index(list[i], "=")
                 key[i] = substr(list[i], 1, at - 1)
