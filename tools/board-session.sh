@@ -56,16 +56,17 @@ set_profile_keys() {
     mv "$file.new" "$file"
 }
 
-# board_command LINE: one command to the board; its answer ("ok ...") goes
-# to standard output. Fails when the board does not answer "ok".
+# board_command LINE: one command to the board; its answer ("ok ...") is
+# left in BOARD_ANSWER (not printed: the board's pipes belong to this shell,
+# not to a command substitution's). Fails when the board does not answer "ok".
 board_command() {
-    local answer
+    BOARD_ANSWER=""
     echo "$1" >&"${BOARD[1]}"
-    IFS= read -r -t 30 answer <&"${BOARD[0]}" || { say "the board did not answer \"$1\""; return 1; }
-    answer="${answer%$'\r'}"
-    case "$answer" in
-        ok*) echo "$answer" ;;
-        *) say "the board answered \"$1\" with \"$answer\""; return 1 ;;
+    IFS= read -r -t 30 BOARD_ANSWER <&"${BOARD[0]}" || { say "the board did not answer \"$1\""; return 1; }
+    BOARD_ANSWER="${BOARD_ANSWER%$'\r'}"
+    case "$BOARD_ANSWER" in
+        ok*) return 0 ;;
+        *) say "the board answered \"$1\" with \"$BOARD_ANSWER\""; return 1 ;;
     esac
 }
 
@@ -80,7 +81,7 @@ start_board() {
         say "the simulated board did not start"
         return 1
     fi
-    board_command "login 0 -" >/dev/null
+    board_command "login 0 -"
 }
 
 # end_board: closes the board's input, on which it ends, and waits for it.

@@ -6,10 +6,10 @@
 # that calls printf with the caret on its printf line; keys go to the IDE
 # (xdotool): F5 compiles and downloads it and stops at its first statement,
 # F2 sets a breakpoint, F9 runs to it twice. The board must have stopped
-# there twice and the program must have written its first line.
-# VIREON_ROAD_SHOT=FILE.png keeps a picture of the screen
-# after the second stop (the stdio window is an MDI child, which only a
-# picture shows from outside the process).
+# there twice and the program must have written its first line. (The
+# stdio window is an MDI child, which only a look at the screen shows from
+# outside the process: run it under "xvfb-run -s '-screen 0 1280x800x24
+# -fbdir DIR'" and DIR/Xvfb_screen0 is the screen.)
 #     board_road_test.sh BUILD_DIR   (under a display, with the IDE built)
 set -uo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -58,12 +58,21 @@ await() {
     local limit=$(( $(date +%s) + $1 )) what="$2"
     shift 2
     until "$@"; do
-        [ "$(date +%s)" -lt "$limit" ] || fail "$what did not come about; the board's stops: $(board_command 'target stops' || true)"
+        if [ "$(date +%s)" -ge "$limit" ]; then
+            board_command "target stops" || true
+            fail "$what did not come about; the board's stops: $BOARD_ANSWER"
+        fi
         sleep 0.2
     done
 }
-ide_window() { frame="$(xdotool search --onlyvisible --name "hello.c" 2>/dev/null | head -1)"; [ -n "$frame" ]; }
-stops_at() { [ "$(board_command 'target stops' | awk '{print $2}')" -ge "$1" ]; }
+# The main window's title starts with the project's name.
+ide_window() { frame="$(xdotool search --onlyvisible --name "^road - " 2>/dev/null | head -1)"; [ -n "$frame" ]; }
+stops_at() {
+    board_command "target stops" || return 1
+    local words
+    read -r -a words <<<"$BOARD_ANSWER"
+    [ "${words[1]:-0}" -ge "$1" ]
+}
 key() { xdotool windowfocus "$frame" >/dev/null 2>&1 || true; xdotool key "$@"; }
 
 await 60 "the IDE's window with hello.c" ide_window
@@ -74,11 +83,10 @@ key F9
 await 30 "the stop at the breakpoint" stops_at 2
 key F9
 await 30 "the second stop at the breakpoint" stops_at 3
-stops="$(board_command 'target stops')"
-output="$(board_command 'target stdout')"
-if [ -n "${VIREON_ROAD_SHOT:-}" ]; then
-    import -window root "$VIREON_ROAD_SHOT" 2>/dev/null || echo "no picture (ImageMagick's import)" >&2
-fi
+board_command "target stops" || fail "no stops from the board"
+stops="$BOARD_ANSWER"
+board_command "target stdout" || fail "no output from the board"
+output="$BOARD_ANSWER"
 read -r _ count first second third _ <<<"$stops"
 [[ "$first" == start@* && "$second" == breakpoint@* && "$second" == "$third" ]] ||
     fail "not two stops at one breakpoint after the start: $stops"

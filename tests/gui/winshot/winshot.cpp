@@ -1,12 +1,9 @@
 // winshot [--class NAME] [--command ID]... [--wait MS] [--menus KEYS] --out FILE.bmp -- PROGRAM [ARGUMENTS...]
-// winshot --title TEXT --out FILE.bmp
 // Starts the program, waits for its first visible top-level window (of the
 // class when given), posts each command id to it, waits, writes a picture of
 // the whole window and closes the program. With --menus, it first opens each
 // menu of the bar whose mnemonic is one of the KEYS in turn and writes its
-// picture as FILE_KEY.bmp. With --title it starts nothing and writes the
-// picture of a running program's visible top-level window whose title starts
-// with TEXT. Exit code 0 when every picture was written.
+// picture as FILE_KEY.bmp. Exit code 0 when every picture was written.
 #include "tests/support/window_capture.h"
 
 #include <windows.h>
@@ -40,29 +37,11 @@ BOOL CALLBACK findWindow(HWND window, LPARAM parameter)
     return FALSE;
 }
 
-struct TitleSearch {
-    const char* prefix;
-    HWND found;
-};
-
-BOOL CALLBACK findTitledWindow(HWND window, LPARAM parameter)
-{
-    auto* search = reinterpret_cast<TitleSearch*>(parameter);
-    char title[256] = {};
-    GetWindowTextA(window, title, sizeof title);
-    if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) ||
-        std::strncmp(title, search->prefix, std::strlen(search->prefix)) != 0)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 int usage()
 {
     std::fprintf(stderr,
                  "usage: winshot [--class NAME] [--command ID]... [--wait MS] [--menus KEYS] --out FILE.bmp -- "
-                 "PROGRAM [ARGS...]\n"
-                 "       winshot --title TEXT --out FILE.bmp\n");
+                 "PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -109,7 +88,6 @@ bool saveMenu(HWND window, char key, int waitMs, const std::string& path)
 int main(int argc, char** argv)
 {
     const char* className = nullptr;
-    const char* title = nullptr;
     const char* output = nullptr;
     std::string menuKeys;
     std::vector<unsigned> commands;
@@ -131,19 +109,8 @@ int main(int argc, char** argv)
             menuKeys = argv[++index];
         else if (option == "--out")
             output = argv[++index];
-        else if (option == "--title")
-            title = argv[++index];
         else
             return usage();
-    }
-    if (output && title && index >= argc) {
-        TitleSearch search{title, nullptr};
-        EnumWindows(findTitledWindow, reinterpret_cast<LPARAM>(&search));
-        if (!search.found) {
-            std::fprintf(stderr, "winshot: no window titled %s\n", title);
-            return 1;
-        }
-        return saveWindow(search.found, output) ? 0 : 1;
     }
     if (!output || index + 1 >= argc)
         return usage();
