@@ -4,7 +4,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/startup_code.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <cstdio>
 #include <filesystem>

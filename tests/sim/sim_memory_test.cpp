@@ -1,6 +1,6 @@
 // The physical memory: every new memory starts as a fresh board's, zeros
 // and writable, whatever the memories before it held.
-#include "tests/sim/sim_memory.h"
+#include "board/sim/sim_memory.h"
 
 #include <gtest/gtest.h>
 

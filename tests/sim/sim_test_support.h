@@ -2,7 +2,7 @@
 // and a stack below 0xD000.
 #pragma once
 
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <cstdint>
 #include <vector>

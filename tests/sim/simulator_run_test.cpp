@@ -1,6 +1,6 @@
 // Mapping, stop reasons, calls, breakpoints and host traps.
 #include "tests/sim/sim_test_support.h"
-#include "tests/sim/sim_traps.h"
+#include "board/sim/sim_traps.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The simulator's instruction semantics, flags, mapping and stop reasons,
 // checked against hand-written bytes and the CPUs' documented behaviour.
 #include "tests/sim/sim_test_support.h"
-#include "tests/sim/sim_traps.h"
+#include "board/sim/sim_traps.h"
 
 #include <gtest/gtest.h>
 

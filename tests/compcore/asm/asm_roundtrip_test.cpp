@@ -6,7 +6,7 @@
 #include "compcore/asm/disassembler.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 namespace {
 

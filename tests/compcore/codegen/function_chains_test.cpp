@@ -9,7 +9,7 @@
 #include "compcore/image/written_blocks.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
-#include "tests/sim/sim_alu.h"
+#include "board/sim/sim_alu.h"
 
 #include <cstring>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "compcore/codegen/startup_code.h"
 #include "platform/services/resource_strings.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 #include "tests/support/file_listing.h"
 
 #include <windows.h>

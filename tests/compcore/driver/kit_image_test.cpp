@@ -6,7 +6,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/compile_switches.h"
 #include "platform/services/shell_settings.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <windows.h>
 

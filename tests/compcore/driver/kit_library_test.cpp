@@ -8,8 +8,8 @@
 
 #include "compcore/base/target_cpu.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
-#include "tests/sim/sim_traps.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/sim_traps.h"
+#include "board/sim/simulator.h"
 
 #include <algorithm>
 #include <cctype>

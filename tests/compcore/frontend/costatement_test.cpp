@@ -11,7 +11,7 @@
 #include "compcore/frontend/costatement.h"
 #include "compcore/tables/compiler_options.h"
 #include "compcore/tables/cc_stab.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <algorithm>
 #include <string>

@@ -14,7 +14,7 @@
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/compiler_options.h"
 #include "compcore/tables/function_map.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <algorithm>
 #include <cstdlib>

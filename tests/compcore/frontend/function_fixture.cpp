@@ -3,7 +3,7 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/tables/cc_stab.h"
 #include "platform/services/resource_strings.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstring>

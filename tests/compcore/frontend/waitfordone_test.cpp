@@ -8,7 +8,7 @@
 #include "compcore/base/addr_directory.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/tables/cc_stab.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 // The IDE's frame code against the simulated board's independent codec:
 // random frames built by one side parse in the other, on both media.
 #include "compcore/link/link_frames.h"
-#include "tests/board/board_codec.h"
+#include "board/board_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "compcore/asm/disassembler.h"
 #include "compcore/base/target_cpu.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <algorithm>
 #include <cstdio>

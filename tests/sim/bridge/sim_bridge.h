@@ -3,7 +3,7 @@
 // are assembled from the target kit's library modules and loaded beside it.
 #pragma once
 
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tests/compcore/asm/asm_fixture.h"
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <cstdint>
 #include <memory>

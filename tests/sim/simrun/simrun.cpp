@@ -8,7 +8,7 @@
 // registers, and each dump as "PPPPP: XX XX ..." lines of 16 bytes.
 // Exit code: 0 after the exit trap or a halt, 1 after any other stop, 2 for
 // a bad command line or an unreadable or malformed file.
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -5,7 +5,7 @@
 #include "tests/compcore/link/serial/serial_fixture.h"
 
 #include "compcore/link/link_clock.h"
-#include "tests/board/board_codec.h"
+#include "board/board_codec.h"
 
 #include <tlhelp32.h>
 

@@ -7,12 +7,12 @@
 #include <winsock2.h>
 
 #include "platform/md5/md5.h"
-#include "tests/board/board_bootstrap.h"
-#include "tests/board/board_codec.h"
-#include "tests/board/board_link.h"
-#include "tests/board/board_discovery.h"
-#include "tests/board/board_serial.h"
-#include "tests/board/board_target.h"
+#include "board/board_bootstrap.h"
+#include "board/board_codec.h"
+#include "board/board_link.h"
+#include "board/board_discovery.h"
+#include "board/board_serial.h"
+#include "board/board_target.h"
 
 #include <algorithm>
 #include <condition_variable>

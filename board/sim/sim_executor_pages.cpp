@@ -1,5 +1,5 @@
 // Executor: the CB and ED opcode pages of both CPUs, and the host trap.
-#include "tests/sim/sim_executor.h"
+#include "board/sim/sim_executor.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
 // The board's debug kernel as a program runner. Choices are listed in
 // README.md beside this file.
-#include "tests/board/board_kernel.h"
+#include "board/board_kernel.h"
 
-#include "tests/sim/sim_traps.h"
+#include "board/sim/sim_traps.h"
 
 #include <algorithm>
 

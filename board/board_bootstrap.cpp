@@ -1,5 +1,5 @@
 // The board's bootstrap.
-#include "tests/board/board_bootstrap.h"
+#include "board/board_bootstrap.h"
 
 #include <mutex>
 #include <sstream>

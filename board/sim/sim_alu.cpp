@@ -1,5 +1,5 @@
 // The flag arithmetic of the simulated CPUs.
-#include "tests/sim/sim_alu.h"
+#include "board/sim/sim_alu.h"
 
 namespace sim {
 namespace alu {

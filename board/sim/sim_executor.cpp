@@ -1,5 +1,5 @@
 // Executor: operand access, prefixes and the main opcode page of both CPUs.
-#include "tests/sim/sim_executor.h"
+#include "board/sim/sim_executor.h"
 
 #include <array>
 

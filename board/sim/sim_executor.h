@@ -3,7 +3,7 @@
 // list of differences; it shares nothing with the compiler's tables.
 #pragma once
 
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <cstdint>
 #include <vector>

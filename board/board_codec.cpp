@@ -1,5 +1,5 @@
 // The simulated board's frame codec.
-#include "tests/board/board_codec.h"
+#include "board/board_codec.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // The board's memory as the link addresses it.
-#include "tests/board/board_memory.h"
+#include "board/board_memory.h"
 
 namespace board {
 

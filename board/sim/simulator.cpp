@@ -1,8 +1,8 @@
 // Simulator: mapping, I/O, traps and the run loop around the Executor.
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
-#include "tests/sim/sim_executor.h"
-#include "tests/sim/sim_traps.h"
+#include "board/sim/sim_executor.h"
+#include "board/sim/sim_traps.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,7 +3,7 @@
 // address modes of the link's memory header.
 #pragma once
 
-#include "tests/sim/sim_memory.h"
+#include "board/sim/sim_memory.h"
 
 #include <cstdint>
 #include <vector>

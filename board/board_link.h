@@ -3,7 +3,7 @@
 // writer in the line's own form.
 #pragma once
 
-#include "tests/board/board_codec.h"
+#include "board/board_codec.h"
 
 #include <functional>
 

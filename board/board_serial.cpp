@@ -1,8 +1,8 @@
 // The board's serial line.
-#include "tests/board/board_serial.h"
+#include "board/board_serial.h"
 
-#include "tests/board/board_bootstrap.h"
-#include "tests/board/board_link.h"
+#include "board/board_bootstrap.h"
+#include "board/board_link.h"
 #include "tests/support/seconds_clock.h"
 
 #include <windows.h>

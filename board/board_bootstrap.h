@@ -4,7 +4,7 @@
 // messages. Each choice is listed in README.md beside this file.
 #pragma once
 
-#include "tests/board/board_codec.h"
+#include "board/board_codec.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // bootstrap phases and then in the serial frame form.
 #pragma once
 
-#include "tests/board/board_codec.h"
+#include "board/board_codec.h"
 
 #include <string>
 

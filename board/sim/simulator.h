@@ -3,8 +3,8 @@
 // stop reasons, so that tests can run generated code and check what it does.
 #pragma once
 
-#include "tests/sim/sim_alu.h"
-#include "tests/sim/sim_memory.h"
+#include "board/sim/sim_alu.h"
+#include "board/sim/sim_memory.h"
 
 #include <cstdint>
 #include <functional>

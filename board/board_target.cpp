@@ -1,6 +1,6 @@
 // The board as a small target. Choices the link leaves to the board are
 // listed in README.md beside this file.
-#include "tests/board/board_target.h"
+#include "board/board_target.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The board's discovery responder.
-#include "tests/board/board_discovery.h"
+#include "board/board_discovery.h"
 
-#include "tests/board/board_codec.h"
+#include "board/board_codec.h"
 
 #include <winsock2.h>
 

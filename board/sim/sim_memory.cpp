@@ -1,5 +1,5 @@
 // SimMemory: the 1 MB physical memory of a simulated board.
-#include "tests/sim/sim_memory.h"
+#include "board/sim/sim_memory.h"
 
 #include <algorithm>
 #include <cstring>

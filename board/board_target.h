@@ -6,10 +6,10 @@
 // line of the last frame.
 #pragma once
 
-#include "tests/board/board_codec.h"
-#include "tests/board/board_kernel.h"
-#include "tests/board/board_link.h"
-#include "tests/board/board_memory.h"
+#include "board/board_codec.h"
+#include "board/board_kernel.h"
+#include "board/board_link.h"
+#include "board/board_memory.h"
 
 #include <condition_variable>
 #include <istream>

@@ -1,8 +1,8 @@
 // The arithmetic host traps: 32-bit integer and IEEE single operations that
 // the kit's routines hand to the host.
-#include "tests/sim/sim_traps.h"
+#include "board/sim/sim_traps.h"
 
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // neither locks nor sends: the target (board_target.*) does both.
 #pragma once
 
-#include "tests/sim/simulator.h"
+#include "board/sim/simulator.h"
 
 #include <cstdint>
 #include <deque>
