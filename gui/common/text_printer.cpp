@@ -1,9 +1,12 @@
 // The shared printer's job and the text windows' printout.
 #include "gui/common/text_printer.h"
 
+#include "gui/common/numbered_text.h"
 #include "gui/common/text_display.h"
 #include "gui/common/text_position.h"
 #include "gui/common/wait_cursor.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +17,7 @@ namespace {
 constexpr int kPageLimitLines = 32000;
 // The line height when the font's metrics cannot be read.
 constexpr int kFallbackLineHeight = 10;
+constexpr uint32_t kPagesPastEnd = 4052;
 
 TSize pageSizeOf(const TDC& dc)
 {
@@ -136,10 +140,11 @@ bool TMyPrinter::Print(TWindow* target, TPrintout& printout, bool prompt)
     if (!dc->GetHdc())
         throw TXPrinter();
 
-    // 6. The job.
+    // 6. The job, laid out on the page of the printer chosen.
     pageSize_ = pageSizeOf(*dc);
     if (data_.DevMode.Orientation() == DMORIENT_LANDSCAPE && pageSize_.cx < pageSize_.cy)
         pageSize_ = swapped(pageSize_);
+    pageRect_ = TRect(0, 0, pageSize_.cx, pageSize_.cy);
     printout.SetPrintParams(dc.get(), pageSize_);
     TPrinterAbortDlg abort(window, dc->GetHdc());
     abort.Create();
@@ -161,7 +166,7 @@ bool TMyPrinter::Print(TWindow* target, TPrintout& printout, bool prompt)
     }
     // Pages counted before the orientation changed are recounted as they
     // print.
-    runJob(printout, *dc, abort, first, last, followLastPage && allPages);
+    const bool printed = runJob(printout, *dc, abort, first, last, followLastPage && allPages);
 
     // 7. The end.
     printout.EndPrinting();
@@ -169,12 +174,22 @@ bool TMyPrinter::Print(TWindow* target, TPrintout& printout, bool prompt)
     abort.Destroy();
     printout.SetPrintParams(nullptr, pageSize_);
     dc.reset();
+    if (!printed) {
+        reportPastEnd(*window);
+        return false;
+    }
     if (error_ <= 0)
         ReportError(window, printout);
     return error_ > 0;
 }
 
-void TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first,
+void TMyPrinter::reportPastEnd(TWindow& window) const
+{
+    showModalBox(window.GetHandle(), formatNumberedText(kPagesPastEnd, data_.MaxPage).c_str(),
+                 std::string(loadResourceString(kPrinterErrorCaption)).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first,
                         int last, bool followLastPage)
 {
     const PrintingCalls& calls = printingCalls();
@@ -184,6 +199,8 @@ void TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abo
         perPass = askCopiesPerPass(hdc, data_.Copies);
 
     printout.BeginPrinting();
+    if (!printout.HasPage(first))
+        return false;
     int copiesLeft = std::max(data_.Copies, 1);
     while (copiesLeft > 0 && error_ > 0) {
         if (perPass > 1 && copiesLeft < perPass)
@@ -226,6 +243,7 @@ void TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abo
     }
     if (perPass > 1)
         askCopiesPerPass(hdc, 1);
+    return true;
 }
 
 // ---- The printout.
@@ -296,11 +314,24 @@ void APXPrintOut::BeginPrinting()
         if (made)
             DeleteObject(made);
     }
-    const int lines = lineHeight > 0 ? printer_->GetPageRect().Height() / lineHeight : 0;
+    // The page in the units the line height was measured in, less the
+    // margins, as the window lays out each page.
+    TRect page = printer_->GetPageRect();
+    if (scale_)
+        dc->DPtoLP(reinterpret_cast<POINT*>(&page), 2);
+    const int height =
+        printableHeight(page.Height(), printer_->GetMargins(), TScreenDC().GetDeviceCaps(LOGPIXELSY));
+    const int lines = lineHeight > 0 ? std::max(height / lineHeight, 0) : 0;
     TPrintDialog::TData& data = printer_->GetSetup();
     data.MinPage = 1;
-    // A line taller than the page prints nothing: one page at most.
-    data.MaxPage = lines > 0 ? kPageLimitLines / lines + 1 : 1;
+    if (lines > 0) {
+        // The text's own pages, up to the most lines a print takes.
+        window_->setLinesPerPage(lines);
+        data.MaxPage = std::min(kPageLimitLines / lines + 1, window_->pageCount());
+    } else {
+        // A line taller than the page prints nothing: one page at most.
+        data.MaxPage = 1;
+    }
     endScaling();
     TPrintout::BeginPrinting();
 }

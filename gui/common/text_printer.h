@@ -8,6 +8,14 @@
 
 class cTextDisplay;
 
+// The height of a page's printable part, in the units of the page height:
+// the page less one row and the top and bottom margins (thousandths of an
+// inch at the given pixels per inch).
+inline int printableHeight(int pageHeight, const TRect& margins, int pixelsPerInch)
+{
+    return pageHeight - 1 - (margins.top + margins.bottom) * pixelsPerInch / 1000;
+}
+
 class TMyPrinter : public TPrinter {
 public:
     bool Print(TWindow* window, TPrintout& printout, bool prompt) override;
@@ -21,9 +29,12 @@ public:
 
 private:
     // Runs the passes of copies over the page range; the job's status in
-    // error_.
-    void runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first, int last,
+    // error_. False, with nothing sent to the printer, when the first page
+    // asked for lies past the text's end.
+    bool runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first, int last,
                 bool followLastPage);
+    // Says that the pages asked for lie past the end of the text.
+    void reportPastEnd(TWindow& window) const;
 };
 
 class APXPrintOut : public TPrintout {

@@ -322,6 +322,32 @@ TEST(ProjectFileTest, FactoryProjectIsNeverSavedExceptTargetlessAndDebugOptions)
     EXPECT_FALSE(isDefaultProject());
 }
 
+// A save that cannot reach its file says so and leaves the project where it
+// was: a missing folder, a read-only file, the factory project as target.
+TEST(ProjectFileTest, ASaveThatWritesNothingFailsAndKeepsThePath)
+{
+    ProjectFolder folder;
+    const std::string first = folder.file("first.vrp");
+    const std::string readOnly = folder.file("locked.vrp");
+    loadProject(readOnly, {"[Include BIOS]", "Include BIOS=1"});
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    loadProject(first, {"[Include BIOS]", "Include BIOS=1"});
+    TVRProject project(first);
+    ASSERT_TRUE(project.load());
+    for (const std::string& target : {folder.file("missing\\new.vrp"), readOnly, gFactoryProjectPath}) {
+        const std::string factoryBefore = fileBytes(gFactoryProjectPath);
+        EXPECT_FALSE(project.saveAs(target)) << target;
+        EXPECT_EQ(project.path(), first) << target;
+        EXPECT_STREQ(projectKeyTable[kCurrentProjectPath], first.c_str()) << target;
+        EXPECT_EQ(fileBytes(gFactoryProjectPath), factoryBefore) << target;
+    }
+    EXPECT_FALSE(fileExists(folder.file("missing\\new.vrp")));
+    EXPECT_TRUE(project.save());
+    EXPECT_TRUE(project.saveAs(folder.file("second.vrp")));
+    EXPECT_EQ(project.path(), folder.file("second.vrp"));
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(ProjectFileTest, SaveAsKeepsSettingsAndDefines)
 {
     ProjectFolder folder;
