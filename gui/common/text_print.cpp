@@ -133,7 +133,7 @@ void cTextDisplay::printPage(TDC& dc, const TRect& pageRect, TPrinter& printer)
     const int py = screen.GetDeviceCaps(LOGPIXELSY);
     const TRect& m = printer.GetMargins();
     const int rightLimit = pageRect.Width() - px * m.right / 1000;
-    const int usableHeight = printableHeight(pageRect.Height(), m, py);
+    const int usableHeight = pageRect.Height() - 1 - (m.top + m.bottom) * py / 1000;
     linesPerPage_ = std::max(usableHeight / lineHeight, 0);
     if (linesPerPage_ == 0) {
         if (oldFont)

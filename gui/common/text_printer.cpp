@@ -15,8 +15,6 @@ namespace {
 
 // The most pages BeginPrinting allows before the window has counted them.
 constexpr int kPageLimitLines = 32000;
-// The line height when the font's metrics cannot be read.
-constexpr int kFallbackLineHeight = 10;
 constexpr uint32_t kPagesPastEnd = 4052;
 
 TSize pageSizeOf(const TDC& dc)
@@ -287,56 +285,26 @@ void APXPrintOut::endScaling()
 
 void APXPrintOut::BeginPrinting()
 {
-    TDC* dc = GetDC();
-    if (!dc)
+    if (!GetDC())
         return;
-    beginScaling();
-    int lineHeight = kFallbackLineHeight;
-    {
-        HFONT font = reinterpret_cast<HFONT>(window_->SendMessage(WM_GETFONT));
-        HFONT made = nullptr;
-        if (!font) {
-            LOGFONTA logFont{};
-            logFont.lfHeight = window_->cellHeight();
-            logFont.lfWidth = window_->cellWidth();
-            logFont.lfWeight = FW_NORMAL;
-            logFont.lfCharSet = DEFAULT_CHARSET;
-            lstrcpynA(logFont.lfFaceName, window_->faceName(), LF_FACESIZE);
-            made = CreateFontIndirectA(&logFont);
-            font = made;
-        }
-        HGDIOBJ old = font ? SelectObject(*dc, font) : nullptr;
-        TEXTMETRICA metrics{};
-        if (dc->GetTextMetrics(metrics))
-            lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
-        if (old)
-            SelectObject(*dc, old);
-        if (made)
-            DeleteObject(made);
-    }
-    // The page in the units the line height was measured in, less the
-    // margins, as the window lays out each page.
+    // The window measures its lines on this printer's page, drawing none,
+    // so that the pages it counts are the pages it prints.
     TRect page = printer_->GetPageRect();
-    if (scale_)
-        dc->DPtoLP(reinterpret_cast<POINT*>(&page), 2);
-    const int height =
-        printableHeight(page.Height(), printer_->GetMargins(), TScreenDC().GetDeviceCaps(LOGPIXELSY));
-    const int lines = lineHeight > 0 ? std::max(height / lineHeight, 0) : 0;
+    drawPages(1, 0, page);
     TPrintDialog::TData& data = printer_->GetSetup();
     data.MinPage = 1;
-    if (lines > 0) {
-        // The text's own pages, up to the most lines a print takes.
-        window_->setLinesPerPage(lines);
-        data.MaxPage = std::min(kPageLimitLines / lines + 1, window_->pageCount());
-    } else {
-        // A line taller than the page prints nothing: one page at most.
-        data.MaxPage = 1;
-    }
-    endScaling();
+    const int lines = window_->linesPerPage();
+    // A line taller than the page prints nothing: one page at most.
+    data.MaxPage = lines > 0 ? std::min(kPageLimitLines / lines + 1, window_->pageCount()) : 1;
     TPrintout::BeginPrinting();
 }
 
 void APXPrintOut::PrintPage(int page, TRect& rect, unsigned)
+{
+    drawPages(page, page, rect);
+}
+
+void APXPrintOut::drawPages(int from, int to, TRect& rect)
 {
     TDC* dc = GetDC();
     if (!dc)
@@ -346,12 +314,13 @@ void APXPrintOut::PrintPage(int page, TRect& rect, unsigned)
         dc->DPtoLP(reinterpret_cast<POINT*>(&rect), 2);
     TPrintDialog::TData& data = printer_->GetSetup();
     takeWindowSetup(data, window_->printerSetup());
-    const int from = data.FromPage;
-    const int to = data.ToPage;
-    data.FromPage = data.ToPage = page;
-    window_->printPage(*dc, rect, *printer_);
+    const int savedFrom = data.FromPage;
+    const int savedTo = data.ToPage;
     data.FromPage = from;
     data.ToPage = to;
+    window_->printPage(*dc, rect, *printer_);
+    data.FromPage = savedFrom;
+    data.ToPage = savedTo;
     if (scale_)
         dc->LPtoDP(reinterpret_cast<POINT*>(&rect), 2);
     endScaling();

@@ -8,14 +8,6 @@
 
 class cTextDisplay;
 
-// The height of a page's printable part, in the units of the page height:
-// the page less one row and the top and bottom margins (thousandths of an
-// inch at the given pixels per inch).
-inline int printableHeight(int pageHeight, const TRect& margins, int pixelsPerInch)
-{
-    return pageHeight - 1 - (margins.top + margins.bottom) * pixelsPerInch / 1000;
-}
-
 class TMyPrinter : public TPrinter {
 public:
     bool Print(TWindow* window, TPrintout& printout, bool prompt) override;
@@ -49,6 +41,9 @@ public:
     cTextDisplay* window() const { return window_; }
 
 private:
+    // The window draws the pages from..to into the rectangle (none when
+    // from > to, which still lets it count its pages on this page).
+    void drawPages(int from, int to, TRect& rect);
     // Maps the page onto the window's screen pixels (with scale), and back.
     void beginScaling();
     void endScaling();

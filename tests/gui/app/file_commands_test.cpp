@@ -462,6 +462,7 @@ TEST_F(FileCommandsTest, ASaveThatWritesNothingIsShownAndKeepsTheProjectInUse)
 {
     const std::string first = folder_.file("first.vrp");
     const std::string nowhere = folder_.file("missing\\new.vrp");
+    const std::string shown = caption();
     for (uint32_t id : {200u, 205u}) {
         for (const std::string& target : {nowhere, gFactoryProjectPath}) {
             gDialogs.answer = target;
@@ -471,27 +472,29 @@ TEST_F(FileCommandsTest, ASaveThatWritesNothingIsShownAndKeepsTheProjectInUse)
             EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(4050, target.c_str()));
             EXPECT_EQ(gProjectName, first) << id;
             EXPECT_EQ(gCurrentProject->path(), first) << id;
-            EXPECT_EQ(caption().rfind("first - ", 0), 0u) << caption();
+            EXPECT_EQ(caption(), shown);
             EXPECT_FALSE(isBiosStale()) << id;
         }
     }
     EXPECT_FALSE(fileExists(nowhere));
 
-    // The project's own file turned read-only: save, open and close report
+    // The folder of the project in use is gone: save, open and close report
     // it, and open and close then leave the project in use as it is.
-    gIncludeBios = 0;
-    SetFileAttributesA(first.c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string own = folder_.file("own\\own.vrp");
+    CreateDirectoryA(folder_.file("own").c_str(), nullptr);
+    CopyFileA(first.c_str(), own.c_str(), FALSE);
+    useProject(own);
+    DeleteFileA(own.c_str());
+    RemoveDirectoryA(folder_.file("own").c_str());
     gDialogs.answer = folder_.file("second.vrp");
     for (uint32_t id : {204u, 201u, 202u}) {
         BoxRecorder boxes;
         command(id);
         ASSERT_EQ(boxes.boxes().size(), 1u) << id;
-        EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(4050, first.c_str())) << id;
-        EXPECT_EQ(gProjectName, first) << id;
-        EXPECT_EQ(gCurrentProject->path(), first) << id;
+        EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(4050, own.c_str())) << id;
+        EXPECT_EQ(gProjectName, own) << id;
+        EXPECT_EQ(gCurrentProject->path(), own) << id;
     }
-    SetFileAttributesA(first.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(projectValue(first, "Include BIOS", "Include BIOS"), "1");
 }
 
 TEST_F(FileCommandsTest, OpenAndCloseReplaceTheProjectAndItsMarks)
