@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+std::atomic<uint32_t> gProfileWriteFailures{0};
 
 // Stands for "key missing": GetPrivateProfileStringA copies the default only
 // then, and no project value begins with these control bytes.
@@ -88,7 +91,13 @@ std::string readProfileTextWhole(const char* section, const char* key,
 
 void writeProfileText(const char* section, const char* key, const char* value, const char* path)
 {
-    WritePrivateProfileStringA(section, key, value, path);
+    if (!WritePrivateProfileStringA(section, key, value, path))
+        ++gProfileWriteFailures;
+}
+
+uint32_t profileWriteFailureCount()
+{
+    return gProfileWriteFailures.load();
 }
 
 void writeProfileDecimal(const char* section, const char* key, int32_t value, const char* path)

@@ -29,9 +29,14 @@ std::string readProfileText(const char* section, const char* key, const char* de
 std::string readProfileTextWhole(const char* section, const char* key,
                                  const char* defaultValue, const char* path);
 
-// Writers; failures of the profile functions are ignored.
+// Writers. A write the profile functions refuse (a missing folder, a
+// read-only file) is counted, so that a caller can tell whether a whole
+// group of writes reached the file.
 void writeProfileText(const char* section, const char* key, const char* value,
                       const char* path);
 void writeProfileDecimal(const char* section, const char* key, int32_t value, const char* path);
 void writeProfileHex(const char* section, const char* key, int32_t value, const char* path);
 void writeProfileFlag(const char* section, const char* key, bool value, const char* path);
+
+// The number of refused writes since the program started.
+uint32_t profileWriteFailureCount();

@@ -87,20 +87,22 @@ void TVRProject::readRecentFiles()
 {
     std::string order = readProfileText(projectKeyTable[kMruListSection],
                                         projectKeyTable[kFileListKey], "", 9, file());
-    int filled = 0;
+    // Every slot is read on its own: an entry lives in the section of its
+    // slot, so the slots in use need not start at "MRU 1" nor follow each
+    // other.
+    bool filled[kRecentFileSlots] = {};
     int limit = gRecentFileLimit < kRecentFileSlots ? gRecentFileLimit : kRecentFileSlots;
     for (int i = 0; i < limit; ++i) {
         setRecentDigit(static_cast<char>('1' + i));
-        if (!readEntry(recentSection_, recentKeys_, file(), gRecentFiles[i]))
-            break;
-        filled = i + 1;
+        filled[i] = readEntry(recentSection_, recentKeys_, file(), gRecentFiles[i]);
     }
 
     // The order text comes from the file: keep each letter once, and only
     // letters of slots that this read filled.
     std::string kept;
     for (char letter : order) {
-        if (letter >= 'A' && letter < 'A' + filled && kept.find(letter) == std::string::npos)
+        const int slot = letter - 'A';
+        if (slot >= 0 && slot < limit && filled[slot] && kept.find(letter) == std::string::npos)
             kept += letter;
     }
     if (kept != order)

@@ -155,18 +155,26 @@ bool TVRProject::load()
     return true;
 }
 
-void TVRProject::save()
+bool TVRProject::save()
 {
-    saveAs(path_);
+    return saveAs(path_);
 }
 
-void TVRProject::saveAs(const std::string& path)
+bool TVRProject::saveAs(const std::string& path)
 {
+    const std::string kept = path_;
     if (&path != &path_)
         path_ = path;
     projectKeyTable[kCurrentProjectPath] = path_.c_str();
-    if (isFactoryProject())
-        return;
+    if (isFactoryProject()) {
+        // The factory project is never written: saving it is a no-op, but
+        // another project saved over it would not exist afterwards.
+        if (lstrcmpiA(kept.c_str(), path_.c_str()) == 0)
+            return true;
+        restorePath(kept);
+        return false;
+    }
+    const uint32_t failuresBefore = profileWriteFailureCount();
     writeTargetless();
     writeComm();
     writeCompilerOptions();
@@ -178,6 +186,16 @@ void TVRProject::saveAs(const std::string& path)
     writeIncludeRst();
     // The defines belong to every saved project, also under a new path.
     writeDefines();
+    if (profileWriteFailureCount() == failuresBefore)
+        return true;
+    restorePath(kept);
+    return false;
+}
+
+void TVRProject::restorePath(const std::string& path)
+{
+    path_ = path;
+    projectKeyTable[kCurrentProjectPath] = path_.c_str();
 }
 
 void TVRProject::loadFactoryDefaults()

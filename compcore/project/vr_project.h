@@ -64,10 +64,13 @@ public:
     // Reads the project file into the settings and applies them; false only
     // when the file does not exist (then nothing changes).
     bool load();
-    // Writes every settings group (nothing for the factory project).
-    void save();
-    // Makes the path the project's and saves there.
-    void saveAs(const std::string& path);
+    // Writes every settings group (nothing for the factory project); false
+    // when a write did not reach the file.
+    bool save();
+    // Makes the path the project's and saves there; when a write does not
+    // reach the file, or the path is the factory project's, the project
+    // keeps its old path and the result is false.
+    bool saveAs(const std::string& path);
     // Writes the factory settings into the project's path and loads them.
     void loadFactoryDefaults();
     // Defines the effective pairs and the debug-kernel macros; always true.
@@ -90,6 +93,7 @@ private:
     void readRecentFiles();
     void readOpenFiles();
     void writeOpenEditors();
+    void restorePath(const std::string& path);
 
     DefineList baseDefines_;
     DefineList effectiveDefines_;

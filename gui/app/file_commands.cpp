@@ -18,7 +18,9 @@
 #include "gui/app/vrxapp.h"
 #include "gui/common/vrxedit.h"
 #include "gui/common/vrxsafe.h"
+#include "gui/common/numbered_text.h"
 #include "gui/common/window_settings.h"
+#include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
@@ -33,6 +35,8 @@ constexpr const char* kSourceFile = "gui\\vrxmainw";
 constexpr uint32_t kFileMissing = 5023;
 constexpr uint32_t kFolderOrProjectMissing = 5148;
 constexpr uint32_t kProjectFilter = 23;
+constexpr uint32_t kProjectNotWritten = 4050;
+constexpr const char* kProjectSaveCaption = "Save Project";
 
 // Where each opener raises its errors.
 struct OpenSites {
@@ -189,6 +193,25 @@ void showProjectChecks()
     setIncludeBiosCheck(frame, gIncludeBios != 0);
 }
 
+// The project in use saved under the path; a write that did not reach the
+// file is shown, and the project stays on the file it had.
+bool saveProjectShown(HWND owner, const std::string& path)
+{
+    if (!gCurrentProject || gCurrentProject->saveAs(path))
+        return true;
+    showModalBox(owner, formatNumberedText(kProjectNotWritten, path.c_str()).c_str(), kProjectSaveCaption,
+                 MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// The project saved under a new name becomes the one in use and shown.
+void switchToSavedProject(const std::string& path)
+{
+    gProjectName = path;
+    updateProjectCaption();
+    invalidateBios();
+}
+
 // Makes a project for the path current and loads it; false (the object kept
 // current) when the file is missing or its reading failed, which is shown.
 bool replaceProject(const std::string& path, HWND owner)
@@ -332,10 +355,12 @@ bool cMainWindow::closeAllEditors()
 void cMainWindow::cmNewProject()
 {
     std::string chosen;
-    if (!chooseProjectFile(GetHandle(), DialogKind::kOpen, "Create as...", newProjectFolder_, chosen))
+    if (!chooseProjectFile(GetHandle(), DialogKind::kSave, "Create as...", newProjectFolder_, chosen))
         return;
-    if (gCurrentProject)
-        gCurrentProject->saveAs(chosen);
+    // The new file is the project in use from now on, so that later changes
+    // go to the project the caption names.
+    if (saveProjectShown(GetHandle(), chosen))
+        switchToSavedProject(chosen);
 }
 
 void cMainWindow::cmSaveProjectAs()
@@ -343,11 +368,8 @@ void cMainWindow::cmSaveProjectAs()
     std::string chosen;
     if (!chooseProjectFile(GetHandle(), DialogKind::kSave, "Save as...", saveProjectFolder_, chosen))
         return;
-    if (gCurrentProject)
-        gCurrentProject->saveAs(chosen);
-    gProjectName = chosen;
-    updateProjectCaption();
-    invalidateBios();
+    if (saveProjectShown(GetHandle(), chosen))
+        switchToSavedProject(chosen);
 }
 
 void cMainWindow::cmOpenProject()
@@ -355,9 +377,7 @@ void cMainWindow::cmOpenProject()
     std::string chosen;
     if (!chooseProjectFile(GetHandle(), DialogKind::kOpen, "Select a Project", openProjectFolder_, chosen))
         return;
-    if (gCurrentProject)
-        gCurrentProject->save();
-    if (!closeAllEditors())
+    if (!saveCurrentProject() || !closeAllEditors())
         return;
     gProjectName = chosen;
     PostMessage(WM_OPENPROJECT);
@@ -370,9 +390,7 @@ void cMainWindow::ceOpenProject(TCommandEnabler& enabler)
 
 void cMainWindow::cmCloseProject()
 {
-    if (gCurrentProject)
-        gCurrentProject->save();
-    if (!closeAllEditors())
+    if (!saveCurrentProject() || !closeAllEditors())
         return;
     gProjectName = gDefaultProjectPath;
     PostMessage(WM_OPENPROJECT);
@@ -385,8 +403,12 @@ void cMainWindow::ceCloseProject(TCommandEnabler& enabler)
 
 void cMainWindow::cmSaveProject()
 {
-    if (gCurrentProject)
-        gCurrentProject->save();
+    saveCurrentProject();
+}
+
+bool cMainWindow::saveCurrentProject()
+{
+    return !gCurrentProject || saveProjectShown(GetHandle(), gCurrentProject->path());
 }
 
 void cMainWindow::ceSaveProject(TCommandEnabler& enabler)

@@ -34,6 +34,17 @@ BOOL callRealWinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR 
 
 WinHelpFunction gWinHelpFunction = callRealWinHelp;
 
+// The document as one parameter of the browser's command line: a local path
+// under a folder with a blank ("Program Files") is quoted, or the browser
+// gets only its part up to the blank.
+std::string browserParameter(const char* document)
+{
+    const std::string text = document;
+    if (text.find_first_of(" \t") == std::string::npos || text.front() == '"')
+        return text;
+    return '"' + text + '"';
+}
+
 } // namespace
 
 WinHelpFunction setWinHelpFunction(WinHelpFunction function)
@@ -106,7 +117,9 @@ void openOnlineDocument(const char* valueName, const char* defaultValue)
         if (personality)
             RegCloseKey(personality);
         if (value[0] != '\0') {
-            HINSTANCE result = ShellExecuteA(nullptr, nullptr, browser.c_str(), value, nullptr, SW_SHOWDEFAULT);
+            const std::string parameter = browserParameter(value);
+            HINSTANCE result =
+                ShellExecuteA(nullptr, nullptr, browser.c_str(), parameter.c_str(), nullptr, SW_SHOWDEFAULT);
             started = reinterpret_cast<INT_PTR>(result) > 32;
         }
     }

@@ -329,13 +329,18 @@ bool cDlgTargetOpt::CanClose()
         invalidateBios();
 
     working_.useTcp = isChecked(kTcpRadio);
-    copyTextField(working_.netAddress, itemText(kAddressEdit).c_str(), sizeof working_.netAddress);
-    copyTextField(working_.tcpName, itemText(kNameEdit).substr(0, kNameLimit).c_str(), sizeof working_.tcpName);
+    // Without "EnableTCP" the TCP fields were never filled nor shown: the
+    // stored address, name and port stay as they are.
+    if (gEnableTcp) {
+        copyTextField(working_.netAddress, itemText(kAddressEdit).c_str(), sizeof working_.netAddress);
+        copyTextField(working_.tcpName, itemText(kNameEdit).substr(0, kNameLimit).c_str(),
+                      sizeof working_.tcpName);
+    }
     bool valid = true;
     uint16_t port = working_.tcpPort;
-    if (working_.useTcp) {
+    if (gEnableTcp && working_.useTcp) {
         valid = validTcpFields(port);
-    } else {
+    } else if (gEnableTcp) {
         // Over serial the port is kept only when it is one.
         long number = 0;
         if (readDecimalField(itemText(kPortEdit), number) && number >= kLowestPort && number <= kHighestPort)

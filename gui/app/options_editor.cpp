@@ -233,8 +233,48 @@ void cDlgCCOpt::cmDefines()
 
 bool cDlgCCOpt::CanClose()
 {
+    // The limits are checked before anything is stored, so that Cancel after
+    // a refused OK leaves every option as it was.
+    char caption[256];
+    loadResourceStringInto(kCaption, caption, sizeof caption);
+    long errors = 0;
+    const std::string errorsText = itemText(kMaxErrorsEdit);
+    if (!errorsText.empty() &&
+        (!readDecimalField(errorsText, errors) || errors < kLimitLow || errors > kLimitHigh)) {
+        refuseField(kMaxErrorsEdit, formatNumberedText(kRangeText, "Errors", int(kLimitLow), int(kLimitHigh)),
+                    caption);
+        return false;
+    }
+    long total = 0;
+    const std::string warningsText = itemText(kMaxWarningsEdit);
+    if (!warningsText.empty() &&
+        (!readDecimalField(warningsText, total) || total < kLimitLow || total > kLimitHigh)) {
+        refuseField(kMaxWarningsEdit, formatNumberedText(kRangeText, "Warnings", int(kLimitLow), int(kLimitHigh)),
+                    caption);
+        return false;
+    }
+    storeChoices();
+    if (!errorsText.empty())
+        gMaxErrors = static_cast<uint16_t>(errors);
+    if (!warningsText.empty()) {
+        gMaxSeriousWarnings = static_cast<uint16_t>(total / 2);
+        gMaxTrivialWarnings = static_cast<uint16_t>(total - total / 2);
+        gMessageListCap = static_cast<uint16_t>(errors + total + 2);
+    }
+
+    setCompilerOptions(warningLevel_, indexChecks_, pointerChecks_, reservedWord_, optimizeForSize_, lit_, mac_, sym_,
+                       unused_, cchexf_, warnings_, separateInstData_);
+    if (gCurrentProject) {
+        gCurrentProject->writeCompilerOptions();
+        gCurrentProject->setDefinesText(defines_->getText());
+    }
+    return true;
+}
+
+void cDlgCCOpt::storeChoices()
+{
     // The switches go into the copy of the option group, the rest straight
-    // into the settings; both stay when a limit below is refused.
+    // into the settings.
     indexChecks_ = isChecked(kIndexChecks);
     pointerChecks_ = isChecked(kPointerChecks);
     warningLevel_ = isChecked(kWarnAll) ? 2 : isChecked(kWarnSerious) ? 1 : 0;
@@ -259,39 +299,6 @@ bool cDlgCCOpt::CanClose()
         lstrcpynA(gLibDirFile, gLibFileName, kSettingPathSize);
     else
         std::snprintf(gLibDirFile, kSettingPathSize, "%s%s", gExeDir, gDefaultLibDirName);
-
-    char caption[256];
-    loadResourceStringInto(kCaption, caption, sizeof caption);
-    long errors = 0;
-    const std::string errorsText = itemText(kMaxErrorsEdit);
-    if (!errorsText.empty()) {
-        if (!readDecimalField(errorsText, errors) || errors < kLimitLow || errors > kLimitHigh) {
-            refuseField(kMaxErrorsEdit, formatNumberedText(kRangeText, "Errors", int(kLimitLow), int(kLimitHigh)),
-                        caption);
-            return false;
-        }
-        gMaxErrors = static_cast<uint16_t>(errors);
-    }
-    const std::string warningsText = itemText(kMaxWarningsEdit);
-    if (!warningsText.empty()) {
-        long total = 0;
-        if (!readDecimalField(warningsText, total) || total < kLimitLow || total > kLimitHigh) {
-            refuseField(kMaxWarningsEdit,
-                        formatNumberedText(kRangeText, "Warnings", int(kLimitLow), int(kLimitHigh)), caption);
-            return false;
-        }
-        gMaxSeriousWarnings = static_cast<uint16_t>(total / 2);
-        gMaxTrivialWarnings = static_cast<uint16_t>(total - total / 2);
-        gMessageListCap = static_cast<uint16_t>(errors + total + 2);
-    }
-
-    setCompilerOptions(warningLevel_, indexChecks_, pointerChecks_, reservedWord_, optimizeForSize_, lit_, mac_, sym_,
-                       unused_, cchexf_, warnings_, separateInstData_);
-    if (gCurrentProject) {
-        gCurrentProject->writeCompilerOptions();
-        gCurrentProject->setDefinesText(defines_->getText());
-    }
-    return true;
 }
 
 void runCompilerOptions(TWindow* parent)

@@ -33,8 +33,9 @@ public:
 
 protected:
     void SetupWindow() override;
-    // Stores the switches and files, checks the message limits (a wrong one
-    // keeps the dialog open), then writes the options and the defines.
+    // Checks the message limits (a wrong one keeps the dialog open and
+    // stores nothing), then stores the switches, files and limits and writes
+    // the options and the defines.
     bool CanClose() override;
     const TResponseTable& GetResponseTable() const override;
     void cmBrowseLibrary();
@@ -45,6 +46,8 @@ protected:
 
 private:
     void browse(int editId, const char* filter, const char* title);
+    // The switches and files into the option copy and the settings.
+    void storeChoices();
 
     // The compiler option group, as getCompilerOptions hands it out.
     int16_t warningLevel_ = 0, indexChecks_ = 0, pointerChecks_ = 0, reservedWord_ = 0, optimizeForSize_ = 0;

@@ -3,6 +3,8 @@
 
 #include "compcore/base/version.h"
 #include "compcore/project/project_paths.h"
+#include "gui/common/numbered_text.h"
+#include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -92,34 +95,71 @@ void appendVersionToTitle()
 
 namespace {
 
+constexpr uint32_t kFileArgumentTooLong = 4051;
+constexpr uint32_t kErrorCaption = 5000;
+
+// The working folder with a trailing backslash, however long it is.
+std::string workingFolder()
+{
+    std::string folder(MAX_PATH, '\0');
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+    if (length >= folder.size()) {
+        folder.resize(length);
+        length = GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+    }
+    folder.resize(length < folder.size() ? length : 0);
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+// A path cut into drive ("C:" or empty), folder (up to its last separator),
+// name and extension (from the name's last dot), as _splitpath cuts it but
+// without its fixed-size parts.
+struct PathParts {
+    std::string drive;
+    std::string folder;
+    std::string name;
+    std::string extension;
+};
+
+PathParts splitPath(const std::string& path)
+{
+    PathParts parts;
+    const std::size_t driveEnd = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    parts.drive = path.substr(0, driveEnd);
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::size_t nameStart = separator == std::string::npos || separator < driveEnd ? driveEnd : separator + 1;
+    parts.folder = path.substr(driveEnd, nameStart - driveEnd);
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t extensionStart = dot == std::string::npos || dot < nameStart ? path.size() : dot;
+    parts.name = path.substr(nameStart, extensionStart - nameStart);
+    parts.extension = path.substr(extensionStart);
+    return parts;
+}
+
 // The argument completed to a path: drive and folder from the working
-// folder, extension ".vrp" when it has none.
+// folder, extension ".vrp" when it has none. The result may be longer than
+// a path can be; the callers refuse it then.
 std::string completedFileArgument(const char* text)
 {
-    char drive[_MAX_DRIVE];
-    char folder[_MAX_DIR];
-    char name[_MAX_FNAME];
-    char extension[_MAX_EXT];
-    _splitpath(text, drive, folder, name, extension);
-    char workDrive[_MAX_DRIVE];
-    char workFolder[_MAX_DIR];
-    char workName[_MAX_FNAME];
-    char workExtension[_MAX_EXT];
-    char working[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, working);
-    addTrailingBackslash(working, sizeof working);
-    _splitpath(working, workDrive, workFolder, workName, workExtension);
-    char path[MAX_PATH];
-    _makepath(path, *drive ? drive : workDrive, *folder ? folder : workFolder, name,
-              *extension ? extension : ".vrp");
-    return path;
+    const PathParts argument = splitPath(text);
+    const PathParts working = splitPath(workingFolder());
+    return (argument.drive.empty() ? working.drive : argument.drive) +
+           (argument.folder.empty() ? working.folder : argument.folder) + argument.name +
+           (argument.extension.empty() ? std::string(".vrp") : argument.extension);
 }
 
 } // namespace
 
+bool fileArgumentFits(const char* text)
+{
+    return text && completedFileArgument(text).size() < MAX_PATH;
+}
+
 bool isProjectArgument(const char* text)
 {
-    if (!text || !*text)
+    if (!text || !*text || !fileArgumentFits(text))
         return false;
     const std::string completed = completedFileArgument(text);
     return fileExists(completed) && lstrcmpiA(extensionOf(completed).c_str(), ".vrp") == 0;
@@ -127,6 +167,13 @@ bool isProjectArgument(const char* text)
 
 void acceptFileArgument(const char* text)
 {
+    if (!text || !*text)
+        return;
+    if (!fileArgumentFits(text)) {
+        showModalBox(GetActiveWindow(), formatNumberedText(kFileArgumentTooLong, text).c_str(),
+                     std::string(loadResourceString(kErrorCaption)).c_str(), MB_OK | MB_ICONERROR);
+        return;
+    }
     if (isProjectArgument(text))
         gProjectName = completedFileArgument(text);
 }

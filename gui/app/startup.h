@@ -27,8 +27,11 @@ void appendVersionToTitle();
 
 // Completes the text to a path (drive and folder from the working folder,
 // extension ".vrp" when it has none); when that names an existing project
-// file, it becomes gProjectName.
+// file, it becomes gProjectName. A completed path longer than a path may be
+// is refused with a box.
 void acceptFileArgument(const char* text);
+// Whether the completed path of the argument fits a path buffer.
+bool fileArgumentFits(const char* text);
 // Whether acceptFileArgument takes the text as the project to open; any
 // other file argument is a source for an editor.
 bool isProjectArgument(const char* text);

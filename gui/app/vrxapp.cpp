@@ -263,7 +263,8 @@ void openSourceArgument(const char* fileArgument)
 {
     // The settings have named a project by now (the remembered or the
     // default one), so the project in use decides nothing here.
-    if (!fileArgument || isProjectArgument(fileArgument) || !gMainWindow)
+    // An argument too long for a path was refused at start-up already.
+    if (!fileArgument || !fileArgumentFits(fileArgument) || isProjectArgument(fileArgument) || !gMainWindow)
         return;
     try {
         gMainWindow->openFile(fileArgument, 1);

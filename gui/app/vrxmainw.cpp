@@ -486,8 +486,7 @@ bool cMainWindow::CanClose()
     // Closing cleared the message pane; it shows the connection settings
     // again, so that an exit cancelled at a save question leaves it as it was.
     showConnectionStatus();
-    if (gCurrentProject)
-        gCurrentProject->save();
+    saveCurrentProject();
     saveEnvironment();
     if (tcIsConnected()) {
         // A request still runs: the command that runs it closes again when

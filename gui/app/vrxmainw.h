@@ -179,6 +179,9 @@ public:
     void cmSaveProject();
     void ceSaveProject(TCommandEnabler& enabler);
     void cmSaveProjectAs();
+    // Saves the project in use where it is; a failed write is shown and
+    // gives false.
+    bool saveCurrentProject();
     // Command 71's enabler (the application runs the command).
     void cePollTarget(TCommandEnabler& enabler);
     // Commands 10 to 18: the recent file at that list position.

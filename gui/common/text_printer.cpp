@@ -1,9 +1,12 @@
 // The shared printer's job and the text windows' printout.
 #include "gui/common/text_printer.h"
 
+#include "gui/common/numbered_text.h"
 #include "gui/common/text_display.h"
 #include "gui/common/text_position.h"
 #include "gui/common/wait_cursor.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,8 +15,7 @@ namespace {
 
 // The most pages BeginPrinting allows before the window has counted them.
 constexpr int kPageLimitLines = 32000;
-// The line height when the font's metrics cannot be read.
-constexpr int kFallbackLineHeight = 10;
+constexpr uint32_t kPagesPastEnd = 4052;
 
 TSize pageSizeOf(const TDC& dc)
 {
@@ -136,10 +138,11 @@ bool TMyPrinter::Print(TWindow* target, TPrintout& printout, bool prompt)
     if (!dc->GetHdc())
         throw TXPrinter();
 
-    // 6. The job.
+    // 6. The job, laid out on the page of the printer chosen.
     pageSize_ = pageSizeOf(*dc);
     if (data_.DevMode.Orientation() == DMORIENT_LANDSCAPE && pageSize_.cx < pageSize_.cy)
         pageSize_ = swapped(pageSize_);
+    pageRect_ = TRect(0, 0, pageSize_.cx, pageSize_.cy);
     printout.SetPrintParams(dc.get(), pageSize_);
     TPrinterAbortDlg abort(window, dc->GetHdc());
     abort.Create();
@@ -161,7 +164,7 @@ bool TMyPrinter::Print(TWindow* target, TPrintout& printout, bool prompt)
     }
     // Pages counted before the orientation changed are recounted as they
     // print.
-    runJob(printout, *dc, abort, first, last, followLastPage && allPages);
+    const bool printed = runJob(printout, *dc, abort, first, last, followLastPage && allPages);
 
     // 7. The end.
     printout.EndPrinting();
@@ -169,12 +172,22 @@ bool TMyPrinter::Print(TWindow* target, TPrintout& printout, bool prompt)
     abort.Destroy();
     printout.SetPrintParams(nullptr, pageSize_);
     dc.reset();
+    if (!printed) {
+        reportPastEnd(*window);
+        return false;
+    }
     if (error_ <= 0)
         ReportError(window, printout);
     return error_ > 0;
 }
 
-void TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first,
+void TMyPrinter::reportPastEnd(TWindow& window) const
+{
+    showModalBox(window.GetHandle(), formatNumberedText(kPagesPastEnd, data_.MaxPage).c_str(),
+                 std::string(loadResourceString(kPrinterErrorCaption)).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first,
                         int last, bool followLastPage)
 {
     const PrintingCalls& calls = printingCalls();
@@ -184,6 +197,8 @@ void TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abo
         perPass = askCopiesPerPass(hdc, data_.Copies);
 
     printout.BeginPrinting();
+    if (!printout.HasPage(first))
+        return false;
     int copiesLeft = std::max(data_.Copies, 1);
     while (copiesLeft > 0 && error_ > 0) {
         if (perPass > 1 && copiesLeft < perPass)
@@ -226,6 +241,7 @@ void TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abo
     }
     if (perPass > 1)
         askCopiesPerPass(hdc, 1);
+    return true;
 }
 
 // ---- The printout.
@@ -269,43 +285,26 @@ void APXPrintOut::endScaling()
 
 void APXPrintOut::BeginPrinting()
 {
-    TDC* dc = GetDC();
-    if (!dc)
+    if (!GetDC())
         return;
-    beginScaling();
-    int lineHeight = kFallbackLineHeight;
-    {
-        HFONT font = reinterpret_cast<HFONT>(window_->SendMessage(WM_GETFONT));
-        HFONT made = nullptr;
-        if (!font) {
-            LOGFONTA logFont{};
-            logFont.lfHeight = window_->cellHeight();
-            logFont.lfWidth = window_->cellWidth();
-            logFont.lfWeight = FW_NORMAL;
-            logFont.lfCharSet = DEFAULT_CHARSET;
-            lstrcpynA(logFont.lfFaceName, window_->faceName(), LF_FACESIZE);
-            made = CreateFontIndirectA(&logFont);
-            font = made;
-        }
-        HGDIOBJ old = font ? SelectObject(*dc, font) : nullptr;
-        TEXTMETRICA metrics{};
-        if (dc->GetTextMetrics(metrics))
-            lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
-        if (old)
-            SelectObject(*dc, old);
-        if (made)
-            DeleteObject(made);
-    }
-    const int lines = lineHeight > 0 ? printer_->GetPageRect().Height() / lineHeight : 0;
+    // The window measures its lines on this printer's page, drawing none,
+    // so that the pages it counts are the pages it prints.
+    TRect page = printer_->GetPageRect();
+    drawPages(1, 0, page);
     TPrintDialog::TData& data = printer_->GetSetup();
     data.MinPage = 1;
+    const int lines = window_->linesPerPage();
     // A line taller than the page prints nothing: one page at most.
-    data.MaxPage = lines > 0 ? kPageLimitLines / lines + 1 : 1;
-    endScaling();
+    data.MaxPage = lines > 0 ? std::min(kPageLimitLines / lines + 1, window_->pageCount()) : 1;
     TPrintout::BeginPrinting();
 }
 
 void APXPrintOut::PrintPage(int page, TRect& rect, unsigned)
+{
+    drawPages(page, page, rect);
+}
+
+void APXPrintOut::drawPages(int from, int to, TRect& rect)
 {
     TDC* dc = GetDC();
     if (!dc)
@@ -315,12 +314,13 @@ void APXPrintOut::PrintPage(int page, TRect& rect, unsigned)
         dc->DPtoLP(reinterpret_cast<POINT*>(&rect), 2);
     TPrintDialog::TData& data = printer_->GetSetup();
     takeWindowSetup(data, window_->printerSetup());
-    const int from = data.FromPage;
-    const int to = data.ToPage;
-    data.FromPage = data.ToPage = page;
-    window_->printPage(*dc, rect, *printer_);
+    const int savedFrom = data.FromPage;
+    const int savedTo = data.ToPage;
     data.FromPage = from;
     data.ToPage = to;
+    window_->printPage(*dc, rect, *printer_);
+    data.FromPage = savedFrom;
+    data.ToPage = savedTo;
     if (scale_)
         dc->LPtoDP(reinterpret_cast<POINT*>(&rect), 2);
     endScaling();

@@ -21,9 +21,12 @@ public:
 
 private:
     // Runs the passes of copies over the page range; the job's status in
-    // error_.
-    void runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first, int last,
+    // error_. False, with nothing sent to the printer, when the first page
+    // asked for lies past the text's end.
+    bool runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first, int last,
                 bool followLastPage);
+    // Says that the pages asked for lie past the end of the text.
+    void reportPastEnd(TWindow& window) const;
 };
 
 class APXPrintOut : public TPrintout {
@@ -38,6 +41,9 @@ public:
     cTextDisplay* window() const { return window_; }
 
 private:
+    // The window draws the pages from..to into the rectangle (none when
+    // from > to, which still lets it count its pages on this page).
+    void drawPages(int from, int to, TRect& rect);
     // Maps the page onto the window's screen pixels (with scale), and back.
     void beginScaling();
     void endScaling();

@@ -38,16 +38,18 @@ void fillSlot(int slot, const char* name, int32_t left)
 
 } // namespace
 
-TEST(RecentFilesTest, ReadingStopsAtTheFirstMissingPathAndCleansTheOrder)
+TEST(RecentFilesTest, EverySlotFoundIsReadAndTheOrderIsCleaned)
 {
     struct Case {
         const char* order;
         const char* kept;
         bool reported;
     };
-    // Sections for n = 1 and n = 3 but none for n = 2: only slot 0 is filled.
+    // Sections for n = 1 and n = 3 but none for n = 2: slots 0 and 2 are
+    // filled, slot 1 is not.
     const Case cases[] = {
-        {"A", "A", false}, {"CA", "A", true}, {"ZZA", "A", true}, {"AA", "A", true}, {"", "", false},
+        {"A", "A", false},    {"CA", "CA", false}, {"ZZA", "A", true}, {"AA", "A", true},
+        {"", "", false},      {"BCA", "CA", true}, {"C", "C", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
@@ -67,7 +69,7 @@ TEST(RecentFilesTest, ReadingStopsAtTheFirstMissingPathAndCleansTheOrder)
 
         EXPECT_STREQ(gRecentOrder, c.kept);
         EXPECT_STREQ(gRecentFiles[0].name, "C:\\src\\one.c");
-        EXPECT_STREQ(gRecentFiles[2].name, "stale.c");   // not read: n = 2 is missing
+        EXPECT_STREQ(gRecentFiles[2].name, "C:\\src\\three.c");   // read past the missing n = 2
         const RecentFileEntry& e = gRecentFiles[0];
         EXPECT_EQ(e.left, 11);
         EXPECT_EQ(e.top, 12);
@@ -101,13 +103,18 @@ TEST(RecentFilesTest, EachEntryIsWrittenToTheSectionOfItsSlot)
     EXPECT_EQ(profileValue(path, "MRU 1", "MRU 1 Cursor Col"), "7");
     EXPECT_EQ(profileValue(path, "MRU 2", "MRU 2 Path"), "<missing>");
 
-    // Reading stops at the missing "MRU 2", so slot C is not read back and its
-    // letter is dropped; with the gap filled both come back in order.
+    // Both come back in their places across the missing "MRU 2", each with
+    // its rectangle and caret.
     std::memset(gRecentFiles, 0, sizeof gRecentFiles);
     std::memset(gRecentOrder, 0, sizeof gRecentOrder);
     project.readFileLists();
-    EXPECT_STREQ(gRecentOrder, "A");
-    EXPECT_STREQ(recentFileEntry(0).name, "C:\\a.c");
+    EXPECT_STREQ(gRecentOrder, "CA");
+    EXPECT_STREQ(recentFileEntry(0).name, "C:\\c.c");
+    EXPECT_EQ(recentFileEntry(0).left, 300);
+    EXPECT_EQ(recentFileEntry(0).caretLine, 41);
+    EXPECT_EQ(recentFileEntry(0).caretColumn, 7);
+    EXPECT_STREQ(recentFileEntry(1).name, "C:\\a.c");
+    EXPECT_EQ(recentFileEntry(1).left, 100);
 
     fillSlot(1, "C:\\b.c", 200);
     fillSlot(2, "C:\\c.c", 300);

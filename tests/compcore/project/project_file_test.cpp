@@ -322,6 +322,37 @@ TEST(ProjectFileTest, FactoryProjectIsNeverSavedExceptTargetlessAndDebugOptions)
     EXPECT_FALSE(isDefaultProject());
 }
 
+// A save that cannot reach its file says so and leaves the project where it
+// was: a missing folder, the factory project as target, the project's own
+// folder gone.
+TEST(ProjectFileTest, ASaveThatWritesNothingFailsAndKeepsThePath)
+{
+    ProjectFolder folder;
+    const std::string first = folder.file("first.vrp");
+    loadProject(first, {"[Include BIOS]", "Include BIOS=1"});
+    TVRProject project(first);
+    ASSERT_TRUE(project.load());
+    const std::string nowhere = folder.file("missing\\new.vrp");
+    for (const std::string& target : {nowhere, gFactoryProjectPath}) {
+        EXPECT_FALSE(project.saveAs(target)) << target;
+        EXPECT_EQ(project.path(), first) << target;
+        EXPECT_STREQ(projectKeyTable[kCurrentProjectPath], first.c_str()) << target;
+    }
+    EXPECT_FALSE(fileExists(nowhere));
+    EXPECT_FALSE(fileExists(gFactoryProjectPath));
+    EXPECT_TRUE(project.save());
+
+    const std::string folderOfOwn = folder.file("own");
+    CreateDirectoryA(folderOfOwn.c_str(), nullptr);
+    const std::string own = folderOfOwn + "\\own.vrp";
+    EXPECT_TRUE(project.saveAs(own));
+    EXPECT_EQ(project.path(), own);
+    DeleteFileA(own.c_str());
+    RemoveDirectoryA(folderOfOwn.c_str());
+    EXPECT_FALSE(project.save());
+    EXPECT_EQ(project.path(), own);
+}
+
 TEST(ProjectFileTest, SaveAsKeepsSettingsAndDefines)
 {
     ProjectFolder folder;

@@ -412,7 +412,7 @@ TEST_F(FileCommandsTest, TheFileArgumentOpensASourceButNoProject)
 
 // ---- Projects
 
-TEST_F(FileCommandsTest, SaveAsSwitchesTheProjectAndNewOnlyWritesTheFile)
+TEST_F(FileCommandsTest, SaveAsAndNewMakeTheSavedFileTheProjectInUse)
 {
     const std::string saved = folder_.file("saved.vrp");
     gDialogs.answer = saved;
@@ -430,20 +430,71 @@ TEST_F(FileCommandsTest, SaveAsSwitchesTheProjectAndNewOnlyWritesTheFile)
     EXPECT_EQ(caption().rfind("saved - ", 0), 0u) << caption();
     EXPECT_TRUE(isBiosStale());
 
+    // "Create as..." is a save dialog and the new file is the project shown
+    // and in use: a later change reaches it.
+    setBiosStale(0);
     const std::string created = folder_.file("sub\\created.vrp");
     CreateDirectoryA(folder_.file("sub").c_str(), nullptr);
     gDialogs.answer = created;
     command(200);
     EXPECT_EQ(gDialogs.titles[1], "Create as...");
-    EXPECT_FALSE(gDialogs.saves[1]);
+    EXPECT_TRUE(gDialogs.saves[1]);
+    EXPECT_EQ(gDialogs.extensions[1], "vrp");
     EXPECT_TRUE(fileExists(created));
-    EXPECT_EQ(gProjectName, saved);
-    EXPECT_EQ(caption().rfind("saved - ", 0), 0u) << caption();
+    EXPECT_EQ(gProjectName, created);
+    EXPECT_EQ(gCurrentProject->path(), created);
+    EXPECT_EQ(caption().rfind("created - ", 0), 0u) << caption();
+    EXPECT_TRUE(isBiosStale());
+    gIncludeBios = 0;
+    command(204);
+    EXPECT_EQ(projectValue(created, "Include BIOS", "Include BIOS"), "0");
+    EXPECT_EQ(projectValue(saved, "Include BIOS", "Include BIOS"), "1");
     // Each dialog remembers its own folder.
     command(200);
     EXPECT_EQ(gDialogs.initialFolders[2], folder_.file("sub\\"));
     command(205);
     EXPECT_EQ(gDialogs.initialFolders[3], folder_.path());
+}
+
+// A save that writes nothing is shown in a box, and the project in use, its
+// caption and name stay on the file it had.
+TEST_F(FileCommandsTest, ASaveThatWritesNothingIsShownAndKeepsTheProjectInUse)
+{
+    const std::string first = folder_.file("first.vrp");
+    const std::string nowhere = folder_.file("missing\\new.vrp");
+    const std::string shown = caption();
+    for (uint32_t id : {200u, 205u}) {
+        for (const std::string& target : {nowhere, gFactoryProjectPath}) {
+            gDialogs.answer = target;
+            BoxRecorder boxes;
+            command(id);
+            ASSERT_EQ(boxes.boxes().size(), 1u) << id << " " << target;
+            EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(4050, target.c_str()));
+            EXPECT_EQ(gProjectName, first) << id;
+            EXPECT_EQ(gCurrentProject->path(), first) << id;
+            EXPECT_EQ(caption(), shown);
+            EXPECT_FALSE(isBiosStale()) << id;
+        }
+    }
+    EXPECT_FALSE(fileExists(nowhere));
+
+    // The folder of the project in use is gone: save, open and close report
+    // it, and open and close then leave the project in use as it is.
+    const std::string own = folder_.file("own\\own.vrp");
+    CreateDirectoryA(folder_.file("own").c_str(), nullptr);
+    CopyFileA(first.c_str(), own.c_str(), FALSE);
+    useProject(own);
+    DeleteFileA(own.c_str());
+    RemoveDirectoryA(folder_.file("own").c_str());
+    gDialogs.answer = folder_.file("second.vrp");
+    for (uint32_t id : {204u, 201u, 202u}) {
+        BoxRecorder boxes;
+        command(id);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << id;
+        EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(4050, own.c_str())) << id;
+        EXPECT_EQ(gProjectName, own) << id;
+        EXPECT_EQ(gCurrentProject->path(), own) << id;
+    }
 }
 
 TEST_F(FileCommandsTest, OpenAndCloseReplaceTheProjectAndItsMarks)

@@ -123,7 +123,7 @@ TEST_F(HelpCommandTest, DocumentsWithoutABrowserShowOneBoxEach)
     EXPECT_TRUE(gHelpCalls.empty());
 }
 
-TEST_F(HelpCommandTest, ADocumentChangedDuringTheRunIsUsedAtOnce)
+TEST_F(HelpCommandTest, ADocumentChangedDuringTheRunIsUsedAtOnceAndWhole)
 {
     BrowserRegistration browser;
     browser.set(testProgramDir() + "arg_recorder.exe \"%1\"");
@@ -134,7 +134,9 @@ TEST_F(HelpCommandTest, ADocumentChangedDuringTheRunIsUsedAtOnce)
         {198, "DefaultFunctionURL"}, {122, "TechSupportURL"}};
     for (const auto& [id, name] : cases) {
         DeleteFileA(output.c_str());
-        const std::string document = std::string("http://docs.example/") + name + ".htm";
+        // A local document under a folder with a blank reaches the browser whole.
+        const std::string document = id == 122 ? std::string("http://docs.example/") + name + ".htm"
+                                               : std::string("C:\\Program Files\\Vireon\\docs\\") + name + ".htm";
         settings_.setText(kPersonalitySection, name, document);
         command(id);
         std::string recorded;

@@ -319,14 +319,31 @@ TEST_F(OptionsTest, EditorTabWidthMustBePositiveAndMarksNothingStale)
 
 // ---- Compiler options
 
-TEST_F(OptionsTest, CompilerMessageLimitsOutOfRangeKeepTheDialogOpen)
+TEST_F(OptionsTest, CompilerMessageLimitsOutOfRangeKeepTheDialogOpenAndCancelKeepsEverything)
 {
     gMaxErrors = 10;
+    gDebugOptions.useLibFile = 1;
+    gDebugOptions.useBiosFile = 0;
+    gDebugOptions.inRam = 0;
+    gDebugOptions.restrictWatch = 0;
+    lstrcpyA(gLibFileName, "C:\\kit\\My.dir");
+    lstrcpyA(gBiosFileName, "");
+    lstrcpyA(gLibDirFile, "C:\\kit\\My.dir");
     for (const char* refused : {"0", "101"}) {
         BoxRecorder boxes;
         int presses = 0;
         gScripts["DIALOG_CCOPT"] = [&](TDialog& dialog) {
             setText(dialog, 116, refused);
+            // Changes that Cancel must drop along with the refused limit.
+            click(dialog, 113, false);
+            click(dialog, 130, true);
+            setText(dialog, 114, "C:\\other\\Else.dir");
+            setText(dialog, 132, "C:\\other\\bios.c");
+            click(dialog, 136, true);
+            click(dialog, 128, false);
+            click(dialog, 125, false);
+            click(dialog, 110, true);
+            click(dialog, 109, false);
             press(dialog, IDOK);
             presses += stillOpen(dialog) ? 1 : 0;
             press(dialog, IDCANCEL);
@@ -337,6 +354,13 @@ TEST_F(OptionsTest, CompilerMessageLimitsOutOfRangeKeepTheDialogOpen)
         EXPECT_EQ(boxes.boxes()[0].caption, "Vireon");
         EXPECT_EQ(presses, 1) << "the dialog stayed open";
         EXPECT_EQ(gMaxErrors, 10);
+        EXPECT_EQ(gDebugOptions.useLibFile, 1);
+        EXPECT_EQ(gDebugOptions.useBiosFile, 0);
+        EXPECT_EQ(gDebugOptions.inRam, 0);
+        EXPECT_EQ(gDebugOptions.restrictWatch, 0);
+        EXPECT_STREQ(gLibFileName, "C:\\kit\\My.dir");
+        EXPECT_STREQ(gBiosFileName, "");
+        EXPECT_STREQ(gLibDirFile, "C:\\kit\\My.dir");
     }
 }
 
@@ -631,13 +655,15 @@ TEST_F(OptionsTest, WrongAddressesAndPortsKeepTheDialogOpenOverTcp)
     EXPECT_FALSE(isBiosStale()) << "address and port alone";
 }
 
-TEST_F(OptionsTest, WithoutNetworkLinksTheTcpPartIsHiddenAndNeverChecked)
+TEST_F(OptionsTest, WithoutNetworkLinksTheTcpPartIsHiddenAndItsStoredValuesStay)
 {
     gEnableTcp = 0;
     TCOptionsType options;
     getTargetOptions(options);
     options.useTcp = 0;
-    copyTextField(options.netAddress, "", sizeof options.netAddress);
+    copyTextField(options.netAddress, "10.1.2.3", sizeof options.netAddress);
+    copyTextField(options.tcpName, "bench-board", sizeof options.tcpName);
+    options.tcpPort = 4300;
     setTargetOptions(options);
     gScripts["DIALOG_COMMOPT"] = [&](TDialog& dialog) {
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog.GetHandle(), 110)));
@@ -650,6 +676,13 @@ TEST_F(OptionsTest, WithoutNetworkLinksTheTcpPartIsHiddenAndNeverChecked)
     BoxRecorder boxes;
     command(96);
     EXPECT_TRUE(boxes.boxes().empty());
+    // OK copied nothing from the hidden, never-filled fields.
+    getTargetOptions(options);
+    EXPECT_STREQ(options.netAddress, "10.1.2.3");
+    EXPECT_EQ(std::string(options.tcpName, strnlen(options.tcpName, sizeof options.tcpName)), "bench-board");
+    EXPECT_EQ(options.tcpPort, 4300);
+    EXPECT_EQ(projectValue("COMM", "Net Address"), "10.1.2.3");
+    EXPECT_EQ(projectValue("COMM", "TCP Name"), "bench-board");
 }
 
 TEST_F(OptionsTest, TheDebugBaudAndTheLinkKindMarkTheBiosStaleTheNameDoesNot)

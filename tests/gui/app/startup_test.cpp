@@ -10,6 +10,8 @@
 #include "gui/app/language_library.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
+#include "gui/common/numbered_text.h"
+#include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,37 @@ TEST_F(AcceptFileArgument, ProjectOfTheWorkingFolderWithoutExtension)
     EXPECT_EQ(gProjectName, "");
     acceptFileArgument("proj");
     EXPECT_EQ(lstrcmpiA(gProjectName.c_str(), folder.file("proj.vrp").c_str()), 0) << gProjectName;
+}
+
+// An argument whose completed path does not fit a path is refused with one
+// box, opens nothing and names no project; the IDE goes on.
+TEST_F(AcceptFileArgument, AnArgumentTooLongForAPathIsRefusedWithABox)
+{
+    // A folder 150 characters deep as the working folder, and a name of 240
+    // characters in it; an absolute argument of 604 characters.
+    std::string deep = folder.path();
+    while (deep.size() < 150) {
+        deep += std::string(40, 'd') + "\\";
+        CreateDirectoryA(deep.c_str(), nullptr);
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
+    const std::string longName = std::string(236, 'n') + ".vrp";
+    const std::string absolute = "C:\\" + std::string(600, 'a');
+    for (const std::string& argument : {longName, absolute}) {
+        BoxRecorder boxes;
+        acceptFileArgument(argument.c_str());
+        EXPECT_FALSE(fileArgumentFits(argument.c_str()));
+        EXPECT_FALSE(isProjectArgument(argument.c_str()));
+        openSourceArgument(argument.c_str());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(4051, argument.c_str()));
+        EXPECT_EQ(gProjectName, "");
+    }
+    // A short name in the same folder still completes and is taken.
+    const std::string project = deep + "p.vrp";
+    CopyFileA(folder.file("proj.vrp").c_str(), project.c_str(), FALSE);
+    acceptFileArgument("p");
+    EXPECT_EQ(lstrcmpiA(gProjectName.c_str(), project.c_str()), 0) << gProjectName;
 }
 
 TEST(FirstStart, TheFrameShowsEveryPaneWithinTheWorkArea)

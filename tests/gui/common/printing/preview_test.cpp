@@ -3,6 +3,7 @@
 // real job that runs to its end with no box.
 #include "gui/common/print_preview.h"
 #include "gui/common/text_printer.h"
+#include "gui/common/numbered_text.h"
 #include "platform/owl/application.h"
 #include "tests/gui/common/printing/print_fakes.h"
 #include "tests/gui/common/textwin/text_window_support.h"
@@ -166,6 +167,114 @@ TEST_F(PreviewTest, AJobOnTheInstalledPrinterRunsToItsEnd)
     ASSERT_EQ(gEndDocResults.size(), 1u);
     EXPECT_GT(gEndDocResults[0], 0);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// ---- Jobs laid out on the chosen printer's page, and pages far down a
+// long text. The installed printer is the one chosen in the dialog; the
+// default printer's page is either the same or the screen's. The driver's
+// job calls only count, so nothing reaches the spooler.
+struct ChosenPrinter {
+    bool defaultIsScreen = false;
+    int fromPage = 0;   // with PD_PAGENUMS when not 0
+    int toPage = 0;
+    int dialogCalls = 0;
+    int startDocs = 0;
+    int startPages = 0;
+};
+ChosenPrinter gChosen;
+
+BOOL answerChosen(PRINTDLGA* data)
+{
+    // Print asks for the default printer first, then shows the dialog.
+    const bool asDefault = ++gChosen.dialogCalls == 1;
+    if (!answerDefault(data))
+        return FALSE;
+    if (asDefault && gChosen.defaultIsScreen) {
+        DeleteDC(data->hDC);
+        data->hDC = CreateCompatibleDC(nullptr);
+    }
+    if (!asDefault && gChosen.fromPage != 0) {
+        data->Flags |= PD_PAGENUMS;
+        data->nFromPage = static_cast<WORD>(gChosen.fromPage);
+        data->nToPage = static_cast<WORD>(gChosen.toPage);
+    }
+    return TRUE;
+}
+int countStartDoc(HDC, const DOCINFOA*)
+{
+    ++gChosen.startDocs;
+    return 1;
+}
+int countStartPage(HDC)
+{
+    ++gChosen.startPages;
+    return 1;
+}
+int succeed(HDC)
+{
+    return 1;
+}
+
+class ChosenPrinterTest : public PreviewTest {
+protected:
+    // Prints the window on the installed printer as gChosen says; the result
+    // of Print.
+    bool print(cTextDisplay& window, const ChosenPrinter& chosen)
+    {
+        gChosen = chosen;
+        PrintingCalls calls = realPrintingCalls();
+        calls.printDialog = answerChosen;
+        calls.startDoc = countStartDoc;
+        calls.startPage = countStartPage;
+        calls.endPage = succeed;
+        calls.endDoc = succeed;
+        calls.abortDoc = succeed;
+        const PrintingCalls* previous = setPrintingCalls(&calls);
+        APXPrintOut printout(printer_, "", &window, true);
+        const bool printed = printer_->Print(&window, printout, true);
+        setPrintingCalls(previous);
+        return printed;
+    }
+};
+
+TEST_F(ChosenPrinterTest, EachPageIsLaidOutOnTheChosenPrintersPage)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(print(*window_, ChosenPrinter{}));
+    const int lines = window_->linesPerPage();
+    const int pages = gChosen.startPages;
+    ASSERT_GT(lines, 0);
+    // The default printer's page is the screen's, much smaller than the
+    // chosen printer's: each page still holds what the chosen page holds.
+    ChosenPrinter screenDefault;
+    screenDefault.defaultIsScreen = true;
+    ASSERT_TRUE(print(*window_, screenDefault));
+    EXPECT_EQ(window_->linesPerPage(), lines);
+    EXPECT_EQ(gChosen.startPages, pages);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ChosenPrinterTest, PagesFarDownALongTextPrintAndPagesPastItsEndSaySo)
+{
+    LinesWindow longText(numberedLines(12000));
+    showTestWindow(longText);
+    ASSERT_TRUE(print(longText, ChosenPrinter{}));   // counts the pages
+    const int pages = longText.pageCount();
+    ASSERT_GT(pages, 170);
+
+    // The last two pages of the text.
+    BoxRecorder boxes;
+    EXPECT_TRUE(print(longText, ChosenPrinter{false, pages - 1, pages}));
+    EXPECT_EQ(gChosen.startDocs, 1);
+    EXPECT_EQ(gChosen.startPages, 2);
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // Pages past the end: said so, nothing sent, not a success.
+    EXPECT_FALSE(print(longText, ChosenPrinter{false, pages + 10, pages + 11}));
+    EXPECT_EQ(gChosen.startDocs, 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, formatNumberedText(4052, pages));
+    longText.Destroy();
 }
 
 } // namespace
