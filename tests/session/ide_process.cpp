@@ -2,119 +2,101 @@
 // posts that drive its windows from outside.
 #include "tests/session/ide_process.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr DWORD kHeapCorruption = 0xC0000374;
 constexpr DWORD kPollMs = 20;
 
-std::string hex(uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-// The exceptions that mean a fault even when something handles them.
-bool alwaysAFault(DWORD code)
-{
-    return code == EXCEPTION_ACCESS_VIOLATION || code == kHeapCorruption || code == EXCEPTION_STACK_OVERFLOW ||
-           code == EXCEPTION_ILLEGAL_INSTRUCTION || code == EXCEPTION_INT_DIVIDE_BY_ZERO;
-}
-
-void closeIfSet(HANDLE handle)
-{
-    if (handle)
-        CloseHandle(handle);
-}
+std::string crashBoxText();
 
 }  // namespace
 
 IdeProcess::IdeProcess(const std::string& program, const std::string& arguments, const std::string& folder)
 {
     std::string commandLine = "\"" + program + "\" " + arguments;
-    loop_ = std::thread(&IdeProcess::debugLoop, this, commandLine, folder);
-    waitUntil([this] { return startDone_.load(); }, 30000);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION information{};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &information))
+        return;
+    process_ = information.hProcess;
+    CloseHandle(information.hThread);
+    processId_ = information.dwProcessId;
 }
 
 IdeProcess::~IdeProcess()
 {
-    if (process_ && !exited_)
-        TerminateProcess(process_, 99);
-    if (loop_.joinable())
-        loop_.join();
+    if (process_) {
+        if (!exited())
+            TerminateProcess(process_, 99);
+        CloseHandle(process_);
+    }
 }
 
-std::vector<std::string> IdeProcess::faults() const
+bool IdeProcess::exited() const
 {
-    std::lock_guard<std::mutex> hold(faultsLock_);
+    return process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+}
+
+DWORD IdeProcess::exitCode() const
+{
+    DWORD code = STILL_ACTIVE;
+    if (process_)
+        GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+std::vector<std::string> IdeProcess::faults()
+{
+    // Wine's crash handler shows its box once the program has faulted; it is
+    // closed here, so that nothing waits on it.
+    const std::string text = crashBoxText();
+    if (!text.empty())
+        faults_.push_back(text);
     return faults_;
 }
 
 bool IdeProcess::waitExit(DWORD milliseconds)
 {
-    return waitUntil([this] { return exited_.load(); }, milliseconds);
+    return process_ && WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0;
 }
 
-// Debug events go to the thread that started the program, so this thread
-// starts it and serves its events until it ends.
-void IdeProcess::debugLoop(std::string commandLine, std::string folder)
+namespace {
+
+struct CrashSearch {
+    std::string text;
+};
+
+BOOL CALLBACK closeCrashBox(HWND window, LPARAM parameter)
 {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION information{};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
-                        folder.c_str(), &startup, &information)) {
-        startDone_ = true;
-        return;
-    }
-    process_ = information.hProcess;
-    CloseHandle(information.hThread);
-    processId_ = information.dwProcessId;
-    startDone_ = true;
-    for (;;) {
-        DEBUG_EVENT event{};
-        if (!WaitForDebugEvent(&event, INFINITE))
-            break;
-        DWORD status = DBG_CONTINUE;
-        switch (event.dwDebugEventCode) {
-        case CREATE_PROCESS_DEBUG_EVENT: closeIfSet(event.u.CreateProcessInfo.hFile); break;
-        case LOAD_DLL_DEBUG_EVENT: closeIfSet(event.u.LoadDll.hFile); break;
-        case EXCEPTION_DEBUG_EVENT:
-            // The loader's first break-in is the debugger's, every other
-            // exception goes back to the program's own handlers.
-            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT ||
-                !event.u.Exception.dwFirstChance) {
-                noteException(event.u.Exception);
-                status = DBG_EXCEPTION_NOT_HANDLED;
-            }
-            break;
-        default: break;
-        }
-        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) {
-            exitCode_ = event.u.ExitProcess.dwExitCode;
-            ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
-            exited_ = true;
-            break;
-        }
-        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
-    }
+    if (!IsWindowVisible(window))
+        return TRUE;
+    const std::string text = dialogText(window);
+    if (windowText(window) != "Program Error" && text.find("serious problem") == std::string::npos)
+        return TRUE;
+    reinterpret_cast<CrashSearch*>(parameter)->text = "crash box: " + text;
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return FALSE;
 }
 
-void IdeProcess::noteException(const EXCEPTION_DEBUG_INFO& info)
+std::string crashBoxText()
 {
-    const EXCEPTION_RECORD& record = info.ExceptionRecord;
-    if (info.dwFirstChance && !alwaysAFault(record.ExceptionCode))
-        return;
-    std::string text = (info.dwFirstChance ? "exception " : "unhandled exception ") + hex(record.ExceptionCode) +
-                       " at " + hex(reinterpret_cast<uintptr_t>(record.ExceptionAddress));
-    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2)
-        text += (record.ExceptionInformation[0] ? " writing " : " reading ") + hex(record.ExceptionInformation[1]);
-    std::lock_guard<std::mutex> hold(faultsLock_);
-    faults_.push_back(text);
+    CrashSearch search;
+    // The box may come a moment after the program's end.
+    waitUntil(
+        [&] {
+            EnumWindows(closeCrashBox, reinterpret_cast<LPARAM>(&search));
+            return !search.text.empty();
+        },
+        1000);
+    return search.text;
 }
+
+}  // namespace
 
 // ---- Windows of another program
 
@@ -197,6 +179,29 @@ HWND mdiChild(HWND client, const std::string& captionStart)
         if (windowText(child).rfind(captionStart, 0) == 0)
             return child;
     return nullptr;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+HWND editorOf(HWND client, const std::string& fileName)
+{
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (lowerCase(windowText(child)).find(lowerCase(fileName)) != std::string::npos)
+            return child;
+    return nullptr;
+}
+
+std::string mdiCaptions(HWND client)
+{
+    std::string joined;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        joined += "[" + windowText(child) + (IsWindowVisible(child) ? "" : " hidden") + "]";
+    return joined;
 }
 
 namespace {

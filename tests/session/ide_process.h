@@ -1,49 +1,38 @@
-// The IDE started as a program of its own: vireon.exe run under a small
-// debugger loop (so that a fault anywhere in its life, static destruction
-// included, is seen as it happens, with no crash box), and the Win32 reads
-// and posts by which a test drives and inspects its windows from outside.
+// The IDE started as a program of its own, with what shows that it faulted
+// (Wine's crash box; a fault in static destruction still ends with exit
+// code 0), and the Win32 reads and posts by which a test drives and inspects
+// its windows from outside.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class IdeProcess {
 public:
     // Starts the program with the command line in the folder.
     IdeProcess(const std::string& program, const std::string& arguments, const std::string& folder);
-    // Ends a program still running (a failed test) and the debugger loop.
+    // Ends a program still running (a failed test).
     ~IdeProcess();
     IdeProcess(const IdeProcess&) = delete;
     IdeProcess& operator=(const IdeProcess&) = delete;
 
     bool started() const { return processId_ != 0; }
     DWORD processId() const { return processId_; }
-    bool exited() const { return exited_; }
-    DWORD exitCode() const { return exitCode_; }
-    // Faults seen: every exception the program did not handle, and every
-    // access violation or heap corruption even when handled.
-    std::vector<std::string> faults() const;
+    bool exited() const;
+    DWORD exitCode() const;
+    // The text of the crash box Wine shows for a fault of the program (the
+    // box is closed), or nothing.
+    std::vector<std::string> faults();
 
     // Waits for the program's end; false when it still runs after the limit.
     bool waitExit(DWORD milliseconds);
 
 private:
-    void debugLoop(std::string commandLine, std::string folder);
-    void noteException(const EXCEPTION_DEBUG_INFO& info);
-
-    std::thread loop_;
-    std::atomic<DWORD> processId_{0};
-    std::atomic<bool> startDone_{false};
-    std::atomic<bool> exited_{false};
-    std::atomic<DWORD> exitCode_{STILL_ACTIVE};
     HANDLE process_ = nullptr;
-    mutable std::mutex faultsLock_;
+    DWORD processId_ = 0;
     std::vector<std::string> faults_;
 };
 
@@ -63,6 +52,11 @@ std::string className(HWND window);
 HWND mdiClientOf(HWND frame);
 // The MDI child of the client whose caption starts with the text.
 HWND mdiChild(HWND client, const std::string& captionStart);
+// The MDI child whose caption holds the file name (any case).
+HWND editorOf(HWND client, const std::string& fileName);
+// Every MDI child's caption, for a failure's message.
+std::string mdiCaptions(HWND client);
+std::string lowerCase(std::string text);
 // The texts of every status-bar pane of the frame.
 std::vector<std::string> statusPanes(HWND frame);
 // The text of every static control of a dialog (a message box's text).

@@ -8,6 +8,7 @@
 #include "tests/session/ide_process.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_capture.h"
 
 #include "compcore/base/version.h"
 
@@ -16,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -38,6 +40,10 @@ constexpr int kWatchExpression = 101;
 constexpr int kWatchAdd = 103;
 constexpr int kGoToLineNumber = 101;
 constexpr int kDumpAddress = 102;
+constexpr unsigned kDisplayOptions = 97;
+// The face and size boxes of the system's font dialog.
+constexpr int kFontFaceBox = 0x470;
+constexpr int kFontSizeBox = 0x472;
 
 constexpr DWORD kStartMs = 20000;
 constexpr DWORD kStepMs = 20000;
@@ -119,7 +125,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(board.started());
-        board.setChallenge("off");
+        board.setLogin(0, "");
         folder.addFile("session.c", kProgram);
         folder.addFile("session.vrp", "[COMM]\r\nuse TCP=1\r\nTCP Port=" + std::to_string(board.port()) +
                                           "\r\nNet Address=127.0.0.1\r\nEthernet Response Timeout=5000\r\n");
@@ -137,9 +143,8 @@ protected:
                               kStartMs));
         client = mdiClientOf(frame);
         ASSERT_TRUE(client);
-        ASSERT_TRUE(waitUntil([this] { return mdiChild(client, folder.file("session.c")) ||
-                                              mdiChild(client, "session.c"); }, kStartMs))
-            << "the source did not open";
+        ASSERT_TRUE(waitUntil([this] { return editorOf(client, "session.c"); }, kStartMs))
+            << "the source did not open: " << mdiCaptions(client);
     }
 
     bool modeIs(const char* mode) const
@@ -160,9 +165,11 @@ protected:
         return count;
     }
 
-    // Waits for the IDE to stand stopped with no dialog open; a box that
-    // appears instead is a failure with its text.
-    testing::AssertionResult awaitStop(const char* what, int stopsBefore)
+    // Waits for the IDE to stand stopped with no dialog open, after a stop
+    // the board counted beyond the given count (a compile restarts the
+    // board's count: -1 waits for the IDE alone, which stands in edit mode
+    // before a compile); a box that appears instead is a failure with its text.
+    testing::AssertionResult awaitStop(const char* what, int stopsBefore = -1)
     {
         std::string box;
         const bool stopped = waitUntil(
@@ -172,17 +179,42 @@ protected:
                     if (!text.empty() && GetDlgItem(dialog, IDOK) && !GetDlgItem(dialog, 101))
                         box = windowText(dialog) + ": " + text;
                 }
-                return !box.empty() ||
-                       (boardStops() > stopsBefore && modeIs("Stopped") && !findDialog(ide->processId()));
+                return !box.empty() || (modeIs("Stopped") && !findDialog(ide->processId()) &&
+                                        board.command("target state").find("stopped") != std::string::npos &&
+                                        boardStops() > stopsBefore);
             },
             kStepMs);
         if (stopped && box.empty())
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << what << " did not stop" << (box.empty() ? "" : ": box " + box)
-                                           << "; board " << board.command("target state");
+                                           << "; board " << board.command("target state") << "; " << shown();
     }
 
     void command(unsigned id) { PostMessageA(frame, WM_COMMAND, id, 0); }
+
+    // With VIREON_SESSION_PICTURES=FOLDER set, a picture of the frame as
+    // FOLDER\NAME.bmp (for a look at the windows by hand).
+    void picture(const char* name) const
+    {
+        const char* folderName = std::getenv("VIREON_SESSION_PICTURES");
+        if (folderName && *folderName)
+            WindowCapture(frame, true).save(std::string(folderName) + "\\" + name + ".bmp");
+    }
+
+    // What the IDE shows, for a failure's message (with a picture beside the
+    // test program).
+    std::string shown() const
+    {
+        std::string text = ide->exited() ? "the program ended (" + std::to_string(ide->exitCode()) + "), " : "";
+        for (const std::string& fault : ide->faults())
+            text += fault + ", ";
+        text += "windows " + mdiCaptions(client) + ", status";
+        for (const std::string& pane : statusPanes(frame))
+            text += " [" + pane + "]";
+        if (HWND dialog = findDialog(ide->processId()))
+            text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
+        return text + ", " + WindowCapture(frame, true).keepForInspection("session_failure.bmp");
+    }
 
     // Opens a dialog by its command and waits for it.
     HWND openDialog(unsigned id, const char* caption)
@@ -243,7 +275,7 @@ protected:
         RECT own{};
         GetWindowRect(child, &own);
         for (HWND above = GetWindow(child, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
-            if (!IsWindowVisible(above) || windowText(above).find("session.c") == std::string::npos)
+            if (!IsWindowVisible(above) || lowerCase(windowText(above)).find("session.c") == std::string::npos)
                 continue;
             RECT other{};
             RECT overlap{};
@@ -265,10 +297,10 @@ protected:
                 return ide->exited();
             },
             kStepMs);
-        ASSERT_TRUE(ended) << run << ": the program did not end";
-        EXPECT_EQ(ide->exitCode(), 0u) << run;
         for (const std::string& fault : ide->faults())
             ADD_FAILURE() << run << ": " << fault;
+        ASSERT_TRUE(ended || ide->waitExit(kStepMs)) << run << ": the program did not end";
+        EXPECT_EQ(ide->exitCode(), 0u) << run;
     }
 
     SimBoard board;
@@ -285,9 +317,8 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     // The first run: compile to main, a breakpoint in the loop and a run to it.
     start();
     ASSERT_FALSE(HasFatalFailure());
-    int stops = boardStops();
     command(kCompile);
-    ASSERT_TRUE(awaitStop("the compile", stops));
+    ASSERT_TRUE(awaitStop("the compile"));
 
     HWND goTo = openDialog(kGoToLine, "Go to Line");
     ASSERT_TRUE(goTo);
@@ -295,7 +326,7 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     pressButton(goTo, IDOK);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(goTo); }, kStepMs));
     command(kToggleBreakpoint);
-    stops = boardStops();
+    const int stops = boardStops();
     command(kRun);
     ASSERT_TRUE(awaitStop("the run to the breakpoint", stops));
     EXPECT_NE(board.command("target state").find("stopped"), std::string::npos);
@@ -310,6 +341,7 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     setDialogItemText(dump, kDumpAddress, "0x4000");
     pressButton(dump, IDOK);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(dump); }, kStepMs));
+    picture("dump_window");
     EXPECT_TRUE(waitUntil([&] { return debugWindows().size() == std::size(kDebugCaptions); }, kStepMs))
         << "debug windows open: " << debugWindows().size();
 
@@ -321,9 +353,8 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     const std::map<std::string, Placement> left = debugWindows();
     command(kLeaveDebugging);
     ASSERT_TRUE(waitUntil([&] { return modeIs("Edit"); }, kStepMs));
-    stops = boardStops();
     command(kCompile);
-    ASSERT_TRUE(awaitStop("the second compile", stops));
+    ASSERT_TRUE(awaitStop("the second compile"));
     exitAndCheck("first run");
     ASSERT_FALSE(HasFatalFailure());
 
@@ -331,10 +362,10 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     start();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(statusPanes(frame).front().find("session"), std::string::npos) << "project " << statusPanes(frame).front();
-    stops = boardStops();
     command(kCompile);
-    ASSERT_TRUE(awaitStop("the compile after the restart", stops));
+    ASSERT_TRUE(awaitStop("the compile after the restart"));
     const std::map<std::string, Placement> back = debugWindows();
+    picture("restored_windows");
     for (const auto& [caption, was] : left) {
         auto found = back.find(caption);
         if (found == back.end()) {
@@ -349,6 +380,22 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
         EXPECT_EQ(now.bottom - now.top, was.rect.bottom - was.rect.top) << caption;
         EXPECT_FALSE(coveredByEditor(mdiChild(client, caption))) << caption << " lies under the editor";
     }
+
+    // The font dialog opens on the font in use, at its size.
+    HWND display = openDialog(kDisplayOptions, "Display Options");
+    ASSERT_TRUE(display);
+    pressButton(display, IDOK);
+    HWND font = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (font = findDialog(ide->processId(), "Font")); }, kStepMs));
+    ASSERT_TRUE(waitUntil([&] { return !windowText(GetDlgItem(font, kFontSizeBox)).empty(); }, kStepMs));
+    if (const char* folderName = std::getenv("VIREON_SESSION_PICTURES"); folderName && *folderName)
+        WindowCapture(font, true).save(std::string(folderName) + "\\font_dialog.bmp");
+    EXPECT_EQ(windowText(GetDlgItem(font, kFontSizeBox)), "10");
+    EXPECT_FALSE(windowText(GetDlgItem(font, kFontFaceBox)).empty());
+    pressButton(font, IDCANCEL);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(font); }, kStepMs));
+    pressButton(display, IDCANCEL);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(display); }, kStepMs));
     exitAndCheck("second run");
 }
 
