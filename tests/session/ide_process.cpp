@@ -196,6 +196,15 @@ HWND editorOf(HWND client, const std::string& fileName)
     return nullptr;
 }
 
+int editorCount(HWND client, const std::string& fileName)
+{
+    int count = 0;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (lowerCase(windowText(child)).find(lowerCase(fileName)) != std::string::npos)
+            ++count;
+    return count;
+}
+
 std::string mdiCaptions(HWND client)
 {
     std::string joined;

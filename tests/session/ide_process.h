@@ -54,6 +54,7 @@ HWND mdiClientOf(HWND frame);
 HWND mdiChild(HWND client, const std::string& captionStart);
 // The MDI child whose caption holds the file name (any case).
 HWND editorOf(HWND client, const std::string& fileName);
+int editorCount(HWND client, const std::string& fileName);
 // Every MDI child's caption, for a failure's message.
 std::string mdiCaptions(HWND client);
 std::string lowerCase(std::string text);

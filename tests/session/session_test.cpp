@@ -198,7 +198,7 @@ protected:
     {
         const char* folderName = std::getenv("VIREON_SESSION_PICTURES");
         if (folderName && *folderName)
-            WindowCapture(frame, true).save(std::string(folderName) + "\\" + name + ".bmp");
+            WindowCapture(frame).save(std::string(folderName) + "\\" + name + ".bmp");
     }
 
     // What the IDE shows, for a failure's message (with a picture beside the
@@ -338,7 +338,7 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
         command(id);
     HWND dump = openDialog(kDumpAt, "Memory Dump");
     ASSERT_TRUE(dump);
-    setDialogItemText(dump, kDumpAddress, "0x4000");
+    setDialogItemText(dump, kDumpAddress, "4000");
     pressButton(dump, IDOK);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(dump); }, kStepMs));
     picture("dump_window");
@@ -362,6 +362,8 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     start();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(statusPanes(frame).front().find("session"), std::string::npos) << "project " << statusPanes(frame).front();
+    // The project brought the source back; the file argument adds no second editor.
+    EXPECT_EQ(editorCount(client, "session.c"), 1) << mdiCaptions(client);
     command(kCompile);
     ASSERT_TRUE(awaitStop("the compile after the restart"));
     const std::map<std::string, Placement> back = debugWindows();
@@ -390,7 +392,10 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     ASSERT_TRUE(waitUntil([&] { return !windowText(GetDlgItem(font, kFontSizeBox)).empty(); }, kStepMs));
     if (const char* folderName = std::getenv("VIREON_SESSION_PICTURES"); folderName && *folderName)
         WindowCapture(font, true).save(std::string(folderName) + "\\font_dialog.bmp");
-    EXPECT_EQ(windowText(GetDlgItem(font, kFontSizeBox)), "10");
+    // 10 points (the settings' default) as the dialog rounds the font's
+    // pixel height back to points (10.5 at 96 dots an inch).
+    const int size = std::atoi(windowText(GetDlgItem(font, kFontSizeBox)).c_str());
+    EXPECT_TRUE(size == 10 || size == 11) << size;
     EXPECT_FALSE(windowText(GetDlgItem(font, kFontFaceBox)).empty());
     pressButton(font, IDCANCEL);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(font); }, kStepMs));
