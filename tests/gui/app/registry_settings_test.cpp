@@ -60,7 +60,9 @@ protected:
 
 Values fontAndColours(const char* foreground = "Default", const char* background = "Default")
 {
-    return {{"Font Height", dw(10)},          {"Font Name", sz("Courier New")},
+    // The face in use: the stored default, or a fixed-pitch face that exists
+    // when the system lacks it.
+    return {{"Font Height", dw(10)},          {"Font Name", sz(gDisplayOptions[kEditorDisplay].font.lfFaceName)},
             {"Font Weight", dw(400)},         {"Foreground", sz(foreground)},
             {"Background", sz(background)},   {"Selection Fg", sz("Default")},
             {"Selection Bg", sz("Default")}};
