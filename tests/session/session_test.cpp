@@ -213,7 +213,7 @@ protected:
             text += " [" + pane + "]";
         if (HWND dialog = findDialog(ide->processId()))
             text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
-        return text + ", " + WindowCapture(frame, true).keepForInspection("session_failure.bmp");
+        return text + ", " + WindowCapture(frame, true).keepForInspection("session_failure");
     }
 
     // Opens a dialog by its command and waits for it.
