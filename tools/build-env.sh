@@ -10,7 +10,7 @@ BUILD_DIR="${VIREON_BUILD_DIR:-$ROOT/build}"
 # xdotool types the keys of the road test that drives the IDE in a process of
 # its own (tests/tools/board_road_test.sh).
 REQUIRED_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth
-                   googletest pccts socat binutils xdotool)
+                   googletest pccts socat binutils xdotool x11-utils)
 
 # What the IDE needs to run: the program (which pulls in the language
 # library) and the simulated board that ./vireon --board starts. ./vireon
@@ -64,5 +64,20 @@ setup_wine_environment() {
     if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
         mkdir -p "$fonts"
         cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+    fi
+}
+
+# give_unmanaged_windows_without_window_manager PROGRAM.exe: on a bare X
+# server (Xvfb, no window manager) Wine waits up to 2 s whenever a managed
+# top-level window is hidden (the busy box, several times a compile) and lets
+# a maximised frame's bottom, status bar included, lie off the screen; the
+# program then gets unmanaged windows, which Wine places itself. Under a
+# window manager the program's windows stay managed.
+give_unmanaged_windows_without_window_manager() {
+    local key="HKCU\\Software\\Wine\\AppDefaults\\$1\\X11 Driver"
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        wine reg delete "$key" /v Managed /f >/dev/null 2>&1 || true
+    else
+        wine reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     fi
 }

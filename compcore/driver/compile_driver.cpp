@@ -338,11 +338,13 @@ int compileAndLoad(const char* sourcePath)
     // a compile of another window sharing the folder never mixes in its own.
     OutputBatch outputs;
     int status = 0;
+    announceWrittenFiles(false);
     {
         const LibraryStreamsHeld libraries;
         status = compileAndLoadFiles(sourcePath);
     }
     const std::vector<std::string> kept = outputs.commit();
+    announceWrittenFiles(kept.empty());
     for (const std::string& path : kept)
         reportError(1, 1, loadResourceString(kNotReplacedText), path.c_str());
     return kept.empty() ? status : status | getErrorStatus() | kStatusFailed;

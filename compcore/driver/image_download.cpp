@@ -32,6 +32,10 @@ FILE* gImageFile = nullptr;
 
 namespace {
 
+// The notice that the image files were written waits until the compile has
+// given them their names.
+bool gFilesWrittenPending = false;
+
 constexpr unsigned kFilesWrittenText = 731;
 constexpr unsigned kToFlashCaption = 834;
 constexpr unsigned kToRamCaption = 835;
@@ -165,7 +169,7 @@ void writeHexCopy(const char* sourcePath)
         closeOutput(hex);
     if (bin)
         std::fclose(bin);
-    showMessage(1, "%s", loadResourceString(kFilesWrittenText));
+    gFilesWrittenPending = true;
 }
 
 // Lists a file of the transfer that cannot be opened or written.
@@ -320,4 +324,12 @@ bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
     closeBinFile();
     writeHexCopy(sourcePath);
     return true;
+}
+
+void announceWrittenFiles(bool inPlace)
+{
+    const bool pending = gFilesWrittenPending;
+    gFilesWrittenPending = false;
+    if (pending && inPlace)
+        showMessage(1, "%s", loadResourceString(kFilesWrittenText));
 }

@@ -16,3 +16,6 @@ constexpr uint32_t kFlashStagingOffset = 0x80000;
 // Transfers the image whose first 1 KB block is firstBlockKb; true when it
 // wrote the ".bin". Link errors throw xTCErr, Cancel throws xUserCancel.
 bool transferImage(const char* sourcePath, uint32_t firstBlockKb);
+// Says that the image files were written, once they stand under their own
+// names (inPlace); a compile whose files were not put in place says nothing.
+void announceWrittenFiles(bool inPlace);

@@ -105,6 +105,16 @@ void clearBreakpointTable()
         gTracker.currentFile = std::make_unique<QnString>("");
 }
 
+void releaseBreakpointTable()
+{
+    // The handles go while the string table and its pools still exist; the
+    // tracker's own handle comes from a pool, so a static destructor must
+    // never be the one to free it.
+    gBrkptTable.clear();
+    gTracker.currentFile.reset();
+    gTracker.pendingMarks = 0;
+}
+
 void beginSourceSpans(const QnString& file, uint16_t line, uint8_t column, ADDR24 address)
 {
     if (gTracker.currentFile)

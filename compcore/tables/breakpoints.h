@@ -74,6 +74,9 @@ extern QBrkptTable gBrkptTable;
 // Deletes every span; pending marks 0; the current file (empty) is created the
 // first time.
 void clearBreakpointTable();
+// Frees every span and the tracker's file handle (program end, before the
+// string table goes): no span is recorded until the next clear.
+void releaseBreakpointTable();
 // A new source starts: current file, mark and region mark set; nothing recorded.
 void beginSourceSpans(const QnString& file, uint16_t line, uint8_t column, ADDR24 address);
 // A statement starts here: records the span of the previous mark (same file

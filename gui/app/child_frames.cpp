@@ -389,17 +389,17 @@ void cDebugFrame::SetupWindow()
     if (!record_)
         return;
     record_->open = 1;
-    if (record_->state != 0) {
+    TWindow* client = GetParentObject();
+    RECT clientArea{};
+    ::GetClientRect(client->GetHandle(), &clientArea);
+    if (record_->shownWithin(clientArea)) {
         record_->apply(GetHandle());
         return;
     }
     if (kind_.rows == 0) {
-        // The lower third of the MDI client.
-        TWindow* client = GetParentObject();
-        RECT area{};
-        ::GetWindowRect(client->GetHandle(), &area);
-        const int top = area.bottom * 2 / 3;
-        ::SetWindowPos(GetHandle(), nullptr, area.left, top, area.right - area.left, area.bottom - top,
+        // The lower third of the MDI client (in its own coordinates).
+        const int top = clientArea.bottom * 2 / 3;
+        ::SetWindowPos(GetHandle(), nullptr, 0, top, clientArea.right, clientArea.bottom - top,
                        SWP_NOACTIVATE | SWP_NOZORDER);
     } else {
         sizeToText(kind_.rows, kind_.columns);

@@ -28,6 +28,7 @@
 #include "gui/app/command_handler.h"
 #include "gui/app/debugger_control.h"
 #include "gui/app/main_frame.h"
+#include "gui/app/status_bar.h"
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/target_prep.h"
 #include "gui/app/vrxmainw.h"
@@ -48,6 +49,7 @@ namespace {
 constexpr const char* kShellSourceFile = "gui\\vrxmainw";
 constexpr int32_t kCompileFailedLine = 1288;
 constexpr int32_t kCompilingText = 730;
+constexpr int32_t kCompileCancelledText = 4031;
 constexpr uint32_t kNoDebugRestartFlash = 4001;
 constexpr uint32_t kNoDebugRestartRam = 4024;
 constexpr uint32_t kRamImageInFile = 4025;
@@ -323,6 +325,8 @@ int16_t cMainWindow::runCompile()
             active->SetFocus();
         }
         gCompileToFile = 0;
+        if (gStatusBar)
+            gStatusBar->setMessage(loadResourceString(kCompileCancelledText));
         return 0;
     } catch (const xErr& error) {
         errorWithoutMessages = getErrorStatus() == 0;

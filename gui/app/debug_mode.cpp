@@ -104,6 +104,10 @@ void cMainWindow::setDebugMode(int mode)
                 continue;
             frames_[which] = nullptr;
             try {
+                // Its place is kept for the next time it opens (this session
+                // or the next one).
+                if (frame->GetHandle())
+                    placements_[which].capture(frame->GetHandle());
                 if (frame->GetHandle())
                     frame->Destroy();
             } catch (...) {

@@ -281,6 +281,7 @@ void showExecutionPoint()
     colourStatement(view, window->executionPos, gExecutionFg, gExecutionBg);
     window->activateFrame(frame, kActivateWindow);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    window->keepDebugWindowsAbove(frame);
     frame->SetFocus();
 }
 
@@ -369,7 +370,8 @@ void showDisassemblyAt(ADDR24 address)
 {
     if (!gMainWindow)
         return;
-    if (cTextAssembly* assembly = gMainWindow->openAssemblyWindow(0))
+    // Asked for by the user: the window is shown, created when it is closed.
+    if (cTextAssembly* assembly = gMainWindow->openAssemblyWindow(kCreateWindow | kActivateWindow))
         showDisassembly(address, 3, assembly);
 }
 
@@ -382,7 +384,7 @@ void showMemoryDumpAt(std::uint32_t address, bool toFile, std::FILE* file)
     }
     if (!gMainWindow)
         return;
-    if (cTextDump* dump = gMainWindow->openDumpWindow(0)) {
+    if (cTextDump* dump = gMainWindow->openDumpWindow(kCreateWindow | kActivateWindow)) {
         dump->clear();
         gDumpLogicalAddress = toAddr24(addr24Value(gDumpLogicalAddress) & ~std::uint32_t{0xF});
         gDumpPhysicalAddress = address;

@@ -2,8 +2,10 @@
 #include "gui/app/help.h"
 
 #include "gui/app/registry_settings.h"
+#include "gui/common/numbered_text.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
 
 #include <shellapi.h>
 
@@ -17,6 +19,20 @@ char gInstructionHelpPath[260] = "";
 namespace {
 
 constexpr uint32_t kNoBrowser = 4004;
+constexpr uint32_t kMissingDocument = 4032;
+
+// A document of the installation (a path, not an address) is found beside
+// the program; empty when the file is not there.
+std::string installedDocument(const char* value)
+{
+    std::string path = value;
+    if (path.find("://") != std::string::npos)
+        return path;
+    const bool absolute = path.size() > 1 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'));
+    if (!absolute)
+        path = std::string(gExeDir) + path;
+    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
+}
 constexpr const char* kBrowserCommandKey = "http\\shell\\open\\command";
 
 std::string lowered(const std::string& text)
@@ -117,7 +133,13 @@ void openOnlineDocument(const char* valueName, const char* defaultValue)
         if (personality)
             RegCloseKey(personality);
         if (value[0] != '\0') {
-            const std::string parameter = browserParameter(value);
+            const std::string document = installedDocument(value);
+            if (document.empty()) {
+                showModalBox(GetActiveWindow(), formatNumberedText(kMissingDocument, value).c_str(),
+                             "Online Documents", MB_OK | MB_ICONINFORMATION);
+                return;
+            }
+            const std::string parameter = browserParameter(document.c_str());
             HINSTANCE result =
                 ShellExecuteA(nullptr, nullptr, browser.c_str(), parameter.c_str(), nullptr, SW_SHOWDEFAULT);
             started = reinterpret_cast<INT_PTR>(result) > 32;

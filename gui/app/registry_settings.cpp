@@ -655,6 +655,47 @@ void saveSettings()
     saveHistories();
 }
 
+namespace {
+
+int CALLBACK noteFaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The stored face when the system has it; else the fixed-pitch face the font
+// mapper gives for the font, so that the windows and the font dialog show
+// one and the same font that exists (a fresh system may lack the stored one).
+void useExistingFace(LOGFONTA& font)
+{
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return;
+    LOGFONTA probe{};
+    probe.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(probe.lfFaceName, font.lfFaceName, LF_FACESIZE);
+    bool found = false;
+    if (probe.lfFaceName[0])
+        EnumFontFamiliesExA(screen, &probe, noteFaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    if (!found) {
+        LOGFONTA mapped = font;
+        mapped.lfFaceName[0] = '\0';
+        mapped.lfCharSet = DEFAULT_CHARSET;
+        mapped.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        if (HFONT handle = CreateFontIndirectA(&mapped)) {
+            HGDIOBJ old = SelectObject(screen, handle);
+            char face[LF_FACESIZE] = {};
+            if (GetTextFaceA(screen, LF_FACESIZE, face) > 0 && face[0])
+                lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+            SelectObject(screen, old);
+            DeleteObject(handle);
+        }
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
 void loadWindowFont(int section, LOGFONTA& font)
 {
     SectionKey key(section);
@@ -665,6 +706,7 @@ void loadWindowFont(int section, LOGFONTA& font)
     font.lfWeight = readSettingNumber(key, "Font Weight", FW_NORMAL);
     font.lfCharSet = static_cast<BYTE>(readSettingNumber(key, "Character Set", 1));
     font.lfPitchAndFamily = FIXED_PITCH;
+    useExistingFace(font);
 }
 
 void saveWindowFont(int section, const LOGFONTA& font)

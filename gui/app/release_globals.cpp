@@ -10,6 +10,7 @@
 #include "compcore/input/preprocessor_statics.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/vr_project.h"
+#include "compcore/tables/breakpoints.h"
 #include "compcore/tables/compile_tables.h"
 #include "gui/app/language_library.h"
 #include "gui/common/vrxfnins.h"
@@ -33,6 +34,7 @@ void releaseGlobals()
     releaseCompileTables();
     releasePreprocessorStatics();
     destroyLibraryMasters();
+    releaseBreakpointTable();
     freeQnStrings();
     freeFixupTables();
     freeFunctionChains();

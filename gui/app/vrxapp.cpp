@@ -11,6 +11,7 @@
 #include "compcore/project/project_standins.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/check_marks.h"
+#include "gui/app/child_frames.h"
 #include "gui/app/language_library.h"
 #include "gui/app/main_frame.h"
 #include "gui/app/mem_err_handler.h"
@@ -266,6 +267,15 @@ void openSourceArgument(const char* fileArgument)
     // An argument too long for a path was refused at start-up already.
     if (!fileArgument || !fileArgumentFits(fileArgument) || isProjectArgument(fileArgument) || !gMainWindow)
         return;
+    // A file the project has opened already gets no second editor: its
+    // editor comes to the front.
+    char full[MAX_PATH];
+    if (GetFullPathNameA(fileArgument, MAX_PATH, full, nullptr) > 0) {
+        if (cEditFrame* open = cEditFrame::findByFileName(full)) {
+            gMainWindow->activateFrame(open, kActivateWindow);
+            return;
+        }
+    }
     try {
         gMainWindow->openFile(fileArgument, 1);
     } catch (const xErr& error) {

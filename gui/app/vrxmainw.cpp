@@ -694,6 +694,17 @@ void cMainWindow::showFrame(cFrame* frame, uint32_t flags)
     frame->Show((flags & kActivateWindow) ? SW_SHOW : SW_SHOWNA);
 }
 
+void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
+{
+    // A maximised editor covers every other child by choice of the user.
+    if (!editor || !editor->GetHandle() || editor->IsZoomed())
+        return;
+    for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
+        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible())
+            ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // ---- Editors
 
 cTextEdit* cMainWindow::findEditor(const char* fileName, uint32_t flags)

@@ -68,6 +68,9 @@ public:
     void activateFrame(cFrame* frame, uint32_t flags);
     void refreshActiveChild(uint32_t flags);
     void showFrame(cFrame* frame, uint32_t flags);
+    // Puts the open debug windows back above an editor just raised (for a
+    // stop), without taking the activation from it.
+    void keepDebugWindowsAbove(cFrame* editor);
 
     // ---- Editors.
     // With a name: that file's editor (bit 1 activates it; bits 0 or 1 open

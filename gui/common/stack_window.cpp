@@ -9,6 +9,7 @@
 #include "gui/common/text_position.h"
 #include "gui/common/window_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -31,16 +32,22 @@ void appendWords(cTextStack& window, uint16_t sp, const uint8_t* bytes, int word
     }
 }
 
-// Holds back repainting while a block is appended; the caret then goes to
-// the end.
+// The execution-point header's lines above each block.
+constexpr int kHeaderLines = 2;
+
+// Holds back repainting while a block of lines is appended; the caret then
+// goes to the end, and the view starts at the block's header, so that the
+// stop and the words from SP show first rather than the memory above them.
 template <class Append>
-void appendBlock(cTextStack& window, Append append)
+void appendBlock(cTextStack& window, int blockLines, Append append)
 {
     {
         RedrawHold hold(window);
         append();
     }
     window.setCursor(textPosition(window.lineCount() - 1, 0));
+    const int headerLine = std::max(window.lineCount() - blockLines, 0);
+    window.vScroll(SB_THUMBPOSITION, headerLine + 1);
 }
 
 } // namespace
@@ -88,7 +95,7 @@ void cTextStack::cmHelp()
 
 void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count)
 {
-    appendBlock(window, [&] {
+    appendBlock(window, kHeaderLines + count / 2, [&] {
         appendExecutionHeader(registers.pc, window);
         appendWords(window, registers.sp, words, count / 2);
     });
@@ -96,7 +103,7 @@ void showStackWords(cTextStack& window, const TargetRegisters& registers, const 
 
 void showStackFromMemory(cTextStack& window, const TargetRegisters& registers, uint16_t wordCount)
 {
-    appendBlock(window, [&] {
+    appendBlock(window, kHeaderLines + wordCount, [&] {
         appendExecutionHeader(registers.pc, window);
         std::vector<uint8_t> bytes(static_cast<size_t>(wordCount) * 2);
         tcReadLogical(makeAddr24(0, registers.sp), static_cast<uint16_t>(bytes.size()), bytes.data());

@@ -52,8 +52,10 @@ cDlgMsg::cDlgMsg(TWindow* owner, uint8_t mode, const char* caption)
     if (mode == 1) {
         char cancelText[64];
         loadResourceStringInto(kCancelText, cancelText, sizeof cancelText);
+        // Not the default button: an Enter meant for a box that opens over
+        // this one must not cancel the operation.
         cancel_ = new TButton(this, IDCANCEL, cancelText, (width - 8 * baseX) / 2, 5 * baseY, 8 * baseX, 2 * baseY,
-                              true);
+                              false);
         cancel_->Attr.Style |= WS_TABSTOP;
     }
 }
@@ -93,6 +95,10 @@ LRESULT cDlgMsg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         cancelled_ = 1;
         tcAbort();
     }
+    // Enter asks the dialog for its default command, OK, which this box does
+    // not have: it does nothing.
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
+        return 0;
     return TDialog::WindowProc(message, wParam, lParam);
 }
 

@@ -80,6 +80,17 @@ void FramePlacement::apply(HWND window) const
     }
 }
 
+bool FramePlacement::shownWithin(const RECT& area) const
+{
+    // A corner of the caption at least must lie inside the area.
+    constexpr LONG kVisibleMinimum = 16;
+    const RECT& r = placement.rcNormalPosition;
+    if (state == 0 || r.right - r.left <= 0 || r.bottom - r.top <= 0)
+        return false;
+    return r.left + kVisibleMinimum <= area.right && r.right - kVisibleMinimum >= area.left &&
+           r.top + kVisibleMinimum <= area.bottom && r.top >= area.top - kVisibleMinimum;
+}
+
 uint16_t gTabWidth = 3;
 uint16_t gAutoIndent = 1;
 uint16_t gRemoveTrailingWhitespace = 1;

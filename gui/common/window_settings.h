@@ -66,6 +66,10 @@ struct FramePlacement {
     // State 2 sets the whole placement, state 1 restores the window to the
     // normal rectangle, state 0 does nothing.
     void apply(HWND window) const;
+    // Whether a rectangle is stored that has a size and can be seen inside
+    // the area (a parent's client rectangle): a stored empty or off-screen
+    // rectangle would bring a window back that nobody sees.
+    bool shownWithin(const RECT& area) const;
 };
 
 enum PlacementKind : int {

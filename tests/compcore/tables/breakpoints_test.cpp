@@ -3,6 +3,7 @@
 #include "compcore/base/addr24.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/tables/breakpoints.h"
+#include "platform/heap/mem_pool.h"
 
 #include <windows.h>
 
@@ -236,6 +237,23 @@ TEST_F(BreakpointTableTest, OverlappingSpansKeepAStrictOrderAndTheFirstContainin
     EXPECT_EQ(spans[2]->startLine, 25);
     EXPECT_EQ(lookupAddressBySource(mainC_, 25, 5).offset, 0x900);
     EXPECT_EQ(lookupAddressBySource(mainC_, 35, 5).offset, 0x900);
+}
+
+// At program end the table lets go of every handle it holds while the
+// string pools still exist: a pool-made handle left to a static destructor
+// was freed into a pool already gone and damaged the heap at every exit
+// after a compile.
+TEST_F(BreakpointTableTest, ReleaseLetsGoOfEveryPoolBlockBeforeTheStringsGo)
+{
+    releaseBreakpointTable();
+    const size_t before = MemLiveBlockCount();
+    clearBreakpointTable();
+    markStatementSpan(mainC_, 13, 3, root(0x1A30));
+    markStatementSpan(mainC_, 14, 3, root(0x1A38));
+    EXPECT_GT(MemLiveBlockCount(), before);
+    releaseBreakpointTable();
+    EXPECT_EQ(MemLiveBlockCount(), before);
+    EXPECT_EQ(lookupAddressBySource(mainC_, 13, 3).offset, 0);
 }
 
 }  // namespace

@@ -949,7 +949,7 @@ TEST_F(OnlineDocumentTest, FailuresShowOneBox)
 {
     BoxRecorder boxes;
     setCommand("browser %1");
-    openOnlineDocument("Manual", "manual.pdf");
+    openOnlineDocument("Manual", "http://docs.example/manual.pdf");
     setCommand(command_);
     openOnlineDocument("Manual", "");
     ASSERT_EQ(boxes.boxes().size(), 2u);
@@ -957,6 +957,19 @@ TEST_F(OnlineDocumentTest, FailuresShowOneBox)
         EXPECT_EQ(box.text, resourceText(4004));
         EXPECT_EQ(box.caption, "Online Documents");
     }
+}
+
+// A document of the installation that is not there is named in a box; the
+// browser is not started on nothing.
+TEST_F(OnlineDocumentTest, AMissingInstalledDocumentIsNamed)
+{
+    BoxRecorder boxes;
+    setCommand(command_);
+    openOnlineDocument("Manual", "docs\\no_such_document.htm");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find("docs\\no_such_document.htm"), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_EQ(boxes.boxes()[0].caption, "Online Documents");
+    EXPECT_TRUE(fileBytes(output_).empty());
 }
 
 TEST_F(OnlineDocumentTest, TheRegisteredBrowserRunsWithTheSettingsValue)

@@ -18,6 +18,25 @@
 
 namespace {
 
+int CALLBACK noteFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool faceExists(const char* face)
+{
+    LOGFONTA probe{};
+    probe.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(probe.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    if (face[0])
+        EnumFontFamiliesExA(screen, &probe, noteFace, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
 using Values = std::map<std::string, std::string>;
 
 std::string dw(long value)
@@ -41,7 +60,9 @@ protected:
 
 Values fontAndColours(const char* foreground = "Default", const char* background = "Default")
 {
-    return {{"Font Height", dw(10)},          {"Font Name", sz("Courier New")},
+    // The face in use: the stored default, or a fixed-pitch face that exists
+    // when the system lacks it.
+    return {{"Font Height", dw(10)},          {"Font Name", sz(gDisplayOptions[kEditorDisplay].font.lfFaceName)},
             {"Font Weight", dw(400)},         {"Foreground", sz(foreground)},
             {"Background", sz(background)},   {"Selection Fg", sz("Default")},
             {"Selection Bg", sz("Default")}};
@@ -74,7 +95,8 @@ TEST_F(RegistrySettingsTest, FreshKeyGivesEveryDefaultAndTheFirstSaveWritesEvery
     EXPECT_STREQ(gDistribution, (std::string("Vireon Dist. ") + gSettingsVersion).c_str());
     EXPECT_EQ(gProjectName, "C:\\vireon\\default.vrp");
     EXPECT_EQ(gDisplayOptions[kEditorDisplay].font.lfHeight, (GetDeviceCaps(GetDC(nullptr), LOGPIXELSY) * 10 + 71) / -72);
-    EXPECT_STREQ(gDisplayOptions[kEditorDisplay].font.lfFaceName, "Courier New");
+    EXPECT_TRUE(faceExists(gDisplayOptions[kEditorDisplay].font.lfFaceName))
+        << gDisplayOptions[kEditorDisplay].font.lfFaceName;
     EXPECT_EQ(gPlacements[kMessagePlacement].state, 0);
     EXPECT_EQ(gCustomColors[0], RGB(255, 255, 255));
     EXPECT_EQ(gFindHistory.count(), 0);
@@ -151,6 +173,19 @@ TEST_F(RegistrySettingsTest, FreshKeyGivesEveryDefaultAndTheFirstSaveWritesEvery
 
     for (int section = kMainSection; section <= kFileLocationsSection; ++section)
         EXPECT_EQ(scope.values(section), expected[section]) << gSettingsSections[section];
+}
+
+// A stored face the system lacks gives way to a fixed-pitch face it has, so
+// that the font dialog can open on the font the windows use.
+TEST_F(RegistrySettingsTest, AMissingFaceGivesWayToAFixedPitchFaceThatExists)
+{
+    scope.setNumber(kEditorSection, "Font Height", 10);
+    scope.setText(kEditorSection, "Font Name", "No Such Face Anywhere");
+    LOGFONTA font{};
+    loadWindowFont(kEditorSection, font);
+    EXPECT_STRNE(font.lfFaceName, "No Such Face Anywhere");
+    EXPECT_TRUE(faceExists(font.lfFaceName)) << font.lfFaceName;
+    EXPECT_EQ(font.lfHeight, (GetDeviceCaps(GetDC(nullptr), LOGPIXELSY) * 10 + 71) / -72);
 }
 
 TEST_F(RegistrySettingsTest, FontHeightRoundTripsThroughPixels)

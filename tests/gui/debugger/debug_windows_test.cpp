@@ -381,6 +381,8 @@ TEST_F(DebugWindowTest, TheStackWindowListsTheWordsFromSpAndTurnsItsDataOnAndOff
         std::snprintf(expected, sizeof expected, "%04X: %04X", sp + 2 * i, memory[2 * i] | memory[2 * i + 1] << 8);
         EXPECT_EQ(line(*window, 2 + i), expected);
     }
+    // The view starts at the stop's header, not at the memory above the stack.
+    EXPECT_EQ(window->firstVisibleLine(), 1);
 
     // Odd payloads list whole words; addresses above FFFF are not wrapped.
     TargetRegisters registers = gTargetRegisters;
@@ -400,6 +402,7 @@ TEST_F(DebugWindowTest, TheStackWindowListsTheWordsFromSpAndTurnsItsDataOnAndOff
     char expected[16];
     std::snprintf(expected, sizeof expected, "%04X: %04X", sp + 30, memory[30] | memory[31] << 8);
     EXPECT_EQ(line(*window, 23 + 17), expected);
+    EXPECT_EQ(window->firstVisibleLine(), 24);
 
     window_->debugFrame(kStackWindow)->SendMessage(WM_CLOSE);
     pump();
