@@ -2,7 +2,6 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // memory operand.
 #include "tests/compcore/codegen/move_fixture.h"
 
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/tables/tag_tables.h"

@@ -7,7 +7,6 @@
 #include "compcore/asm/asm_tables.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/origins.h"

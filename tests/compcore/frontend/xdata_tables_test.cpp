@@ -6,7 +6,6 @@
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/base/exceptions.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
