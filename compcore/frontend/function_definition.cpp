@@ -539,11 +539,11 @@ void emitCofunctionEpilog(bool singleUser)
     emitCallByName(singleUser ? "scofepilog_" : "cofepilog_");
     // The table and everytime words and the reservation go; A (the lock
     // request's answer) stays.
-    const int frameWords = 4 + cofunctionReservedBytes();
+    const int frameBytes = 4 + cofunctionReservedBytes();
     if (onMakerCpu()) {
-        emitAsmLine("add sp, %d", frameWords);
+        emitAsmLine("add sp, %d", frameBytes);
     } else {
-        for (int i = 0; i < frameWords; i += 2)
+        for (int i = 0; i < frameBytes; i += 2)
             emitAsmLine("pop hl");
     }
     emitAsmLine("pop ix");
