@@ -8,6 +8,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/instruction_emitters.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/directives.h"
 

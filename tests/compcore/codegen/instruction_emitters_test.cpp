@@ -8,6 +8,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/frontend/expression_entry.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/directives.h"
 

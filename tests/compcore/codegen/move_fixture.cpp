@@ -3,6 +3,7 @@
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
+#include "compcore/frontend/function_state.h"
 
 namespace {
 

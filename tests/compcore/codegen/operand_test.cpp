@@ -4,6 +4,7 @@
 
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/tables/tag_tables.h"
 
 #include <cstring>

@@ -13,6 +13,7 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarator_record.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/tables/cc_stab.h"

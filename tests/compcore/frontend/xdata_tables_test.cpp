@@ -10,6 +10,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/xdata_tables.h"
 #include "compcore/image/written_blocks.h"
