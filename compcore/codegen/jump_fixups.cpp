@@ -33,7 +33,6 @@ constexpr uint8_t kPlusTwo = 0x02;
 // window through its common bank register.
 constexpr uint8_t kLoadA = 0x3E;
 const uint8_t kLoadCbr[] = {0xED, 0x39, 0x38};
-constexpr int kZ180PageJumpSize = 2 + 3 + kJpSize;
 // Room kept in the xmem code cache after every instruction.
 constexpr int kInstructionRoom = 32;
 
@@ -109,13 +108,13 @@ bool isFar(ADDR24 target, uint8_t opcode)
            (here.offset <= gXmemWindowBase || here.page != target.page);
 }
 
-// On the Z180 a jump to xmem code on another page than the running code's
-// (or from root code) must map the target's page first.
+// On the Z180 a jump from xmem code to xmem code on another page must map
+// the target's page first.
 bool isZ180Far(ADDR24 target, uint8_t opcode)
 {
     const ADDR24 here = codeAddress();
-    return !onMakerCpu() && (opcode == kJp || isConditionalJp(opcode)) && inWindow(target) &&
-           (!inWindow(here) || here.page != target.page);
+    return !onMakerCpu() && (opcode == kJp || isConditionalJp(opcode)) && inWindow(target) && inWindow(here) &&
+           here.page != target.page;
 }
 
 // Maps the target's page (CBR) and jumps there: only A changes. Answers the
@@ -130,15 +129,9 @@ ADDR24 emitZ180PageJump(ADDR24 target)
 }
 
 // Xmem code cannot change its own page: it jumps to the mapping in root
-// code. Root code maps in place, a condition skipping over it.
+// code.
 JumpFixup emitZ180FarJump(ADDR24 target, uint8_t opcode)
 {
-    if (!inWindow(codeAddress())) {
-        if (isConditionalJp(opcode))
-            emitNear(addr24Add(codeAddress(), kJpSize + kZ180PageJumpSize),
-                     static_cast<uint8_t>(opcode ^ kInvertCondition));
-        return {kJp, addr24Value(emitZ180PageJump(target))};
-    }
     setEmitAddress(gCacheSelection.rootCode->current());
     const ADDR24 mapping = codeAddress();
     const ADDR24 operand = emitZ180PageJump(target);
