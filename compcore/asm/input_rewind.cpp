@@ -1,9 +1,8 @@
 #include "compcore/asm/input_rewind.h"
 
-#include "compcore/codegen/codegen_standins.h"
 
 #include "compcore/driver/compile_info.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/line_supplier.h"

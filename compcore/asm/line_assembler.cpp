@@ -21,7 +21,6 @@
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/cc_stab.h"
-#include "compcore/tables/tables_standins.h"
 #include "platform/services/resource_strings.h"
 
 #include <algorithm>

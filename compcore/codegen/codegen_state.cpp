@@ -3,7 +3,6 @@
 
 #include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/pending_push.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 
 int16_t gStackDepth = 0;

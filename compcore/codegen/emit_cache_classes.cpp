@@ -3,6 +3,7 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
@@ -100,18 +101,17 @@ void XmemCache::jumpToFollowingOrigin()
 }
 
 // Moves the cache to the next page before n more bytes would run past the
-// window's end. The Z180 has no origin directives, so its caches never meet
-// a window end here: it answers 0.
+// window's end.
 int XmemCache::crossWindow(int n, int jump)
 {
-    if (gTargetCpuFlag != 1)
-        return 0;
     const bool wantJump = jump && gCurrentCodeCache == gCacheSelection.xmemCode;
     if (gSourceMode != 1)
         return 0;
     const uint32_t windowEnd = gXmemWindowBase + kXmemPageSize;
     if (static_cast<uint32_t>(current_.offset) + static_cast<uint32_t>(n) < windowEnd)
         return 0;
+    if (gTargetCpuFlag != 1)
+        return crossZ180Window(wantJump);
     ADDR24 next = makeAddr24(static_cast<uint8_t>(current_.page + 1),
                              static_cast<uint16_t>(current_.offset - kXmemPageSize));
     if (next.offset <= gXmemWindowBase - kLongJumpSize)
@@ -121,6 +121,21 @@ int XmemCache::crossWindow(int n, int jump)
         emitAsmLine("ljp %d", jumpOperand(next));
     }
     setAddress(next);
+    return 1;
+}
+
+// The Z180 has no long jump: the running code calls the memory map's page
+// routine with the next page in A, which maps it and returns 4 KB lower, so
+// the code goes on at the same physical address, now seen through the next
+// page. Only A changes.
+int XmemCache::crossZ180Window(bool wantJump)
+{
+    if (wantJump) {
+        emitAsmLine("ld a, %d", static_cast<uint8_t>(current_.page + 1));
+        emitAsmLine("call %d", gMemoryMap.xmemPageRoutine);
+    }
+    setAddress(makeAddr24(static_cast<uint8_t>(current_.page + 1),
+                          static_cast<uint16_t>(current_.offset - kXmemPageSize)));
     return 1;
 }
 

@@ -29,6 +29,9 @@ public:
     int afterRoomCheck() override;
     void jumpToFollowingOrigin() override;
     int isFinished() override;
+
+private:
+    int crossZ180Window(bool wantJump);
 };
 
 class RootCache : public EmitCacheForCode {

@@ -4,7 +4,6 @@
 #include "compcore/asm/encoder_support.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/frontend/costatement.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache.h"
@@ -15,7 +14,6 @@
 #include "compcore/image/image_log.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
-#include "compcore/tables/tables_standins.h"
 
 #include <windows.h>
 

@@ -7,12 +7,11 @@
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/codegen_messages.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
 

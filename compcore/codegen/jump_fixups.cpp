@@ -29,6 +29,10 @@ constexpr int kLongJumpSize = 4;
 constexpr uint8_t kAddSp = 0x27;
 constexpr uint8_t kMinusTwo = 0xFE;
 constexpr uint8_t kPlusTwo = 0x02;
+// "ld a, page" and "out0 (0x38), a": the Z180 maps a page into the xmem
+// window through its common bank register.
+constexpr uint8_t kLoadA = 0x3E;
+const uint8_t kLoadCbr[] = {0xED, 0x39, 0x38};
 // Room kept in the xmem code cache after every instruction.
 constexpr int kInstructionRoom = 32;
 
@@ -104,6 +108,38 @@ bool isFar(ADDR24 target, uint8_t opcode)
            (here.offset <= gXmemWindowBase || here.page != target.page);
 }
 
+// On the Z180 a jump from xmem code to xmem code on another page must map
+// the target's page first.
+bool isZ180Far(ADDR24 target, uint8_t opcode)
+{
+    const ADDR24 here = codeAddress();
+    return !onMakerCpu() && (opcode == kJp || isConditionalJp(opcode)) && inWindow(target) && inWindow(here) &&
+           here.page != target.page;
+}
+
+// Maps the target's page (CBR) and jumps there: only A changes. Answers the
+// jump's operand.
+ADDR24 emitZ180PageJump(ADDR24 target)
+{
+    emitByte(kLoadA);
+    emitByte(target.page);
+    for (uint8_t byte : kLoadCbr)
+        emitByte(byte);
+    return emitNear(target, kJp);
+}
+
+// Xmem code cannot change its own page: it jumps to the mapping in root
+// code.
+JumpFixup emitZ180FarJump(ADDR24 target, uint8_t opcode)
+{
+    setEmitAddress(gCacheSelection.rootCode->current());
+    const ADDR24 mapping = codeAddress();
+    const ADDR24 operand = emitZ180PageJump(target);
+    setEmitAddress(gCacheSelection.xmemCode->current());
+    emitNear(mapping, opcode);
+    return {kJp, addr24Value(operand)};
+}
+
 void emitStackAdjust(uint8_t amount)
 {
     emitByte(kAddSp);
@@ -139,6 +175,8 @@ ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* ent
 
 JumpFixup emitJump(ADDR24 target, uint8_t opcode)
 {
+    if (isZ180Far(target, opcode))
+        return emitZ180FarJump(target, opcode);
     if (!isFar(target, opcode))
         return {opcode, addr24Value(emitNear(target, opcode))};
     if (opcode == kLongJump)

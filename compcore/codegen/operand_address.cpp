@@ -4,11 +4,11 @@
 
 #include "compcore/base/compile_modes.h"
 #include "compcore/codegen/codegen_messages.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/frontend/function_state.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_messages.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"

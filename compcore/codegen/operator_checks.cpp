@@ -2,7 +2,6 @@
 #include "compcore/codegen/operator_checks.h"
 
 #include "compcore/codegen/codegen_messages.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/instruction_emitters.h"

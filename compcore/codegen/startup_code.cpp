@@ -6,7 +6,6 @@
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/version.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"

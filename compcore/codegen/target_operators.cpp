@@ -5,7 +5,6 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_interface.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/instruction_emitters.h"

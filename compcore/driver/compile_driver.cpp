@@ -15,7 +15,6 @@
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/compile_pass.h"
 #include "compcore/driver/compiler_setup.h"
-#include "compcore/driver/driver_standins.h"
 #include "compcore/driver/image_download.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/image/image_files.h"

@@ -6,7 +6,6 @@
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compiler_setup.h"
-#include "compcore/driver/driver_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/project/ide_settings.h"

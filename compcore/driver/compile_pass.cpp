@@ -14,13 +14,12 @@
 #include "compcore/codegen/startup_code.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
-#include "compcore/driver/driver_standins.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/top_level.h"
 #include "compcore/frontend/xdata_tables.h"
 #include "compcore/image/image_log.h"
 #include "compcore/input/block_matching.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/line_supplier.h"
@@ -225,7 +224,6 @@ void cleanUpFailedPass(ProgramText& text, bool watch, bool closeLog)
     reportUndefinedLabels(7);
     if (closeLog && (gCompileOutputFlags & kOutputToRomLog))
         closeRomLog(0);
-    freeReversedTexts();
 }
 
 // Steps 11 to 22: the text, the loop and what follows it.

@@ -5,6 +5,7 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/asm/line_assembler.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/instruction_emitters.h"
@@ -189,5 +190,18 @@ void cofunctionCallCleanUp(object& callee, bool beforeRelease)
     if (!gReleaseSkipLabel.empty())
         defineAsmLabel(gReleaseSkipLabel.c_str(), currentCodeAddress(), false);
     gReleaseSkipLabel.clear();
-    emitStackAdjust(isSingleUser(callee) ? 6 : 4, true);
+    releaseCallArguments(callee, isSingleUser(callee) ? 6 : 4, true);
+}
+
+void releaseCallArguments(object& callee, int bytes, bool keepsHl)
+{
+    if (gTargetCpuFlag == 1 || !takesSteps(callee) || bytes % 2 != 0) {
+        emitStackAdjust(bytes, keepsHl);
+        return;
+    }
+    // The callee's answer in A is tested after the release: the Z180 drops
+    // the words into DE, which holds nothing of the call's, where its
+    // adjustment would pop them into AF.
+    for (int i = 0; i < bytes; i += 2)
+        emitAsmLine("pop de");
 }

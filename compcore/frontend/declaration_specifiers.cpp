@@ -2,9 +2,9 @@
 #include "compcore/frontend/declaration_specifiers.h"
 
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/origins.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"

@@ -5,7 +5,6 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/statement_utils.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"

@@ -20,7 +20,6 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
-#include "compcore/tables/tables_standins.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 

@@ -5,7 +5,6 @@
 #include "compcore/frontend/expression_entry.h"
 
 #include "compcore/codegen/codegen_interface.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -15,6 +14,7 @@
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/condition_walk.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"

@@ -5,7 +5,6 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_interface.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -447,7 +446,7 @@ void compileFunctionCall(object& callee)
         cofunctionCallCleanUp(callee, true);
         const bool keepsHl = !isPlainStructure(result) && !(result.type == kTypeVoid &&
                                                             firstLevel(result.modifier) == kLevelPlain);
-        emitStackAdjust(stackBytes, keepsHl);
+        releaseCallArguments(callee, stackBytes, keepsHl);
         cofunctionCallCleanUp(callee, false);
     }
     // Back to the depth before the arguments: the pushes are released (or,

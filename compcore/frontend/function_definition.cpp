@@ -71,7 +71,6 @@ constexpr unsigned kWatchTooLongText = 5066;
 // The debug kernel keeps a watch's code size in a signed byte.
 constexpr int32_t kMaxWatchCodeBytes = 127;
 constexpr unsigned kOldStyleText = 2134;
-constexpr unsigned kZ180CofunctionText = 2163;
 constexpr unsigned kInterruptParametersText = 3002;
 constexpr unsigned kPrecompiledText = 3038;
 
@@ -91,14 +90,6 @@ bool onMakerCpu()
 uint8_t interruptKindOf(const uint8_t* flags)
 {
     return flags[1] & kFunctionInterruptMask;
-}
-
-void setInstanceCount(uint8_t* flags, uint16_t count)
-{
-    uint16_t word = static_cast<uint16_t>(flags[1] | (flags[2] << 8));
-    word = static_cast<uint16_t>((word & ~kFunctionInstanceMask) | ((count << 6) & kFunctionInstanceMask));
-    flags[1] = static_cast<uint8_t>(word);
-    flags[2] = static_cast<uint8_t>(word >> 8);
 }
 
 void selectCache(EmitCache* cache)
@@ -197,6 +188,35 @@ void reserveCofunctionInstances(uint16_t count)
     }
 }
 
+// The bytes a cofunction's entry reserves between the saved IX and its
+// return, so that the kit's prologs find the caller's state at one offset
+// whatever the placement: on the maker's CPU the reservation and the return
+// take 5 bytes, on the Z180 6 (its bouncer leaves the return to itself and
+// the caller's page under the caller's return).
+int cofunctionReservedBytes()
+{
+    const bool xmem = functionIsXmem();
+    if (onMakerCpu())
+        return !xmem ? 3 : gNoBouncers ? 2 : 0;
+    return !xmem ? 4 : gNoBouncers ? 2 : 0;
+}
+
+// The maker's CPU moves SP with "add sp, n"; the Z180 pushes: a push moves
+// no register and keeps the flags.
+void reserveCofunctionFrameBytes()
+{
+    const int bytes = cofunctionReservedBytes();
+    if (bytes == 0)
+        return;
+    if (onMakerCpu()) {
+        emitByte(0x27);
+        emitByte(static_cast<uint8_t>(-bytes));
+        return;
+    }
+    for (int i = 0; i < bytes; i += 2)
+        emitByte(0xF5);
+}
+
 // Entry of a cofunction (the instance machinery); recordsSet tells whether
 // "FuncBlk" existed and the costatement records were switched.
 void emitCofunctionEntry(FuncblkRecord*& savedRecord, FuncblkInitEntry*& savedWrite, bool& recordsSet)
@@ -219,13 +239,7 @@ void emitCofunctionEntry(FuncblkRecord*& savedRecord, FuncblkInitEntry*& savedWr
     }
     emitByte(0xDD);
     emitByte(0xE5);
-    if (!functionIsXmem()) {
-        emitByte(0x27);
-        emitByte(0xFD);
-    } else if (gNoBouncers) {
-        emitByte(0x27);
-        emitByte(0xFE);
-    }
+    reserveCofunctionFrameBytes();
     emitByte(0x11);
     emitCodeWord(gEverytimeAddress.offset);
     emitByte(0xD5);
@@ -356,16 +370,6 @@ struct SavedName {
     std::string name = gCurrentFunctionName;
     ~SavedName() { gCurrentFunctionName = name; }
 };
-
-// A Z180 cannot run cofunctions: the count and the single-user bit go.
-void refuseZ180Cofunction()
-{
-    if (onMakerCpu() || !functionIsCofunction())
-        return;
-    reportErrorAtCursor(loadResourceString(kZ180CofunctionText), gDeclarator.name);
-    setInstanceCount(gFunctionFlags, 0);
-    gFunctionFlags[2] = static_cast<uint8_t>(gFunctionFlags[2] & ~kFunctionSingleUserBit);
-}
 
 void normaliseAttributes()
 {
@@ -533,15 +537,19 @@ void emitCofunctionEpilog(bool singleUser)
     defineLabel(cofunctionLabel().c_str(), currentCodeAddress(), kFixupLocal);
     loadStateRecordAddress();
     emitCallByName(singleUser ? "scofepilog_" : "cofepilog_");
-    if (!xmem) {
-        emitAsmLine("add sp, 7");
-        emitAsmLine("pop ix");
-        emitAsmLine("ret");
+    // The table and everytime words and the reservation go; A (the lock
+    // request's answer) stays.
+    const int frameBytes = 4 + cofunctionReservedBytes();
+    if (onMakerCpu()) {
+        emitAsmLine("add sp, %d", frameBytes);
     } else {
-        emitAsmLine("add sp, %d", gNoBouncers ? 6 : 4);
-        emitAsmLine("pop ix");
-        emitAsmLine("lret");
+        for (int i = 0; i < frameBytes; i += 2)
+            emitAsmLine("pop hl");
     }
+    emitAsmLine("pop ix");
+    // The Z180 returns from xmem as from root: its bouncer maps the
+    // caller's page back.
+    emitAsmLine(xmem && onMakerCpu() ? "lret" : "ret");
     if (!singleUser)
         return;
     // Chain segments: called by the chain with a plain call, even in xmem.
@@ -571,8 +579,14 @@ void emitCofunctionEpilog(bool singleUser)
         emitAsmLine("push hl");
         loadInstanceState(k);
         emitAsmLine("push hl");
-        emitAsmLine("lcall __scofabandon");
-        emitAsmLine("add sp, 8");
+        if (onMakerCpu()) {
+            emitAsmLine("lcall __scofabandon");
+            emitAsmLine("add sp, 8");
+        } else {
+            emitAsmLine("call __scofabandon");
+            for (int i = 0; i < 4; ++i)
+                emitAsmLine("pop hl");
+        }
     }
     emitAsmLine("ret");
     addChainSegment("_loopinit", currentCodeAddress());
@@ -598,7 +612,6 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     gAbandonAddress = gNullAddress;
     gInEverytimeBlock = 0;
     std::memcpy(gFunctionFlags, gDeclaredFunctionFlags, sizeof gFunctionFlags);
-    refuseZ180Cofunction();
 
     // Checks and step marks only with debug; none in a watch compile.
     normaliseAttributes();

@@ -4,7 +4,6 @@
 #include "compcore/base/holding.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_interface.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/function_frames.h"

@@ -4,7 +4,6 @@
 // the condition again so that both follow the body.
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/holding.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"

@@ -1,11 +1,11 @@
 // The parameter-list parsers (see parameter_lists.h).
 #include "compcore/frontend/parameter_lists.h"
 
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/char_class.h"

@@ -20,7 +20,6 @@
 #include "compcore/frontend/statement_syntax.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/statements.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/line_sources.h"
 #include "compcore/tables/compiler_options.h"
 

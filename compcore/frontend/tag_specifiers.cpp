@@ -8,7 +8,6 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/symbol_attributes.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"

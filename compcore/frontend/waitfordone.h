@@ -49,3 +49,6 @@ void emitCofunctionPreamble(object& callee);
 // Around the release of the argument bytes: the test whether they lie on
 // the stack (beforeRelease), then the release of the preamble's words.
 void cofunctionCallCleanUp(object& callee, bool beforeRelease);
+// Releases the bytes of a call's arguments; a cofunction's answer in A
+// outlives the release.
+void releaseCallArguments(object& callee, int bytes, bool keepsHl);

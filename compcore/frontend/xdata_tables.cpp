@@ -3,7 +3,6 @@
 
 #include "compcore/base/addr24.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/instruction_emitters.h"
@@ -12,6 +11,7 @@
 #include "compcore/codegen/origins.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/expression_entry.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/image/image_log.h"

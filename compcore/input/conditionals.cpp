@@ -2,7 +2,6 @@
 
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"

@@ -5,7 +5,6 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/directive_handlers.h"
 #include "compcore/frontend/memory_directives.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/define_directive.h"
@@ -80,7 +79,6 @@ void handlePragma()
         } else if (matchToken("CompileBIOS")) {
             gProgramCompileFlag = 0;
             beginBiosCompile(&gBiosCompileFlag);
-            clearNamedEmitCaches();
         } else if (matchToken("CompileProgram")) {
             pragmaCompileProgram();
         } else if (matchToken("DATAWAITSUSED")) {

@@ -9,7 +9,7 @@
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
 #include "compcore/project/ide_settings.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 

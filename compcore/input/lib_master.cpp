@@ -1,7 +1,7 @@
 // The library master (see lib_master.h).
 #include "compcore/input/lib_master.h"
 
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/diag/cc_er.h"

@@ -11,7 +11,7 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/input/block_matching.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/encrypted_reader.h"

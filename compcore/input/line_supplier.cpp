@@ -5,7 +5,7 @@
 #include "compcore/base/version.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/block_matching.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/cursor_diagnostics.h"

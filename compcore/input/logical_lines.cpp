@@ -3,7 +3,6 @@
 #include "compcore/asm/asm_lexer.h"
 #include "compcore/asm/asm_tables.h"
 #include "compcore/input/block_matching.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"

@@ -2,7 +2,6 @@
 
 #include "compcore/base/qn_string.h"
 #include "compcore/driver/map_file.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_supplier.h"

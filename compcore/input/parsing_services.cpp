@@ -4,7 +4,6 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/input/block_matching.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "platform/services/shell_settings.h"

@@ -5,7 +5,7 @@
 #include "compcore/project/project_keys.h"
 #include "compcore/project/project_paths.h"
 #include "compcore/input/macro_table.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/project/vr_project.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"

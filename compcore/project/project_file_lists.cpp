@@ -2,7 +2,7 @@
 #include "compcore/project/profile_io.h"
 #include "compcore/project/project_keys.h"
 #include "compcore/diag/cc_er.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
 

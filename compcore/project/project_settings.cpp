@@ -3,7 +3,7 @@
 
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/tables/compiler_options.h"
 #include "compcore/project/target_options_store.h"
 #include "platform/services/shell_settings.h"

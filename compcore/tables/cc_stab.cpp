@@ -11,7 +11,6 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/table_alloc.h"
-#include "compcore/tables/tables_standins.h"
 #include "platform/services/resource_strings.h"
 
 #include <windows.h>

@@ -27,7 +27,6 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/limits_file.h"
 #include "compcore/tables/table_alloc.h"
-#include "compcore/tables/tables_standins.h"
 #include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/modal_box.h"
@@ -94,7 +93,6 @@ void resetFrontEndState()
 {
     clearStringPairMap();
     resetCodeGeneratorFlags();
-    resetStatementCompilerFlags();
 }
 
 }  // namespace
@@ -144,7 +142,6 @@ void initCompilerTables()
 
     resetStatementCompilerTables();
     resetControlStatementState();
-    recreateScopeRecord();
     predefineMacros();
     clearCurrentLine();
     setGeneratedLabelPrefix();
@@ -183,7 +180,6 @@ void resetCompileState()
     clearInsertionLog();
     reportUndefinedLabels(1);
     resetCodeGeneratorFlags();
-    recreateScopeRecord();
     clearCurrentLine();
     resetStatementCompilerTables();
     resetControlStatementState();
@@ -202,6 +198,5 @@ void resetCompileCounters()
     gErrorCount = 0;
     gSuppressErrors = 0;
     resetMacroNesting();
-    clearStatementPendingFlags();
     gSourceIndex = 0;
 }

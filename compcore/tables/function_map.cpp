@@ -8,7 +8,6 @@
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/cc_stab.h"
-#include "compcore/tables/tables_standins.h"
 #include "platform/services/resource_strings.h"
 #include "platform/heap/mem_pool.h"
 
@@ -60,8 +59,6 @@ void addFunctionRecord(uint16_t flags, uint8_t kind, const CompilePassValues& pa
     record->passFourth = pass.fourth;
     record->passSecond = pass.second;
     record->end = end;
-    record->statementWord = currentStatementWord();
-    record->statementByte = currentStatementByte();
     record->flags = flags;
     record->kind = kind;
     record->storageClass = currentDefaultClass();
@@ -95,18 +92,13 @@ void getFunctionFlagsAt(ADDR24 address, uint16_t* flags, uint8_t* kind)
     *kind = static_cast<uint8_t>(record->kind);
 }
 
-void getFunctionInfoAt(ADDR24 address, CompilePassValues* pass, ADDR24* start, uint16_t* statementWord,
-                       uint8_t* statementByte, uint8_t* storageClass)
+void getFunctionInfoAt(ADDR24 address, CompilePassValues* pass, ADDR24* start, uint8_t* storageClass)
 {
     const FunctionRecord* record = functionAt(address);
     if (!record)
         return;
     *pass = {record->passFirst, record->passSecond, record->passThird, record->passFourth};
     *start = record->start;
-    if (statementWord)
-        *statementWord = record->statementWord;
-    if (statementByte)
-        *statementByte = record->statementByte;
     if (storageClass)
         *storageClass = record->storageClass;
 }

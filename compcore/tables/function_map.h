@@ -24,8 +24,6 @@ struct FunctionRecord {
     int32_t passFourth;
     int32_t passSecond;
     ADDR24 end;            // last code byte
-    uint16_t statementWord;  // statement compiler state when the function was defined
-    uint8_t statementByte;
     uint16_t flags;
     uint16_t kind;         // the function's 8-bit kind
     uint8_t storageClass;  // default storage class when the function was defined
@@ -54,11 +52,8 @@ ADDR24 findFunctionAddress(const char* name);
 void getFunctionFlagsAt(ADDR24 address, uint16_t* flags, uint8_t* kind);
 
 // The pass values and start of the first function holding the address, and
-// when asked the statement compiler's values and the storage class; the
-// outputs stay unchanged when none matches.
-void getFunctionInfoAt(ADDR24 address, CompilePassValues* pass, ADDR24* start,
-                       uint16_t* statementWord = nullptr, uint8_t* statementByte = nullptr,
-                       uint8_t* storageClass = nullptr);
+// when asked the storage class; the outputs stay unchanged when none matches.
+void getFunctionInfoAt(ADDR24 address, CompilePassValues* pass, ADDR24* start, uint8_t* storageClass = nullptr);
 
 // Frees every record and its name.
 void clearFunctionRecords();

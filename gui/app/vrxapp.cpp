@@ -8,7 +8,7 @@
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/option_records.h"
 #include "compcore/project/project_paths.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/check_marks.h"
 #include "gui/app/child_frames.h"

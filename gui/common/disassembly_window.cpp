@@ -3,7 +3,7 @@
 
 #include "compcore/asm/disassembler.h"
 #include "compcore/base/qn_string.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"

@@ -4,7 +4,7 @@
 // that repaint together; every editor over a file is on gEditorWindows.
 #pragma once
 
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "gui/common/vrxfile.h"
 #include "gui/common/vrxview.h"
 

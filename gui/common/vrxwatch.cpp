@@ -157,7 +157,7 @@ void cWatchList::cWatch::compile()
         CompilePassValues pass{};
         ADDR24 start = gNullAddress;
         std::uint8_t storageClass = gWatchScopeClass;
-        getFunctionInfoAt(scopeAddress, &pass, &start, nullptr, nullptr, &storageClass);
+        getFunctionInfoAt(scopeAddress, &pass, &start, &storageClass);
         scopeStart_ = start;
         if (addr24InXmemWindow(start) && gCacheSelection.xmemCode)
             gCacheSelection.xmemCode->setAddress(start);

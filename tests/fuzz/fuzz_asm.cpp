@@ -15,7 +15,6 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/diag/cc_er.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/directives.h"

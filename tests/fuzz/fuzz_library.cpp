@@ -14,7 +14,7 @@
 #include "compcore/input/lib_index.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/project/ide_settings.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/fuzz/fuzz_compiler.h"
 #include "tests/fuzz/fuzz_support.h"

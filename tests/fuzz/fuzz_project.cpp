@@ -5,7 +5,7 @@
 #include "compcore/driver/map_file.h"
 #include "compcore/input/macro_table.h"
 #include "compcore/project/project_paths.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/project/vr_project.h"
 #include "platform/services/shell_settings.h"
 #include "tests/fuzz/fuzz_compiler.h"

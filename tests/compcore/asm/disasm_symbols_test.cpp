@@ -7,7 +7,6 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
-#include "compcore/tables/tables_standins.h"
 #include "tests/support/box_recorder.h"
 
 namespace {

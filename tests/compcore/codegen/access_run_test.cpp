@@ -6,7 +6,6 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/codegen_interface.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 
 #include <string>

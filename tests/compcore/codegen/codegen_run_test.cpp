@@ -5,11 +5,10 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/codegen_interface.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/instruction_emitters.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/directives.h"
 

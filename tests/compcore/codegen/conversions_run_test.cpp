@@ -8,7 +8,6 @@
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 
 #include <cmath>

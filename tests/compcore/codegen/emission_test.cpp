@@ -3,6 +3,7 @@
 #include "tests/compcore/codegen/emit_fixture.h"
 
 #include "compcore/codegen/emission.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/image/written_blocks.h"
 #include "compcore/tables/compiler_options.h"
 #include "tests/support/temp_folder.h"

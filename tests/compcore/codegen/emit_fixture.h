@@ -6,7 +6,6 @@
 #include "tests/compcore/input/input_fixture.h"
 
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/origins.h"

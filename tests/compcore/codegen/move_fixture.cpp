@@ -2,8 +2,8 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
+#include "compcore/frontend/function_state.h"
 
 namespace {
 

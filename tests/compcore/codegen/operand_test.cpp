@@ -2,9 +2,9 @@
 // memory operand.
 #include "tests/compcore/codegen/move_fixture.h"
 
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/tables/tag_tables.h"
 
 #include <cstring>

@@ -6,12 +6,10 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/codegen/codegen_interface.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "board/sim/sim_alu.h"
 

@@ -200,14 +200,21 @@ TEST_F(WindowTest, WithoutTheJumpTheCodeContinuesOnTheSameBytes)
     EXPECT_EQ(show(xmemCode().current()), "31:e000");
 }
 
-TEST_F(WindowTest, OnlyCTextOfTheMakersCpuCrosses)
+TEST_F(WindowTest, OnlyCTextCrossesAndTheZ180CallsThePageRoutine)
 {
     gSourceMode = 0;
     EXPECT_EQ(xmemCode().crossWindow(2, 1), 0);
     gSourceMode = 1;
     gTargetCpuFlag = 0;
-    EXPECT_EQ(xmemCode().crossWindow(2, 1), 0);
-    EXPECT_EQ(show(xmemCode().current()), "30:effe");
+    EXPECT_EQ(xmemCode().crossWindow(1, 1), 0);
+    EXPECT_EQ(xmemCode().crossWindow(2, 1), 1);
+    ASSERT_EQ(emittedAsmLines().size(), 2u);
+    EXPECT_EQ(emittedAsmLines()[0].text, "ld a, 49");
+    EXPECT_EQ(emittedAsmLines()[1].text, "call 56");
+    // The code goes on behind the call at the same physical address, seen
+    // through the next page (4 KB lower).
+    EXPECT_EQ(xmemCode().current().page, 0x31);
+    EXPECT_LT(xmemCode().current().offset, 0xF000);
 }
 
 TEST_F(WindowTest, TheRoomCheckRunsTheCrossingAfterwards)

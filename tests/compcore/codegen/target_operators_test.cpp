@@ -3,12 +3,10 @@
 // leaves its answer. What the code computes is shown on the simulator.
 #include "tests/compcore/codegen/move_fixture.h"
 
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/target_operators.h"
 #include "compcore/frontend/expression_entry.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 
 #include <algorithm>

@@ -3,15 +3,15 @@
 // and ticks, the refused source names and the unreadable source.
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "tests/support/in_memory_editor.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compile_entry.h"
 #include "compcore/driver/compile_info.h"
-#include "compcore/driver/driver_standins.h"
 #include "compcore/image/image_log.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/macro_table.h"
 #include "platform/services/busy_lines.h"
@@ -226,8 +226,8 @@ TEST_F(CompileDriverTest, AModifiedEditorBufferIsCompiledInsteadOfTheFile)
 
     for (const bool modified : {true, false}) {
         SCOPED_TRACE(modified ? "modified" : "saved");
-        setStandInEditor(folder_.file("PALLEXBIOS.C").c_str(), lines);
-        setStandInDebugEditor(modified);
+        setInMemoryEditor(folder_.file("PALLEXBIOS.C").c_str(), lines);
+        setInMemoryDebugEditor(modified);
         ASSERT_EQ(compileBios() & 2, 0);
         EXPECT_EQ(macroBody("FROM_EDITOR") != nullptr, modified);
         EXPECT_EQ(macroBody("SAW_DATE") != nullptr, !modified);

@@ -1,5 +1,6 @@
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "tests/support/in_memory_editor.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
@@ -7,7 +8,7 @@
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compile_entry.h"
 #include "compcore/driver/compile_info.h"
-#include "compcore/input/cc_in_standins.h"
+#include "compcore/input/source_editors.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_directory.h"
 #include "compcore/project/ide_settings.h"
@@ -67,7 +68,7 @@ void DriverTest::TearDown()
 {
     if (gBusyBoxOpen)
         closeBusyBox();
-    setStandInEditor(nullptr, {});
+    setInMemoryEditor(nullptr, {});
     gBiosTargetCpu = kMakerCpu;
     for (size_t i = 0; i < savedFlags_.size(); ++i)
         *kSavedFlags[i] = savedFlags_[i];

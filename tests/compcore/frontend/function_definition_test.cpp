@@ -332,8 +332,6 @@ TEST_F(FunctionDefinitionTest, CofunctionClauseDiagnostics)
         compileProgram(std::string(funcblk) + c.text + "nodebug main() { }\n");
         EXPECT_EQ(listedNumber(c.number), c.expected) << joined();
     }
-    compileProgram(std::string(funcblk) + "nodebug cofunc int f() { }\nnodebug main() { }\n", "Z180Bios.c");
-    EXPECT_TRUE(listedNumber(2163)) << joined();
 }
 
 TEST_F(FunctionDefinitionTest, AtNamesInAFunctionGiveItsStackAndReturnValueOffsets)

@@ -3,7 +3,6 @@
 // leaves (or does not leave), the label trial's rollback and the one epilog.
 #include "tests/compcore/frontend/statement_fixture.h"
 
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/frontend/control_statements.h"

@@ -6,11 +6,11 @@
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/base/exceptions.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/xdata_tables.h"
 #include "compcore/image/written_blocks.h"

@@ -8,7 +8,6 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
-#include "compcore/codegen/codegen_standins.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/codegen/startup_code.h"
 #include "compcore/image/image_files.h"

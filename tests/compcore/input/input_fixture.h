@@ -5,7 +5,6 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/block_matching.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/conditionals.h"

@@ -1,5 +1,6 @@
 #include "tests/compcore/input/library_fixture.h"
 
+#include "tests/support/in_memory_editor.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/input/encrypted_reader.h"
@@ -7,7 +8,7 @@
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/project/ide_settings.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/tables/breakpoints.h"
 #include "platform/services/busy_lines.h"
 #include "tests/fixtures/tools/encipher_core.h"
@@ -105,8 +106,8 @@ void LibraryTest::TearDown()
     releaseSourceInput();
     destroyLibraryMasters();
     clearPendingGlobalNames();
-    setStandInEditor(nullptr, {});
-    setStandInModifiedFile(nullptr);
+    setInMemoryEditor(nullptr, {});
+    setInMemoryModifiedFile(nullptr);
     setBusyLineSink(gPreviousSink);
     gCompileWithBios = 0;
     SetCurrentDirectoryA(savedFolder_.c_str());

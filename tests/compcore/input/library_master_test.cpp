@@ -2,6 +2,7 @@
 // lookups of the library master.
 #include "tests/compcore/input/library_fixture.h"
 
+#include "tests/support/in_memory_editor.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/input/lib_directory.h"
@@ -9,7 +10,7 @@
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
 #include "compcore/input/line_supplier.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/file_listing.h"
 
@@ -413,7 +414,7 @@ TEST_F(LibraryMasterTest, FindLibraryFunction)
 TEST_F(LibraryMasterTest, AFileModifiedInAnEditorIsReportedWhenItsTimeIsChecked)
 {
     load();
-    setStandInModifiedFile(installed("MATHX.LIB").c_str());
+    setInMemoryModifiedFile(installed("MATHX.LIB").c_str());
     load(true);
     ASSERT_EQ(boxes_.boxes().size(), 1u);
     EXPECT_EQ(boxes_.boxes()[0].text, formatted(810, installed("MATHX.LIB").c_str()));

@@ -2,6 +2,7 @@
 // headers and needed bodies, each line with its file and number.
 #include "tests/compcore/input/library_fixture.h"
 
+#include "tests/support/in_memory_editor.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/version.h"
 #include "compcore/driver/compile_info.h"
@@ -276,7 +277,7 @@ TEST_F(LineSupplierTest, AfterACompileWithTheBiosItsLibrariesStaySatisfied)
 TEST_F(LineSupplierTest, WatchCompileReadsTheEditorThenTheLineArray)
 {
     load();
-    setStandInEditor("C:\\W.C", {"void f()", "{", "  int i;", "  i = 2;", "}"});
+    setInMemoryEditor("C:\\W.C", {"void f()", "{", "  int i;", "  i = 2;", "}"});
     gWatchCompileMode = 1;
     gTempCompileMode = 1;
     gPhysicalLineSupplier = next;
@@ -293,7 +294,7 @@ TEST_F(LineSupplierTest, WatchCompileReadsTheEditorThenTheLineArray)
     EXPECT_EQ(nextSourceLine(), nullptr);
 
     // An editor line too long for the supplier is an error, never cut text.
-    setStandInEditor("C:\\W.C", {std::string(kSupplierLineSize, 'w')});
+    setInMemoryEditor("C:\\W.C", {std::string(kSupplierLineSize, 'w')});
     resetSourceInput(1, 1);
     try {
         nextSourceLine();

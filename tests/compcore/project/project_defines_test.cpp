@@ -2,7 +2,7 @@
 // question, the file form and the push into the macro table.
 #include "compcore/input/macro_table.h"
 #include "compcore/project/option_records.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/project/vr_project.h"
 #include "tests/compcore/project/project_fixture.h"
 

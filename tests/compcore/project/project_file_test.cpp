@@ -5,7 +5,7 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/project_keys.h"
 #include "compcore/project/project_paths.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/tables/compiler_options.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/link/tc_requests.h"

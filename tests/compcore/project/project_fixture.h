@@ -3,7 +3,7 @@
 // script, and a fake main window with editor frames.
 #pragma once
 
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "tests/compcore/project/ini_lines.h"
 
 #include <windows.h>

@@ -7,7 +7,6 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/block_matching.h"
-#include "compcore/input/cc_in_standins.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"

@@ -9,7 +9,6 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
-#include "compcore/tables/tables_standins.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"

@@ -9,7 +9,6 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
-#include "compcore/tables/tables_standins.h"
 #include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "tests/support/box_recorder.h"

@@ -8,7 +8,6 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compile_tables.h"
-#include "compcore/tables/tables_standins.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
@@ -99,7 +98,7 @@ TEST_F(FunctionMapTest, InfoGivesThePassValuesBackInTheirOrder)
     CompilePassValues pass = {-1, -1, -1, -1};
     ADDR24 start = at(0xAAAA);
     uint8_t storageClass = 0xFF;
-    getFunctionInfoAt(at(0x0410), &pass, &start, nullptr, nullptr, &storageClass);
+    getFunctionInfoAt(at(0x0410), &pass, &start, &storageClass);
     EXPECT_EQ(pass.first, 10);
     EXPECT_EQ(pass.second, 20);
     EXPECT_EQ(pass.third, 30);

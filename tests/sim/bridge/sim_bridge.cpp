@@ -19,7 +19,7 @@
 #include "compcore/input/macro_table.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/project/ide_settings.h"
-#include "compcore/project/project_standins.h"
+#include "compcore/project/project_main_window.h"
 #include "compcore/tables/cc_stab.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/box_recorder.h"

@@ -1,8 +1,6 @@
-// STAND-INS of the project area (see project_standins.h).
-#include "compcore/project/project_standins.h"
+// The main window the project talks to (see project_main_window.h).
+#include "compcore/project/project_main_window.h"
 
-
-// ---- Main window.
 namespace {
 class NoMainWindow : public ProjectMainWindow {
 public:

@@ -1,5 +1,7 @@
-// STAND-INS for what the project needs from parts not built yet. Each group
-// names the issue whose work replaces it; delete the group then.
+// The main window as the project sees it: the project walks its editor
+// frames when it saves their places and opens the files it remembers through
+// it. The main window registers itself; without one a window-less stand
+// answers (tests and the command-line tools).
 #pragma once
 
 #include "compcore/project/recent_files.h"
@@ -9,15 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-
-// The compiler option group comes from compcore/tables/compiler_options.h,
-// the message list's showMessage from compcore/diag/cc_er.h, and the macro
-// table's defineMacro/undefineMacro (with macroBody for tests) from
-// compcore/input/macro_table.h; the busy box from
-// platform/services/busy_lines.h.
-
-// ---- Main window and editor frames (later wave's cMainWindow, cEditFrame,
-// ---- cTextEdit, FramePlacement, cTextDisplay).
 
 // One MDI child as the project sees it.
 class ProjectChildWindow {
