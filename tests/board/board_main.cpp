@@ -184,6 +184,8 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
             bool reply = true;
             int subtype = 0;
             if (loaderAnswer(frame, reply, subtype)) {
+                // The board is in its loader: the program runs no more.
+                gTarget.enterLoader();
                 if ((frame.subtype & 0x3F) == kPilotImage && (subtype & 0x80)) {
                     gTarget.beginStaging();
                 }
@@ -218,6 +220,11 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
     }
     write(bytes);
     return true;
+}
+
+void loaderEntered()
+{
+    gTarget.enterLoader();
 }
 
 void stagingBegins()
