@@ -32,6 +32,7 @@ constexpr uint32_t kStatementStepOver = 77;
 constexpr uint32_t kRunWatches = 83;
 constexpr uint32_t kLeaveDebugging = 30;
 constexpr uint32_t kWatchWindow = 104;
+constexpr uint32_t kAssemblyWindow = 106;
 constexpr uint32_t kRegisterWindow = 107;
 constexpr uint32_t kStackWindow = 108;
 // The watch dialog's Add button.
@@ -189,6 +190,24 @@ using Z180DebugRoad = OnZ180<DebugRoad>;
 TEST_F(Z180DebugRoad, TcpBreakpointStepsWatchAndStop)
 {
     walk();
+}
+
+// A read the board refuses after a stop (the disassembly window's): the
+// stop is shown, then the failure is reported as a failed command's is and
+// debug mode is left with the link.
+TEST_F(DebugRoad, ARefusedReadAfterAStopIsReportedAndDebugModeIsLeft)
+{
+    ASSERT_TRUE(startBlink());
+    menu(kAssemblyWindow);
+    ASSERT_NE(window->openAssemblyWindow(0), nullptr);
+    ASSERT_EQ(board.command("target fault 0 2 1 nak"), "ok");
+    boxes.clear();
+    menu(kStatementStepOver);
+    ASSERT_TRUE(await("the refused read is reported", [this] { return !boxes.boxes().empty(); }))
+        << "board " << board.command("target state");
+    EXPECT_EQ(boxes.boxes().size(), 1u) << shown();
+    EXPECT_EQ(window->debugMode(), 0) << shown();
+    EXPECT_FALSE(tcIsConnected()) << "the link is closed";
 }
 
 // The same program over the serial pair: the cold loader, the pilot BIOS

@@ -170,6 +170,29 @@ TEST_F(BreakpointTest, LeavingDebugModeAndTheDebugStartEachClearOneSide)
     EXPECT_EQ(requests(3), 1);
 }
 
+TEST_F(BreakpointTest, UncolouringLeavesAClosedEditorClosed)
+{
+    const auto closeEditor = [this] {
+        frame->SendMessage(WM_CLOSE);
+        pump();
+        return cEditFrame::findByFileName(file.text()) == nullptr;
+    };
+    toggleAtLine(4);
+    toggleAtLine(6);
+    ASSERT_TRUE(closeEditor());
+    unmarkAllBreakpoints();   // Clear Breakpoints
+    EXPECT_EQ(cEditFrame::findByFileName(file.text()), nullptr) << "Clear Breakpoints opened the editor";
+    EXPECT_TRUE(gTargetBreakpoints.entries.empty());
+
+    frame = openEditor(path);
+    editor = frame->editor();
+    toggleAtLine(5);
+    ASSERT_TRUE(closeEditor());
+    window_->setDebugMode(0);
+    EXPECT_EQ(cEditFrame::findByFileName(file.text()), nullptr) << "leaving debug mode opened the editor";
+    EXPECT_TRUE(gTargetBreakpoints.entries.empty());
+}
+
 TEST_F(BreakpointTest, AReopenedEditorGetsTheBreakpointColoursBack)
 {
     toggleAtLine(4);
