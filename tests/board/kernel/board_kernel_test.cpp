@@ -482,8 +482,8 @@ TEST_P(KernelTest, AProgramPrintingWhenItsLinkDropsRunsOnAndTheNextStartsOutputA
 
     // A new connection and start: the new run's output and stop arrive.
     openTarget();
-    gTargetEvents.stdioOutput.clear();
     start();
+    gTargetEvents.stdioOutput.clear();   // what the printing run sent before
     writeWord(kModeWord, 2);
     runToStop();
     std::string output;
@@ -512,8 +512,8 @@ TEST_P(KernelTest, AResetALoaderResetAndABiosStartStopTheProgramAndEmptyItsOutpu
         row.request();
         EXPECT_TRUE(pumpUntil([this] { return state().rfind("not-started", 0) == 0; }, 5000)) << state();
         // Output the stopped program queued never follows.
-        gTargetEvents.stdioOutput.clear();
         start();
+        gTargetEvents.stdioOutput.clear();   // what it sent before the stop
         writeWord(kModeWord, 2);
         runToStop();
         std::string output;

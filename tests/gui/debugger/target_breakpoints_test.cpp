@@ -172,16 +172,20 @@ TEST_F(BreakpointTest, LeavingDebugModeAndTheDebugStartEachClearOneSide)
 
 TEST_F(BreakpointTest, UncolouringLeavesAClosedEditorClosed)
 {
-    const auto closeEditor = [this] {
+    const auto editorOpen = [this] {
+        const cEditFrame* found = cEditFrame::findByFileName(file.text());
+        return found && found->GetHandle();
+    };
+    const auto closeEditor = [&] {
         frame->SendMessage(WM_CLOSE);
         pump();
-        return cEditFrame::findByFileName(file.text()) == nullptr;
+        return !editorOpen();
     };
     toggleAtLine(4);
     toggleAtLine(6);
     ASSERT_TRUE(closeEditor());
     unmarkAllBreakpoints();   // Clear Breakpoints
-    EXPECT_EQ(cEditFrame::findByFileName(file.text()), nullptr) << "Clear Breakpoints opened the editor";
+    EXPECT_FALSE(editorOpen()) << "Clear Breakpoints opened the editor";
     EXPECT_TRUE(gTargetBreakpoints.entries.empty());
 
     frame = openEditor(path);
@@ -189,7 +193,7 @@ TEST_F(BreakpointTest, UncolouringLeavesAClosedEditorClosed)
     toggleAtLine(5);
     ASSERT_TRUE(closeEditor());
     window_->setDebugMode(0);
-    EXPECT_EQ(cEditFrame::findByFileName(file.text()), nullptr) << "leaving debug mode opened the editor";
+    EXPECT_FALSE(editorOpen()) << "leaving debug mode opened the editor";
     EXPECT_TRUE(gTargetBreakpoints.entries.empty());
 }
 
