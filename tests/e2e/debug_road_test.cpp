@@ -32,7 +32,6 @@ constexpr uint32_t kStatementStepOver = 77;
 constexpr uint32_t kRunWatches = 83;
 constexpr uint32_t kLeaveDebugging = 30;
 constexpr uint32_t kWatchWindow = 104;
-constexpr uint32_t kAssemblyWindow = 106;
 constexpr uint32_t kRegisterWindow = 107;
 constexpr uint32_t kStackWindow = 108;
 // The watch dialog's Add button.
@@ -192,14 +191,15 @@ TEST_F(Z180DebugRoad, TcpBreakpointStepsWatchAndStop)
     walk();
 }
 
-// A read the board refuses after a stop (the disassembly window's): the
+// A read the board refuses after a stop (the dump window's refresh): the
 // stop is shown, then the failure is reported as a failed command's is and
 // debug mode is left with the link.
 TEST_F(DebugRoad, ARefusedReadAfterAStopIsReportedAndDebugModeIsLeft)
 {
     ASSERT_TRUE(startBlink());
-    menu(kAssemblyWindow);
-    ASSERT_NE(window->openAssemblyWindow(0), nullptr);
+    window->openDumpWindow(kCreateWindow | kActivateWindow);
+    pump();
+    ASSERT_NE(window->openDumpWindow(0), nullptr);
     ASSERT_EQ(board.command("target fault 0 2 1 nak"), "ok");
     boxes.clear();
     menu(kStatementStepOver);
