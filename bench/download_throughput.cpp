@@ -3,7 +3,10 @@
 // serial pair at 115200 baud with the board reading at the line's pace.
 // Each is run 3 times; prints the machine's core count and, per medium, the
 // lowest, median and highest bytes per second (for serial also the share of
-// the line's 11,520 bytes/s). A transfer that fails ends the benchmark.
+// the line's 11,520 bytes/s). Over TCP the image goes in one pipelined send
+// and the download then starts the BIOS and reopens the link, as the IDE's
+// download does: the send alone and the whole download are measured apart.
+// A transfer that fails ends the benchmark.
 //   download_throughput.exe [IDEPORT BOARDPORT]   (serial runs only with ports)
 #include "compcore/driver/compile_driver.h"
 #include "compcore/driver/compile_info.h"
@@ -15,6 +18,8 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/link/link_operations.h"
 #include "compcore/link/tc_messages.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/pass_phrase.h"
 #include "compcore/project/target_options_store.h"
 #include "platform/md5/md5.h"
 #include "tests/board/board_client.h"
@@ -49,6 +54,15 @@ const std::uint8_t* secretDigest()
     return digest;
 }
 
+// The board's phrase, for the login of the link the download reopens.
+class BenchPhrase : public PassPhraseSource {
+public:
+    void ask() override {}
+    bool entered() const override { return true; }
+    const char* phrase() const override { return "secret"; }
+    void release() override {}
+};
+
 HWND makeOwner()
 {
     WNDCLASSA windowClass = {};
@@ -79,14 +93,34 @@ std::string prepareImage(const TempFolder& folder)
     return folder.file("bench.c");
 }
 
+bool blockWritten(uint32_t offset, uint16_t blockSize)
+{
+    return isBlockWritten(offset, blockSize);
+}
+
+// The download as the compile command makes it.
+void download(const std::string& source)
+{
+    transferImage(source.c_str(), 0);
+}
+
+// The one pipelined send the download makes over TCP, alone.
+void pipelinedSend(const std::string& source)
+{
+    tcWriteFilePackets(source.c_str(), "BDL", 0, 0, kImageBytes, blockWritten, downloadBlockSize, 0);
+    clearWrittenBlocks();
+}
+
+using Transfer = void (*)(const std::string& source);
+
 // Bytes per second of one transfer; 0 when it failed.
-double timedTransfer(const TempFolder& folder)
+double timedTransfer(const TempFolder& folder, Transfer transfer)
 {
     const std::string source = prepareImage(folder);
     tcRegisterMessages();
     const double start = secondsNow();
     try {
-        transferImage(source.c_str(), 0);
+        transfer(source);
     } catch (const xErr& error) {
         std::fprintf(stderr, "the transfer failed with message %u\n", static_cast<unsigned>(error.messageNumber()));
         return 0;
@@ -101,11 +135,11 @@ struct Rates {
 };
 
 // Runs the transfer kRuns times on the open link.
-Rates measure(const TempFolder& folder)
+Rates measure(const TempFolder& folder, Transfer transfer = download)
 {
     std::vector<double> rates;
     for (int run = 0; run < kRuns; ++run) {
-        const double rate = timedTransfer(folder);
+        const double rate = timedTransfer(folder, transfer);
         if (rate <= 0)
             return Rates{0, 0, 0, true};
         rates.push_back(rate);
@@ -132,6 +166,8 @@ int main(int argc, char** argv)
         return 1;
     }
     board.setLogin(1, "secret");
+    BenchPhrase phrase;
+    setPassPhraseSource(&phrase);
     const HWND owner = makeOwner();
     TempFolder folder;
 
@@ -146,13 +182,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the TCP link to the board\n");
         return 1;
     }
-    gTargetOptions.useTcp = 1;
+    // The download reopens the link with the target options: they are the
+    // options the link was opened with, as in the IDE.
+    gTargetOptions = tcp;
     std::printf("cores:  %u\n", coreCount());
+    const Rates sendRates = measure(folder, pipelinedSend);
+    if (sendRates.failed)
+        return 1;
+    std::printf("TCP:    %.0f / %.0f / %.0f bytes/s (min / median / max of %d; 64 KB, the one pipelined send)\n",
+                sendRates.low, sendRates.median, sendRates.high, kRuns);
     const Rates tcpRates = measure(folder);
     linkClose();
     if (tcpRates.failed)
         return 1;
-    std::printf("TCP:    %.0f / %.0f / %.0f bytes/s (min / median / max of %d; 64 KB, one pipelined send)\n",
+    std::printf("TCP:    %.0f / %.0f / %.0f bytes/s (min / median / max of %d; the whole download: the send, "
+                "the BIOS start and the link reopened)\n",
                 tcpRates.low, tcpRates.median, tcpRates.high, kRuns);
 
     if (argc < 3) {
@@ -181,7 +225,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open COM%d\n", idePort);
         return 1;
     }
-    gTargetOptions.useTcp = 0;
+    gTargetOptions = serial;
     const Rates serialRates = measure(folder);
     linkClose();
     if (serialRates.failed)

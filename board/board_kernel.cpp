@@ -159,10 +159,19 @@ sim::SimStop Kernel::getChar()
     return sim::SimStop{};
 }
 
+void Kernel::clearQueues()
+{
+    output_.clear();
+    outstanding_ = 0;
+    input_.clear();
+    requestOpen_ = false;
+    waitingForInput_ = false;
+}
+
 void Kernel::reset()
 {
     state_ = KernelState::notStarted;
-    waitingForInput_ = false;
+    clearQueues();
 }
 
 void Kernel::beginStart()
@@ -175,7 +184,7 @@ void Kernel::beginStart()
     stops_.clear();
     allOutput_.clear();
     exitCode_ = 0;
-    waitingForInput_ = false;
+    clearQueues();
 }
 
 bool Kernel::beginRun(RunMode mode)
@@ -410,6 +419,11 @@ bool Kernel::outputAcknowledged()
     }
     outstanding_ = 0;
     return true;
+}
+
+void Kernel::outputUnanswerable()
+{
+    outstanding_ = 0;
 }
 
 void Kernel::receiveChar(std::uint8_t c)

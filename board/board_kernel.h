@@ -66,10 +66,11 @@ public:
     std::uint16_t exitCode() const { return exitCode_; }
     std::uint64_t steps() const { return simulator_.steps() - startSteps_; }
 
-    // The run ends: state not-started, memory kept.
+    // The run ends: state not-started, memory kept, the output and input
+    // queues empty.
     void reset();
     // The CPU is reset (registers 0, PC 0, XPC 0, IP 0) and the start run
-    // begins.
+    // begins with empty output and input queues.
     void beginStart();
     // A run or step from the current PC; in exited or fault state (and
     // before a start) nothing runs and the last stop stands again.
@@ -99,6 +100,9 @@ public:
     std::vector<std::uint8_t> takeOutput(bool whole);
     // The IDE acknowledged a STDIO message; false when none was waiting.
     bool outputAcknowledged();
+    // The message sent last went to no line, or to one that has gone: no
+    // acknowledgement will come, so none is waited for.
+    void outputUnanswerable();
     bool outputQueued() const { return !output_.empty(); }
     bool outputOutstanding() const { return outstanding_ != 0; }
     const std::vector<std::uint8_t>& allOutput() const { return allOutput_; }
@@ -115,6 +119,7 @@ public:
 
 private:
     void installTraps();
+    void clearQueues();
     sim::SimStop putChar();
     sim::SimStop getChar();
     // Ends the run with a stop.

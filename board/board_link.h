@@ -17,6 +17,10 @@ using LineWriter = std::function<bool(const Bytes&)>;
 // loader's answers, else an ACK); false when the line is to be closed.
 bool handleFrame(const LineWriter& write, Form form, const Frame& frame);
 
+// Cold-loader bytes arrive on the serial line: the board was reset into its
+// loader, so the program stops before anything is written.
+void loaderEntered();
+
 // The cold loader has been taken on the serial line: the loader's reads and
 // writes reach the staged flash until the BIOS starts.
 void stagingBegins();

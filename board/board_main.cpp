@@ -38,6 +38,7 @@ constexpr int kDbg = 1;
 constexpr int kChallenge = 63;
 constexpr int kChallengeAnswer = 62;
 constexpr int kPilotImage = 60;
+constexpr int kSessionStart = 56;
 
 // A frame the board sends right behind an answer, in the same write.
 struct Follower {
@@ -184,6 +185,8 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
             bool reply = true;
             int subtype = 0;
             if (loaderAnswer(frame, reply, subtype)) {
+                // The board is in its loader: the program runs no more.
+                gTarget.enterLoader();
                 if ((frame.subtype & 0x3F) == kPilotImage && (subtype & 0x80)) {
                     gTarget.beginStaging();
                 }
@@ -218,6 +221,11 @@ bool handleFrame(const LineWriter& write, Form form, const Frame& frame)
     }
     write(bytes);
     return true;
+}
+
+void loaderEntered()
+{
+    gTarget.enterLoader();
 }
 
 void stagingBegins()
@@ -258,15 +266,32 @@ void serveConnection(SOCKET socket)
     // sends on its own goes out at once, behind the answers gathered so far,
     // so that the IDE sees both in the order the board made them.
     auto gathered = std::make_shared<GatheredAnswers>();
-    gTarget.attachLine(
-        [socket, gathered](const Bytes& bytes) {
-            std::lock_guard<std::mutex> lock(gathered->mutex);
-            Bytes all;
-            all.swap(gathered->bytes);
-            all.insert(all.end(), bytes.begin(), bytes.end());
-            return sendAll(socket, all);
-        },
-        board::Form::tcp);
+    // The kernel's own messages (a running program's output, its stops) use
+    // the connection once the IDE has opened it: after the login and the
+    // session start, with the first request that follows them.
+    bool attached = false;
+    const auto attachOnceOpened = [&](const board::Frame& frame) {
+        const int subtype = frame.subtype & 0x3F;
+        if (attached || (frame.type == kDbg && (subtype == kChallengeAnswer || subtype == kSessionStart))) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(gBoard.mutex);
+            if (gBoard.login != "ok" && gBoard.login != "none") {
+                return;
+            }
+        }
+        attached = true;
+        gTarget.attachLine(
+            [socket, gathered](const Bytes& bytes) {
+                std::lock_guard<std::mutex> lock(gathered->mutex);
+                Bytes all;
+                all.swap(gathered->bytes);
+                all.insert(all.end(), bytes.begin(), bytes.end());
+                return sendAll(socket, all);
+            },
+            board::Form::tcp);
+    };
     if (setting != "off") {
         Bytes data(17);
         data[0] = static_cast<std::uint8_t>(mode);
@@ -303,6 +328,9 @@ void serveConnection(SOCKET socket)
             if (result == board::Parser::Result::frame && !board::handleFrame(write, board::Form::tcp, frame)) {
                 open = false;
                 break;
+            }
+            if (result == board::Parser::Result::frame) {
+                attachOnceOpened(frame);
             }
         }
         write(Bytes());

@@ -93,6 +93,9 @@ void serveSerial(HANDLE port, std::uint32_t paceBaud)
         if (phase() != Phase::framed) {
             Bytes answer;
             const bool cold = phase() == Phase::cold;
+            if (cold) {
+                loaderEntered();
+            }
             used = takeRawBytes(chunk, got, answer);
             if (cold && phase() != Phase::cold) {
                 stagingBegins();

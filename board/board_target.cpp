@@ -187,16 +187,36 @@ void Target::attachLine(const LineWriter& write, Form form)
 
 void Target::detachLine(Form form)
 {
-    std::lock_guard<std::mutex> line(lineMutex_);
-    if (lineForm_ == form) {
+    {
+        std::lock_guard<std::mutex> line(lineMutex_);
+        if (lineForm_ != form || !line_) {
+            return;
+        }
         line_ = nullptr;
+        // The message on the gone line is never acknowledged.
+        std::lock_guard<std::mutex> lock(mutex_);
+        kernel_.outputUnanswerable();
     }
+    wake_.notify_all();
+}
+
+void Target::enterLoader()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    haltProgram();
 }
 
 void Target::beginStaging()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    haltProgram();
     staging_ = true;
+}
+
+void Target::haltProgram()
+{
+    kernel_.reset();
+    stopDue_ = false;
 }
 
 std::uint32_t Target::stagedAddress(std::uint32_t physical) const
@@ -273,6 +293,7 @@ bool Target::answerSys(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         ack(infoProbe());
         return true;
     case 5:   // STARTBIOS: the board goes over to its BIOS and says nothing
+        haltProgram();
         biosMode_ = data.empty() ? 0 : data[0];
         staging_ = false;
         return true;
@@ -392,14 +413,12 @@ bool Target::answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& ou
         }
         return true;
     case 15:   // RESET: the run ends, memory stays
-        kernel_.reset();
-        stopDue_ = false;
+        haltProgram();
         ack();
         return true;
     case 55:   // loader command; 4 resets the target
         if (!data.empty() && data[0] == kLoaderResetTarget) {
-            kernel_.reset();
-            stopDue_ = false;
+            haltProgram();
         }
         ack();
         return true;
@@ -541,6 +560,10 @@ void Target::runLoop()
                     stopDue_ = true;
                 }
                 pump(out, true);
+                if (!line_) {
+                    // What was taken goes nowhere: no acknowledgement comes.
+                    kernel_.outputUnanswerable();
+                }
             }
             sendOnLine(out);
         }

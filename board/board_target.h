@@ -37,10 +37,15 @@ public:
     bool take(const Frame& frame, const LineWriter& write, Form form);
     // The line the kernel's own messages go to, until another frame
     // arrives on another line; a TCP line leaves when its connection ends.
+    // The program goes on without a line, and nothing it sends waits for
+    // one: what it sends meanwhile is lost.
     void attachLine(const LineWriter& write, Form form);
     void detachLine(Form form);
-    // A cold load or a pilot image arrived: until the next STARTBIOS the
-    // loader's reads and writes reach the staged flash.
+    // The board is reset into its loader (a cold load begins): the program
+    // stops before anything is written.
+    void enterLoader();
+    // A cold load or a pilot image arrived: the program stops, and until the
+    // next STARTBIOS the loader's reads and writes reach the staged flash.
     void beginStaging();
     // Runs one "target ..." command (the words after "target") and returns
     // its answer line.
@@ -54,6 +59,9 @@ private:
     bool answer(const Frame& frame, std::vector<Outgoing>& out);
     bool answerSys(int subtype, const Bytes& data, std::vector<Outgoing>& out);
     bool answerDbg(int subtype, const Bytes& data, std::vector<Outgoing>& out);
+    // The program stops where it is, as on a reset: the kernel not started,
+    // its output and input queues empty, no stop sequence due (mutex_ held).
+    void haltProgram();
     // A run or step begins, or the last stop stands again.
     void beginRun(RunMode mode, std::vector<Outgoing>& out);
     // The start run: from reset to the first statement mark, slice after

@@ -281,8 +281,8 @@ void recordAsmSpan()
 {
     if (gMeasureOnly || gInGeneratedLine || !gCurrentCodeCache)
         return;
-    markStatementSpan(QnString(getErrorFileName()), currentSourceLine(),
-                      static_cast<uint8_t>(currentSourceColumn()), gCurrentCodeCache->current());
+    markStatementSpan(QnString(getErrorFileName()), currentSourceLine(), currentSourceColumn(),
+                      gCurrentCodeCache->current());
 }
 
 void runEncoder(Assemble& instruction)

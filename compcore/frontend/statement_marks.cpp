@@ -19,8 +19,7 @@ void emitStatementMark(uint16_t line, uint16_t column)
             emitAsmLine("nop");
         gLastMarkRst = currentCodeAddress();
         emitRst28();
-        markStatementSpan(QnString(getErrorFileName()), line, static_cast<uint8_t>(column),
-                          currentCodeAddress());
+        markStatementSpan(QnString(getErrorFileName()), line, column, currentCodeAddress());
     }
     gLastMarkLine = line;
     gLastMarkColumn = column;

@@ -171,8 +171,8 @@ void compileInlineAssembly(bool blockForm, uint16_t line, uint16_t column)
     gCurrentCodeCache->reserveRoom();
     compileAsmBlock(q.debug ? 1 : 0, blockForm ? 0 : 1, q.constant ? 1 : 0);
     if (q.debug && (gFunctionFlags[0] & kFunctionDebugBit) == 0)
-        markStatementSpan(QnString(getErrorFileName()), currentSourceLine(),
-                          static_cast<uint8_t>(currentSourceColumn()), currentCodeAddress());
+        markStatementSpan(QnString(getErrorFileName()), currentSourceLine(), currentSourceColumn(),
+                          currentCodeAddress());
 }
 
 // The labels of a statement: case and default, repeated.

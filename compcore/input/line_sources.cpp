@@ -249,7 +249,7 @@ void InThread::close()
 {
     stream_.reset();
     reportOpenBlocks();
-    closeStatementSpan(currentLineCounter(), static_cast<uint8_t>(currentSourceColumn()), currentCodeAddress());
+    closeStatementSpan(currentLineCounter(), currentSourceColumn(), currentCodeAddress());
 }
 
 // --- ProgThread -------------------------------------------------------------

@@ -172,8 +172,7 @@ const char* nextSourceLine()
                 reportOpenBlocks();
                 reportOpenConditionals();
                 ++gProgramEndCount;
-                closeStatementSpan(currentSourceLine(), static_cast<uint8_t>(currentSourceColumn()),
-                                   currentCodeAddress());
+                closeStatementSpan(currentSourceLine(), currentSourceColumn(), currentCodeAddress());
                 gProgressLines = 0;
                 gProgramEndHeld = true;
             }
@@ -304,7 +303,7 @@ void popUseSource()
     _glineStkItem* item = gUseStackTop;
     if (!item)
         return;
-    closeStatementSpan(currentSourceLine(), static_cast<uint8_t>(currentSourceColumn()), currentCodeAddress());
+    closeStatementSpan(currentSourceLine(), currentSourceColumn(), currentCodeAddress());
     gInputState = static_cast<uint16_t>(item->state);
     gInputLine = static_cast<uint16_t>(item->line);
     gInputColumn = static_cast<uint8_t>(item->column);

@@ -264,6 +264,9 @@ void TEthernetConnection::challengeReply(const std::uint8_t* data, std::uint16_t
         std::memcpy(answer, context.digest, kDigestSize);
         SecureZeroMemory(input, sizeof input);
         SecureZeroMemory(&context, sizeof context);
+        if (auto* ethernet = dynamic_cast<TEthernetConnection*>(connection)) {
+            ethernet->answeredWithPhrase_ = true;
+        }
     }
     try {
         connection->request(kLinkDbg, kDbgChallengeAnswer, answer, sizeof answer);

@@ -51,6 +51,8 @@ public:
 
     // Handler of DBG 63 (the login challenge); userData is the provider.
     static void challengeReply(const std::uint8_t* data, std::uint16_t length, std::uintptr_t userData);
+    // The challenge was answered with the digest of a pass phrase.
+    bool answeredWithPhrase() const { return answeredWithPhrase_; }
 
     // Loader discovery (discovery.cpp): broadcasts to `port` and reads the
     // replies on port + 1; needs no open link.
@@ -65,6 +67,7 @@ private:
     void startSocketLibrary();
 
     SOCKET socket_ = INVALID_SOCKET;
+    bool answeredWithPhrase_ = false;
     bool socketLibraryStarted_ = false;
     SOCKET discoverySocket_ = INVALID_SOCKET;
     std::uint16_t discoveryPort_ = 0;

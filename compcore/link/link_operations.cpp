@@ -1,6 +1,8 @@
 // The link operations over the one current connection.
 #include "compcore/link/link_operations.h"
 
+#include "compcore/project/pass_phrase.h"
+
 #include <cstring>
 
 TConnection* gCurrentConnection = nullptr;
@@ -64,6 +66,11 @@ void openTcpLink(HWND owner, const TCOptionsType& options, int mode, PassPhraseP
             }
         }
     } catch (...) {
+        // A board that drops the link once its challenge was answered with a
+        // phrase refused that phrase: it is not kept for the next open.
+        if (connection.answeredWithPhrase() && !connection.readerRunning()) {
+            passPhraseRefused();
+        }
         // A half-made link (connected but not logged in) must not pass for
         // an open one at the next open.
         connection.close();

@@ -386,8 +386,17 @@ std::string idBlockDump(const IdBlock& b)
 
 // ---- Hooks.
 
+namespace {
+// A send's dump is the frame's image as it goes on the line (escaped on a
+// serial line); a received frame's dump holds its bytes decoded already.
+// Frames are sent and received on different threads, each with its own
+// header and dump in turn.
+thread_local bool gDumpIsSentImage = false;
+} // namespace
+
 void onSendHeader()
 {
+    gDumpIsSentImage = true;
     writeTrace(" send \r\n");
 }
 
@@ -398,13 +407,16 @@ void onReceiveHeader()
 
 void onDump(const std::uint8_t* bytes, std::size_t count)
 {
+    // Each byte is decoded once: only a sent image still holds escapes.
+    const bool escaped = gDumpIsSentImage;
+    gDumpIsSentImage = false;
     if (!traceActive()) {
         return;
     }
     const int mode = gCurrentConnection ? gCurrentConnection->mode() : 2;
     std::string text;
     if (gTcTraceSettings.verbose && mode == 1) {
-        text += decodeTraceFrame(bytes, count, gCurrentConnection->medium() == LinkMedium::serial);
+        text += decodeTraceFrame(bytes, count, escaped && gCurrentConnection->medium() == LinkMedium::serial);
     }
     if ((mode == 1 && gTcTraceSettings.packetData) ||
         (mode == 0 && (gTcTraceSettings.nonPacketWrites || gTcTraceSettings.nonPacketReads))) {

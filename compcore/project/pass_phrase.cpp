@@ -63,3 +63,9 @@ const std::uint8_t* passPhraseDigest()
     }
     return gPassPhraseDigest;
 }
+
+void passPhraseRefused()
+{
+    if (gPassPhraseSource)
+        gPassPhraseSource->refused();
+}

@@ -18,6 +18,9 @@ public:
     virtual const char* phrase() const = 0;
     // Forgets the ask; a phrase that is not kept is wiped.
     virtual void release() = 0;
+    // The board refused the phrase last answered: a kept phrase is
+    // forgotten, so that the next challenge asks again.
+    virtual void refused() {}
 };
 
 // Installs the source (null: none, every challenge is aborted); returns the
@@ -32,3 +35,7 @@ constexpr int kPassPhraseDigestSize = 16;
 // keeps what it held. Returns the 16-byte buffer (zero until a phrase was
 // entered).
 const std::uint8_t* passPhraseDigest();
+
+// The board dropped the link after the phrase's digest answered its
+// challenge: tells the source the phrase was refused.
+void passPhraseRefused();

@@ -11,6 +11,9 @@ QBrkptTable gBrkptTable;
 
 namespace {
 
+// The last column a byte names.
+constexpr uint16_t kLastByteColumn = 0xFF;
+
 // The span tracker beside the table.
 struct SpanTracker {
     std::unique_ptr<QnString> currentFile;   // spans are recorded only while it exists
@@ -26,7 +29,7 @@ struct SpanTracker {
     {
         return addr24InXmemWindow(address) ? xmemMark : rootMark;
     }
-    void setMark(uint16_t line, uint8_t column)
+    void setMark(uint16_t line, uint16_t column)
     {
         markLine = line;
         markColumn = column;
@@ -115,7 +118,7 @@ void releaseBreakpointTable()
     gTracker.pendingMarks = 0;
 }
 
-void beginSourceSpans(const QnString& file, uint16_t line, uint8_t column, ADDR24 address)
+void beginSourceSpans(const QnString& file, uint16_t line, uint16_t column, ADDR24 address)
 {
     if (gTracker.currentFile)
         *gTracker.currentFile = file;
@@ -126,7 +129,7 @@ void beginSourceSpans(const QnString& file, uint16_t line, uint8_t column, ADDR2
     gTracker.pendingMarks = 0;
 }
 
-const QBrkptInfo* markStatementSpan(const QnString& file, uint16_t line, uint8_t column,
+const QBrkptInfo* markStatementSpan(const QnString& file, uint16_t line, uint16_t column,
                                     ADDR24 address)
 {
     ++gTracker.pendingMarks;
@@ -147,7 +150,7 @@ const QBrkptInfo* markStatementSpan(const QnString& file, uint16_t line, uint8_t
     return recorded;
 }
 
-void closeStatementSpan(uint16_t line, uint8_t column, ADDR24 address)
+void closeStatementSpan(uint16_t line, uint16_t column, ADDR24 address)
 {
     if (gTracker.pendingMarks != 0 && gTracker.currentFile) {
         const ADDR24 spanAddress =
@@ -183,12 +186,13 @@ int lookupSourceByAddress(ADDR24 address, uint16_t& line, uint8_t& column, QnStr
     if (it == index.end() || it->second->physical != probe.physical)
         return 0;
     line = it->second->statementLine;
-    column = static_cast<uint8_t>(it->second->statementColumn);
+    const uint16_t statementColumn = it->second->statementColumn;
+    column = statementColumn <= kLastByteColumn ? static_cast<uint8_t>(statementColumn) : 1;
     file = it->second->file;
     return 1;
 }
 
-ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint8_t column)
+ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint16_t column)
 {
     // The spans of the file in source order; the first that contains the
     // position answers. Spans start in ascending order, so the walk ends at
@@ -196,7 +200,7 @@ ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint8_t column
     QBrkptInfo probe = {};
     probe.file = file;
     const auto& index = gBrkptTable.bySource();
-    const auto position = std::make_tuple(line, static_cast<uint16_t>(column));
+    const auto position = std::make_tuple(line, column);
     for (auto it = index.lower_bound(pQBrkptSrcKey{&probe}); it != index.end(); ++it) {
         const QBrkptInfo& s = *it->second;
         if (!(s.file == file) && lstrcmpA(s.file.text(), file.text()) != 0)

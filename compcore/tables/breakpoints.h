@@ -78,18 +78,20 @@ void clearBreakpointTable();
 // string table goes): no span is recorded until the next clear.
 void releaseBreakpointTable();
 // A new source starts: current file, mark and region mark set; nothing recorded.
-void beginSourceSpans(const QnString& file, uint16_t line, uint8_t column, ADDR24 address);
+void beginSourceSpans(const QnString& file, uint16_t line, uint16_t column, ADDR24 address);
 // A statement starts here: records the span of the previous mark (same file
 // only) and moves the mark; the recorded span or null.
-const QBrkptInfo* markStatementSpan(const QnString& file, uint16_t line, uint8_t column,
+const QBrkptInfo* markStatementSpan(const QnString& file, uint16_t line, uint16_t column,
                                     ADDR24 address);
 // A source ends: records the span of the last mark when marks are pending.
-void closeStatementSpan(uint16_t line, uint8_t column, ADDR24 address);
+void closeStatementSpan(uint16_t line, uint16_t column, ADDR24 address);
 // Writes the breakpoint file's contents.
 void dumpBreakpointTable(FILE* file);
 // 1 with the statement position and file of the first span recorded at the
-// same physical address; 0 when none.
+// same physical address; 0 when none. The table keeps whole columns; a
+// statement starting past column 255, which a byte cannot name, is reported
+// at its line's start (column 1).
 int lookupSourceByAddress(ADDR24 address, uint16_t& line, uint8_t& column, QnString& file);
 // The address of the first span of the file (in source order) that contains
 // the position; the null address when none.
-ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint8_t column);
+ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint16_t column);

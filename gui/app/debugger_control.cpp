@@ -8,6 +8,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/child_frames.h"
+#include "gui/app/command_handler.h"
 #include "gui/app/runtime_error.h"
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/vrxmainw.h"
@@ -125,11 +126,30 @@ void runStopChain(std::uint16_t status)
         return;
     showStopState(false);
     window->showInterruptPriority(status);
+    // The stop is shown as a stop before the windows read the target: a
+    // read that fails must not leave the IDE "running".
+    window->showDebugMode(kStoppedMode);
     if (cTextAssembly* assembly = window->openAssemblyWindow(0))
         showDisassembly(gTargetRegisters.pc, 0, assembly);
-    window->showDebugMode(kStoppedMode);
     refreshWatchWindow();
     refreshDumpWindow();
+}
+
+// A report of the target arrives inside the link's delivery, which lets no
+// exception pass. What a stop or new watch results set off reads the
+// target again; a failure there is reported as a failed command's is: its
+// box, the link closed, debug mode left.
+std::uint16_t gReportedStatus = 0;
+
+void stopReported(std::uint16_t status)
+{
+    gReportedStatus = status;
+    CommandHandler([] { onTargetStopped(gReportedStatus); }).run();
+}
+
+void watchResultsReported()
+{
+    CommandHandler(refreshWatchWindow).run();
 }
 
 } // namespace
@@ -137,10 +157,10 @@ void runStopChain(std::uint16_t status)
 void installTargetEventSink()
 {
     TargetEventSink sink;
-    sink.stopped = onTargetStopped;
+    sink.stopped = stopReported;
     sink.stdioOutput = putStdioOutput;
     sink.stackData = showStackData;
-    sink.watchResults = refreshWatchWindow;
+    sink.watchResults = watchResultsReported;
     sink.charRequest = sendStdioInputChar;
     setTargetEventSink(sink);
 }
@@ -306,7 +326,9 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
     if (gMainWindow && gMainWindow->executionShown && gMainWindow->executionPos == position &&
         gMainWindow->executionFile == file)
         return;
-    cTextEdit* editor = editorOpenedFor(file);
+    // Uncolouring touches only an editor that is open: a closed one has no
+    // colours to lose, and opening it would undo the user's close.
+    cTextEdit* editor = on ? editorOpenedFor(file) : openEditorOf(file);
     if (!editor)
         return;
     if (on)
@@ -399,7 +421,7 @@ void showCodeAtCursor()
         return;
     const uint32_t caret = editor->getCursor();
     const ADDR24 address = lookupAddressBySource(QnString(editor->fileName()), static_cast<uint16_t>((caret >> 16) + 1),
-                                                 static_cast<uint8_t>((caret & 0xFFFF) + 1));
+                                                 static_cast<uint16_t>((caret & 0xFFFF) + 1));
     if (address.offset == 0)
         return;
     showDisassemblyAt(address);

@@ -54,7 +54,8 @@ void clearExecutionPoint();
 void setExecutionFile(cMainWindow& window, const QnString& file);
 // Colours (on) or uncolours the first character of the statement at (line,
 // column), from 0, in the editor of the file, with the breakpoint colours;
-// the execution highlight is left alone.
+// the execution highlight is left alone. Colouring opens the file's editor
+// when it is not open; uncolouring leaves a closed file closed.
 void markBreakpointLine(int line, int column, bool on, const QnString& file);
 
 // ---- Window glue.

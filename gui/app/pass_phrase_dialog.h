@@ -48,6 +48,8 @@ public:
     // Takes the dialog's keep flag and forgets the dialog; a phrase that is
     // not kept is wiped.
     void release() override;
+    // A refused phrase is not kept: it is wiped and the next challenge asks.
+    void refused() override { forget(); }
     // Wipes the phrase and forgets every flag (the end of the run).
     void forget();
 

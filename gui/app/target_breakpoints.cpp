@@ -74,7 +74,7 @@ bool toggleBreakpointAtCursor(std::uint8_t opcode, cTextEdit* editor)
     const std::uint32_t caret = editor->getCursor();
     const QnString file(editor->fileName());
     const ADDR24 address = lookupAddressBySource(file, static_cast<std::uint16_t>((caret >> 16) + 1),
-                                                 static_cast<std::uint8_t>((caret & 0xFFFF) + 1));
+                                                 static_cast<std::uint16_t>((caret & 0xFFFF) + 1));
     if (address.offset == 0)
         return true;
     return addTargetBreakpoint(address, opcode, file);

@@ -191,6 +191,25 @@ TEST_F(Z180DebugRoad, TcpBreakpointStepsWatchAndStop)
     walk();
 }
 
+// A read the board refuses after a stop (the dump window's refresh): the
+// stop is shown, then the failure is reported as a failed command's is and
+// debug mode is left with the link.
+TEST_F(DebugRoad, ARefusedReadAfterAStopIsReportedAndDebugModeIsLeft)
+{
+    ASSERT_TRUE(startBlink());
+    window->openDumpWindow(kCreateWindow | kActivateWindow);
+    pump();
+    ASSERT_NE(window->openDumpWindow(0), nullptr);
+    ASSERT_EQ(board.command("target fault 0 2 1 nak"), "ok");
+    boxes.clear();
+    menu(kStatementStepOver);
+    ASSERT_TRUE(await("the refused read is reported", [this] { return !boxes.boxes().empty(); }))
+        << "board " << board.command("target state");
+    EXPECT_EQ(boxes.boxes().size(), 1u) << shown();
+    EXPECT_EQ(window->debugMode(), 0) << shown();
+    EXPECT_FALSE(tcIsConnected()) << "the link is closed";
+}
+
 // The same program over the serial pair: the cold loader, the pilot BIOS
 // and the baud change before the compile.
 class SerialDebugRoad : public BlinkSession {

@@ -69,4 +69,39 @@ TEST_F(Z180StdioRoad, TheLineIsShownAndTwoTypedKeysReachTheProgram)
     walk();
 }
 
+// A program that prints for ever while the word at 0xB000 is 1, else
+// prints "ok" and ends.
+constexpr char kPrintingProgram[] = "main()\r\n"
+                                    "{\r\n"
+                                    "    int k;\r\n"
+                                    "    k = *(int *)0xB000;                         /* first */\r\n"
+                                    "    if (k == 1)\r\n"
+                                    "        for (;;)\r\n"
+                                    "            putchar('x');\r\n"
+                                    "    putchar('o');\r\n"
+                                    "    putchar('k');\r\n"
+                                    "    return 0;\r\n"
+                                    "}\r\n";
+
+// F5 again while the program prints: the compile drops the TCP link under
+// the printing program, and the next run's output and end still arrive.
+TEST_F(StdioRoad, ARecompileWhileTheProgramPrintsLeavesTheNextRunsOutputAndEnd)
+{
+    ASSERT_NE(openSource("PRINTS.C", kPrintingProgram), nullptr);
+    ASSERT_TRUE(compileAndRun());
+    ASSERT_EQ(board.command("target poke b000 0100"), "ok");
+    menu(kRun);
+    ASSERT_TRUE(await("the program prints", [this] { return stdioShows("xxxxxxxx"); })) << joinedStdio();
+
+    ASSERT_TRUE(compileAndRun());
+    ASSERT_EQ(board.command("target poke b000 0000"), "ok");
+    menu(kRun);
+    ASSERT_TRUE(await("the next run's output arrives", [this] { return stdioShows("ok"); }))
+        << "stdio window: " << joinedStdio() << "; board " << board.command("target state");
+    ASSERT_TRUE(await("the program's end is shown", [this] { return window->debugMode() == 1; }))
+        << "board " << board.command("target state");
+    EXPECT_EQ(board.command("target state").rfind("ok exited", 0), 0u) << board.command("target state");
+    EXPECT_TRUE(boxes.boxes().empty()) << shown();
+}
+
 } // namespace

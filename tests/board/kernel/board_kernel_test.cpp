@@ -71,6 +71,9 @@ int main()
     }
     if (mode == 5)
         kitRuntimeError(230);                   /* error */
+    if (mode == 7)
+        for (;;)
+            putchar('x');
     return 0;
 }
 )";
@@ -459,6 +462,66 @@ TEST_P(KernelTest, AReconnectKeepsTheStoppedProgramAndARuleStillOverridesTheStar
     tcStartProgram();
     EXPECT_EQ(state().substr(0, 7), "exited ");
     EXPECT_EQ(board.command("target steps"), steps);
+}
+
+TEST_P(KernelTest, AProgramPrintingWhenItsLinkDropsRunsOnAndTheNextStartsOutputArrives)
+{
+    start();
+    writeWord(kModeWord, 7);
+    tcRunProgram();
+    ASSERT_TRUE(pumpUntil([] { return gTargetEvents.stdioOutput.size() >= 2; }, 5000));
+    const int closed = board.stats().closed;
+    tcCloseConnection();
+    ASSERT_TRUE(board.waitClosed(closed + 1));
+    // With no line the program prints on: what it sends is lost, and
+    // nothing waits for an acknowledgement.
+    const size_t printed = okValue(board.command("target stdout")).size();
+    ASSERT_TRUE(pumpUntil([&] { return okValue(board.command("target stdout")).size() > printed + 4096; }, 5000))
+        << "the program waits for a line that has gone";
+    EXPECT_EQ(state().substr(0, 7), "running");
+
+    // A new connection and start: the new run's output and stop arrive.
+    openTarget();
+    start();
+    gTargetEvents.stdioOutput.clear();   // what the printing run sent before
+    writeWord(kModeWord, 2);
+    runToStop();
+    std::string output;
+    for (const std::string& message : gTargetEvents.stdioOutput)
+        output += message;
+    EXPECT_EQ(output, "hello\n");
+    EXPECT_EQ(state().substr(0, 7), "exited ");
+}
+
+TEST_P(KernelTest, AResetALoaderResetAndABiosStartStopTheProgramAndEmptyItsOutput)
+{
+    const struct {
+        const char* name;
+        void (*request)();
+    } rows[] = {
+        {"reset", [] { tcResetTarget(); }},
+        {"loader reset", [] { tcSendResetCommand(); }},
+        {"BIOS start", [] { tcStartBios(1); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        writeWord(kModeWord, 7);
+        tcRunProgram();
+        ASSERT_TRUE(pumpUntil([] { return !gTargetEvents.stdioOutput.empty(); }, 5000));
+        row.request();
+        EXPECT_TRUE(pumpUntil([this] { return state().rfind("not-started", 0) == 0; }, 5000)) << state();
+        // Output the stopped program queued never follows.
+        start();
+        gTargetEvents.stdioOutput.clear();   // what it sent before the stop
+        writeWord(kModeWord, 2);
+        runToStop();
+        std::string output;
+        for (const std::string& message : gTargetEvents.stdioOutput)
+            output += message;
+        EXPECT_EQ(output, "hello\n");
+        gTargetEvents.stdioOutput.clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MakersCpu, KernelTest, testing::Values(kMakerCpu),

@@ -26,6 +26,35 @@ namespace {
 
 using Stretches = std::vector<ColouredStretch>;
 
+// A statement that starts past column 255: the column a byte holds cannot
+// name it, so the execution point goes to its line's start, never onto
+// other text; a caret on it still finds its code.
+TEST(LongLine, AStatementPastColumn255IsShownAtItsLinesStartAndFoundByItsColumn)
+{
+    const std::string longLine = "    k = 1;" + std::string(300, ' ') + "k = 2;";
+    const uint16_t second = static_cast<uint16_t>(longLine.rfind("k = 2") + 1);
+    const std::string source = "int k;\r\nmain()\r\n{\r\n" + longLine + "\r\n    k = 3;\r\n}\r\n";
+    DebugProgram program(source.c_str());
+    ASSERT_TRUE(program.compiled()) << program.listing();
+    const ADDR24 first = lookupAddressBySource(program.file(), 4, 5);
+    const ADDR24 late = lookupAddressBySource(program.file(), 4, second);
+    ASSERT_NE(first.offset, 0);
+    ASSERT_NE(late.offset, 0);
+    EXPECT_NE(late.offset, first.offset) << "the caret on the late statement finds its own code";
+    const struct {
+        ADDR24 address;
+        uint8_t column;
+    } rows[] = {{first, 5}, {late, 1}};
+    for (const auto& row : rows) {
+        uint16_t line = 0;
+        uint8_t column = 0;
+        QnString file;
+        ASSERT_TRUE(lookupSourceByAddress(row.address, line, column, file));
+        EXPECT_EQ(line, 4);
+        EXPECT_EQ(column, row.column);
+    }
+}
+
 class ExecutionTest : public BoardDebugTest {
 protected:
     Stretches executionAt(uint32_t position) const

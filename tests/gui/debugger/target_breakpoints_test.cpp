@@ -170,6 +170,33 @@ TEST_F(BreakpointTest, LeavingDebugModeAndTheDebugStartEachClearOneSide)
     EXPECT_EQ(requests(3), 1);
 }
 
+TEST_F(BreakpointTest, UncolouringLeavesAClosedEditorClosed)
+{
+    const auto editorOpen = [this] {
+        const cEditFrame* found = cEditFrame::findByFileName(file.text());
+        return found && found->GetHandle();
+    };
+    const auto closeEditor = [&] {
+        frame->SendMessage(WM_CLOSE);
+        pump();
+        return !editorOpen();
+    };
+    toggleAtLine(4);
+    toggleAtLine(6);
+    ASSERT_TRUE(closeEditor());
+    unmarkAllBreakpoints();   // Clear Breakpoints
+    EXPECT_FALSE(editorOpen()) << "Clear Breakpoints opened the editor";
+    EXPECT_TRUE(gTargetBreakpoints.entries.empty());
+
+    frame = openEditor(path);
+    editor = frame->editor();
+    toggleAtLine(5);
+    ASSERT_TRUE(closeEditor());
+    window_->setDebugMode(0);
+    EXPECT_FALSE(editorOpen()) << "leaving debug mode opened the editor";
+    EXPECT_TRUE(gTargetBreakpoints.entries.empty());
+}
+
 TEST_F(BreakpointTest, AReopenedEditorGetsTheBreakpointColoursBack)
 {
     toggleAtLine(4);

@@ -44,4 +44,34 @@ TEST_F(SerialLinkTest, AReopenedPortIsTracedWithItsSettings)
     SetCurrentDirectoryA(previous);
 }
 
+TEST_F(SerialLinkTest, AReceivedFrameIsTracedWithEachEscapedByteDecodedOnce)
+{
+    TempFolder folder;
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    SetCurrentDirectoryA(folder.path().c_str());
+    gTcTraceSettings.enabled = 1;
+    gTcTraceSettings.verbose = 1;
+
+    startBoardLine("framed");
+    tcOpenConnection(owner, serialOptions(), 1, nullptr);
+    tcRegisterMessages();
+    tcInstallTraceHooks();
+    // Program output holding the escape byte itself and a flag: both go
+    // escaped on the line.
+    ASSERT_EQ(board.command("send 1 21 617d627e63"), "ok");
+    const std::string expected = std::string("DBG/STDIO\r\na}b") + '\x7e' + "c\r\n";
+    const auto traced = [&] { return fileBytes(folder.file("tcout.txt")).find(" receive\r\nDBG/STDIO") != std::string::npos; };
+    EXPECT_TRUE(pumpUntil(traced, 5000));
+    tcCloseConnection();
+
+    const std::string text = fileBytes(folder.file("tcout.txt"));
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+
+    linkSetTraceHooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    gTcTraceSettings.enabled = 0;
+    gTcTraceSettings.verbose = 0;
+    SetCurrentDirectoryA(previous);
+}
+
 } // namespace

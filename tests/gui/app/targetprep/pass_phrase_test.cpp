@@ -129,6 +129,24 @@ TEST_F(PassPhraseTest, AKeptPhraseIsAskedOnceForEveryChallengeOfTheRun)
     EXPECT_EQ(script.shown, 1);
 }
 
+TEST_F(PassPhraseTest, AKeptPhraseTheBoardRefusedIsForgottenAndTheNextChallengeAsksAgain)
+{
+    board.setLogin(1, "abc");
+    {
+        DialogScript wrong(answering({"abd", true}));
+        EXPECT_NE(open(), 0u);
+        EXPECT_EQ(board.waitLogin(), "bad");
+        EXPECT_EQ(wrong.shown, 1);
+    }
+    EXPECT_FALSE(gTCPPassPhraseControl.kept()) << "a refused phrase is no phrase to keep";
+    EXPECT_STREQ(gTCPPassPhraseControl.phrase(), "");
+    DialogScript right(answering({"abc", true}));
+    EXPECT_EQ(open(), 0u);
+    EXPECT_EQ(right.shown, 1) << "the next challenge asks again";
+    EXPECT_EQ(board.waitLogin(), "ok");
+    EXPECT_TRUE(gTCPPassPhraseControl.kept());
+}
+
 TEST_F(PassPhraseTest, ACancelAfterAnEarlierPhraseAbortsTheOpenWithoutAnAnswer)
 {
     board.setLogin(1, "abc");
