@@ -197,7 +197,7 @@ void FunctionProlog::registerVariables()
         saveRegisterVariables();
 }
 
-FunctionProlog::~FunctionProlog()
+void FunctionProlog::finish()
 {
     const FunctionFrame& frame = gFunctionFrame;
     const FrameRoutines* routines = frameRoutinesOf(frame.kind);
@@ -260,7 +260,7 @@ void FunctionEpilog::stackFrame()
         emitStackAdjust(gFunctionFrame.frameSize(), false);
 }
 
-FunctionEpilog::~FunctionEpilog()
+void FunctionEpilog::finish()
 {
     const FunctionFrame& frame = gFunctionFrame;
     const FrameRoutines* routines = frameRoutinesOf(frame.kind);
@@ -292,4 +292,16 @@ FunctionEpilog::~FunctionEpilog()
     } else {
         emitJumpByName(routines->exit);
     }
+}
+
+void emitFunctionProlog(int16_t localsSize, int16_t registerSize)
+{
+    FunctionProlog prolog(localsSize, registerSize);
+    prolog.finish();
+}
+
+void emitFunctionEpilog(bool hlLive)
+{
+    FunctionEpilog epilog(hlLive);
+    epilog.finish();
 }

@@ -104,7 +104,7 @@ void emitEpilog()
         return;
     }
     // The value returned in HL survives the frame's release.
-    const FunctionEpilog epilog(true);
+    emitFunctionEpilog(true);
 }
 
 void returnValue()
