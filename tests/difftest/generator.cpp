@@ -481,11 +481,65 @@ private:
         return call ? call : read(lvalue(false));
     }
 
+    // A "||" or "&&" of constants, its left operand deciding it or not; now
+    // and then its right operand reads a variable (compiled, or dropped when
+    // the left one decides).
+    NodeP constantLogical()
+    {
+        const auto truth = [&] {
+            NodeP c = constant(anyType());
+            if (rng_.chance(40))
+                c = makeConst(c->ty == Ty::Float ? makeFloat(0.0f) : makeInteger(c->ty, 0));
+            return c;
+        };
+        NodeP left = truth();
+        NodeP right = rng_.chance(15) ? read(lvalue(false)) : truth();
+        return binary(rng_.chance(50) ? "||" : "&&", std::move(left), std::move(right));
+    }
+
+    // An element, member or pointer target read: an operand whose address
+    // is computed before its value is loaded.
+    NodeP computedRead()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            NodeP target = lvalue(false);
+            if (target->kind != NK::VarRef)
+                return read(std::move(target));
+        }
+        return read(lvalue(false));
+    }
+
+    // An arithmetic operator with a constant "||" or "&&" on one side and an
+    // element, member or pointer read on the other.
+    NodeP arithmeticBesideLogical()
+    {
+        static const std::vector<std::string> kOps = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^"};
+        const std::string op = rng_.pick(kOps);
+        NodeP logical = constantLogical();
+        NodeP other = computedRead();
+        const bool logicalLeft = rng_.chance(30);
+        NodeP a = logicalLeft ? std::move(logical) : std::move(other);
+        NodeP b = logicalLeft ? std::move(other) : std::move(logical);
+        if (op == "%" || op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
+            a = integral(a);
+            b = integral(b);
+        }
+        // A count read from a variable is masked to the value's width; the
+        // logical's 0 or 1 is a count as it stands.
+        if ((op == "<<" || op == ">>") && logicalLeft) {
+            const int mask = rng_.chance(40) ? 7 : widthOf(promoted(a->ty)) - 1;
+            b = binary("&", std::move(b), makeConst(makeInteger(Ty::Int, mask)));
+        }
+        return binary(op, std::move(a), std::move(b));
+    }
+
     // A pure scalar expression.
     NodeP expression(int depth)
     {
         if (depth <= 0 || rng_.chance(30))
             return leaf(depth);
+        if (rng_.chance(10))
+            return arithmeticBesideLogical();
         const int r = rng_.below(100);
         if (r < 10) {
             NodeP kid = expression(depth - 1);
@@ -1115,8 +1169,15 @@ bool constantValue(const NodeP& node, Value& out)
     }
     case NK::Binary: {
         Value a, b;
-        if (node->op == "&&" || node->op == "||")
-            return false;
+        if (node->op == "&&" || node->op == "||") {
+            // Folded when both operands are constants; a left operand that
+            // decides alone leaves a value the code loads.
+            if (!constantValue(node->kids[0], a) || !constantValue(node->kids[1], b))
+                return false;
+            const bool truth = node->op == "&&" ? a.isTrue() && b.isTrue() : a.isTrue() || b.isTrue();
+            out = makeInteger(Ty::Int, truth ? 1 : 0);
+            return true;
+        }
         const bool leftConstant = constantValue(node->kids[0], a);
         const bool rightConstant = constantValue(node->kids[1], b);
         if (node->op == "%" && rightConstant && b.ty != Ty::Float && b.integer() == 1)
