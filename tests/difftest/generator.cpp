@@ -1145,60 +1145,6 @@ private:
     }
 };
 
-// The value of an expression the compiler folds to a constant: one of
-// constants only; a remainder by one, a product with zero, or a quotient or
-// remainder of zero, which it folds to zero whatever the other operand
-// reads; a "?:" whose condition is constant and whose chosen operand is;
-// or a comma whose right operand is. False when it reads anything else or
-// its value is undefined.
-bool constantValue(const NodeP& node, Value& out)
-{
-    const auto zero = [&] {
-        out = node->ty == Ty::Float ? makeFloat(0.0f) : makeInteger(node->ty, 0);
-        return true;
-    };
-    switch (node->kind) {
-    case NK::Const: out = node->value; return true;
-    case NK::Unary: {
-        Value v;
-        return constantValue(node->kids[0], v) && unaryOp(node->op[0], v, out);
-    }
-    case NK::Cast: {
-        Value v;
-        return constantValue(node->kids[0], v) && convert(v, node->ty, out);
-    }
-    case NK::Binary: {
-        Value a, b;
-        if (node->op == "&&" || node->op == "||") {
-            // Folded when both operands are constants; a left operand that
-            // decides alone leaves a value the code loads.
-            if (!constantValue(node->kids[0], a) || !constantValue(node->kids[1], b))
-                return false;
-            const bool truth = node->op == "&&" ? a.isTrue() && b.isTrue() : a.isTrue() || b.isTrue();
-            out = makeInteger(Ty::Int, truth ? 1 : 0);
-            return true;
-        }
-        const bool leftConstant = constantValue(node->kids[0], a);
-        const bool rightConstant = constantValue(node->kids[1], b);
-        if (node->op == "%" && rightConstant && b.ty != Ty::Float && b.integer() == 1)
-            return zero();
-        if (node->op == "*" && ((leftConstant && !a.isTrue()) || (rightConstant && !b.isTrue())))
-            return zero();
-        if ((node->op == "/" || node->op == "%") && leftConstant && !a.isTrue())
-            return zero();
-        return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
-    }
-    case NK::Cond: {
-        // A constant condition chooses its operand while compiling.
-        Value c, v;
-        return constantValue(node->kids[0], c) && constantValue(node->kids[c.isTrue() ? 1 : 2], v) &&
-               convert(v, node->ty, out);
-    }
-    case NK::Comma: return constantValue(node->kids[1], out);
-    default: return false;
-    }
-}
-
 // The dialect refuses a division by a constant zero even where the program
 // never runs it: such a divisor becomes 1.
 void noConstantZeroDivisors(const NodeP& node)
@@ -1254,6 +1200,60 @@ bool linesFit(const std::string& text)
 }
 
 }  // namespace
+
+// The value of an expression the compiler folds to a constant: one of
+// constants only; a remainder by one, a product with zero, or a quotient or
+// remainder of zero, which it folds to zero whatever the other operand
+// reads; a "?:" whose condition is constant and whose chosen operand is;
+// or a comma whose right operand is. False when it reads anything else or
+// its value is undefined.
+bool constantValue(const NodeP& node, Value& out)
+{
+    const auto zero = [&] {
+        out = node->ty == Ty::Float ? makeFloat(0.0f) : makeInteger(node->ty, 0);
+        return true;
+    };
+    switch (node->kind) {
+    case NK::Const: out = node->value; return true;
+    case NK::Unary: {
+        Value v;
+        return constantValue(node->kids[0], v) && unaryOp(node->op[0], v, out);
+    }
+    case NK::Cast: {
+        Value v;
+        return constantValue(node->kids[0], v) && convert(v, node->ty, out);
+    }
+    case NK::Binary: {
+        Value a, b;
+        if (node->op == "&&" || node->op == "||") {
+            // Folded when both operands are constants; a left operand that
+            // decides alone leaves a value the code loads.
+            if (!constantValue(node->kids[0], a) || !constantValue(node->kids[1], b))
+                return false;
+            const bool truth = node->op == "&&" ? a.isTrue() && b.isTrue() : a.isTrue() || b.isTrue();
+            out = makeInteger(Ty::Int, truth ? 1 : 0);
+            return true;
+        }
+        const bool leftConstant = constantValue(node->kids[0], a);
+        const bool rightConstant = constantValue(node->kids[1], b);
+        if (node->op == "%" && rightConstant && b.ty != Ty::Float && b.integer() == 1)
+            return zero();
+        if (node->op == "*" && ((leftConstant && !a.isTrue()) || (rightConstant && !b.isTrue())))
+            return zero();
+        if ((node->op == "/" || node->op == "%") && leftConstant && !a.isTrue())
+            return zero();
+        return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
+    }
+    case NK::Cond: {
+        // A constant condition chooses its operand while compiling.
+        Value c, v;
+        return constantValue(node->kids[0], c) && constantValue(node->kids[c.isTrue() ? 1 : 2], v) &&
+               convert(v, node->ty, out);
+    }
+    case NK::Comma: return constantValue(node->kids[1], out);
+    default: return false;
+    }
+}
 
 Program generateProgram(uint64_t seed, Expectation& expectation)
 {
