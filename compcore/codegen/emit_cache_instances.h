@@ -80,14 +80,19 @@ extern EmitCache*& gCurrentCodeCache;
 // Makes the cache the current code cache at the address again when it goes
 // out of scope: code compiled in between only to be measured or dropped
 // leaves the code address where it was (a null cache: only the selection).
+// The bytes in between are discarded, never flushed: a flush could reach the
+// image writer, which may end the compile by an exception, and none may
+// leave a destructor.
 class CodeAddressRewind {
 public:
     CodeAddressRewind(EmitCache* cache, ADDR24 address) : cache_(cache), address_(address) {}
     ~CodeAddressRewind()
     {
         gCurrentCodeCache = cache_;
-        if (cache_)
-            cache_->setAddress(address_);
+        if (cache_) {
+            cache_->reset();
+            cache_->rebase(address_);
+        }
     }
     CodeAddressRewind(const CodeAddressRewind&) = delete;
     CodeAddressRewind& operator=(const CodeAddressRewind&) = delete;

@@ -196,7 +196,7 @@ void FunctionProlog::registerVariables()
         saveRegisterVariables();
 }
 
-FunctionProlog::~FunctionProlog()
+void FunctionProlog::finish()
 {
     const FunctionFrame& frame = gFunctionFrame;
     const FrameRoutines* routines = frameRoutinesOf(frame.kind);
@@ -259,7 +259,7 @@ void FunctionEpilog::stackFrame()
         emitStackAdjust(gFunctionFrame.frameSize(), false);
 }
 
-FunctionEpilog::~FunctionEpilog()
+void FunctionEpilog::finish()
 {
     const FunctionFrame& frame = gFunctionFrame;
     const FrameRoutines* routines = frameRoutinesOf(frame.kind);
@@ -291,4 +291,16 @@ FunctionEpilog::~FunctionEpilog()
     } else {
         emitJumpByName(routines->exit);
     }
+}
+
+void emitFunctionProlog(int16_t localsSize, int16_t registerSize)
+{
+    FunctionProlog prolog(localsSize, registerSize);
+    prolog.finish();
+}
+
+void emitFunctionEpilog(bool hlLive)
+{
+    FunctionEpilog epilog(hlLive);
+    epilog.finish();
 }

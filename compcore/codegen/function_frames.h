@@ -1,7 +1,6 @@
 // Function entry and exit: the frame state of the function being compiled,
 // the frame kinds and their run-time frame routines, the prolog and epilog
-// objects whose construction and destruction emit the code, and the saving
-// of the register variables.
+// objects that emit the code, and the saving of the register variables.
 #pragma once
 
 #include <cstdint>
@@ -65,12 +64,14 @@ public:
     virtual void registerVariables() = 0;
 };
 
-// Built when the parameters and locals are known; emits the entry code
-// (the frame routine's call when it goes out of scope).
+// Built when the parameters and locals are known; emits the entry code,
+// and finish() the frame routine's call. No code is emitted on destruction:
+// an emit can end the compile with an exception, which must never leave a
+// destructor.
 class FunctionProlog : public GenericFunctionProlog {
 public:
     FunctionProlog(int16_t localsSize, int16_t registerSize);
-    ~FunctionProlog() override;
+    void finish();
     FunctionProlog(const FunctionProlog&) = delete;
     FunctionProlog& operator=(const FunctionProlog&) = delete;
     void ixFrame() override;
@@ -83,11 +84,11 @@ public:
 };
 
 // Built at every return; hlLive: the value returned is in HL and must
-// survive.
+// survive. finish() emits the frame routine's call and the return.
 class FunctionEpilog : public GenericFunctionEpilog {
 public:
     explicit FunctionEpilog(bool hlLive);
-    ~FunctionEpilog() override;
+    void finish();
     FunctionEpilog(const FunctionEpilog&) = delete;
     FunctionEpilog& operator=(const FunctionEpilog&) = delete;
     void ixFrame() override;
@@ -98,6 +99,10 @@ public:
     void stackFrame() override;
     void registerVariables() override;
 };
+
+// A function's whole entry and exit code.
+void emitFunctionProlog(int16_t localsSize, int16_t registerSize);
+void emitFunctionEpilog(bool hlLive);
 
 void saveRegisterVariables();
 void restoreRegisterVariables();

@@ -5,6 +5,7 @@
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
 #include "compcore/codegen/instruction_emitters.h"
+#include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/target_operators.h"
 #include "compcore/frontend/operand_checks.h"
@@ -415,6 +416,11 @@ void ExpressionHandling::finish()
     }
     object& left = *leftOperand;
     object& right = *rightOperand;
+    // A left operand that is the result unchanged (x * 1, x / 1, x + 0) ran
+    // no operator code: pushed while the right one was compiled, it is still
+    // on the stack and comes off it here, as an operator's result would.
+    if (foldState == kFoldLeftUnchanged && left.location == kLocStack)
+        MoveObject(left).popValue(kRegisterNone);
     if (foldState == kFoldLeftUnchanged && left.type != static_cast<int32_t>(resultType))
         convertOperand(left, static_cast<int32_t>(resultType), isPointerLike(left), kConversionMayWarn);
     // A stacked operand was taken off the stack by the operator's code.

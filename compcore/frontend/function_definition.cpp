@@ -781,7 +781,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         if (instances != 0) {
             emitCofunctionEntry(savedRecord, savedWrite, recordsSet);
         } else {
-            FunctionProlog prolog(gLocalFrameSize, gRegisterLocalBytes);
+            emitFunctionProlog(gLocalFrameSize, gRegisterLocalBytes);
         }
 
         // Nothing pushed yet.

@@ -103,7 +103,7 @@ void emitEpilog()
         return;
     }
     // The value returned in HL survives the frame's release.
-    const FunctionEpilog epilog(true);
+    emitFunctionEpilog(true);
 }
 
 void returnValue()

@@ -481,11 +481,65 @@ private:
         return call ? call : read(lvalue(false));
     }
 
+    // A "||" or "&&" of constants, its left operand deciding it or not; now
+    // and then its right operand reads a variable (compiled, or dropped when
+    // the left one decides).
+    NodeP constantLogical()
+    {
+        const auto truth = [&] {
+            NodeP c = constant(anyType());
+            if (rng_.chance(40))
+                c = makeConst(c->ty == Ty::Float ? makeFloat(0.0f) : makeInteger(c->ty, 0));
+            return c;
+        };
+        NodeP left = truth();
+        NodeP right = rng_.chance(15) ? read(lvalue(false)) : truth();
+        return binary(rng_.chance(50) ? "||" : "&&", std::move(left), std::move(right));
+    }
+
+    // An element, member or pointer target read: an operand whose address
+    // is computed before its value is loaded.
+    NodeP computedRead()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            NodeP target = lvalue(false);
+            if (target->kind != NK::VarRef)
+                return read(std::move(target));
+        }
+        return read(lvalue(false));
+    }
+
+    // An arithmetic operator with a constant "||" or "&&" on one side and an
+    // element, member or pointer read on the other.
+    NodeP arithmeticBesideLogical()
+    {
+        static const std::vector<std::string> kOps = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^"};
+        const std::string op = rng_.pick(kOps);
+        NodeP logical = constantLogical();
+        NodeP other = computedRead();
+        const bool logicalLeft = rng_.chance(30);
+        NodeP a = logicalLeft ? std::move(logical) : std::move(other);
+        NodeP b = logicalLeft ? std::move(other) : std::move(logical);
+        if (op == "%" || op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
+            a = integral(a);
+            b = integral(b);
+        }
+        // A count read from a variable is masked to the value's width; the
+        // logical's 0 or 1 is a count as it stands.
+        if ((op == "<<" || op == ">>") && logicalLeft) {
+            const int mask = rng_.chance(40) ? 7 : widthOf(promoted(a->ty)) - 1;
+            b = binary("&", std::move(b), makeConst(makeInteger(Ty::Int, mask)));
+        }
+        return binary(op, std::move(a), std::move(b));
+    }
+
     // A pure scalar expression.
     NodeP expression(int depth)
     {
         if (depth <= 0 || rng_.chance(30))
             return leaf(depth);
+        if (rng_.chance(10))
+            return arithmeticBesideLogical();
         const int r = rng_.below(100);
         if (r < 10) {
             NodeP kid = expression(depth - 1);
@@ -1091,53 +1145,6 @@ private:
     }
 };
 
-// The value of an expression the compiler folds to a constant: one of
-// constants only; a remainder by one, a product with zero, or a quotient or
-// remainder of zero, which it folds to zero whatever the other operand
-// reads; a "?:" whose condition is constant and whose chosen operand is;
-// or a comma whose right operand is. False when it reads anything else or
-// its value is undefined.
-bool constantValue(const NodeP& node, Value& out)
-{
-    const auto zero = [&] {
-        out = node->ty == Ty::Float ? makeFloat(0.0f) : makeInteger(node->ty, 0);
-        return true;
-    };
-    switch (node->kind) {
-    case NK::Const: out = node->value; return true;
-    case NK::Unary: {
-        Value v;
-        return constantValue(node->kids[0], v) && unaryOp(node->op[0], v, out);
-    }
-    case NK::Cast: {
-        Value v;
-        return constantValue(node->kids[0], v) && convert(v, node->ty, out);
-    }
-    case NK::Binary: {
-        Value a, b;
-        if (node->op == "&&" || node->op == "||")
-            return false;
-        const bool leftConstant = constantValue(node->kids[0], a);
-        const bool rightConstant = constantValue(node->kids[1], b);
-        if (node->op == "%" && rightConstant && b.ty != Ty::Float && b.integer() == 1)
-            return zero();
-        if (node->op == "*" && ((leftConstant && !a.isTrue()) || (rightConstant && !b.isTrue())))
-            return zero();
-        if ((node->op == "/" || node->op == "%") && leftConstant && !a.isTrue())
-            return zero();
-        return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
-    }
-    case NK::Cond: {
-        // A constant condition chooses its operand while compiling.
-        Value c, v;
-        return constantValue(node->kids[0], c) && constantValue(node->kids[c.isTrue() ? 1 : 2], v) &&
-               convert(v, node->ty, out);
-    }
-    case NK::Comma: return constantValue(node->kids[1], out);
-    default: return false;
-    }
-}
-
 // The dialect refuses a division by a constant zero even where the program
 // never runs it: such a divisor becomes 1.
 void noConstantZeroDivisors(const NodeP& node)
@@ -1193,6 +1200,60 @@ bool linesFit(const std::string& text)
 }
 
 }  // namespace
+
+// The value of an expression the compiler folds to a constant: one of
+// constants only; a remainder by one, a product with zero, or a quotient or
+// remainder of zero, which it folds to zero whatever the other operand
+// reads; a "?:" whose condition is constant and whose chosen operand is;
+// or a comma whose right operand is. False when it reads anything else or
+// its value is undefined.
+bool constantValue(const NodeP& node, Value& out)
+{
+    const auto zero = [&] {
+        out = node->ty == Ty::Float ? makeFloat(0.0f) : makeInteger(node->ty, 0);
+        return true;
+    };
+    switch (node->kind) {
+    case NK::Const: out = node->value; return true;
+    case NK::Unary: {
+        Value v;
+        return constantValue(node->kids[0], v) && unaryOp(node->op[0], v, out);
+    }
+    case NK::Cast: {
+        Value v;
+        return constantValue(node->kids[0], v) && convert(v, node->ty, out);
+    }
+    case NK::Binary: {
+        Value a, b;
+        if (node->op == "&&" || node->op == "||") {
+            // Folded when both operands are constants; a left operand that
+            // decides alone leaves a value the code loads.
+            if (!constantValue(node->kids[0], a) || !constantValue(node->kids[1], b))
+                return false;
+            const bool truth = node->op == "&&" ? a.isTrue() && b.isTrue() : a.isTrue() || b.isTrue();
+            out = makeInteger(Ty::Int, truth ? 1 : 0);
+            return true;
+        }
+        const bool leftConstant = constantValue(node->kids[0], a);
+        const bool rightConstant = constantValue(node->kids[1], b);
+        if (node->op == "%" && rightConstant && b.ty != Ty::Float && b.integer() == 1)
+            return zero();
+        if (node->op == "*" && ((leftConstant && !a.isTrue()) || (rightConstant && !b.isTrue())))
+            return zero();
+        if ((node->op == "/" || node->op == "%") && leftConstant && !a.isTrue())
+            return zero();
+        return leftConstant && rightConstant && binaryOp(node->op, a, b, out);
+    }
+    case NK::Cond: {
+        // A constant condition chooses its operand while compiling.
+        Value c, v;
+        return constantValue(node->kids[0], c) && constantValue(node->kids[c.isTrue() ? 1 : 2], v) &&
+               convert(v, node->ty, out);
+    }
+    case NK::Comma: return constantValue(node->kids[1], out);
+    default: return false;
+    }
+}
 
 Program generateProgram(uint64_t seed, Expectation& expectation)
 {

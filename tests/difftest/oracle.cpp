@@ -8,6 +8,24 @@ namespace difftest {
 
 namespace {
 
+// A product with a constant zero (also as "*="), or a quotient of a
+// constant zero: the compiler folds it to the constant 0 whatever the other
+// operand holds.
+bool isConstantZero(const NodeP& node)
+{
+    Value v;
+    return constantValue(node, v) && !v.isTrue();
+}
+
+bool foldsToZero(const Node& node)
+{
+    if (node.op == "*=")
+        return isConstantZero(node.kids[1]);
+    if (node.op != "*" && node.op != "/")
+        return false;
+    return isConstantZero(node.kids[0]) || (node.op == "*" && isConstantZero(node.kids[1]));
+}
+
 // What a pointer holds: a cell and the cells it may move within.
 struct PtrVal {
     int cell = -1;
@@ -268,6 +286,10 @@ private:
                     undefined(node->kids[1].get(), node);
                 undefined(node);
             }
+            // The dialect folds these to the constant 0, which is +0 where C
+            // gives -0 beside a negative float.
+            if (node->ty == Ty::Float && foldsToZero(*node))
+                out = makeFloat(0.0f);
             return out;
         }
         case NK::Cond: {
@@ -305,6 +327,8 @@ private:
                     const bool divide = node->op == "/=" || node->op == "%=";
                     undefined(divide && !rhs.isTrue() ? node->kids[1].get() : node, node);
                 }
+                if (combined.ty == Ty::Float && foldsToZero(*node))
+                    combined = makeFloat(0.0f);
                 result = convertOr(combined, ty, node);
             }
             writeCell(cell, result);

@@ -169,4 +169,8 @@ struct Program {
 
 Program deepCopy(const Program& program);
 
+// The value of an expression the compiler folds to a constant (see the
+// generator); false when it reads anything or is undefined.
+bool constantValue(const NodeP& node, Value& out);
+
 }  // namespace difftest

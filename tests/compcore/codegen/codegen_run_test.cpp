@@ -49,7 +49,7 @@ public:
                                                      (row.sizeOptimised ? kFunctionSizeOptBit : 0));
             gCurrentCodeCache->setAddress(makeAddr24(0, sim::kCodeOrigin));
             mark();
-            { FunctionProlog prolog(6, 0); }
+            emitFunctionProlog(6, 0);
             EXPECT_EQ(gFunctionFrame.kind, row.kind);
             gFrameBias = gFunctionFrame.frameSize();
             object local = frameLocal(kTypeInt, -2);
@@ -57,7 +57,7 @@ public:
             storeOperand(local, value);
             object back = frameLocal(kTypeInt, -2);
             moveToPrimary(back);
-            { FunctionEpilog epilog(true); }
+            emitFunctionEpilog(true);
             if (!assembled) {
                 assembleKit({"RTFRAME.LIB"});
                 assembled = true;
@@ -121,12 +121,12 @@ TEST_F(FrameRunTest, RegisterVariablesKeepTheirOldValuesAfterTheReturn)
             }
             gFunctionDepth = 0;
         }
-        { FunctionProlog prolog(0, size); }
+        emitFunctionProlog(0, size);
         for (object& variable : variables) {
             object junk = MakeObject(0x5555);
             storeOperand(variable, junk);
         }
-        { FunctionEpilog epilog(false); }
+        emitFunctionEpilog(false);
         EXPECT_EQ(messages(), Strings{});
         const sim::Simulator s = callEmitted(true, [&](sim::Simulator& s) {
             for (int i = 0; i < size / 2; ++i)

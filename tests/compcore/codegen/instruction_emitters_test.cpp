@@ -61,13 +61,13 @@ TEST_F(EmitterTest, ASizeOptimisedSpFrameGoesThroughTheFrameRoutines)
     gFunctionFlags[1] = kFunctionSizeOptBit;
     defineLabel("sspixffn_", makeAddr24(0, 0x6000), kFixupGlobal);
     defineLabel("rspixffn_", makeAddr24(0, 0x6010), kFixupGlobal);
-    { FunctionProlog prolog(10, 0); }
+    emitFunctionProlog(10, 0);
     EXPECT_EQ(gFunctionFrame.kind, 0x10);
     EXPECT_EQ(code(), bytes({0xD9, 0x21, 0xF6, 0xFF, 0xCD, 0x00, 0x60}));
     for (bool xmem : {false, true}) {
         mark();
         gFunctionFlags[0] = xmem ? kFunctionXmemBit : 0;
-        { FunctionEpilog epilog(true); }
+        emitFunctionEpilog(true);
         EXPECT_EQ(code(), xmem ? bytes({0xD9, 0x21, 0x0A, 0x00, 0xCD, 0x10, 0x60, 0xED, 0x45})
                                 : bytes({0xD9, 0x21, 0x0A, 0x00, 0xCD, 0x10, 0x60, 0xC9}));
         EXPECT_EQ(lines().back(), xmem ? "lret" : "ret");
@@ -79,7 +79,7 @@ TEST_F(EmitterTest, InterruptAndIxFramesAndTheirReturns)
 {
     useCpu(true);
     gFunctionFlags[1] = 1;
-    { FunctionProlog prolog(0, 0); }
+    emitFunctionProlog(0, 0);
     EXPECT_EQ(lines(), (Strings{"push af", "push hl", "push hl"}));
     const Bytes entry = code();
     ASSERT_EQ(entry.size(), 9u);
@@ -96,14 +96,14 @@ TEST_F(EmitterTest, InterruptAndIxFramesAndTheirReturns)
         gFunctionFlags[1] = kFunctionUseIxBit;
         gIxFrame = 1;
         mark();
-        { FunctionProlog prolog(6, 0); }
+        emitFunctionProlog(6, 0);
         const Strings adjust = maker ? Strings{"add sp, -6"}
                                      : Strings{"exx", "ld hl, -6", "add hl, sp", "ld sp, hl", "exx"};
         Strings expected = {"push ix", "ld ix, 0", "add ix, sp"};
         expected.insert(expected.end(), adjust.begin(), adjust.end());
         EXPECT_EQ(lines(), expected);
         mark();
-        { FunctionEpilog epilog(true); }
+        emitFunctionEpilog(true);
         EXPECT_EQ(lines(), (Strings{"ld sp, ix", "pop ix", "ret"}));
     }
     gIxFrame = 0;

@@ -87,9 +87,8 @@ protected:
         const ADDR24 start = currentCodeAddress();
         place(f, start.offset);
         defineLabel(name, start, kFixupGlobal);
-        if (ixFrames_) {
-            const FunctionProlog prolog(0, 0);
-        }
+        if (ixFrames_)
+            emitFunctionProlog(0, 0);
         compileBody(body);
         gFunctionFrame = FunctionFrame{};
         return f;
@@ -122,9 +121,8 @@ protected:
         startCode();
         clearMessages();
         newFunction();
-        if (ixFrames_ && openFrame) {
-            const FunctionProlog prolog(0, 0);
-        }
+        if (ixFrames_ && openFrame)
+            emitFunctionProlog(0, 0);
     }
     sim::Simulator run(bool maker, const std::function<void(sim::Simulator&)>& prepare = {})
     {
@@ -360,9 +358,7 @@ TEST_P(CallFrameRunTest, CallsInAFunctionWithLocalsReachTheirStackSlots)
     define("mk", result, kLevelFunction, 0, kKindGlobal);
     frameVariable("loc", kTypeInt, -4);
     frameVariable("loc2", kTypeInt, -2);
-    {
-        const FunctionProlog prolog(4, 0);
-    }
+    emitFunctionProlog(4, 0);
     gFrameBias = 4;
     compileBody({"{ loc = 7; loc2 = 9; p(5, 6); f2(g); s = mk().p2; i = loc; return loc2; }"});
     gFrameBias = 0;

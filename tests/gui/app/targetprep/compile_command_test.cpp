@@ -35,6 +35,8 @@
 #include "tests/support/message_pump.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -577,6 +579,16 @@ bool fileExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The texts of the compile's listed errors.
+std::vector<std::string> errorTexts()
+{
+    std::vector<std::string> texts;
+    for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+        if (entry->kind == kErrorKind)
+            texts.emplace_back(entry->text);
+    return texts;
+}
+
 } // namespace
 
 // The targetless compile writes the image for the board the user chose
@@ -615,6 +627,43 @@ TEST_F(TcpCompileTest, TheTargetlessCompileNamesTheChosenBoardOpensNoLinkAndClea
     EXPECT_EQ(gIncludeBiosInImage, 1);
     EXPECT_EQ(board.stats().accepted, accepted);
     gIncludeBios = includeBios;
+    gTargetlessBoard = saved;
+}
+
+// A program too large for the Z180's root code, compiled by the targetless
+// command with the Z180 BIOS: the message window lists the root code's
+// error, no image is written, and the IDE goes on to compile the next
+// program cleanly.
+TEST_F(TcpCompileTest, AFullRootCodeIsListedAndTheIdeGoesOn)
+{
+    const TargetlessBoard saved = gTargetlessBoard;
+    gTargetlessBoard = referenceTargetlessBoard();
+    program.copyIn(testProgramDir() + "..\\fixtures\\target\\bios\\Z180Bios.c", "bios\\Z180Bios.c");
+    lstrcpynA(gDefaultBios, "Z180Bios.c", sizeof gDefaultBios);
+    setBiosStale(1);
+    const std::string fixture = testProgramDir() + "..\\fixtures\\overflow\\z180_root_overflow.c";
+    std::ifstream in(fixture, std::ios::binary);
+    ASSERT_TRUE(in) << fixture;
+    open("OVER.C", std::string(std::istreambuf_iterator<char>(in), {}));
+    CommandHandler(targetlessCompile).run();
+    pump();
+    EXPECT_TRUE(messagesShown());
+    // The entry's text begins with the file and the kind.
+    const std::string full = std::string(loadResourceString(432)).substr(0, 24);
+    EXPECT_EQ(errorTexts().size(), 1u);
+    for (const std::string& text : errorTexts())
+        EXPECT_NE(text.find(full), std::string::npos) << text;
+    EXPECT_FALSE(fileExists(program.file("OVER.bin")));
+    ASSERT_TRUE(::IsWindow(window->GetHandle()));
+
+    boxes.clear();
+    open("SMALL.C", "int main(void)\n{\n    return 0;\n}\n");
+    CommandHandler(targetlessCompile).run();
+    pump();
+    EXPECT_TRUE(errorTexts().empty()) << errorTexts().front();
+    EXPECT_TRUE(fileExists(program.file("SMALL.bin")));
+    lstrcpynA(gDefaultBios, "PallexBios.c", sizeof gDefaultBios);
+    setBiosStale(1);
     gTargetlessBoard = saved;
 }
 
