@@ -48,7 +48,8 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 # Under heavy load Wine now and then fails to start a test program at all (it
 # ends in a tenth of a second with no output); a failed test runs once more,
-# and one that fails again fails the run.
+# and one that fails again fails the run. The tests that needed the retry are
+# listed at the end.
 #
 # At the end: the processor time of every test process together (Wine's
 # server not counted) and the five tests that took longest.
@@ -65,6 +66,19 @@ awk 'NR == 2 {
 echo "vireon: the five slowest tests (seconds from start to end):"
 sed -n 's/^.*Test  *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$ctest_log" | sort -rn | head -5 |
     awk '{ printf "  %8.2f  %s\n", $1, $2 }'
+# A test that failed and then passed on its retry is flaky: it is named here,
+# not hidden by the pass.
+retried=$(awk '/Test +#[0-9]+: / {
+    name = $0; sub(/^.*Test +#[0-9]+: /, "", name); sub(/ .*$/, "", name)
+    if ($0 ~ /\*\*\*/) failed[name] = 1
+    else if ($0 ~ / Passed /) passed[name] = 1
+} END { for (name in failed) if (name in passed) print "  " name }' "$ctest_log" | sort)
+if [ -n "$retried" ]; then
+    echo "vireon: the tests that passed only on their retry:"
+    echo "$retried"
+else
+    echo "vireon: no test needed its retry"
+fi
 # ctest's own closing lines stay last.
 grep -E '^[0-9]+% tests passed|^Total Test time' "$ctest_log"
 rm -f "$ctest_log" "$times_log"
