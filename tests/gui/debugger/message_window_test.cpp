@@ -198,6 +198,41 @@ TEST_F(MessageWindowTest, NextAndPreviousWrapAndClicksSelect)
     EXPECT_EQ(boxes.boxes()[1].text, loadResourceString(4014));
 }
 
+TEST_F(MessageWindowTest, WithMoreMessagesThanRowsEachRowNamesItsOwnMessage)
+{
+    const auto savedRows = gMessageRows;
+    gMessageRows = 8;
+    for (int i = 0; i < 12; ++i)
+        reportError(i + 1, 1, "error %d", i);
+    cTextMessage& view = messages();
+    gMessageRows = savedRows;
+    view.reload();
+    const std::vector<std::string> shown = rows(view);
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_NE(shown[0].find("error 4"), std::string::npos) << shown[0];
+
+    // The first message is current; its row has left the ring.
+    EXPECT_EQ(currentLine(view), 1);
+    EXPECT_TRUE(colouredStretches(view).empty());
+    for (int i = 0; i < 5; ++i)
+        view.nextMessage();
+    EXPECT_EQ(currentIndex(), 5);
+    EXPECT_EQ(currentLine(view), 6);
+    EXPECT_EQ(colouredStretches(view), highlightOf(1));
+    EXPECT_EQ(positionLine(view.getCursor()), 1);
+
+    clickRow(view, rowY(view, 3));
+    EXPECT_EQ(currentIndex(), 7);
+    EXPECT_EQ(currentLine(view), 8);
+    EXPECT_EQ(colouredStretches(view), highlightOf(3));
+    clickRow(view, view.GetClientRect().bottom - 2);
+    EXPECT_EQ(currentIndex(), 11) << "below the last row: the last message";
+    EXPECT_EQ(currentLine(view), 12);
+    view.previousMessage();
+    EXPECT_EQ(currentLine(view), 11);
+    EXPECT_EQ(colouredStretches(view), highlightOf(6));
+}
+
 TEST_F(MessageWindowTest, MessagesLeadToTheirSourceLine)
 {
     reportError(5, 5, "first");
