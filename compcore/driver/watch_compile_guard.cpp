@@ -19,13 +19,18 @@
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/line_supplier.h"
+#include "compcore/input/logical_lines.h"
+#include "compcore/input/macro_expansion.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/compile_tables.h"
+#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -41,6 +46,17 @@ FunctionFlags flagsOf(const uint8_t (&flags)[3])
 void putFlags(uint8_t (&flags)[3], const FunctionFlags& saved)
 {
     std::copy(saved.begin(), saved.end(), flags);
+}
+
+// The line buffers read from scratch: a compile that ended inside a line
+// leaves a character pushed back and echo targets set, which the next
+// compile would read before its own text.
+void resetLineReaders()
+{
+    for (ExpandableBuffer<char>* buffer : {gLineBuffer, gExpandedLine, gMacroOutput, gIdentifierScratch})
+        if (buffer)
+            buffer->resetReader();
+    clearCurrentLine();
 }
 
 // A cache as it stood: its buffer, positions and binding.
@@ -104,6 +120,8 @@ struct WatchCompileGuard::Saved {
     // The program's code and data.
     CacheSelection selection = gCacheSelection;
     std::vector<SavedCache> caches;
+    // The watch code area, put back only when the compile failed.
+    SavedCache watchArea{nullptr, nullptr};
     CCAddrDirectory<ADDR24> rootStubs = gRootStubDirectory;
     CCAddrDirectory<ADDR24> xmemStubs = gXmemStubDirectory;
 
@@ -113,8 +131,14 @@ struct WatchCompileGuard::Saved {
     uint8_t inputColumn = gInputColumn;
     uint16_t prologueCountdown = gPrologueCountdown;
     uint16_t endOfInput = gEndOfInput;
+    uint16_t lineConfined = gLineConfined;
     std::vector<MatchBlockInfo> blockStack = gBlockStack;
     ConditionStack conditionStack = gConditionStack;
+
+    // The global symbols, entries and names whole: a watch compile marks the
+    // symbols it reads (the stopped function's among them) as well as adding
+    // its own.
+    GlobalSymbolSnapshot globalSymbols;
 
     // Generated labels.
     uint32_t uniqueLabelCounter = gUniqueLabelCounter;
@@ -123,6 +147,13 @@ struct WatchCompileGuard::Saved {
     Saved()
     {
         std::memcpy(labelPrefix.data(), gGeneratedLabelPrefix, labelPrefix.size());
+        if (EmitCache* area = gCacheSelection.watchCode) {
+            watchArea.cache = area;
+            watchArea.copy = std::make_unique<EmitCache>(area->direction(), area->capacity());
+            *watchArea.copy = *area;
+        }
+        sizeGlobalSymbolSnapshot(globalSymbols);
+        saveGlobalSymbols(globalSymbols);
         for (EmitCache* cache : programCaches()) {
             auto copy = std::make_unique<EmitCache>(cache->direction(), cache->capacity());
             *copy = *cache;
@@ -177,6 +208,8 @@ struct WatchCompileGuard::Saved {
         gInputColumn = inputColumn;
         gPrologueCountdown = prologueCountdown;
         gEndOfInput = endOfInput;
+        gLineConfined = lineConfined;
+        resetLineReaders();
         gBlockStack = std::move(blockStack);
         gConditionStack = std::move(conditionStack);
 
@@ -185,7 +218,9 @@ struct WatchCompileGuard::Saved {
     }
 };
 
-WatchCompileGuard::WatchCompileGuard() : saved_(std::make_unique<Saved>()) {}
+WatchCompileGuard::WatchCompileGuard() : saved_(std::make_unique<Saved>()), exceptions_(std::uncaught_exceptions())
+{
+}
 
 WatchCompileGuard::~WatchCompileGuard()
 {
@@ -193,5 +228,9 @@ WatchCompileGuard::~WatchCompileGuard()
     resetLocalSymbols();
     clearLocalTags();
     undoLoggedSymbols();
+    restoreGlobalSymbols(saved_->globalSymbols);
     saved_->restore();
+    const SavedCache& area = saved_->watchArea;
+    if (area.cache && std::uncaught_exceptions() > exceptions_)
+        *area.cache = *area.copy;
 }

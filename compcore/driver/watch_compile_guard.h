@@ -12,10 +12,11 @@
 // exception: the modes and watch-scope switches, the function being compiled
 // and its frame, the pass switches, the code and data caches of the program
 // and their selection, the stub directories, the table of compiled-function
-// starts, the input position with its block and condition stacks, and the
-// generated-label counter. The watch code area is the watch's own and is
-// left where the compile put it; global symbols the watch defined are taken
-// back.
+// starts, the input position with its block and condition stacks and its
+// line readers, and the
+// generated-label counter, and the global symbols whole. The watch code
+// area is the watch's own: a compile that succeeded leaves it where it put
+// it, a failed one as it was.
 class WatchCompileGuard {
 public:
     WatchCompileGuard();
@@ -26,4 +27,5 @@ public:
 private:
     struct Saved;
     std::unique_ptr<Saved> saved_;
+    int exceptions_;
 };
