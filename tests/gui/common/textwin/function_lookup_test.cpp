@@ -267,7 +267,7 @@ TEST_F(FunctionLookupTest, TheCallAtTheCaretGivesTheArgumentsAndOkReplacesIt)
         // A backslash escapes only the next character: these literals end.
         {"foo('\\\\', b, c);", {"'\\\\'", " b", " c"}, 15, "foo('\\\\', b, c);", 0},
         {"foo(\"a\\\\\", b)", {"\"a\\\\\"", " b", "third"}, 13, "foo(\"a\\\\\", b,third)", 0},
-        {"foo('\\'', \"\\\"\")", {"'\\''", " \"\\\"\""}, 15, "foo('\\'', \"\\\"\",third)", 0},
+        {"foo('\\'', \"\\\"\")", {"'\\''", " \"\\\"\"", "third"}, 15, "foo('\\'', \"\\\"\",third)", 0},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.text);
