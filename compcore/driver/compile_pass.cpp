@@ -267,7 +267,9 @@ void runPass(ProgramText& text, bool watch)
 
     const bool clean = gErrorState.count == static_cast<int16_t>(gErrorState.warnings);
     reportUndefinedLabels(clean ? 3 : 7);
-    recordSymbolRestoreMark();
+    // The global symbols of a watch are taken back to the program's mark.
+    if (!watch)
+        recordSymbolRestoreMark();
 }
 
 }  // namespace

@@ -713,8 +713,8 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         rootConstants = cacheAddress(gCacheSelection.rootConstants);
         batteryBacked = cacheAddress(gCacheSelection.batteryBacked);
 
-        // The map file's function range.
-        if (!gWatchScopeOnly) {
+        // The map file's function range (a watch compile adds none).
+        if (!gWatchScopeOnly && !gTempCompileMode) {
             if (!gMapCurrentFunction.empty()) {
                 mapSetFunctionEnd(gMapCurrentFunction.c_str(), currentCodeAddress());
                 gMapCurrentFunction.clear();

@@ -12,6 +12,7 @@
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -23,28 +24,71 @@ constexpr uint32_t kAddressCombo = 101;
 constexpr uint32_t kHelpCommand = 123;
 constexpr uint32_t kHelpContext = 0x1000600;
 constexpr int kAddressLimit = 12;
-constexpr int kAddressReadLimit = 9;
 constexpr uint32_t kBadAddress = 900;
 // The highest offset shown without a page: the code below the xmem window.
 constexpr unsigned kLastRootOffset = 0xDEF0;
 
 } // namespace
 
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A field of one to `width` hexadecimal digits at the text; false when there
+// is no digit or more digits than the field holds.
+bool hexField(const char*& text, int width, unsigned& value)
+{
+    value = 0;
+    int digits = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*text)); ++text, ++digits) {
+        if (digits == width)
+            return false;
+        const int c = std::toupper(static_cast<unsigned char>(*text));
+        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    return digits > 0;
+}
+
+} // namespace
+
 bool parseDasmAddress(const char* text, uint8_t& page, uint16_t& offset)
 {
+    const char* at = text;
+    while (isBlank(*at))
+        ++at;
     unsigned first = 0;
     unsigned second = 0;
-    if (std::sscanf(text, "%2x:*%4x", &first, &second) == 2 || std::sscanf(text, "%2x:%4x", &first, &second) == 2) {
+    bool paged = false;
+    // The first field may be a page (two digits) or an offset (four).
+    const char* start = at;
+    if (!hexField(at, 4, first))
+        return false;
+    if (*at == ':') {
+        if (at - start > 2)
+            return false;
+        ++at;
+        if (*at == '*')
+            ++at;
+        if (!hexField(at, 4, second))
+            return false;
+        paged = true;
+    }
+    while (isBlank(*at))
+        ++at;
+    // Anything left over would be an address other than the one read.
+    if (*at)
+        return false;
+    if (paged) {
         page = static_cast<uint8_t>(first);
         offset = static_cast<uint16_t>(second);
-        return true;
-    }
-    if (std::sscanf(text, "%4x", &first) == 1) {
+    } else {
         page = 0;
         offset = static_cast<uint16_t>(first < kLastRootOffset ? first : kLastRootOffset);
-        return true;
     }
-    return false;
+    return true;
 }
 
 cDlgDasm::cDlgDasm(TWindow* parent)
@@ -83,7 +127,7 @@ void cDlgDasm::SetupWindow()
 
 bool cDlgDasm::CanClose()
 {
-    char text[kAddressReadLimit + 1] = "";
+    char text[kAddressLimit + 1] = "";
     GetDlgItemTextA(GetHandle(), kAddressCombo, text, sizeof text);
     std::snprintf(gDasmAddressText, sizeof gDasmAddressText, "%s", text);
     if (*text && !gDasmHistory.holds(text))

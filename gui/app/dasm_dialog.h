@@ -10,8 +10,8 @@
 // The address text of the last OK.
 extern char gDasmAddressText[13];
 
-// "pp:*hhhh", "pp:hhhh" or "hhhh" (page 0, at most 0xDEF0); false when the
-// text is none of them.
+// "pp:*hhhh", "pp:hhhh" or "hhhh" (page 0, at most 0xDEF0), blanks around;
+// false when the text is none of them (a field too wide, or text left over).
 bool parseDasmAddress(const char* text, uint8_t& page, uint16_t& offset);
 
 class cDlgDasm : public TDialog {

@@ -1,6 +1,7 @@
 // The memory dump dialog and its buttons.
 #include "gui/app/dump_dialog.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/link/tc_requests.h"
@@ -56,6 +57,8 @@ constexpr int kFileLimit = 260;
 constexpr int kAddressReadLimit = 9;
 constexpr int kLengthReadLimit = 9;
 constexpr int kPhysicalDigits = 6;
+// The physical memory the CPUs address: 1 MB.
+constexpr uint32_t kPhysicalEnd = 0x100000;
 constexpr uint32_t kXmemWindowStart = 0xE000;
 constexpr long kDefaultLength = 128;
 constexpr long kBlockBytes = 128;
@@ -88,6 +91,27 @@ bool leadingHex(const char*& text, uint64_t& value)
     }
     return true;
 }
+
+// The busy box with Cancel for the life of a long step, unless one is
+// already open.
+class OwnBusyBox {
+public:
+    OwnBusyBox() : own_(!gBusyBoxOpen)
+    {
+        if (own_)
+            openBusyBox(1, "", "");
+    }
+    ~OwnBusyBox()
+    {
+        if (own_)
+            closeBusyBox();
+    }
+    OwnBusyBox(const OwnBusyBox&) = delete;
+    OwnBusyBox& operator=(const OwnBusyBox&) = delete;
+
+private:
+    bool own_;
+};
 
 void addToHistory(cComboList& history, const char* text)
 {
@@ -312,7 +336,8 @@ bool cDlgDump::parseDumpAddress()
         const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
             return std::isxdigit(static_cast<unsigned char>(c)) != 0;
         });
-        if (!hex || text.size() > static_cast<size_t>(kPhysicalDigits) || !leadingHex(at, value)) {
+        if (!hex || text.size() > static_cast<size_t>(kPhysicalDigits) || !leadingHex(at, value) ||
+            value >= kPhysicalEnd) {
             addressError(GetHandle(), kBadPhysicalAddress);
             return false;
         }
@@ -377,14 +402,24 @@ bool cDlgDump::dumpToFile(const char* fileName, long length)
         return false;
     }
     WaitCursor wait;
-    const long blocks = (length + kBlockBytes - 1) / kBlockBytes;
     uint32_t address = physicalAddress_ & ~uint32_t{0xF};
-    for (long block = 0; block < blocks; ++block) {
-        showMemoryDumpAt(address, true, file.get());
-        if (gDumpPhysicalMode)
-            address += kBlockBytes;
-        else
-            gDumpLogicalAddress = dumpAddressMoved(gDumpLogicalAddress, kBlockBytes);
+    // The dump ends with the physical memory: it never wraps to its start.
+    const uint32_t first = (gDumpPhysicalMode ? address : addr24Physical(gDumpLogicalAddress)) & ~uint32_t{0xF};
+    const long room = first < kPhysicalEnd ? static_cast<long>(kPhysicalEnd - first) : 0;
+    const long blocks = (std::min(length, room) + kBlockBytes - 1) / kBlockBytes;
+    const OwnBusyBox box;
+    try {
+        for (long block = 0; block < blocks; ++block) {
+            showMessage(0, "Writing %ld of %ld to %s", block * kBlockBytes, blocks * kBlockBytes, fileName);
+            pollBusyBox();
+            showMemoryDumpAt(address, true, file.get());
+            if (gDumpPhysicalMode)
+                address += kBlockBytes;
+            else
+                gDumpLogicalAddress = dumpAddressMoved(gDumpLogicalAddress, kBlockBytes);
+        }
+    } catch (const xUserCancel&) {
+        // Cancel ends the dump; the file keeps the blocks written.
     }
     return true;
 }

@@ -76,6 +76,14 @@ sError* entryAt(int index)
     return entry;
 }
 
+int indexOf(const sError* wanted)
+{
+    int index = 0;
+    for (const sError* entry = gErrorState.head; entry && entry != wanted; entry = entry->next)
+        ++index;
+    return index;
+}
+
 char* newText(const char* text)
 {
     const size_t length = std::strlen(text);
@@ -323,6 +331,7 @@ void cTextMessage::reload()
 void cTextMessage::fill()
 {
     clear();
+    rowEntries_.clear();
     setKeepCaretVisible(false);
     trimMessages();
     // A message the trim dropped is current no longer.
@@ -338,16 +347,33 @@ void cTextMessage::fill()
         } else {
             appendLine(entry->text);
         }
+        rowEntries_.push_back(entry);
     }
+    // The ring keeps the newest rows only: the oldest messages have no row.
+    const size_t shown = std::min(rowEntries_.size(), static_cast<size_t>(std::max(capacity(), 0)));
+    rowEntries_.erase(rowEntries_.begin(), rowEntries_.end() - static_cast<std::ptrdiff_t>(shown));
     if (!currentListed)
         current_ = nullptr;
     setKeepCaretVisible(true);
     setCursor(getCursor());
-    if (gErrorState.head) {
-        setCursor(textPosition(gErrorState.position, 0));
-        clearColorRanges(true);
-        colourRow(gErrorState.position);
-    }
+    if (gErrorState.head)
+        markCurrentRow(current_ ? current_ : entryAt(gErrorState.position));
+}
+
+int cTextMessage::rowOf(const sError* entry) const
+{
+    const auto found = std::find(rowEntries_.begin(), rowEntries_.end(), entry);
+    return found == rowEntries_.end() ? -1 : static_cast<int>(found - rowEntries_.begin());
+}
+
+void cTextMessage::markCurrentRow(const sError* entry)
+{
+    clearColorRanges(true);
+    const int row = rowOf(entry);
+    if (row < 0)
+        return;
+    setCursor(textPosition(row, 0));
+    colourRow(row);
 }
 
 void cTextMessage::showCurrent()
@@ -356,9 +382,7 @@ void cTextMessage::showCurrent()
         restoreExecutionHighlight(true);
         return;
     }
-    setCursor(textPosition(gErrorState.position, 0));
-    clearColorRanges(true);
-    colourRow(gErrorState.position);
+    markCurrentRow(current_);
     restoreExecutionHighlight(restoreExecution_);
     currentEditor_ = editorForCurrent();
     if (currentEditor_)
@@ -412,10 +436,11 @@ LRESULT cTextMessage::onLButtonDownMessage(WPARAM wParam, LPARAM lParam)
 {
     onLButtonDown(wParam, lParam);
     runTextHandler(GetHandle(), [&] {
-        const int row = positionLine(getCursor());
-        const int index = std::max(std::min(row, gErrorState.count - 1), 0);
-        gErrorState.position = static_cast<uint16_t>(index);
-        current_ = entryAt(index);
+        // A click below the last row picks the last message.
+        const int last = static_cast<int>(rowEntries_.size()) - 1;
+        const int row = std::max(std::min(positionLine(getCursor()), last), 0);
+        current_ = last < 0 ? nullptr : rowEntries_[static_cast<size_t>(row)];
+        gErrorState.position = static_cast<uint16_t>(current_ ? indexOf(current_) : 0);
         followToEditor(false, true, true);
     });
     return 0;

@@ -8,6 +8,7 @@
 #include "gui/common/vrxcirc.h"
 
 #include <cstdint>
+#include <vector>
 
 struct sError;
 class cTextEdit;
@@ -68,11 +69,19 @@ private:
     // message's line marked.
     void followToEditor(bool bringToTop, bool markBreakpoints, bool highlight);
     void colourRow(int row);
+    // The row that shows the message; -1 when it has none (scrolled out of
+    // the ring, or a message without text).
+    int rowOf(const sError* entry) const;
+    // The caret on the message's row and that row alone coloured.
+    void markCurrentRow(const sError* entry);
     void highlightIn(cTextEdit& editor);
     void rememberEditor();
 
     bool restoreExecution_ = false;
     sError* current_ = nullptr;
+    // The message of each row, top first (rows and entries differ once the
+    // oldest rows have left the ring).
+    std::vector<sError*> rowEntries_;
     cTextEdit* currentEditor_ = nullptr;
     cTextEdit* previousEditor_ = nullptr;
 };

@@ -70,12 +70,19 @@ std::string sourceWatchFilePath(const char* sourcePath)
     const size_t dot = path.find_last_of('.');
     if (dot != std::string::npos && (name == std::string::npos || dot > name))
         path.erase(dot);
-    return path + kExtension;
+    path += kExtension;
+    // A source that is itself a ".DBG" file keeps no debug file: its own
+    // text would be read as watches and rewritten with them.
+    if (sourcePath && lstrcmpiA(path.c_str(), sourcePath) == 0)
+        path.clear();
+    return path;
 }
 
 void loadSourceWatches(const char* sourcePath, SourceWatchLists& lists)
 {
     const std::string path = sourceWatchFilePath(sourcePath);
+    if (path.empty())
+        return;
     appendFrom(lists.watches, kWatchKeys, path.c_str());
     appendFrom(lists.history, kHistoryKeys, path.c_str());
 }
@@ -83,6 +90,8 @@ void loadSourceWatches(const char* sourcePath, SourceWatchLists& lists)
 void saveSourceWatches(const char* sourcePath, const SourceWatchLists& lists)
 {
     const std::string path = sourceWatchFilePath(sourcePath);
+    if (path.empty())
+        return;
     DeleteFileA(path.c_str());
     writeTo(lists.watches, kWatchKeys, path.c_str());
     writeTo(lists.history, kHistoryKeys, path.c_str());

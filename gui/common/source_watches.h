@@ -27,7 +27,8 @@ public:
 // result buffer holds as many watches).
 constexpr int kMaxStoredWatches = 256;
 
-// The source's path with its extension replaced by ".DBG".
+// The source's path with its extension replaced by ".DBG"; empty when that is
+// the source itself (such a source keeps no debug file).
 std::string sourceWatchFilePath(const char* sourcePath);
 // Appends the stored expressions of the source to both lists.
 void loadSourceWatches(const char* sourcePath, SourceWatchLists& lists);

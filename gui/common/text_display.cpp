@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -411,6 +413,31 @@ void cTextDisplay::setCaretShape(bool narrow, bool grey)
 
 // ---- Coloured ranges.
 
+namespace {
+
+// The colour the display shows for the one asked. The answers are kept (the
+// display is the same for every window): a device context for each coloured
+// range cost milliseconds a line of coloured output.
+COLORREF nearestColor(HWND window, COLORREF colour)
+{
+    constexpr size_t kKeptColours = 64;
+    static std::vector<std::pair<COLORREF, COLORREF>> kept;
+    for (const auto& [asked, shown] : kept)
+        if (asked == colour)
+            return shown;
+    COLORREF shown = colour;
+    {
+        TClientDC dc(window);
+        shown = dc.GetNearestColor(colour);
+    }
+    if (kept.size() >= kKeptColours)
+        kept.clear();
+    kept.emplace_back(colour, shown);
+    return shown;
+}
+
+} // namespace
+
 std::unique_ptr<cRangeData> cTextDisplay::newColorPair(COLORREF background, COLORREF text)
 {
     if (!ranges_)
@@ -436,11 +463,8 @@ void cTextDisplay::replaceColorRange(uint32_t start, uint32_t end, COLORREF back
 {
     if ((start & 0x80000000u) || (end & 0x80000000u) || start == end)
         return;
-    {
-        TClientDC dc(GetHandle());
-        background = dc.GetNearestColor(background);
-        text = dc.GetNearestColor(text);
-    }
+    background = nearestColor(GetHandle(), background);
+    text = nearestColor(GetHandle(), text);
     std::unique_ptr<cRangeData> pair = newColorPair(background, text);
     if (!pair)
         return;

@@ -620,6 +620,9 @@ void cDlgFuncIns::extractCallArguments(cTextViewer& editor)
     while (depth > 0) {
         std::string text;
         char previous = 0;
+        // Inside a literal a backslash escapes the one character after it:
+        // the quote that ends '\\\\' is no escaped quote.
+        bool escaped = false;
         bool closesList = false;
         char c = reader.next(true);
         for (;;) {
@@ -635,10 +638,10 @@ void cDlgFuncIns::extractCallArguments(cTextViewer& editor)
                 if (!blockComment)
                     lineComment = false;
             } else if (c == '"') {
-                if (!inComment && !inChar && previous != '\\')
+                if (!inComment && !inChar && !escaped)
                     inString = !inString;
             } else if (c == '\'') {
-                if (!inComment && !inString && previous != '\\')
+                if (!inComment && !inString && !escaped)
                     inChar = !inChar;
             } else if (c == '(') {
                 if (outside)
@@ -668,6 +671,7 @@ void cDlgFuncIns::extractCallArguments(cTextViewer& editor)
             const std::string character = reader.characterText();
             if (text.size() + character.size() <= kArgumentLimit)
                 text += character;
+            escaped = (inString || inChar) && c == '\\' && !escaped;
             previous = c;
             c = reader.next(true);
         }

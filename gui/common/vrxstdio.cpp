@@ -191,7 +191,9 @@ void cTextStdio::writeCell(int line, int column, char c)
     char* at = cell(line, column);
     if (!at)
         return;
-    *at = c;
+    // A row is a C string: a zero byte of the program shows as a blank, not
+    // as the end of the row.
+    *at = c ? c : ' ';
     if (GetHandle())
         invalidateRange(textPosition(line, column), textPosition(line, column + 1));
 }
@@ -633,7 +635,8 @@ int nextStdioInputChar(uint8_t& character)
 {
     if (gStdioOptions.inputFromFile && !gSession.inputAtEnd) {
         if (!gSession.input) {
-            gSession.input.reset(std::fopen(gStdioOptions.inputPath, "r"));
+            // Binary: a text-mode read would end at the first 0x1A byte.
+            gSession.input.reset(std::fopen(gStdioOptions.inputPath, "rb"));
             if (!gSession.input) {
                 gStdioOptions.inputFromFile = 0;
                 return 0;
@@ -644,6 +647,12 @@ int nextStdioInputChar(uint8_t& character)
             // This request goes unanswered; the next ones take typed keys.
             gSession.inputAtEnd = true;
             return 0;
+        }
+        // Every line end (CR LF, LF or CR) reaches the program as one CR.
+        if (next == '\r') {
+            const int following = std::fgetc(gSession.input.get());
+            if (following != '\n' && following != EOF)
+                std::ungetc(following, gSession.input.get());
         }
         character = next == '\n' ? '\r' : static_cast<uint8_t>(next);
         return 1;

@@ -7,6 +7,7 @@
 #include "compcore/codegen/origins.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/compile_pass.h"
+#include "compcore/driver/watch_compile_guard.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/input/compile_switches.h"
@@ -40,8 +41,8 @@ constexpr const char* kStatementEnd = ");";
 constexpr const char* kFallbackScope = "main";
 
 // The compiler in its watch mode for one watch: the statement is its only
-// input line; every mode is back to a normal compile afterwards, and the
-// global symbols the watch defined are taken back.
+// input line. The guard, made first, puts back everything the compile
+// changes, however it ends.
 class WatchCompileScope {
 public:
     explicit WatchCompileScope(const std::string& statement)
@@ -50,15 +51,9 @@ public:
         gLineArray[0] = statement.c_str();
         gLineArray[1] = nullptr;
     }
-    ~WatchCompileScope()
-    {
-        undoLoggedSymbols();
-        gLineArray[0] = nullptr;
-        gWatchCompileMode = 0;
-        gTempCompileMode = 0;
-    }
-    WatchCompileScope(const WatchCompileScope&) = delete;
-    WatchCompileScope& operator=(const WatchCompileScope&) = delete;
+
+private:
+    WatchCompileGuard guard_;
 };
 
 // The start of the function that holds the address (null when none); the
@@ -125,7 +120,7 @@ cWatchList::cWatch::cWatch(std::string expression, bool forTarget)
 {
 }
 
-void cWatchList::cWatch::compile()
+void cWatchList::cWatch::compile(bool added)
 {
     if (!forTarget_)
         return;
@@ -186,7 +181,9 @@ void cWatchList::cWatch::compile()
     }
     compiled_ = true;
     scopeFlag_ = static_cast<std::uint16_t>(result - 1);
-    if (inMain && result > 1)
+    // Said of a watch the user adds; a restored one waits for its values
+    // until the program stands in main, as every watch of a local does.
+    if (added && inMain && result > 1)
         showModalBox(GetActiveWindow(), std::string(loadResourceString(kMainScopeText)).c_str(),
                      std::string(loadResourceString(kWarningCaption)).c_str(), MB_OK | MB_ICONWARNING);
 }
@@ -200,7 +197,9 @@ void cWatchList::cWatch::format(char* buffer, std::size_t size, int index)
         tcCopyWatchResult(static_cast<std::uint16_t>(index), result_);
         typeIndex_ = watchTypeIndex(result_[1]);
         const std::uint32_t declarator = declaratorOf(result_);
-        if (typeText_.empty())
+        // Type code 0 is no result of this watch yet (the window may show
+        // before the board ran the watches): its type is not kept.
+        if (typeText_.empty() && result_[1] != 0)
             typeText_ = watchTypeText(result_[1], declarator, getTagName(result_[1]));
         value = watchValueText(typeIndex_, declarator, result_ + 6, readTargetString);
     }
@@ -297,7 +296,7 @@ void cWatchList::compileAll()
     for (cNode* node = sentinel_.next; node != &sentinel_;) {
         cNode* next = node->next;
         try {
-            node->watch->compile();
+            node->watch->compile(false);
         } catch (const xWatch&) {
             // A watch that no longer compiles (the program changed) goes.
             unlink(node);

@@ -20,8 +20,11 @@ public:
         // Compiles "dkDoWatchExpression(<expression>);" in the scope of the
         // function that holds PC (else of main) into the watch code area
         // and registers the code with the target. Nothing for a watch that
-        // is not for the target. A compile failure throws xWatch.
-        void compile();
+        // is not for the target. A compile failure throws xWatch. A watch
+        // the user adds (not one compiled again with its list) compiled in
+        // main's scope while PC lies outside every function is said to be
+        // doubtful when it reads main's locals.
+        void compile(bool added = true);
         // The watch's line of the watch window; index is its place in the
         // list, which is its record in the target's results.
         void format(char* buffer, std::size_t size, int index);

@@ -119,4 +119,22 @@ TEST_F(SourceWatchesTest, BuffersReadAndWriteTheFileAndTheLastOneGoingWins)
     EXPECT_EQ(readBack(source), "<none>");
 }
 
+TEST_F(SourceWatchesTest, ASourceNamedLikeItsDebugFileIsNeverDeletedOrRewritten)
+{
+    const std::string text = "[Debug Environment]\r\nNumber of Watches=1\r\nWatch0=x\r\n; my notes\r\n";
+    for (const char* name : {"NOTES.DBG", "notes.dbg"}) {
+        folder.addFile(name, text);
+        const std::string path = folder.file(name);
+        EXPECT_EQ(sourceWatchFilePath(path.c_str()), "") << name;
+        {
+            cBufFile buffer(path.c_str(), false);
+            EXPECT_EQ(buffer.sourceWatchLists().watches.count(), 0) << name << ": its text is no watch list";
+            buffer.sourceWatchLists().history.insert(-1, "y");
+        }
+        EXPECT_TRUE(exists(path)) << name;
+        EXPECT_EQ(fileBytes(path), text) << name;
+        DeleteFileA(path.c_str());
+    }
+}
+
 } // namespace

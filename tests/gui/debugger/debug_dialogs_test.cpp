@@ -178,6 +178,8 @@ TEST_F(DebugDialogTest, TheDumpAddressIsCheckedInItsModeAndMovesTheDumpWindow)
         {109, "12G", 4016, nullptr, 0},
         {109, "", 4016, nullptr, 0},
         {109, "2345A", 0, "023450 ", 0x23450},
+        {109, "100000", 4016, nullptr, 0},
+        {109, "FFFFF", 0, "0ffff0 ", 0xFFFF0},
     };
     for (const Case& c : cases) {
         boxes.clear();
@@ -357,6 +359,30 @@ TEST_F(DebugDialogTest, CancellingTheFlashCopyClosesItsFile)
     EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
+TEST_F(DebugDialogTest, ADumpToAFileEndsWithThePhysicalMemoryAndCancelEndsIt)
+{
+    // A length far past the end is cut there: nothing from address 0 follows.
+    const std::string tail = folder.file("tail.txt");
+    EXPECT_FALSE(dump(109, "FFF80", tail, "999999999"));
+    std::string expected;
+    for (uint32_t at = 0xFFF80; at < 0x100000; at += 16)
+        expected += dumpLineText(at, boardBytes(at, 16).data()) + "\n";
+    EXPECT_EQ(fileText(tail, false), expected);
+    EXPECT_EQ(gBusyBoxOpen, 0);
+
+    // A long dump polls the busy box: Cancel ends it with what was written.
+    const std::string part = folder.file("part.txt");
+    gPolls = 0;
+    const BusyPollFunction previous = setBusyPollFunction(cancelOnSecondPoll);
+    const bool stayed = dump(109, "0", part, "999999999");
+    setBusyPollFunction(previous);
+    EXPECT_FALSE(stayed);
+    EXPECT_EQ(gPolls, 2);
+    EXPECT_EQ(fileText(part, false).size(), 8 * (dumpLineText(0, boardBytes(0, 16).data()).size() + 1))
+        << "one block of eight rows";
+    EXPECT_EQ(gBusyBoxOpen, 0);
+}
+
 TEST_F(DebugDialogTest, DisassembleAtShowsTheAddressOrKeepsTheDialogOpen)
 {
     cTextAssembly* window = window_->openAssemblyWindow(kCreateWindow | kActivateWindow);
@@ -373,6 +399,7 @@ TEST_F(DebugDialogTest, DisassembleAtShowsTheAddressOrKeepsTheDialogOpen)
     };
     const Case cases[] = {
         {"1A:E000", "1a:e000 "}, {"1A:*E100", "1a:e100 "}, {"0100", "   0100 "}, {"E000", "   def0 "}, {"zz", nullptr},
+        {"1A:12345", nullptr}, {"12345", nullptr},
     };
     for (const Case& c : cases) {
         boxes.clear();

@@ -101,6 +101,10 @@ TEST(DasmAddressTest, PageAndOffsetFormsAndTheRootLimit)
         {"1A:E000", true, 0x1A, 0xE000}, {"1A:*E000", true, 0x1A, 0xE000}, {"E000", true, 0, 0xDEF0},
         {"0100", true, 0, 0x0100},       {"DEEF", true, 0, 0xDEEF},         {"zz", false, 0, 0},
         {"", false, 0, 0},
+        // A field too wide or text left over is refused, never cut.
+        {" 1a:12 ", true, 0x1A, 0x0012}, {"1A:12345", false, 0, 0}, {"12345", false, 0, 0},
+        {"123:1000", false, 0, 0},       {"1A:1000x", false, 0, 0},   {"1A:", false, 0, 0},
+        {"0100 12", false, 0, 0},
     };
     for (const Case& c : cases) {
         uint8_t page = 0xEE;

@@ -198,6 +198,47 @@ TEST_F(MessageWindowTest, NextAndPreviousWrapAndClicksSelect)
     EXPECT_EQ(boxes.boxes()[1].text, loadResourceString(4014));
 }
 
+TEST_F(MessageWindowTest, WithMoreMessagesThanRowsEachRowNamesItsOwnMessage)
+{
+    const auto savedRows = gMessageRows;
+    gMessageRows = 8;
+    for (int i = 0; i < 12; ++i)
+        reportError(i + 1, 1, "error %d.", i);
+    cTextMessage& view = messages();
+    gMessageRows = savedRows;
+    view.reload();
+    // The row that shows the message "error N.", -1 when none does.
+    const auto rowOf = [&view](int n) {
+        const std::vector<std::string> shown = rows(view);
+        const std::string text = "error " + std::to_string(n) + ".";
+        for (size_t row = 0; row < shown.size(); ++row)
+            if (shown[row].find(text) != std::string::npos)
+                return static_cast<int>(row);
+        return -1;
+    };
+    ASSERT_EQ(rowOf(0), -1) << "the oldest rows have left the ring";
+    const int fifth = rowOf(5);
+    ASSERT_GT(fifth, 0);
+
+    // The first message is current; no row shows it.
+    EXPECT_EQ(currentLine(view), 1);
+    EXPECT_TRUE(colouredStretches(view).empty());
+    for (int i = 0; i < 5; ++i)
+        view.nextMessage();
+    EXPECT_EQ(currentIndex(), 5);
+    EXPECT_EQ(currentLine(view), 6);
+    EXPECT_EQ(colouredStretches(view), highlightOf(fifth));
+    EXPECT_EQ(positionLine(view.getCursor()), fifth);
+
+    clickRow(view, rowY(view, fifth + 2));
+    EXPECT_EQ(currentIndex(), 7);
+    EXPECT_EQ(currentLine(view), 8);
+    EXPECT_EQ(colouredStretches(view), highlightOf(rowOf(7)));
+    view.previousMessage();
+    EXPECT_EQ(currentIndex(), 6);
+    EXPECT_EQ(colouredStretches(view), highlightOf(rowOf(6)));
+}
+
 TEST_F(MessageWindowTest, MessagesLeadToTheirSourceLine)
 {
     reportError(5, 5, "first");

@@ -198,6 +198,18 @@ TEST_F(StdioBoardTest, AnInputFileGoesFirstThenTheKeyboard)
     EXPECT_EQ(gStdioOptions.inputFromFile, 1);
 }
 
+TEST_F(StdioBoardTest, AnInputFileIsReadWholeWithEachLineEndOneReturn)
+{
+    TempFolder folder;
+    folder.addFile("VR.IN", std::string("a\x1A" "b\r\nc\nd\re", 10));
+    const std::string input = folder.file("VR.IN");
+    std::snprintf(gStdioOptions.inputPath, sizeof gStdioOptions.inputPath, "%s", input.c_str());
+    gStdioOptions.inputFromFile = 1;
+    run(9);
+    ASSERT_TRUE(waitForLine(1, ".")) << line(1);
+    EXPECT_EQ(line(1), "a\x1A" "b#c#d#e.");
+}
+
 TEST_F(StdioBoardTest, ARefusedKeyReportEndsDebugging)
 {
     // Running under the debugger; a change of mode closes the stdio window,

@@ -2,6 +2,7 @@
 // compiler in the scope of the stopped function, their code written into
 // the board and run by its kernel at every stop, the values in the watch
 // window, and the watch dialog.
+#include "compcore/frontend/function_state.h"
 #include "compcore/link/kernel_requests.h"
 #include "compcore/link/loader_requests.h"
 #include "compcore/link/tc_messages.h"
@@ -153,6 +154,7 @@ protected:
         return text;
     }
     void showsALocalOnlyInsideItsFunction();
+    void refusedWatchesLeaveNothingBehind(const std::vector<std::string>& refusedTexts);
     // The frames of (type, subtype) the board received since the index.
     int framesSince(int frame, int type, int subtype)
     {
@@ -166,6 +168,24 @@ protected:
     // The board's watch table: "COUNT ADDR:SIZE ..." (hex).
     std::string boardWatches() { return okValue(board.command("target watches")); }
     std::uint8_t sendFlags() { return static_cast<std::uint8_t>(std::stoul(okValue(board.command("target sendflags")), nullptr, 16)); }
+    // The code of the board's first watch, as hex.
+    std::string firstWatchCode()
+    {
+        const std::string table = boardWatches();
+        const size_t colon = table.find(':');
+        if (colon == std::string::npos)
+            return "(no watch)";
+        const auto size = static_cast<std::uint16_t>(std::stoul(table.substr(colon + 1), nullptr, 16));
+        std::vector<std::uint8_t> bytes(size);
+        tcReadLogical(makeAddr24(0, 0x3000), size, bytes.data());
+        std::string hex;
+        for (std::uint8_t byte : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02X", byte);
+            hex += two;
+        }
+        return hex;
+    }
     // Pumps until the board has answered the watches' run.
     void waitForResults()
     {
@@ -451,6 +471,103 @@ TEST_F(WatchTest, OpeningTheWindowStartsTheBoardsWatchesAfreshAndClosingStopsThe
     window_->debugFrame(kWatchWindow)->SendMessage(WM_CLOSE);
     pump();
     EXPECT_EQ(sendFlags() & 0x02, 0);
+}
+
+// After each refused text the next watch gets exactly the code a fresh IDE
+// gives it, and running it leaves the program where it stopped.
+void WatchTest::refusedWatchesLeaveNothingBehind(const std::vector<std::string>& refusedTexts)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    const std::vector<ADDR24> starts = gFunctionStartTable;
+    ASSERT_GE(starts.size(), 2u);
+    addWatch(*watch, "count");
+    const std::string fresh = boardWatches();
+    const std::string freshCode = firstWatchCode();
+    EXPECT_TRUE(gFunctionStartTable == starts) << "the run-time error report's function starts stay";
+    watch->clear();
+
+    for (const std::string& refused : refusedTexts) {
+        SCOPED_TRACE(refused);
+        boxes.clear();
+        addWatch(*watch, refused.c_str());
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        ASSERT_EQ(editor->watchLists().watches.count(), 0);
+        addWatch(*watch, "count");
+        EXPECT_EQ(boardWatches(), fresh);
+        EXPECT_EQ(firstWatchCode(), freshCode) << "the same code as in a fresh IDE";
+        watch->runWatches();
+        waitForResults();
+        EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")})
+            << "running the watch leaves the program where it stopped";
+        EXPECT_TRUE(gFunctionStartTable == starts);
+        watch->clear();
+    }
+
+    // Out of debugging, the untouched BIOS and program compile as before.
+    window_->setDebugMode(0);
+    const DebugProgram again(programSource(), programCpu());
+    EXPECT_TRUE(again.compiled()) << again.listing();
+}
+
+TEST_F(WatchTest, AnUndeclaredNameLeavesNothingBehindForTheNextWatchOrTheNextCompile)
+{
+    refusedWatchesLeaveNothingBehind({"nosuch", "count + nosuch"});
+}
+
+// Not mended yet: a text refused late in its compile (while its line is read,
+// or past the size limit) still costs the next watch its operand once.
+TEST_F(WatchTest, DISABLED_ATextRefusedLateLeavesNothingBehindForTheNextWatch)
+{
+    std::string tooLong = "count";
+    for (int i = 0; i < 30; ++i)
+        tooLong += "+count";
+    refusedWatchesLeaveNothingBehind({tooLong, "count)", "\"abc", "count //", "/*", "count); }"});
+}
+
+TEST_F(WatchTest, RestoredWatchesShowTheirTypeAndALocalOfMainWaitsForMain)
+{
+    runToBreakpoints({"/* loop */"});
+    // Restored from the debug file: compiled when the window opens, shown
+    // once before the board has run them.
+    editor->watchLists().watches.markUncompiled();
+    editor->watchLists().watches.insert(-1, "count");
+    gWatchResults[0] = WatchResult{};
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    watch->refresh(gTargetRegisters.pc);
+    watch->runWatches();
+    waitForResults();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")});
+    window_->debugFrame(kWatchWindow)->SendMessage(WM_CLOSE);
+    pump();
+
+    // With the program counter still in the BIOS, a restored watch of main's
+    // local compiles without the notice.
+    const TargetRegisters stopped = gTargetRegisters;
+    gTargetRegisters.pc = makeAddr24(0, 0x0001);
+    editor->watchLists().watches.markUncompiled();
+    editor->watchLists().watches.insert(-1, "i");
+    boxes.clear();
+    ASSERT_NE(openWatches(), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(editor->watchLists().watches.count(), 2);
+    gTargetRegisters = stopped;
+}
+
+TEST_F(WatchTest, EnterInTheDialogAddsTheWatch)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    LRESULT defaultButton = 0;
+    watchDialog(*watch, "count", [&](TDialog& dialog) {
+        defaultButton = dialog.SendMessage(DM_GETDEFID, 0, 0);
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
+    EXPECT_EQ(LOWORD(defaultButton), 103);
 }
 
 } // namespace

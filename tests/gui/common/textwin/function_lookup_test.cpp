@@ -336,6 +336,10 @@ TEST_F(FunctionLookupTest, TheCallAtTheCaretGivesTheArgumentsAndOkReplacesIt)
         {"foo  ( ) + 1", {"first", "second", "third"}, 8, "foo(first,second,third) + 1", 0},
         {"foo(a, b,", {"a", " b", ""}, 8, "foo(a, b),", 0},
         {"foo(a, b, c, d, e)", {"a", " b", " c", " d", " e"}, 18, "foo(a, b, c, d, e)", 1},
+        // A backslash escapes only the next character: these literals end.
+        {"foo('\\\\', b, c);", {"'\\\\'", " b", " c"}, 15, "foo('\\\\', b, c);", 0},
+        {"foo(\"a\\\\\", b)", {"\"a\\\\\"", " b", "third"}, 13, "foo(\"a\\\\\", b,third)", 0},
+        {"foo('\\'', \"\\\"\")", {"'\\''", " \"\\\"\"", "third"}, 15, "foo('\\'', \"\\\"\",third)", 0},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.text);

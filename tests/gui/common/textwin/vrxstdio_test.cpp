@@ -145,6 +145,14 @@ TEST_F(StdioTest, BytesDrawTheScreenAndMoveTheCursor)
     }
 }
 
+TEST_F(StdioTest, AZeroByteShowsAsABlankAndHidesNothingAfterIt)
+{
+    open();
+    put(std::string("ab\0cd\r\n\0x", 9));
+    EXPECT_EQ(line(0), "ab cd");
+    EXPECT_EQ(line(1), " x");
+}
+
 TEST_F(StdioTest, TheLastRowScrollsWithItsColours)
 {
     open();

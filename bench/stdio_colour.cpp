@@ -1,0 +1,141 @@
+// Times the stdio window filling with program output: 1,000 lines, once
+// plain and once with each line in another colour (an ANSI colour change at
+// its start), from the first byte until the window has painted them.
+//   stdio_colour.exe [--runs N] [--lines N]
+#include "compcore/input/char_class.h"
+#include "gui/common/vrxstdio.h"
+#include "gui/common/window_settings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+#include "tests/support/seconds_clock.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+int answerBox(HWND, const char*, const char*, UINT)
+{
+    return IDOK;
+}
+
+double nowMs()
+{
+    return 1000.0 * secondsNow();
+}
+
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+std::string programDir()
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string dir(path, length);
+    return dir.substr(0, dir.find_last_of('\\') + 1);
+}
+
+// The program's output: numbered lines, each in the next of the sixteen
+// colours when coloured.
+std::string output(int lines, bool coloured)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        if (coloured) {
+            const int colour = i % 16;
+            text += colour < 8 ? "\x1b[0;3" : "\x1b[1;3";
+            text += static_cast<char>('0' + colour % 8);
+            text += 'm';
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "line %04d: the quick brown fox jumps over the lazy dog\r\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// One run: a fresh window, the bytes as they arrive from the board, and the
+// paint of what they show; milliseconds.
+double runOnce(TWindow& host, const std::string& bytes)
+{
+    auto terminal = std::make_unique<cTextStdio>(&host);
+    terminal->Attr.X = 0;
+    terminal->Attr.Y = 0;
+    terminal->Attr.W = 640;
+    terminal->Attr.H = 480;
+    terminal->Create();
+    terminal->Show(SW_SHOWNORMAL);
+    terminal->clear();
+    pumpMessages();
+    const double start = nowMs();
+    for (char c : bytes)
+        terminal->putTerminalByte(static_cast<uint8_t>(c));
+    terminal->UpdateWindow();
+    pumpMessages();
+    const double elapsed = nowMs() - start;
+    terminal.reset();
+    pumpMessages();
+    return elapsed;
+}
+
+void report(const char* what, int lines, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::printf("  %-10s %d lines: min %8.1f ms  median %8.1f ms  max %8.1f ms  (%.0f lines/s at the median)\n",
+                what, lines, times.front(), median, times.back(), median > 0 ? lines * 1000.0 / median : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 5;
+    int lines = 1000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--lines") == 0)
+            lines = std::max(1, std::atoi(argv[i + 1]));
+    }
+
+    setModalBoxFunction(answerBox);
+    gResourceModuleHandle = LoadLibraryA((programDir() + "ENGLISH.DLL").c_str());
+    buildCharClassTable();
+    gStdioOptions.ansiEscapes = 1;
+    gStdioOptions.dosColors = 1;
+    gStdioOptions.cursor = 0;
+    gStdioOptions.maxRows = 10000;
+    gStdioOptions.maxCols = 80;
+
+    auto* host = new TWindow(nullptr, "stdio benchmark");
+    host->Attr.Style = WS_POPUP | WS_VISIBLE;
+    host->Attr.W = 660;
+    host->Attr.H = 500;
+    host->Create();
+    host->Show(SW_SHOWNORMAL);
+    pumpMessages();
+
+    for (const bool coloured : {false, true}) {
+        const std::string bytes = output(lines, coloured);
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run)
+            times.push_back(runOnce(*host, bytes));
+        report(coloured ? "coloured" : "plain", lines, times);
+    }
+    std::fflush(stdout);
+    return 0;
+}
