@@ -123,6 +123,9 @@ TEST_F(DownloadFileTest, TheBinHoldsTheWrittenChunksAtTheirPlaceAndTheHexCopiesI
         EXPECT_NE(file.substr(at + 256, 128), scene.image.substr(256, 128));
         EXPECT_EQ(file.substr(at + 384), scene.image.substr(384, 100));
         EXPECT_EQ(decodeHex(fileBytes(scene.folder.file("prog.HEX"))), file);
+        // The notice waits until the compile has put the files in place.
+        EXPECT_TRUE(boxes.boxes().empty());
+        announceWrittenFiles(true);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, loadResourceString(731));
         EXPECT_EQ(countWrittenBlocks(), 0u);
