@@ -112,6 +112,11 @@ struct WatchCompileGuard::Saved {
     // The pass switches.
     uint16_t seriousWarnings = gShowSeriousWarnings;
     uint16_t trivialWarnings = gShowTrivialWarnings;
+    // Set by an error and cleared by the expression level that sees it: an
+    // error after the watch's expression has ended (an unbalanced ")", an
+    // open string or comment) leaves it set, and the next compile's first
+    // load would be skipped as the remains of a failed expression.
+    uint8_t errorSeen = gErrorSeen;
     uint8_t fixupsEnabled = gFixupsEnabled;
     uint32_t xmemWindowBase = gXmemWindowBase;
     uint16_t codeBoundLow = gMemoryMap.codeBoundLow;
@@ -192,6 +197,7 @@ struct WatchCompileGuard::Saved {
 
         gShowSeriousWarnings = seriousWarnings;
         gShowTrivialWarnings = trivialWarnings;
+        gErrorSeen = errorSeen;
         gFixupsEnabled = fixupsEnabled;
         gXmemWindowBase = xmemWindowBase;
         gMemoryMap.codeBoundLow = codeBoundLow;

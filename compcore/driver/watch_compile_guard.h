@@ -10,13 +10,12 @@
 // Takes a copy of every piece of state a watch compile changes when made and
 // puts each back when it goes, whether the compile ended normally or by an
 // exception: the modes and watch-scope switches, the function being compiled
-// and its frame, the pass switches, the code and data caches of the program
-// and their selection, the stub directories, the table of compiled-function
-// starts, the input position with its block and condition stacks and its
-// line readers, and the
-// generated-label counter, and the global symbols whole. The watch code
-// area is the watch's own: a compile that succeeded leaves it where it put
-// it, a failed one as it was.
+// and its frame, the pass switches and the error-seen flag, the code and data
+// caches of the program and their selection, the stub directories, the table
+// of compiled-function starts, the input position with its block and
+// condition stacks and its line readers, the generated-label counter, and
+// the global symbols whole. The watch code area is the watch's own: a
+// compile that succeeded leaves it where it put it, a failed one as it was.
 class WatchCompileGuard {
 public:
     WatchCompileGuard();

@@ -197,6 +197,9 @@ void resetCompileCounters()
     _controlfp(_MCW_EM | _RC_NEAR, _MCW_EM | _MCW_RC);
     gErrorCount = 0;
     gSuppressErrors = 0;
+    // An error reported outside an expression is never taken back by an
+    // expression level: left set, it would skip the next compile's first load.
+    gErrorSeen = 0;
     resetMacroNesting();
     gSourceIndex = 0;
 }

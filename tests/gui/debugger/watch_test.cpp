@@ -516,9 +516,9 @@ TEST_F(WatchTest, AnUndeclaredNameLeavesNothingBehindForTheNextWatchOrTheNextCom
     refusedWatchesLeaveNothingBehind({"nosuch", "count + nosuch"});
 }
 
-// Not mended yet: a text refused late in its compile (while its line is read,
-// or past the size limit) still costs the next watch its operand once.
-TEST_F(WatchTest, DISABLED_ATextRefusedLateLeavesNothingBehindForTheNextWatch)
+// A text refused late in its compile (after its expression ended, while its
+// line is read, or past the size limit) costs the next watch nothing.
+TEST_F(WatchTest, ATextRefusedLateLeavesNothingBehindForTheNextWatch)
 {
     std::string tooLong = "count";
     for (int i = 0; i < 30; ++i)
