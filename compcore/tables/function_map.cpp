@@ -16,12 +16,14 @@
 #include <new>
 
 uint16_t gExitFunctionAddress = 0;
+uint16_t gProgramEndAddress = 0;
 
 namespace {
 
 constexpr uint16_t kInitialRecords = 10;
 constexpr uint32_t kExitMissingText = 3037;
 constexpr const char* kExitFunctionName = "__xexit__";
+constexpr const char* kProgramEndName = "__xexit";
 
 MemPool gFunctionRecordPool = nullptr;
 FunctionRecord* gFirstFunction = nullptr;
@@ -128,6 +130,8 @@ void setCodeBounds(uint16_t first, uint16_t last)
 int locateExitFunction()
 {
     initFunctionRecords();
+    const symbol* end = lookupSymbol(kProgramEndName, 0, gGlobalSymbols);
+    gProgramEndAddress = end ? addr24InCodeOrigin(end->address.offset).offset : 0;
     if (const symbol* entry = lookupSymbol(kExitFunctionName, 0, gGlobalSymbols)) {
         gExitFunctionAddress = addr24InCodeOrigin(entry->address.offset).offset;
         return 0;

@@ -32,6 +32,9 @@ struct FunctionRecord {
 
 // Code address of the exit routine "__xexit__" (kept when it is not found).
 extern uint16_t gExitFunctionAddress;
+// Code address of the routine a program's normal end calls, "__xexit" (0
+// when the program has none).
+extern uint16_t gProgramEndAddress;
 
 // Creates the record pool once; 1.
 int initFunctionRecords();
@@ -62,5 +65,5 @@ void clearFunctionRecords();
 void setCodeBounds(uint16_t first, uint16_t last);
 
 // Finds "__xexit__" and keeps its code address; a serious warning (text
-// 3037) when it is not defined. 0.
+// 3037) when it is not defined. Finds "__xexit" too, silently. 0.
 int locateExitFunction();

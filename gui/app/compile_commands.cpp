@@ -418,6 +418,8 @@ void compileAndRun()
         return;
     if (gMainWindow->debugMode() == 0)
         gMainWindow->compileCommand();
+    else if (refuseRunAfterEnd())
+        return;
     if (gMainWindow && gMainWindow->debugMode() == 1) {
         gMainWindow->startPolling();
         runProgram();

@@ -118,6 +118,8 @@ void cMainWindow::cmRunChecked()
 void cMainWindow::cmRunWithoutPolling()
 {
     CommandHandler([] {
+        if (refuseRunAfterEnd())
+            return;
         gMainWindow->stopPolling();
         runProgram();
     }).run();

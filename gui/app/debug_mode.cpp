@@ -11,6 +11,7 @@
 #include "compcore/project/target_options_store.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
+#include "gui/app/debugger_control.h"
 #include "gui/app/status_bar.h"
 #include "gui/app/target_breakpoints.h"
 #include "gui/common/message_window.h"
@@ -36,6 +37,7 @@ constexpr int kPaneEdit = 0;
 constexpr int kPaneStopped = 1;
 constexpr int kPanePolled = 2;
 constexpr int kPaneNotPolled = 3;
+constexpr int kPaneEnded = 4;
 
 // The debug windows a mode change closes, in their order; the stdio window
 // is the one not reopened.
@@ -189,7 +191,7 @@ void cMainWindow::showDebugMode(int mode)
             break;
         case 1:
             gTargetStage = kPhaseDebugging;
-            pane = kPaneStopped;
+            pane = programEnded() ? kPaneEnded : kPaneStopped;
             break;
         case 2:
             gTargetStage = isPolling() ? kPhaseRunningPolled : kPhaseDebugging;

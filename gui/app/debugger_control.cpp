@@ -1,20 +1,24 @@
 // The debugger control.
 #include "gui/app/debugger_control.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/link/target_events.h"
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/breakpoints.h"
+#include "compcore/tables/function_map.h"
 #include "gui/app/child_frames.h"
 #include "gui/app/command_handler.h"
 #include "gui/app/runtime_error.h"
+#include "gui/app/status_bar.h"
 #include "gui/app/target_breakpoints.h"
 #include "gui/app/vrxmainw.h"
 #include "gui/common/debug_options.h"
 #include "gui/common/disassembly_window.h"
 #include "gui/common/dump_window.h"
+#include "gui/common/numbered_text.h"
 #include "gui/common/register_window.h"
 #include "gui/common/stack_window.h"
 #include "gui/common/watch_window.h"
@@ -23,6 +27,9 @@
 #include "gui/common/vrxstdio.h"
 #include "gui/common/window_settings.h"
 #include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+
+#include <string>
 
 bool gStartingProgram = false;
 bool gStartingAfterCompile = false;
@@ -39,6 +46,9 @@ constexpr std::uint8_t kInterruptBits = 0x03;
 constexpr int kSendRegistersBit = 3;
 constexpr int kStoppedMode = 1;
 constexpr int kRunningMode = 2;
+constexpr std::uint32_t kProgramEndedText = 4034;
+constexpr std::uint32_t kRunAfterEndText = 4035;
+constexpr std::uint32_t kRunAfterEndCaption = 4036;
 
 // Sets a flag for its lifetime, also when an exception passes.
 class FlagScope {
@@ -60,6 +70,8 @@ bool gStopPending = false;
 std::uint16_t gPendingStatus = 0;
 // The run-time check of the stop reported last is still to be made.
 bool gStopCheckOwed = false;
+// The program stopped at its normal end; a start clears it.
+bool gProgramEnded = false;
 
 COLORREF colourOf(const ColorSetting& setting, COLORREF otherwise)
 {
@@ -119,11 +131,42 @@ bool checkStop()
     return checkRunTimeErrorStop(gTargetRegisters);
 }
 
+// The exit code the program passed to the end routine: the word above the
+// return address at the stop; -1 when it cannot be read.
+int readExitCode()
+{
+    std::uint8_t word[2] = {};
+    try {
+        tcReadLogical(makeAddr24(0, static_cast<std::uint16_t>(gTargetRegisters.sp + 2)), sizeof word, word);
+    } catch (const xErr&) {
+        return -1;
+    }
+    return static_cast<std::int16_t>(word[0] | word[1] << 8);
+}
+
+// A stop at the end routine: the end is shown once, in the status bar and
+// as a line in the stdio window.
+void noteProgramEnd(cMainWindow& window)
+{
+    if (gProgramEnded || gProgramEndAddress == 0 || gTargetRegisters.pc.offset != gProgramEndAddress)
+        return;
+    gProgramEnded = true;
+    const std::string line = formatNumberedText(kProgramEndedText, readExitCode());
+    if (gStatusBar)
+        gStatusBar->setMessage(line.c_str());
+    if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow)) {
+        const std::string text = "\r\n" + line + "\r\n";
+        for (char c : text)
+            stdio->putTerminalByte(static_cast<std::uint8_t>(c));
+    }
+}
+
 void runStopChain(std::uint16_t status)
 {
     cMainWindow* window = gMainWindow;
     if (!window)
         return;
+    noteProgramEnd(*window);
     showStopState(false);
     window->showInterruptPriority(status);
     // The stop is shown as a stop before the windows read the target: a
@@ -170,6 +213,7 @@ void installTargetEventSink()
 std::uint16_t startProgram()
 {
     FlagScope starting(gStartingProgram);
+    gProgramEnded = false;
     resetStdioSession();
     if (gMainWindow) {
         if (cTextEdit* editor = openEditorOf(gMainWindow->executionFile)) {
@@ -235,6 +279,21 @@ void toggleIpPane()
 }
 
 // ---- The stop
+
+bool programEnded()
+{
+    return gProgramEnded;
+}
+
+bool refuseRunAfterEnd()
+{
+    if (!gProgramEnded)
+        return false;
+    showModalBox(gMainWindow ? gMainWindow->GetHandle() : nullptr,
+                 std::string(loadResourceString(kRunAfterEndText)).c_str(),
+                 std::string(loadResourceString(kRunAfterEndCaption)).c_str(), MB_OK | MB_ICONINFORMATION);
+    return true;
+}
 
 void onTargetStopped(std::uint16_t status)
 {

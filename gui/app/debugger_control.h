@@ -41,6 +41,11 @@ void readTargetOptions();
 void toggleIpPane();
 
 // ---- The stop.
+// True from the stop at the program's normal end until the next start.
+bool programEnded();
+// When the program has ended, says so in a box with what to do (reset or
+// compile again) and answers true: a run would only repeat the end.
+bool refuseRunAfterEnd();
 // The stop chain, from the handlers of a stop report and of the start's
 // answer.
 void onTargetStopped(std::uint16_t status);

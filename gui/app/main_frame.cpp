@@ -2,6 +2,7 @@
 #include "gui/app/main_frame.h"
 
 #include "gui/app/command_guard.h"
+#include "gui/app/command_hints.h"
 #include "gui/app/language_library.h"
 #include "gui/app/status_bar.h"
 #include "platform/owl/application.h"
@@ -58,6 +59,7 @@ cMainFrame::cMainFrame(const char* title, TMDIClient& client)
       compileButton_(new MyTButtonGadget(kCompileCommand)),
       toolBar_(new TControlBar(this))
 {
+    toolBar_->SetTipSource(commandHint);
     for (uint32_t command : kToolBarLayout) {
         if (command == kSeparator)
             toolBar_->Insert(new TSeparatorGadget(6));
@@ -117,6 +119,35 @@ LRESULT cMainFrame::EvCommand(uint32_t id, HWND control, uint32_t code)
     LRESULT result = 0;
     runGuardedCommand(GetHandle(), [&] { result = TDecoratedMDIFrame::EvCommand(id, control, code); });
     return result;
+}
+
+LRESULT cMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ENTERMENULOOP:
+        paneBeforeMenu_ = gStatusBar ? gStatusBar->pane(cStatBar::Message).text() : "";
+        break;
+    case WM_MENUSELECT:
+        showMenuHint(LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_EXITMENULOOP:
+        if (gStatusBar)
+            gStatusBar->setMessage(paneBeforeMenu_.c_str());
+        break;
+    default:
+        break;
+    }
+    return TDecoratedMDIFrame::WindowProc(message, wParam, lParam);
+}
+
+void cMainFrame::showMenuHint(uint32_t item, uint32_t flags)
+{
+    if (!gStatusBar)
+        return;
+    // A pop-up, a separator or the closing menu has no hint of its own.
+    const bool command = !(flags & (MF_POPUP | MF_SEPARATOR)) && flags != 0xFFFF;
+    const std::string hint = command ? commandHint(item) : std::string();
+    gStatusBar->setMessage(hint.empty() ? paneBeforeMenu_.c_str() : hint.c_str());
 }
 
 bool cMainFrame::CanClose()

@@ -7,6 +7,7 @@
 #include "platform/owl/gadgets.h"
 
 #include <cstdint>
+#include <string>
 
 // A tool bar button whose picture is the program bitmap numbered as its
 // command; created disabled and up.
@@ -37,8 +38,14 @@ protected:
     // Every command from the menus, the accelerators and the tool bar runs
     // under the command guard, whichever window it reaches.
     LRESULT EvCommand(uint32_t id, HWND control, uint32_t code) override;
+    // A selected menu item's hint in the status bar's message pane, which
+    // gets its text back when the menu closes.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void showMenuHint(uint32_t item, uint32_t flags);
+
+    std::string paneBeforeMenu_;
     HMENU mainMenu_ = nullptr;
     HMENU windowMenu_ = nullptr;
     MyTButtonGadget* compileButton_;

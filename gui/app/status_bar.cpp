@@ -21,7 +21,8 @@ constexpr uint32_t kPriorityPositive = 720;
 constexpr uint32_t kColumnFormat = 722;
 constexpr uint32_t kLineFormat = 723;
 constexpr uint32_t kPriorityZero = 740;
-constexpr uint32_t kModeTexts[4] = {721, 724, 735, 736};   // edit, stopped, polling, not polling
+// edit, stopped, polling, not polling, ended
+constexpr uint32_t kModeTexts[cStatBar::kModeCount] = {721, 724, 735, 736, 4033};
 
 // Buffer sizes of the panes, left to right.
 constexpr int kPaneCapacity[cStatBar::kPaneCount] = {36, 20, 20, 20, 20, 20, 30, cStatItem::kDefaultCapacity};
@@ -126,7 +127,7 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     loadResourceStringInto(kModifiedText, modifiedText_, sizeof modifiedText_);
     loadResourceStringInto(kInsertText, insertText_, sizeof insertText_);
     loadResourceStringInto(kOverwriteText, overwriteText_, sizeof overwriteText_);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kModeCount; ++i)
         loadResourceStringInto(kModeTexts[i], modeTexts_[i], sizeof modeTexts_[i]);
     loadResourceStringInto(kPriorityPositive, priorityPositive_, sizeof priorityPositive_);
     loadResourceStringInto(kPriorityZero, priorityZero_, sizeof priorityZero_);
@@ -142,7 +143,7 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     width_[Column] = widestOf(screen, {column});
     width_[Modified] = widestOf(screen, {modifiedText_});
     width_[Insert] = widestOf(screen, {insertText_, overwriteText_});
-    width_[Mode] = widestOf(screen, {modeTexts_[0], modeTexts_[1], modeTexts_[2], modeTexts_[3]});
+    width_[Mode] = widestOf(screen, {modeTexts_[0], modeTexts_[1], modeTexts_[2], modeTexts_[3], modeTexts_[4]});
     width_[Priority] = widestOf(screen, {priorityPositive_, priorityZero_, "IP=0xff"});
     int height = screen.GetTextExtent("A", 1).cy + 10;
 
@@ -218,7 +219,7 @@ void cStatBar::setInsertMode(bool insert)
 
 void cStatBar::setModeText(int mode)
 {
-    setPane(Mode, mode >= 0 && mode < 4 ? modeTexts_[mode] : "");
+    setPane(Mode, mode >= 0 && mode < kModeCount ? modeTexts_[mode] : "");
 }
 
 void cStatBar::setInterruptPriority(int32_t value)

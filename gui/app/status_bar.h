@@ -46,7 +46,9 @@ public:
     void setCaretPosition(int32_t position);
     void setModified(bool modified);
     void setInsertMode(bool insert);
-    // 0 edit, 1 stopped, 2 running with polling, 3 running without; else empty.
+    static constexpr int kModeCount = 5;
+    // 0 edit, 1 stopped, 2 running with polling, 3 running without, 4 the
+    // program ended; else empty.
     void setModeText(int mode);
     // Bit 15 set empties the pane.
     void setInterruptPriority(int32_t value);
@@ -81,7 +83,7 @@ private:
     char modifiedText_[40];
     char insertText_[40];
     char overwriteText_[40];
-    char modeTexts_[4][40];
+    char modeTexts_[kModeCount][40];
     char priorityPositive_[40];
     char priorityZero_[40];
 };

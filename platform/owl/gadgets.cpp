@@ -1,6 +1,8 @@
 // The control bar and its button and separator gadgets.
 #include "platform/owl/gadgets.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 namespace {
@@ -229,6 +231,49 @@ TWindow* TControlBar::CommandTarget() const
     return GetParentObject();
 }
 
+void TControlBar::SetupWindow()
+{
+    TWindow::SetupWindow();
+    if (!tipSource_)
+        return;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    toolTips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetHandle(), nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    AddTools();
+}
+
+// One tool per button, over the button's bounds; its text is asked for when
+// the tip shows. The tip control watches the bar's mouse messages itself.
+void TControlBar::AddTools()
+{
+    if (!toolTips_)
+        return;
+    for (size_t i = 0; i < gadgets_.size(); ++i) {
+        if (!dynamic_cast<TButtonGadget*>(gadgets_[i].get()))
+            continue;
+        TOOLINFOA tool{};
+        // The size every version of the control knows.
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = GetHandle();
+        tool.uId = gadgets_[i]->GetId();
+        tool.rect = GadgetBounds(i);
+        tool.lpszText = LPSTR_TEXTCALLBACKA;
+        ::SendMessageA(toolTips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+LRESULT TControlBar::TipText(NMHDR& header)
+{
+    auto& info = reinterpret_cast<NMTTDISPINFOA&>(header);
+    tipText_ = tipSource_ ? tipSource_(static_cast<uint32_t>(header.idFrom)) : std::string();
+    info.lpszText = const_cast<char*>(tipText_.c_str());
+    info.hinst = nullptr;
+    return 0;
+}
+
 void TControlBar::Paint(TDC& dc, bool, TRect&)
 {
     dc.SelectObject(font_);
@@ -269,6 +314,17 @@ LRESULT TControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     POINT point{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
     switch (message) {
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header && header->hwndFrom == toolTips_ && header->code == TTN_GETDISPINFOA)
+            return TipText(*header);
+        return TWindow::WindowProc(message, wParam, lParam);
+    }
+    case WM_DESTROY:
+        if (toolTips_)
+            ::DestroyWindow(toolTips_);
+        toolTips_ = nullptr;
+        return TWindow::WindowProc(message, wParam, lParam);
     case WM_LBUTTONDOWN: {
         int index = GadgetAt(point);
         auto* button = index >= 0 ? dynamic_cast<TButtonGadget*>(gadgets_[index].get()) : nullptr;

@@ -1,11 +1,13 @@
 // The tool bar: a horizontal control bar of bitmap buttons and separators,
 // whose buttons send their commands to the frame and are enabled at idle
-// time through the commands' enablers.
+// time through the commands' enablers; a button under the mouse shows its
+// tool tip when the bar has a source of tip texts.
 #pragma once
 
 #include "platform/owl/gdi_objects.h"
 #include "platform/owl/window.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +89,13 @@ public:
     TGadget* GadgetWithId(uint32_t id) const;
     // Redraws the gadget with the id.
     void InvalidateGadget(uint32_t id);
+    // The tip text of a button's command; set before the bar is created.
+    using TipSource = std::function<std::string(uint32_t command)>;
+    void SetTipSource(TipSource source) { tipSource_ = std::move(source); }
+    // The tool tip control (null without a tip source or before creation).
+    HWND ToolTips() const { return toolTips_; }
 
+    void SetupWindow() override;
     void Paint(TDC& dc, bool erase, TRect& rect) override;
     bool IdleAction(long idleCount) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -99,8 +107,13 @@ protected:
 private:
     int GadgetAt(const POINT& point) const;
     void UpdateHeight();
+    void AddTools();
+    LRESULT TipText(NMHDR& header);
 
     std::vector<std::unique_ptr<TGadget>> gadgets_;
+    TipSource tipSource_;
+    HWND toolTips_ = nullptr;
+    std::string tipText_;
     TFont font_;
     int pressed_ = -1;
 };

@@ -2,13 +2,19 @@
 // the message window with their file and line; a click on the second marks
 // its line in the editor in the message colours and a double-click takes
 // the caret there; the names mended in the editor, F5 compiles cleanly,
-// closes the message window and stops the program.
+// closes the message window and stops the program. A later failing compile,
+// with the program standing, lists only its own messages, in the one message
+// window, and so does the same compile again.
 #include "tests/e2e/scenario_fixture.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/input/compile_switches.h"
 #include "gui/common/message_window.h"
 #include "gui/common/text_position.h"
 #include "gui/common/window_settings.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/shell_settings.h"
 #include "tests/e2e/programs.h"
 
 #include <string>
@@ -17,6 +23,8 @@
 namespace {
 
 constexpr uint32_t kCompileAndRun = 1250;
+constexpr uint32_t kLeaveDebugging = 30;
+constexpr int32_t kProgramCompileStage = 5;
 
 class CompileErrorsRoad : public ScenarioTest {
 protected:
@@ -25,6 +33,25 @@ protected:
     {
         cFrame* frame = window->debugFrame(kMessageWindow);
         return frame && frame->GetHandle() && ::IsWindowVisible(frame->GetHandle());
+    }
+    // The message windows among the frame's MDI children, by the caption of
+    // the one the main window knows.
+    int messageWindowCount()
+    {
+        cFrame* known = window->debugFrame(kMessageWindow);
+        if (!known || !known->GetHandle())
+            return 0;
+        char caption[64] = {};
+        ::GetWindowTextA(known->GetHandle(), caption, sizeof caption);
+        int count = 0;
+        for (HWND child = ::GetWindow(::GetParent(known->GetHandle()), GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[64] = {};
+            ::GetWindowTextA(child, text, sizeof text);
+            if (std::string(text) == caption && ::IsWindowVisible(child))
+                ++count;
+        }
+        return count;
     }
     std::string rowsShown()
     {
@@ -100,6 +127,36 @@ protected:
         EXPECT_TRUE(editor->isModified());
         ASSERT_TRUE(compileAndRun());
         EXPECT_FALSE(messagesShown()) << "the clean compile closes the message window: " << rowsShown();
+
+        // After debugging, another program fails, then fails again: each
+        // time its two errors alone, in one message window.
+        menu(kLeaveDebugging);
+        ASSERT_EQ(window->debugMode(), 0) << shown();
+        ASSERT_NE(openSource("AGAIN.C", kBrokenProgram), nullptr);
+        for (int compile = 1; compile <= 2; ++compile) {
+            SCOPED_TRACE(compile);
+            menu(kCompileAndRun);
+            ASSERT_TRUE(messagesShown()) << shown();
+            EXPECT_EQ(messageWindowCount(), 1);
+            int errors = 0;
+            for (sError* entry = gErrorState.head; entry; entry = entry->next)
+                errors += entry->kind == kErrorKind;
+            EXPECT_EQ(errors, 2) << rowsShown();
+            const std::string rows = rowsShown();
+            EXPECT_EQ(rows.find("BROKEN.C"), std::string::npos) << rows;
+            EXPECT_NE(rows.find("AGAIN.C"), std::string::npos) << rows;
+        }
+
+        // A compile cancelled while the program compiles: no message window
+        // is added, and none goes on showing the rows of the compile before.
+        const BusyPollFunction previous = setBusyPollFunction([] {
+            if (gTargetStage == kProgramCompileStage && !gCompileWithBios)
+                throw xUserCancel("test", 1);
+        });
+        menu(kCompileAndRun);
+        setBusyPollFunction(previous);
+        EXPECT_LE(messageWindowCount(), 1);
+        EXPECT_EQ(rowsShown().find("AGAIN.C"), std::string::npos) << rowsShown();
     }
 };
 

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -144,6 +146,42 @@ TEST_F(ShellTest, ToolBarButtonsAreTheListedCommands)
 }
 
 // ---- Status bar
+
+TEST_F(ShellTest, MenuItemsShowTheirHintAndToolBarButtonsTheirTip)
+{
+    const auto messagePane = [] { return std::string(gStatusBar->pane(cStatBar::Message).text()); };
+    gStatusBar->setMessage("before");
+    frame_->SendMessage(WM_ENTERMENULOOP, FALSE, 0);
+    frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(61, MF_STRING), reinterpret_cast<LPARAM>(bar()));
+    EXPECT_EQ(messagePane(), "Run the program from where it stands (F9)");
+    frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(2, MF_POPUP), reinterpret_cast<LPARAM>(bar()));
+    EXPECT_EQ(messagePane(), "before") << "a pop-up has no hint";
+    frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(1250, MF_STRING), reinterpret_cast<LPARAM>(bar()));
+    frame_->SendMessage(WM_EXITMENULOOP, FALSE, 0);
+    EXPECT_EQ(messagePane(), "before") << "the closed menu gives the pane its text back";
+
+    // Every button has a tool with a tip, the text its command's hint.
+    TControlBar* tools = frame_->toolBar();
+    const HWND tips = tools->ToolTips();
+    ASSERT_NE(tips, nullptr);
+    int buttons = 0;
+    for (const auto& gadget : tools->Gadgets()) {
+        if (!gadget->GetId())
+            continue;
+        ++buttons;
+        NMTTDISPINFOA info{};
+        info.hdr.hwndFrom = tips;
+        info.hdr.idFrom = gadget->GetId();
+        info.hdr.code = TTN_GETDISPINFOA;
+        tools->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        ASSERT_NE(info.lpszText, nullptr);
+        EXPECT_FALSE(std::string(info.lpszText).empty()) << "button " << gadget->GetId();
+        if (gadget->GetId() == 1250) {
+            EXPECT_EQ(std::string(info.lpszText), "Compile the program, load it onto the target and stop at main (F5)");
+        }
+    }
+    EXPECT_EQ(::SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0), buttons);
+}
 
 TEST_F(ShellTest, PanesChangeOnlyOnceTheBarIsEnabled)
 {

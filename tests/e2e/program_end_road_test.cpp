@@ -1,0 +1,112 @@
+// The program's end on the user's road: a program that ends stops at the
+// end routine; the status bar and the stdio window say that it ended and
+// with which exit code, and Run after the end says what to do instead of
+// repeating the end without a word. Reset starts the program again.
+#include "tests/e2e/scenario_fixture.h"
+
+#include "gui/app/status_bar.h"
+#include "gui/common/vrxstdio.h"
+#include "platform/services/resource_strings.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRun = 61;
+constexpr uint32_t kRunWithoutPolling = 62;
+constexpr uint32_t kResetProgram = 60;
+
+// Ends through the end routine with the exit code 7, as an exit call does.
+const char kEndingProgram[] = R"(/* ends: exit code 7 */
+int total;
+
+int main()
+{
+    total = 1;                                  /* first */
+    total = total + 1;
+#asm
+    ld hl,7
+    push hl
+    call __xexit
+#endasm
+    return 0;
+}
+)";
+
+class ProgramEndRoad : public ScenarioTest {
+protected:
+    void SetUp() override
+    {
+        ScenarioTest::SetUp();
+        if (gStatusBar)
+            gStatusBar->setEnabled(true);
+    }
+    void TearDown() override
+    {
+        resetStdioSession();
+        ScenarioTest::TearDown();
+    }
+    bool stdioShows(const std::string& text)
+    {
+        cTextStdio* stdio = window->openStdioWindow(0);
+        if (!stdio)
+            return false;
+        for (const std::string& line : linesOf(*stdio))
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    static std::string messagePane()
+    {
+        return gStatusBar ? gStatusBar->pane(cStatBar::Message).text() : "";
+    }
+
+    void walk()
+    {
+        ASSERT_NE(openSource("ENDS.C", kEndingProgram), nullptr);
+        ASSERT_TRUE(compileAndRun());
+        boxes.clear();
+        menu(kRun);
+        const std::string ended = "The program ended with exit code 7.";
+        ASSERT_TRUE(await("the status bar says the program ended", [] { return modePane() == "Ended"; }))
+            << "; board " << board.command("target state") << "; stdio shows the end: " << stdioShows(ended);
+        EXPECT_EQ(messagePane(), ended);
+        EXPECT_TRUE(stdioShows(ended));
+        EXPECT_TRUE(boxes.boxes().empty()) << shown();
+
+        // Run, with or without polling, tells what to do and sends nothing.
+        for (uint32_t run : {kRun, kRunWithoutPolling}) {
+            SCOPED_TRACE(run);
+            boxes.clear();
+            const int frames = board.stats().frames;
+            menu(run);
+            ASSERT_EQ(boxes.boxes().size(), 1u) << shown();
+            EXPECT_EQ(boxes.boxes()[0].text, loadResourceString(4035));
+            EXPECT_EQ(boxes.boxes()[0].caption, loadResourceString(4036));
+            EXPECT_EQ(board.stats().frames, frames);
+            EXPECT_EQ(modePane(), "Ended");
+        }
+
+        // Reset starts it again, and the mode pane no longer says it ended.
+        boxes.clear();
+        menu(kResetProgram);
+        ASSERT_TRUE(await("the program stands at its first statement again",
+                          [this] { return standsAt("/* first */"); }));
+        EXPECT_EQ(modePane(), loadResourceString(724));
+        EXPECT_TRUE(boxes.boxes().empty()) << shown();
+    }
+};
+
+TEST_F(ProgramEndRoad, TheEndIsShownWithItsCodeAndRunSaysWhatToDo)
+{
+    walk();
+}
+
+using Z180ProgramEndRoad = OnZ180<ProgramEndRoad>;
+TEST_F(Z180ProgramEndRoad, TheEndIsShownWithItsCodeAndRunSaysWhatToDo)
+{
+    walk();
+}
+
+} // namespace
