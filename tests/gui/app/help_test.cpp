@@ -132,11 +132,15 @@ TEST_F(HelpCommandTest, ADocumentChangedDuringTheRunIsUsedAtOnceAndWhole)
     const std::pair<uint32_t, const char*> cases[] = {
         {195, "DefaultURL"}, {196, "DefaultKeywordURL"}, {197, "DefaultOperatorURL"},
         {198, "DefaultFunctionURL"}, {122, "TechSupportURL"}};
+    // A local document under a folder with a blank reaches the browser whole.
+    const std::string folder = testProgramDir() + "Program Files docs\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
     for (const auto& [id, name] : cases) {
         DeleteFileA(output.c_str());
-        // A local document under a folder with a blank reaches the browser whole.
-        const std::string document = id == 122 ? std::string("http://docs.example/") + name + ".htm"
-                                               : std::string("C:\\Program Files\\Vireon\\docs\\") + name + ".htm";
+        const std::string document =
+            id == 122 ? std::string("http://docs.example/") + name + ".htm" : folder + name + ".htm";
+        if (id != 122)
+            writeFileBytes(document, "<html></html>");
         settings_.setText(kPersonalitySection, name, document);
         command(id);
         std::string recorded;
@@ -147,6 +151,9 @@ TEST_F(HelpCommandTest, ADocumentChangedDuringTheRunIsUsedAtOnceAndWhole)
         EXPECT_EQ(recorded, document) << id;
     }
     DeleteFileA(output.c_str());
+    for (const auto& [id, name] : cases)
+        DeleteFileA((folder + name + ".htm").c_str());
+    RemoveDirectoryA(folder.c_str());
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
