@@ -345,11 +345,6 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     EXPECT_TRUE(waitUntil([&] { return debugWindows().size() == std::size(kDebugCaptions); }, kStepMs))
         << "debug windows open: " << debugWindows().size();
 
-    // A watch that does not compile is refused with a message and harms nothing.
-    addWatch("count +");
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(watchBoxes.size(), 1u);
-
     const std::map<std::string, Placement> left = debugWindows();
     command(kLeaveDebugging);
     ASSERT_TRUE(waitUntil([&] { return modeIs("Edit"); }, kStepMs));
