@@ -238,18 +238,26 @@ protected:
         return text;
     }
 
+    // Adds the expression with Add and closes the dialog as a user would:
+    // OK after a watch that was listed, Cancel after one that was refused
+    // (OK would evaluate the refused text in the field once more and show
+    // its box again). Every box is recorded and closed, the boxes that come
+    // after the dialog too, so that none is left open for the next step.
     void addWatch(const char* expression)
     {
         HWND dialog = openDialog(kAddWatch, "Watch Expressions");
         ASSERT_TRUE(dialog) << "no watch dialog";
         setDialogItemText(dialog, kWatchExpression, expression);
+        const size_t boxesBefore = watchBoxes.size();
         pressButton(dialog, kWatchAdd);
         // The expression is compiled and listed; a bad one is reported in a box.
         waitUntil([&] { return findDialog(ide->processId()) != dialog || !IsWindow(dialog); }, 3000);
         if (HWND box = findDialog(ide->processId()); box && box != dialog)
             watchBoxes.push_back(dismissBox());
-        pressButton(dialog, IDOK);
+        pressButton(dialog, watchBoxes.size() == boxesBefore ? IDOK : IDCANCEL);
         ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }, kStepMs));
+        if (std::string box = dismissBox(); !box.empty())
+            watchBoxes.push_back(box);
     }
 
     // The debug windows' places inside the MDI client.
@@ -344,6 +352,11 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     picture("dump_window");
     EXPECT_TRUE(waitUntil([&] { return debugWindows().size() == std::size(kDebugCaptions); }, kStepMs))
         << "debug windows open: " << debugWindows().size();
+
+    // A watch that does not compile is refused with a message and harms nothing.
+    addWatch("count +");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(watchBoxes.size(), 1u);
 
     const std::map<std::string, Placement> left = debugWindows();
     command(kLeaveDebugging);

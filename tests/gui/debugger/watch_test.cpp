@@ -526,6 +526,41 @@ TEST_F(WatchTest, ATextRefusedLateLeavesNothingBehindForTheNextWatch)
     refusedWatchesLeaveNothingBehind({tooLong, "count)", "\"abc", "count //", "/*", "count); }"});
 }
 
+// A text whose expression is cut short (an operator still waiting for its
+// operand, a bracket left open) is refused inside the expression.
+TEST_F(WatchTest, AnExpressionCutShortLeavesNothingBehindForTheNextWatchOrTheNextCompile)
+{
+    refusedWatchesLeaveNothingBehind({"count +", "count *", "count ==", "count -", "(count", "count ? 1 :"});
+}
+
+// Add refuses the text; OK then evaluates the text still in the field once,
+// which refuses it again. Neither keeps it: the next stop runs and shows
+// only the watches that were listed.
+TEST_F(WatchTest, OkAfterARefusedAddRefusesTheTextAgainAndKeepsNothing)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    addWatch(*watch, "count");
+    const std::string listed = boardWatches();
+    boxes.clear();
+    watchDialog(*watch, "count +", [](TDialog& dialog) {
+        press(dialog, 103);
+        press(dialog, IDOK);
+    });
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    for (const RecordedBox& box : boxes.boxes())
+        EXPECT_EQ(box.text, boxes.boxes()[0].text);
+    EXPECT_FALSE(gWatchEvaluateOnce);
+    EXPECT_EQ(editor->watchLists().watches.count(), 1);
+    EXPECT_EQ(boardWatches(), listed);
+
+    boxes.clear();
+    runAgain();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "1 (0x0001)")});
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(WatchTest, RestoredWatchesShowTheirTypeAndALocalOfMainWaitsForMain)
 {
     runToBreakpoints({"/* loop */"});
