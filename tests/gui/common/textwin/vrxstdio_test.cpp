@@ -205,8 +205,15 @@ TEST_F(StdioTest, OutputInRunsLeavesWhatAFullRepaintDraws)
             firstTop = terminal_->top();
         EXPECT_EQ(terminal_->top(), firstTop);
 
-        const WindowCapture shown(terminal_->GetHandle(), false, false);
-        const WindowCapture repainted(terminal_->GetHandle());
+        // The whole window, its scroll bars as well. The reference: the
+        // client painted whole and the bar drawn anew at its place (moved
+        // away and back, since an unchanged place is not drawn).
+        const HWND window = terminal_->GetHandle();
+        const WindowCapture shown(window, true, false);
+        const int place = GetScrollPos(window, SB_VERT);
+        SetScrollPos(window, SB_VERT, place - 1, TRUE);
+        SetScrollPos(window, SB_VERT, place, TRUE);
+        const WindowCapture repainted(window, true);
         ASSERT_EQ(shown.width(), repainted.width());
         ASSERT_EQ(shown.height(), repainted.height());
         int differing = 0;
