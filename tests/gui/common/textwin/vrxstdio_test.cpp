@@ -213,7 +213,9 @@ TEST_F(StdioTest, OutputInRunsLeavesWhatAFullRepaintDraws)
         const int place = GetScrollPos(window, SB_VERT);
         SetScrollPos(window, SB_VERT, place - 1, TRUE);
         SetScrollPos(window, SB_VERT, place, TRUE);
-        const WindowCapture repainted(window, true);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        pumpMessages();
+        const WindowCapture repainted(window, true, false);
         ASSERT_EQ(shown.width(), repainted.width());
         ASSERT_EQ(shown.height(), repainted.height());
         int differing = 0;
