@@ -26,6 +26,9 @@ int answerBox(HWND, const char*, const char*, UINT)
     return IDOK;
 }
 
+// The board sends program output in messages of at most this many bytes.
+constexpr size_t kMessageBytes = 128;
+
 double nowMs()
 {
     return 1000.0 * secondsNow();
@@ -67,8 +70,8 @@ std::string output(int lines, bool coloured)
     return text;
 }
 
-// One run: a fresh window, the bytes as they arrive from the board, and the
-// paint of what they show; milliseconds.
+// One run: a fresh window, the bytes in the messages they arrive in from the
+// board, and the paint of what they show; milliseconds.
 double runOnce(TWindow& host, const std::string& bytes)
 {
     auto terminal = std::make_unique<cTextStdio>(&host);
@@ -81,8 +84,9 @@ double runOnce(TWindow& host, const std::string& bytes)
     terminal->clear();
     pumpMessages();
     const double start = nowMs();
-    for (char c : bytes)
-        terminal->putTerminalByte(static_cast<uint8_t>(c));
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at < bytes.size(); at += kMessageBytes)
+        terminal->putTerminalBytes(data + at, std::min(kMessageBytes, bytes.size() - at));
     terminal->UpdateWindow();
     pumpMessages();
     const double elapsed = nowMs() - start;

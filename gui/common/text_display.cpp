@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -117,7 +118,7 @@ void cTextDisplay::updateScrollRange()
     if (maximum == scrollMaximum_ || !GetHandle())
         return;
     scrollMaximum_ = maximum;
-    SetScrollRange(SB_VERT, 1, maximum, true);
+    SetScrollRange(SB_VERT, 1, maximum, drawScrollBar(SB_VERT));
 }
 
 int cTextDisplay::pageCount()
@@ -533,7 +534,7 @@ void cTextDisplay::vScroll(int code, int position)
     bottom_ += moved;
     if (!GetHandle())
         return;
-    SetScrollPos(SB_VERT, top_, true);
+    SetScrollPos(SB_VERT, top_, drawScrollBar(SB_VERT));
     const bool focused = hasFocus();
     if (focused)
         HideCaret(GetHandle());
@@ -541,7 +542,8 @@ void cTextDisplay::vScroll(int code, int position)
         Invalidate(true);
     } else if (moved != 0) {
         ScrollWindow(0, -moved * cellHeight_);
-        UpdateWindow();
+        if (redrawHolds_ == 0)
+            UpdateWindow();
     }
     if (focused) {
         const DisplayPosition d = textToDisplay(caret_);
@@ -573,7 +575,7 @@ void cTextDisplay::hScroll(int code, int position)
     right_ += moved;
     if (!GetHandle())
         return;
-    SetScrollPos(SB_HORZ, left_, true);
+    SetScrollPos(SB_HORZ, left_, drawScrollBar(SB_HORZ));
     const bool focused = hasFocus();
     if (focused)
         HideCaret(GetHandle());
@@ -581,7 +583,8 @@ void cTextDisplay::hScroll(int code, int position)
         Invalidate(true);
     } else if (moved != 0) {
         ScrollWindow(-moved * cellWidth_, 0);
-        UpdateWindow();
+        if (redrawHolds_ == 0)
+            UpdateWindow();
     }
     if (focused) {
         POINT pixel{};
@@ -590,6 +593,57 @@ void cTextDisplay::hScroll(int code, int position)
         SetCaretPos(pixel.x, pixel.y);
         ShowCaret(GetHandle());
         moveImeConvertWindow(GetHandle(), pixel.x, pixel.y);
+    }
+}
+
+namespace {
+
+bool readScrollBar(HWND window, int bar, SCROLLBARINFO& info)
+{
+    info = SCROLLBARINFO{};
+    info.cbSize = sizeof info;
+    return GetScrollBarInfo(window, bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info) != FALSE;
+}
+
+// Whether the bar shows the same: place, arrows, thumb and states.
+bool sameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b)
+{
+    return EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.dxyLineButton == b.dxyLineButton &&
+           a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+           std::equal(std::begin(a.rgstate), std::end(a.rgstate), std::begin(b.rgstate));
+}
+
+} // namespace
+
+bool cTextDisplay::drawScrollBar(int bar)
+{
+    if (redrawHolds_ == 0)
+        return true;
+    HeldBar& held = heldBars_[bar == SB_VERT ? 1 : 0];
+    if (!held.moved) {
+        held.moved = true;
+        held.known = GetHandle() && readScrollBar(GetHandle(), bar, held.before);
+    }
+    return false;
+}
+
+void cTextDisplay::releaseRedraw()
+{
+    if (redrawHolds_ == 0 || --redrawHolds_ > 0)
+        return;
+    for (const int bar : {SB_HORZ, SB_VERT}) {
+        HeldBar& held = heldBars_[bar == SB_VERT ? 1 : 0];
+        if (!held.moved)
+            continue;
+        held.moved = false;
+        SCROLLBARINFO now;
+        if (!GetHandle() || !readScrollBar(GetHandle(), bar, now) || (held.known && sameLook(held.before, now)))
+            continue;
+        // The bar lies outside the client area: the frame flag lets the
+        // rectangle (in client coordinates) reach it.
+        RECT area = now.rcScrollBar;
+        MapWindowPoints(nullptr, GetHandle(), reinterpret_cast<POINT*>(&area), 2);
+        RedrawWindow(GetHandle(), &area, nullptr, RDW_INVALIDATE | RDW_FRAME);
     }
 }
 

@@ -177,6 +177,14 @@ protected:
     const char* GetClassName() const override { return "VireonTextWindow"; }
 
     void hScroll(int code, int position);
+    // While held, scrolling moves the window's bits and its scroll bars
+    // without painting: the rows a scroll uncovers and the bars whose look
+    // changed wait for the window's next paint. Drawing a scroll bar costs
+    // far more than a line of output, so a burst of output holds them.
+    void holdRedraw() { ++redrawHolds_; }
+    void releaseRedraw();
+    // The redraw argument of a change to the bar (SB_HORZ or SB_VERT).
+    bool drawScrollBar(int bar);
     void stopAutoScroll();
     // The display position of a client point (raised to at least 1).
     DisplayPosition pointToDisplay(int x, int y) const;
@@ -258,4 +266,12 @@ protected:
     TDevMode printerSetup_;
     uint8_t readOnly_ = 1;
     int scrollMaximum_ = -1;   // the vertical range's maximum as last set
+    int redrawHolds_ = 0;
+    // A bar changed under the hold, and its look before (known: it was read).
+    struct HeldBar {
+        bool moved = false;
+        bool known = false;
+        SCROLLBARINFO before{};
+    };
+    HeldBar heldBars_[2];   // SB_HORZ, SB_VERT
 };

@@ -149,6 +149,77 @@ COLORREF cTextStdio::currentBackground() const
     return resolve(backgroundSetting_);
 }
 
+// ---- Runs of output.
+
+class cTextStdio::OutputRun {
+public:
+    explicit OutputRun(cTextStdio& window) : window_(window)
+    {
+        ++window_.runDepth_;
+        window_.holdRedraw();
+    }
+    ~OutputRun()
+    {
+        if (--window_.runDepth_ == 0)
+            window_.showOutput();
+        window_.releaseRedraw();
+    }
+    OutputRun(const OutputRun&) = delete;
+    OutputRun& operator=(const OutputRun&) = delete;
+
+private:
+    cTextStdio& window_;
+};
+
+void cTextStdio::putTerminalBytes(const uint8_t* bytes, size_t count)
+{
+    OutputRun run(*this);
+    for (size_t i = 0; i < count; ++i)
+        takeByte(bytes[i]);
+}
+
+void cTextStdio::putTerminalByte(uint8_t byte)
+{
+    putTerminalBytes(&byte, 1);
+}
+
+void cTextStdio::markChanged(uint32_t from, uint32_t to)
+{
+    if (!GetHandle())
+        return;
+    if (runDepth_ == 0) {
+        invalidateRange(from, to);
+        return;
+    }
+    // One area from the first to the last changed cell: painting a few cells
+    // too many costs less than a round trip to the window system for each.
+    changedFrom_ = changed_ ? std::min(changedFrom_, from) : from;
+    changedTo_ = changed_ ? std::max(changedTo_, to) : to;
+    changed_ = true;
+}
+
+void cTextStdio::showOutput()
+{
+    if (!GetHandle())
+        return;
+    if (pendingMaximum_ >= 0 && pendingMaximum_ != scrollMaximum_) {
+        scrollMaximum_ = pendingMaximum_;
+        SetScrollRange(SB_VERT, 1, scrollMaximum_, drawScrollBar(SB_VERT));
+    }
+    pendingMaximum_ = -1;
+    if (pendingScroll_ > 0) {
+        const int lines = pendingScroll_;
+        pendingScroll_ = 0;
+        vScroll(SB_THUMBPOSITION, top() + lines);
+    }
+    // The cells are marked by text position: after the scroll they land
+    // where their lines now show.
+    if (changed_) {
+        changed_ = false;
+        invalidateRange(changedFrom_, changedTo_);
+    }
+}
+
 void cTextStdio::clear()
 {
     cTextCircular::clear();
@@ -160,13 +231,13 @@ void cTextStdio::updateScrollRange()
 {
     if (!GetHandle())
         return;
-    const int maximum = std::max(cursorLine_, 2);
-    if (maximum != scrollMaximum_) {
-        scrollMaximum_ = maximum;
-        SetScrollRange(SB_VERT, 1, maximum, true);
-    }
-    if (cursorLine_ == bottom() - 2)
-        vScroll(SB_LINEDOWN, 0);
+    pendingMaximum_ = std::max(cursorLine_, 2);
+    // The cursor reaching the last but one row shown takes the view a line
+    // down (counting the lines a run of output still holds back).
+    if (cursorLine_ == bottom() + pendingScroll_ - 2)
+        ++pendingScroll_;
+    if (runDepth_ == 0)
+        showOutput();
 }
 
 int cTextStdio::pageCount()
@@ -194,19 +265,20 @@ void cTextStdio::writeCell(int line, int column, char c)
     // A row is a C string: a zero byte of the program shows as a blank, not
     // as the end of the row.
     *at = c ? c : ' ';
-    if (GetHandle())
-        invalidateRange(textPosition(line, column), textPosition(line, column + 1));
+    markChanged(textPosition(line, column), textPosition(line, column + 1));
 }
 
 void cTextStdio::colourCells(uint32_t from, uint32_t to)
 {
-    if (to > from)
-        replaceColorRange(from, to, currentBackground(), currentText(), GetHandle() != nullptr);
+    if (to <= from)
+        return;
+    replaceColorRange(from, to, currentBackground(), currentText(), false);
+    markChanged(from, to);
 }
 
 // ---- Output.
 
-void cTextStdio::putTerminalByte(uint8_t byte)
+void cTextStdio::takeByte(uint8_t byte)
 {
     switch (state_) {
     case 0:
@@ -335,6 +407,9 @@ int cTextStdio::moveCursor(int line, int column)
     }
     int scrolled = 0;
     if (line >= capacity()) {
+        // The ring drops its oldest row and the view follows the caret: what
+        // the run holds back belongs to the rows as they were.
+        showOutput();
         appendLine(blankRow_.c_str());
         scrolled = 1;
         line = capacity() - 1;
@@ -347,8 +422,8 @@ int cTextStdio::moveCursor(int line, int column)
     cellCharacter_ = at ? *at : ' ';
     if (gStdioOptions.cursor)
         writeCell(line, column, static_cast<char>(gStdioOptions.cursor));
-    else if (GetHandle())
-        invalidateRange(textPosition(line, column), textPosition(line, column + 1));
+    else
+        markChanged(textPosition(line, column), textPosition(line, column + 1));
     return scrolled;
 }
 
@@ -625,10 +700,8 @@ void putStdioText(const uint8_t* bytes, uint16_t count)
     if (gStdioLog)
         logStdioOutput(bytes, count);
     cTextStdio* window = stdioWindowForOutput();
-    if (!window)
-        return;
-    for (uint16_t i = 0; i < count; ++i)
-        window->putTerminalByte(bytes[i]);
+    if (window)
+        window->putTerminalBytes(bytes, count);
 }
 
 int nextStdioInputChar(uint8_t& character)

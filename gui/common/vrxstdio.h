@@ -8,6 +8,7 @@
 #include "gui/common/vrxcirc.h"
 #include "gui/common/window_settings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     int pageCount() override;
 
     // ---- Output.
+    // A run of the program's bytes. The cells it changes are repainted, and
+    // the window scrolled and its scroll bar moved, once at the end of the
+    // run rather than at each character or line.
+    void putTerminalBytes(const uint8_t* bytes, size_t count);
     void putTerminalByte(uint8_t byte);
     void putTerminalChar(uint8_t c);
     void moveTerminalCursor(int line, int column);
@@ -63,6 +68,17 @@ protected:
     void cmHelp();
 
 private:
+    // Keeps the changes of a run of output for its end; runs may nest.
+    class OutputRun;
+
+    // One byte through the escape states.
+    void takeByte(uint8_t byte);
+    // The cells from `from` to `to` need painting: now, or at the end of the
+    // run.
+    void markChanged(uint32_t from, uint32_t to);
+    // Sets the scroll range, makes the scrolls and marks the cells that the
+    // output held back.
+    void showOutput();
     // moveTerminalCursor: the lines the screen scrolled (0 or 1).
     int moveCursor(int line, int column);
     // The row's bytes when the line exists.
@@ -97,6 +113,13 @@ private:
     uint16_t keyStart_ = 0;
     std::string blankRow_;
     bool inOnChar_ = false;
+    // Held back while a run of output lasts.
+    int runDepth_ = 0;
+    int pendingMaximum_ = -1;   // the scroll range's maximum to set; -1: none
+    int pendingScroll_ = 0;
+    bool changed_ = false;
+    uint32_t changedFrom_ = 0;
+    uint32_t changedTo_ = 0;
 };
 
 // ---- The stdio session.

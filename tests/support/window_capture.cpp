@@ -3,10 +3,11 @@
 
 #include <cstdio>
 
-WindowCapture::WindowCapture(HWND window, bool wholeWindow)
+WindowCapture::WindowCapture(HWND window, bool wholeWindow, bool repaintFirst)
 {
-    RedrawWindow(window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    if (repaintFirst)
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     // The whole window is taken from the screen, as a person sees it.
     RECT area{};
     POINT origin{0, 0};

@@ -11,8 +11,9 @@
 class WindowCapture {
 public:
     // Captures the client area of the window as it is on the screen now, or
-    // the whole window with its frame.
-    explicit WindowCapture(HWND window, bool wholeWindow = false);
+    // the whole window with its frame; first repainted whole unless the
+    // picture is to show what the window's own painting left.
+    explicit WindowCapture(HWND window, bool wholeWindow = false, bool repaintFirst = true);
 
     int width() const { return width_; }
     int height() const { return height_; }

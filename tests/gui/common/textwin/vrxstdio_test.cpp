@@ -6,9 +6,11 @@
 #include "gui/common/vrxstdio.h"
 #include "gui/common/window_settings.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +172,59 @@ TEST_F(StdioTest, TheLastRowScrollsWithItsColours)
     EXPECT_EQ(colours(10, 0), std::make_pair(kBlue, kBlack));
     EXPECT_EQ(colours(10, 79), std::make_pair(kBlue, kBlack));
     EXPECT_EQ(colours(9, 0), std::make_pair(kWhite, kBlack));
+}
+
+TEST_F(StdioTest, OutputInRunsLeavesWhatAFullRepaintDraws)
+{
+    // Enough coloured lines to scroll the window many times, whether they
+    // come a byte at a time, in the board's messages or as one run.
+    gStdioOptions.maxRows = 200;
+    std::string output;
+    for (int row = 0; row < 60; ++row)
+        output += "\x1b[3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\r\n";
+    output += "\x1b[44mlast";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(output.data());
+    struct Case {
+        const char* name;
+        size_t run;
+    } cases[] = {{"a byte at a time", 1}, {"in messages", 128}, {"one run", output.size()}};
+    int firstTop = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        // No caret to blink between the pictures.
+        SetFocus(testHost().GetHandle());
+        // The window paints between runs, as between the board's messages.
+        for (size_t at = 0; at < output.size(); at += c.run) {
+            terminal_->putTerminalBytes(bytes + at, std::min(c.run, output.size() - at));
+            pumpMessages();
+        }
+        // The view followed the cursor as far as it does for single bytes.
+        EXPECT_EQ(terminal_->cursorLine(), terminal_->bottom() - 3);
+        if (firstTop == 0)
+            firstTop = terminal_->top();
+        EXPECT_EQ(terminal_->top(), firstTop);
+
+        // The whole window, its scroll bars as well. The reference: the
+        // client painted whole and the bar drawn anew at its place (moved
+        // away and back, since an unchanged place is not drawn).
+        const HWND window = terminal_->GetHandle();
+        const WindowCapture shown(window, true, false);
+        const int place = GetScrollPos(window, SB_VERT);
+        SetScrollPos(window, SB_VERT, place - 1, TRUE);
+        SetScrollPos(window, SB_VERT, place, TRUE);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        pumpMessages();
+        const WindowCapture repainted(window, true, false);
+        ASSERT_EQ(shown.width(), repainted.width());
+        ASSERT_EQ(shown.height(), repainted.height());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != repainted.pixel(x, y);
+        EXPECT_EQ(differing, 0) << shown.keepForInspection("stdio_runs_shown.bmp")
+                                << repainted.keepForInspection("stdio_runs_repainted.bmp");
+    }
 }
 
 TEST_F(StdioTest, GraphicRenditionColoursTheCellsWrittenAfter)
