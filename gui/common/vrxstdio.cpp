@@ -86,6 +86,18 @@ void logStdioOutput(const uint8_t* bytes, uint16_t count)
         gStdioLog = 0;
 }
 
+// Leaves debug mode after a failed key report; nothing shown here may
+// escape the key handler.
+void endDebugging(EditorHost& host, HWND owner)
+{
+    try {
+        host.setDebugMode(0);
+    } catch (const xErr& error) {
+        error.showAsError(owner);
+        xInternal(kSourceName, 417).showAsError(owner);
+    }
+}
+
 } // namespace
 
 cTextStdio::cTextStdio(TWindow* parent)
@@ -595,30 +607,35 @@ int cTextStdio::takeStdioKey(uint8_t& character)
     return 1;
 }
 
-void cTextStdio::announceKeys()
+HWND cTextStdio::boxOwner()
+{
+    return bufferNoticeWindow() ? bufferNoticeWindow() : GetHandle();
+}
+
+bool cTextStdio::announceKeys()
 {
     EditorHost* host = editorHost();
-    const HWND owner = bufferNoticeWindow() ? bufferNoticeWindow() : GetHandle();
+    const HWND owner = boxOwner();
     try {
         if (host)
             host->stopPolling();
         tcSendStdioCharCount(static_cast<uint8_t>(keyCount_));
         if (host)
             host->startPolling();
+        return true;
     } catch (const xErr& error) {
-        // The link failed under a typed key: debugging ends as after any
-        // failed target command.
+        // The link failed under a typed key: the link is closed and the
+        // failure shown as after any failed target command.
         try {
             tcCloseConnection();
             invalidateBios();
             gBusyBox.close();
             error.showAsError(owner);
-            if (host && host->debugMode() != 0)
-                host->setDebugMode(0);
         } catch (const xErr& second) {
             second.showAsError(owner);
             xInternal(kSourceName, 417).showAsError(owner);
         }
+        return false;
     }
 }
 
@@ -629,8 +646,12 @@ LRESULT cTextStdio::onChar(WPARAM wParam, LPARAM)
         return 0;
     inOnChar_ = true;
     queueKey(static_cast<uint8_t>(wParam));
-    announceKeys();
+    const bool reported = announceKeys();
     inOnChar_ = false;
+    // Leaving debug mode closes this window and deletes it: it comes last,
+    // with nothing of the window touched after it.
+    if (!reported && host && host->debugMode() != 0)
+        endDebugging(*host, boxOwner());
     return 0;
 }
 

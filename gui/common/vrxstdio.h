@@ -88,8 +88,11 @@ private:
     COLORREF resolve(const ColorSetting* setting) const;
     void useWindowColours();
     void usePaletteDefaults();
-    // Reports the waiting keys to the target; a link failure ends debugging.
-    void announceKeys();
+    // Reports the waiting keys to the target; false when the link failed,
+    // which closed it and showed why.
+    bool announceKeys();
+    // The window that boxes about typed keys are shown over.
+    HWND boxOwner();
     // A number of the parameter text, read saturating at 9999; -1 when it
     // holds no digit.
     static int parameterNumber(const char*& text);

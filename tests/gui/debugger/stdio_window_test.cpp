@@ -9,6 +9,7 @@
 #include "gui/app/child_frames.h"
 #include "gui/app/debugger_control.h"
 #include "gui/common/range_tree.h"
+#include "gui/common/editor_host.h"
 #include "gui/common/text_position.h"
 #include "gui/common/vrxcdlg.h"
 #include "gui/common/vrxstdio.h"
@@ -18,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -225,6 +229,69 @@ TEST_F(StdioBoardTest, ARefusedKeyReportEndsDebugging)
     EXPECT_EQ(gBusyBoxOpen, 0);
     EXPECT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(window_->debugMode(), 0);
+}
+
+// A stdio window in storage of its own, under a host that ends it when
+// debugging ends, as leaving debug mode closes the real one. What lies in
+// the storage once the window is gone shows whether anything wrote into it.
+class EndingHost : public EditorHost {
+public:
+    static constexpr unsigned char kGone = 0xA5;
+
+    explicit EndingHost(TWindow* parent) : view_(new (storage_.data()) cTextStdio(parent)) {}
+    ~EndingHost() override { end(); }
+    cTextStdio* view() const { return view_; }
+    bool untouchedSinceEnd() const
+    {
+        return std::all_of(storage_.begin(), storage_.end(), [](unsigned char b) { return b == kGone; });
+    }
+
+    int debugMode() const override { return mode_; }
+    void setDebugMode(int mode) override
+    {
+        mode_ = mode;
+        if (mode == 0)
+            end();
+    }
+    void stopPolling() override {}
+    void startPolling() override {}
+    void invalidateBios() override {}
+    void showHelp(HWND, uint32_t) override {}
+    bool targetCanBreak() override { return false; }
+    bool toggleSoftBreakpoint(cTextEdit&) override { return false; }
+    bool toggleHardBreakpoint(cTextEdit&) override { return false; }
+    void unmarkAllBreakpoints() override {}
+    int targetBreakpointCount() override { return 0; }
+
+private:
+    void end()
+    {
+        if (!view_)
+            return;
+        view_->~cTextStdio();
+        view_ = nullptr;
+        storage_.fill(kGone);
+    }
+
+    alignas(cTextStdio) std::array<unsigned char, sizeof(cTextStdio)> storage_{};
+    cTextStdio* view_;
+    int mode_ = 2;
+};
+
+TEST_F(StdioBoardTest, AWindowClosedByARefusedKeyReportIsNotWrittenAfterwards)
+{
+    auto host = std::make_unique<EndingHost>(window_);
+    ASSERT_TRUE(host->view()->Create());
+    EditorHost* const previous = setEditorHost(host.get());
+    ASSERT_EQ(board.command("target fault 1 23 1 nak"), "ok");
+    boxes.clear();
+    host->view()->SendMessage(WM_CHAR, 'q', 0);
+    setEditorHost(previous);
+    EXPECT_EQ(host->debugMode(), 0);
+    EXPECT_FALSE(tcIsConnected());
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(host->view(), nullptr);
+    EXPECT_TRUE(host->untouchedSinceEnd()) << "the key handler wrote into its window after debugging ended";
 }
 
 TEST_F(StdioBoardTest, TheLogHoldsTheOutputAndStartsAnewWithEachRunUnlessAppending)
