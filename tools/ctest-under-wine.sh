@@ -39,6 +39,17 @@ start_serial_pair
 # test program to start them lends them its pipe and ctest waits on it.
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true; stop_serial_pair' EXIT
+# On a bare X server (Xvfb, no window manager) Wine waits up to 2 s each time
+# a managed top-level window is hidden: the busy box alone, hidden at every
+# stage of a compile, made each F5 of a test some 14 s of waiting. The test
+# programs get unmanaged windows, as ./vireon gives the IDE; under a window
+# manager they stay managed.
+x11_key='HKCU\Software\Wine\X11 Driver'
+if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    wine reg delete "$x11_key" /v Managed /f >/dev/null 2>&1 || true
+else
+    wine reg add "$x11_key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+fi
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 # Wine's desktop process comes and goes with the programs that use it, and the
 # program that starts it lends it its output. A window kept open for the whole
