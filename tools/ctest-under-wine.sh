@@ -39,6 +39,29 @@ start_serial_pair
 # test program to start them lends them its pipe and ctest waits on it.
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true; stop_serial_pair' EXIT
+# On a bare X server (Xvfb, no window manager) Wine waits up to 2 s each time
+# a managed top-level window is hidden: the busy box alone, hidden at every
+# stage of a compile, made each F5 of a test some 14 s of waiting. The test
+# programs get unmanaged windows, as ./vireon gives the IDE; under a window
+# manager they stay managed. The IDE itself is left as it is: the tests that
+# start it as a program of their own check the frame a user's first start
+# gets, and the session test sets its windows itself.
+unmanaged_test_programs() {
+    local value='"Managed"="N"'
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && value='"Managed"=-'
+    local reg_file="$BUILD_DIR/unmanaged_tests.reg"
+    {
+        printf 'REGEDIT4\r\n'
+        find "$BUILD_DIR" -name '*.exe' -not -path '*/wineprefix/*' -not -path '*/CMakeFiles/*' \
+                -not -name vireon.exe -printf '%f\n' | sort -u |
+            while read -r program; do
+                printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\X11 Driver]\r\n%s\r\n' \
+                    "$program" "$value"
+            done
+    } >"$reg_file"
+    wine regedit /S "$(winepath -w "$reg_file" 2>/dev/null)" >/dev/null 2>&1
+}
+unmanaged_test_programs
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 # Wine's desktop process comes and goes with the programs that use it, and the
 # program that starts it lends it its output. A window kept open for the whole

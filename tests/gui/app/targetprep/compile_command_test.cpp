@@ -319,6 +319,9 @@ TEST_F(DebugSessionTest, PollsFollowTheIntervalAndAFailedPollEndsDebuggingOnce)
     quick.serialResponseTimeout = 300;
     quick.serialRetryCount = 0;
     setTargetOptions(quick);
+    // The open link keeps the wait it was opened with until it is told.
+    tcSetTimeout(quick.serialResponseTimeout);
+    tcSetRetries(quick.serialRetryCount);
     ASSERT_EQ(board.command("rule 0 1 silent - 0 0"), "ok");
     const int first = board.stats().frames;
     window->evTimer(cMainWindow::kPollTimerId, 0);
@@ -675,6 +678,8 @@ TEST_F(TcpCompileTest, ACompileAfterAFailedPollOpensAFreshLink)
     TCOptionsType quick = tcpOptions(300);
     quick.ethernetPollInterval = 50;
     setTargetOptions(quick);
+    // The open link keeps the wait it was opened with until it is told.
+    tcSetTimeout(quick.ethernetResponseTimeout);
     ASSERT_EQ(board.command("rule 1 24 silent - 0 0"), "ok");
     window->evTimer(cMainWindow::kPollTimerId, 0);
     pump();
