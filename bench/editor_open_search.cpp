@@ -3,10 +3,10 @@
 // last line (exact case and any case) and for a word it does not hold.
 //   editor_open_search.exe [--runs N]
 #include "compcore/input/char_class.h"
-#include "gui/common/text_position.h"
-#include "gui/common/vrxedit.h"
-#include "gui/common/vrxview.h"
-#include "gui/common/window_settings.h"
+#include "gui/textwin/text_position.h"
+#include "gui/textwin/vrxedit.h"
+#include "gui/textwin/vrxview.h"
+#include "gui/textwin/window_settings.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "tests/support/seconds_clock.h"

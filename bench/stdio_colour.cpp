@@ -3,8 +3,8 @@
 // its start), from the first byte until the window has painted them.
 //   stdio_colour.exe [--runs N] [--lines N]
 #include "compcore/input/char_class.h"
-#include "gui/common/vrxstdio.h"
-#include "gui/common/window_settings.h"
+#include "gui/debugwin/vrxstdio.h"
+#include "gui/textwin/window_settings.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "tests/support/seconds_clock.h"

@@ -1,5 +1,5 @@
 // The Windows entry of the program.
-#include "gui/app/vrxapp.h"
+#include "gui/app/shell/vrxapp.h"
 
 #include <windows.h>
 

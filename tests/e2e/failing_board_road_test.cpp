@@ -9,7 +9,7 @@
 #include "compcore/link/kernel_requests.h"
 #include "compcore/link/loader_requests.h"
 #include "compcore/project/target_options_store.h"
-#include "gui/common/text_position.h"
+#include "gui/textwin/text_position.h"
 #include "tests/e2e/programs.h"
 
 #include <algorithm>

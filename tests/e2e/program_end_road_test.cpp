@@ -4,8 +4,8 @@
 // repeating the end without a word. Reset starts the program again.
 #include "tests/e2e/scenario_fixture.h"
 
-#include "gui/app/status_bar.h"
-#include "gui/common/vrxstdio.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/debugwin/vrxstdio.h"
 #include "platform/services/resource_strings.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The scenario programs.
 #include "tests/e2e/programs.h"
 
-#include "gui/common/text_position.h"
+#include "gui/textwin/text_position.h"
 
 #include <sstream>
 

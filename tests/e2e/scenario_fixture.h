@@ -8,8 +8,8 @@
 
 #include "compcore/base/addr24.h"
 #include "compcore/project/tc_options.h"
-#include "gui/app/child_frames.h"
-#include "gui/common/vrxedit.h"
+#include "gui/app/shell/child_frames.h"
+#include "gui/textwin/vrxedit.h"
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
 #include <gtest/gtest.h>

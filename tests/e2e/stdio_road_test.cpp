@@ -3,7 +3,7 @@
 // result area holds them.
 #include "tests/e2e/blink_session.h"
 
-#include "gui/common/vrxstdio.h"
+#include "gui/debugwin/vrxstdio.h"
 #include "tests/e2e/programs.h"
 
 #include <string>

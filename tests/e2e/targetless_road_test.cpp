@@ -5,8 +5,8 @@
 #include "tests/e2e/scenario_fixture.h"
 
 #include "compcore/project/option_records.h"
-#include "gui/app/command_handler.h"
-#include "gui/app/compile_commands.h"
+#include "gui/app/shell/command_handler.h"
+#include "gui/app/targetprep/compile_commands.h"
 #include "platform/services/resource_strings.h"
 #include "tests/e2e/programs.h"
 

@@ -1,7 +1,7 @@
 // Settings versions of the tests' own.
 #include "tests/gui/app/registry_test_support.h"
 
-#include "gui/app/registry_settings.h"
+#include "gui/app/shell/registry_settings.h"
 #include "platform/services/shell_settings.h"
 
 #include <cstdio>

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "compcore/link/tc_requests.h"
-#include "gui/app/command_handler.h"
-#include "gui/app/language_library.h"
-#include "gui/app/main_frame.h"
-#include "gui/app/status_bar.h"
-#include "gui/app/vrxmainw.h"
-#include "gui/common/vrxcdlg.h"
+#include "gui/app/shell/command_handler.h"
+#include "gui/app/shell/language_library.h"
+#include "gui/app/shell/main_frame.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/app/shell/vrxmainw.h"
+#include "gui/debugwin/vrxcdlg.h"
 #include "platform/owl/module.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"

@@ -1,9 +1,9 @@
 // Test support: the main window inside its main frame.
 #include "tests/gui/app/test_main_frame.h"
 
-#include "gui/app/language_library.h"
-#include "gui/app/main_frame.h"
-#include "gui/app/vrxmainw.h"
+#include "gui/app/shell/language_library.h"
+#include "gui/app/shell/main_frame.h"
+#include "gui/app/shell/vrxmainw.h"
 #include "platform/owl/application.h"
 #include "platform/owl/module.h"
 

@@ -9,7 +9,7 @@
 #include "compcore/link/ethernet_connection.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/pass_phrase.h"
-#include "gui/app/pass_phrase_dialog.h"
+#include "gui/app/targetprep/pass_phrase_dialog.h"
 #include "platform/md5/md5.h"
 
 #include <string>

@@ -6,8 +6,8 @@
 
 #include "compcore/project/option_records.h"
 #include "compcore/project/tc_options.h"
-#include "gui/app/main_frame.h"
-#include "gui/app/vrxmainw.h"
+#include "gui/app/shell/main_frame.h"
+#include "gui/app/shell/vrxmainw.h"
 #include "platform/owl/dialog.h"
 #include "platform/owl/module.h"
 #include "tests/board/board_client.h"

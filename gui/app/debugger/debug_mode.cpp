@@ -1,0 +1,306 @@
+// The main window's debug mode: entering and leaving it, how it is shown,
+// and the poll timer that watches a running target.
+#include "gui/app/shell/vrxmainw.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/driver/bios_reload.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/link/connection.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/ide_settings.h"
+#include "compcore/project/target_options_store.h"
+#include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/target_breakpoints.h"
+#include "gui/app/shell/child_frames.h"
+#include "gui/app/shell/command_handler.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/textwin/message_window.h"
+#include "gui/textwin/vrxedit.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/shell_settings.h"
+
+namespace {
+
+constexpr const char* kShellSourceFile = "gui\\vrxmainw";
+constexpr int32_t kSetDebugModeLine = 3490;
+constexpr int32_t kShowDebugModeLine = 3541;
+constexpr int32_t kLinkEventLine = 3686;
+constexpr int32_t kPollFailureLine = 3733;
+constexpr uint32_t kCommunicationFailed = 5033;
+
+// Link phases the mode shows.
+constexpr int32_t kPhaseRunningPolled = 6;
+constexpr int32_t kPhaseDebugging = 7;
+
+// The mode pane's values.
+constexpr int kPaneEdit = 0;
+constexpr int kPaneStopped = 1;
+constexpr int kPanePolled = 2;
+constexpr int kPaneNotPolled = 3;
+constexpr int kPaneEnded = 4;
+
+// The debug windows a mode change closes, in their order; the stdio window
+// is the one not reopened.
+constexpr DebugWindow kClosedOnModeChange[] = {kWatchWindow, kStdioWindow, kAssemblyWindow,
+                                               kDumpWindow,  kRegisterWindow, kStackWindow};
+
+// Shows an error that a mode change met, then where it was met; nothing
+// shown here may escape.
+void showWithInternal(const xErr& error, HWND owner, int32_t line)
+{
+    try {
+        error.showAsError(owner);
+        xInternal(kShellSourceFile, line).showAsError(owner);
+    } catch (...) {
+    }
+}
+
+cTextEdit* openEditorOf(const QnString& file)
+{
+    if (!file.isBound() || file.text()[0] == '\0')
+        return nullptr;
+    cEditFrame* frame = cEditFrame::findByFileName(file.text());
+    return frame && frame->GetHandle() ? frame->editor() : nullptr;
+}
+
+void clearColours(cTextEdit* editor)
+{
+    if (editor && editor->GetHandle())
+        editor->clearColorRanges(true);
+}
+
+// The debug editor back to an ordinary editor at its own place.
+void releaseDebugEditor(cMainWindow& window)
+{
+    cEditFrame* frame = gDebugEditor;
+    if (!frame || !frame->GetHandle())
+        return;
+    ::SendMessageA(window.GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    HWND above = ::GetWindow(frame->GetHandle(), GW_HWNDPREV);
+    if (cTextEdit* editor = frame->editor()) {
+        editor->setEditMode(0);
+        clearColours(editor);
+    }
+    frame->setPlacementRecord(&frame->ownPlacement(0));
+    frame->ownPlacement(0).apply(frame->GetHandle());
+    if (above)
+        ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    frame->SetFocus();
+    gDebugEditor = nullptr;
+}
+
+} // namespace
+
+void cMainWindow::setDebugMode(int mode)
+{
+    try {
+        const int previous = debugMode_;
+        if (mode == 2)
+            startPolling();
+        else if (mode == 0)
+            stopPolling();
+        for (DebugWindow which : kClosedOnModeChange) {
+            cFrame* frame = frames_[which];
+            if (!frame)
+                continue;
+            frames_[which] = nullptr;
+            try {
+                // Its place is kept for the next time it opens (this session
+                // or the next one).
+                if (frame->GetHandle())
+                    placements_[which].capture(frame->GetHandle());
+                if (frame->GetHandle())
+                    frame->Destroy();
+            } catch (...) {
+            }
+            delete frame;
+            placements_[which].open = 1;
+        }
+        if (mode == 0) {
+            if (cFrame* message = frames_[kMessageWindow]; message && message->textClient())
+                static_cast<cTextMessage*>(message->textClient())->setRestoreExecution(false);
+            showInterruptPriority(-1);
+            stopPolling();
+            TCOptionsType options;
+            getTargetOptions(options);
+            if (options.useTcp) {
+                tcAbort();
+                tcCloseConnection();
+                setBiosStale(1);
+            } else if (skipResetOnLeave_) {
+                skipResetOnLeave_ = 0;
+            } else {
+                try {
+                    tcResetTarget();
+                } catch (const xErr&) {
+                }
+            }
+        }
+        if (mode != 0 && gDebugEditor && gDebugEditor->GetHandle()) {
+            if (cTextEdit* editor = gDebugEditor->editor())
+                editor->setEditMode(2);
+            ::SetWindowPos(gDebugEditor->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            gDebugEditor->SetFocus();
+        }
+        if (mode == 0 && previous != 0) {
+            freeTargetBreakpoints();
+            clearColours(openEditorOf(executionFile));
+            releaseDebugEditor(*this);
+        }
+        debugMode_ = mode;
+        if (mode == 0) {
+            clearColours(openEditorOf(executionFile));
+            executionShown = false;
+        } else {
+            for (DebugWindow which : {kWatchWindow, kAssemblyWindow, kDumpWindow, kRegisterWindow, kStackWindow}) {
+                if (!placements_[which].open || windowOpen(which))
+                    continue;
+                const uint32_t flags = kCreateWindow | kActivateWindow;
+                switch (which) {
+                case kWatchWindow: openWatchWindow(flags); break;
+                case kAssemblyWindow: openAssemblyWindow(flags); break;
+                case kDumpWindow: openDumpWindow(flags); break;
+                case kRegisterWindow: openRegisterWindow(flags); break;
+                default: openStackWindow(flags); break;
+                }
+            }
+        }
+        showDebugMode(mode);
+    } catch (const xErr& error) {
+        showWithInternal(error, GetHandle(), kSetDebugModeLine);
+    }
+}
+
+void cMainWindow::showDebugMode()
+{
+    showDebugMode(debugMode_);
+}
+
+void cMainWindow::showDebugMode(int mode)
+{
+    try {
+        debugMode_ = mode;
+        lastShownMode_ = mode;
+        int pane = kPaneEdit;
+        switch (mode) {
+        case 0:
+            if (cFrame* message = frames_[kMessageWindow]; message && message->textClient())
+                static_cast<cTextMessage*>(message->textClient())->setRestoreExecution(false);
+            showConnectionStatus();
+            break;
+        case 1:
+            gTargetStage = kPhaseDebugging;
+            pane = programEnded() ? kPaneEnded : kPaneStopped;
+            break;
+        case 2:
+            gTargetStage = isPolling() ? kPhaseRunningPolled : kPhaseDebugging;
+            pane = isPolling() ? kPanePolled : kPaneNotPolled;
+            break;
+        default:
+            break;
+        }
+        if (gStatusBar)
+            gStatusBar->setModeText(pane);
+    } catch (const xErr& error) {
+        showWithInternal(error, GetHandle(), kShowDebugModeLine);
+    }
+}
+
+void cMainWindow::refreshDebugMode()
+{
+    if (debugMode_ != lastShownMode_)
+        showDebugMode(debugMode_);
+}
+
+// ---- Polling
+
+void cMainWindow::startPolling()
+{
+    // The timer runs only in debug mode: in edit mode there is no program
+    // to watch, and a poll over a closed link would end in an error box.
+    if (!gPollTarget || debugMode_ == 0)
+        return;
+    if (!pollTimer_ && GetHandle())
+        pollTimer_ = ::SetTimer(GetHandle(), kPollTimerId, kPollTickMs, nullptr);
+    showDebugMode(debugMode_);
+}
+
+void cMainWindow::stopPolling()
+{
+    if (pollTimer_ && GetHandle())
+        ::KillTimer(GetHandle(), kPollTimerId);
+    pollTimer_ = 0;
+    showDebugMode(debugMode_);
+}
+
+void cMainWindow::togglePolling()
+{
+    gPollTarget = gPollTarget ? 0 : 1;
+    CommandHandler([] {
+        if (!gMainWindow)
+            return;
+        if (gMainWindow->isPolling())
+            gMainWindow->stopPolling();
+        else
+            gMainWindow->startPolling();
+    }).run();
+}
+
+LRESULT cMainWindow::evTimer(WPARAM timerId, LPARAM)
+{
+    if (timerId != kPollTimerId)
+        return 0;
+    bool shown = false;
+    try {
+        stopPolling();
+        LinkEvent event;
+        tcGetLinkEvent(event);
+        if (event.pending) {
+            pollTimer_ = 0;
+            shown = true;
+            tcReportLinkEvent(event.kind, event.type, event.subtype);
+            throw xTCErr(kCommunicationFailed, kShellSourceFile, kLinkEventLine);
+        }
+        ++pollTicks_;
+        TCOptionsType options;
+        getTargetOptions(options);
+        const uint32_t interval =
+            static_cast<uint32_t>(options.useTcp ? options.ethernetPollInterval : options.serialPollInterval);
+        if (pollTicks_ >= interval / kPollTickMs && !pollInProgress_) {
+            pollTicks_ = 0;
+            pollInProgress_ = 1;
+            if (options.useTcp)
+                tcPollDebug();
+            else
+                tcPollSys();
+            pollInProgress_ = 0;
+        }
+        startPolling();
+    } catch (const xErr& error) {
+        try {
+            pollFailed(error, shown);
+        } catch (const xErr& failure) {
+            showWithInternal(failure, GetHandle(), kPollFailureLine);
+        }
+    }
+    return 0;
+}
+
+void cMainWindow::pollFailed(const xErr& error, bool shown)
+{
+    if (pollTimer_ && GetHandle())
+        ::KillTimer(GetHandle(), kPollTimerId);
+    pollTimer_ = 0;
+    invalidateBios();
+    skipResetOnLeave_ = 1;
+    pollInProgress_ = 0;
+    if (gBusyBoxOpen)
+        closeBusyBox();
+    if (!shown)
+        error.showAsError(GetHandle());
+    if (debugMode_ != 0)
+        setDebugMode(0);
+    tcAbort();
+    tcCloseConnection();
+}

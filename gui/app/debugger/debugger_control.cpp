@@ -1,0 +1,492 @@
+// The debugger control.
+#include "gui/app/debugger/debugger_control.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/input/encrypted_reader.h"
+#include "compcore/link/target_events.h"
+#include "compcore/link/tc_messages.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/target_options_store.h"
+#include "compcore/tables/breakpoints.h"
+#include "compcore/tables/function_map.h"
+#include "gui/app/debugger/runtime_error.h"
+#include "gui/app/debugger/target_breakpoints.h"
+#include "gui/app/shell/child_frames.h"
+#include "gui/app/shell/command_handler.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/app/shell/vrxmainw.h"
+#include "gui/debugwin/debug_options.h"
+#include "gui/debugwin/disassembly_window.h"
+#include "gui/debugwin/dump_window.h"
+#include "gui/debugwin/register_window.h"
+#include "gui/debugwin/stack_window.h"
+#include "gui/debugwin/vrxstdio.h"
+#include "gui/debugwin/watch_window.h"
+#include "gui/textstore/numbered_text.h"
+#include "gui/textwin/text_position.h"
+#include "gui/textwin/vrxedit.h"
+#include "gui/textwin/window_settings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+
+#include <string>
+
+bool gStartingProgram = false;
+bool gStartingAfterCompile = false;
+bool gSendingStdioChar = false;
+
+namespace {
+
+constexpr const char* kEncryptedText = "This file is encrypted";
+// A serial link waits this long for the start's answer, without re-sending:
+// a start sent twice would start the program twice.
+constexpr std::int32_t kSerialStartTimeoutMs = 500;
+constexpr std::uint8_t kInterruptBits = 0x03;
+// SETSENDFLAGS bit 3: register data with every stop.
+constexpr int kSendRegistersBit = 3;
+constexpr int kStoppedMode = 1;
+constexpr int kRunningMode = 2;
+constexpr std::uint32_t kProgramEndedText = 4034;
+constexpr std::uint32_t kRunAfterEndText = 4035;
+constexpr std::uint32_t kRunAfterEndCaption = 4036;
+
+// Sets a flag for its lifetime, also when an exception passes.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The stop chain runs once at a time: a stop reported while it runs (its
+// requests wait in nested loops) is run after it, so that the last stop is
+// the one shown.
+bool gInStopChain = false;
+bool gStopPending = false;
+std::uint16_t gPendingStatus = 0;
+// The run-time check of the stop reported last is still to be made.
+bool gStopCheckOwed = false;
+// The program stopped at its normal end; a start clears it.
+bool gProgramEnded = false;
+
+COLORREF colourOf(const ColorSetting& setting, COLORREF otherwise)
+{
+    return setting.useDefault ? otherwise : setting.colour;
+}
+
+// The editor that shows the file, opened when missing; null when none could
+// be opened. Only an editor of that very file counts: the main window's
+// finder answers some other editor when the file cannot be opened.
+cTextEdit* editorOpenedFor(const QnString& file)
+{
+    if (!gMainWindow || !file.isBound() || file.text()[0] == '\0')
+        return nullptr;
+    gMainWindow->findEditor(file.text(), kCreateWindow);
+    cEditFrame* frame = cEditFrame::findByFileName(file.text());
+    return frame && frame->GetHandle() ? frame->editor() : nullptr;
+}
+
+// The open editor of the file; null when none is open.
+cTextEdit* openEditorOf(const QnString& file)
+{
+    if (!file.isBound() || file.text()[0] == '\0')
+        return nullptr;
+    cEditFrame* frame = cEditFrame::findByFileName(file.text());
+    return frame && frame->GetHandle() ? frame->editor() : nullptr;
+}
+
+// Colours the first character at the position.
+void colourStatement(cTextEdit& editor, uint32_t position, const ColorSetting& foreground,
+                     const ColorSetting& background)
+{
+    editor.setColorRange(position, editor.nextCharPos(position), colourOf(background, editor.textColor()),
+                         colourOf(foreground, editor.backgroundColor()), true);
+}
+
+// Takes the execution highlight off the editor of the execution file and
+// gives a breakpoint there its colours back.
+void removeExecutionHighlight(cMainWindow& window)
+{
+    if (!window.executionShown)
+        return;
+    window.executionShown = false;
+    cTextEdit* editor = openEditorOf(window.executionFile);
+    if (!editor)
+        return;
+    editor->clearColorRange(window.executionPos, true);
+    const int line = static_cast<int>(window.executionPos >> 16);
+    const int column = static_cast<int>(window.executionPos & 0xFFFF);
+    if (isTargetBreakpointAt(line + 1, column + 1, window.executionFile))
+        markBreakpointLine(line, column, true, window.executionFile);
+}
+
+// The run-time error check of the stop reported last.
+bool checkStop()
+{
+    gStopCheckOwed = false;
+    return checkRunTimeErrorStop(gTargetRegisters);
+}
+
+// The exit code the program passed to the end routine: the word above the
+// return address at the stop; -1 when it cannot be read.
+int readExitCode()
+{
+    std::uint8_t word[2] = {};
+    try {
+        tcReadLogical(makeAddr24(0, static_cast<std::uint16_t>(gTargetRegisters.sp + 2)), sizeof word, word);
+    } catch (const xErr&) {
+        return -1;
+    }
+    return static_cast<std::int16_t>(word[0] | word[1] << 8);
+}
+
+// A stop at the end routine: the end is shown once, in the status bar and
+// as a line in the stdio window.
+void noteProgramEnd(cMainWindow& window)
+{
+    if (gProgramEnded || gProgramEndAddress == 0 || gTargetRegisters.pc.offset != gProgramEndAddress)
+        return;
+    gProgramEnded = true;
+    const std::string line = formatNumberedText(kProgramEndedText, readExitCode());
+    if (gStatusBar)
+        gStatusBar->setMessage(line.c_str());
+    if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow)) {
+        const std::string text = "\r\n" + line + "\r\n";
+        for (char c : text)
+            stdio->putTerminalByte(static_cast<std::uint8_t>(c));
+    }
+}
+
+void runStopChain(std::uint16_t status)
+{
+    cMainWindow* window = gMainWindow;
+    if (!window)
+        return;
+    noteProgramEnd(*window);
+    showStopState(false);
+    window->showInterruptPriority(status);
+    // The stop is shown as a stop before the windows read the target: a
+    // read that fails must not leave the IDE "running".
+    window->showDebugMode(kStoppedMode);
+    if (cTextAssembly* assembly = window->openAssemblyWindow(0))
+        showDisassembly(gTargetRegisters.pc, 0, assembly);
+    refreshWatchWindow();
+    refreshDumpWindow();
+}
+
+// A report of the target arrives inside the link's delivery, which lets no
+// exception pass. What a stop or new watch results set off reads the
+// target again; a failure there is reported as a failed command's is: its
+// box, the link closed, debug mode left.
+std::uint16_t gReportedStatus = 0;
+
+void stopReported(std::uint16_t status)
+{
+    gReportedStatus = status;
+    CommandHandler([] { onTargetStopped(gReportedStatus); }).run();
+}
+
+void watchResultsReported()
+{
+    CommandHandler(refreshWatchWindow).run();
+}
+
+} // namespace
+
+void installTargetEventSink()
+{
+    TargetEventSink sink;
+    sink.stopped = stopReported;
+    sink.stdioOutput = putStdioOutput;
+    sink.stackData = showStackData;
+    sink.watchResults = watchResultsReported;
+    sink.charRequest = sendStdioInputChar;
+    setTargetEventSink(sink);
+}
+
+// ---- Commands
+
+std::uint16_t startProgram()
+{
+    FlagScope starting(gStartingProgram);
+    gProgramEnded = false;
+    resetStdioSession();
+    if (gMainWindow) {
+        if (cTextEdit* editor = openEditorOf(gMainWindow->executionFile)) {
+            editor->clearColorRanges(true);
+            gMainWindow->executionShown = false;
+            markEditorBreakpoints(*editor);
+        }
+    }
+    tcSetSendFlag(kSendRegistersBit, true);
+    const std::int32_t retries = tcGetRetries();
+    const std::int32_t timeout = tcGetTimeout();
+    if (!targetLinkUsesTcp()) {
+        tcSetRetries(0);
+        tcSetTimeout(kSerialStartTimeoutMs);
+    }
+    // A failed start leaves the values as they are: the command's failure
+    // policy closes the link.
+    tcStartProgram();
+    tcSetRetries(retries);
+    tcSetTimeout(timeout);
+    return checkStop() ? 1 : 0;
+}
+
+int runProgram()
+{
+    clearExecutionPoint();
+    if (gMainWindow)
+        gMainWindow->showDebugMode(kRunningMode);
+    tcRunProgram();
+    return 0;
+}
+
+int singleStep(int kind, int over)
+{
+    if (gMainWindow)
+        gMainWindow->showDebugMode(kRunningMode);
+    clearExecutionPoint();
+    tcSingleStep(kind, over);
+    return 0;
+}
+
+int stopProgram()
+{
+    tcStopProgram();
+    return 0;
+}
+
+void readTargetOptions()
+{
+    tcGetEnabledOptions(gTargetDebugOptions.bits, gTargetDebugOptions.maxWatches, gTargetDebugOptions.maxBreakpoints);
+}
+
+void toggleIpPane()
+{
+    if (!gMainWindow)
+        return;
+    std::int32_t value = gMainWindow->interruptPriority();
+    if (value & kInterruptBits)
+        value &= ~static_cast<std::int32_t>(kInterruptBits);
+    else
+        value |= kInterruptBits;
+    gMainWindow->showInterruptPriority(value);
+}
+
+// ---- The stop
+
+bool programEnded()
+{
+    return gProgramEnded;
+}
+
+bool refuseRunAfterEnd()
+{
+    if (!gProgramEnded)
+        return false;
+    showModalBox(gMainWindow ? gMainWindow->GetHandle() : nullptr,
+                 std::string(loadResourceString(kRunAfterEndText)).c_str(),
+                 std::string(loadResourceString(kRunAfterEndCaption)).c_str(), MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+void onTargetStopped(std::uint16_t status)
+{
+    gStopCheckOwed = true;
+    gPendingStatus = status;
+    if (gInStopChain) {
+        gStopPending = true;
+        return;
+    }
+    FlagScope running(gInStopChain);
+    do {
+        gStopPending = false;
+        runStopChain(gPendingStatus);
+    } while (gStopPending);
+}
+
+void showStopState(bool skipChecks)
+{
+    cMainWindow* window = gMainWindow;
+    if (!window)
+        return;
+    window->refreshDebugMode();
+    if (!skipChecks) {
+        // A start checks its own stop once its answer is in; a stop checked
+        // already (the restart after an error) is not reported again.
+        if (!gStartingProgram && gStopCheckOwed)
+            checkStop();
+        if (cTextRegister* registers = window->openRegisterWindow(0))
+            showRegisters(*registers, gTargetRegisters);
+    }
+    showExecutionPoint();
+}
+
+// ---- The execution point
+
+void showExecutionPoint()
+{
+    cMainWindow* window = gMainWindow;
+    if (!window)
+        return;
+    uint16_t line = 0;
+    uint8_t column = 0;
+    QnString file;
+    if (!lookupSourceByAddress(gTargetRegisters.pc, line, column, file) || line == 0 || column == 0)
+        return;
+    if (isEncryptedFile(file.text())) {
+        showModalBox(GetActiveWindow(), kEncryptedText, file.text(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    cTextEdit* editor = editorOpenedFor(file);
+    if (!editor)
+        return;
+    removeExecutionHighlight(*window);
+    window->executionShown = true;
+    window->executionPos = textPosition(line - 1, column - 1);
+    if (!gStartingAfterCompile)
+        editor->setCursor(window->executionPos);
+    setExecutionFile(*window, file);
+    cEditFrame* frame = cEditFrame::findByFileName(file.text());
+    if (!frame || !frame->GetHandle() || !frame->editor())
+        return;
+    cTextEdit& view = *frame->editor();
+    view.clearColorRange(window->executionPos, false);
+    colourStatement(view, window->executionPos, gExecutionFg, gExecutionBg);
+    window->activateFrame(frame, kActivateWindow);
+    ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    window->keepDebugWindowsAbove(frame);
+    frame->SetFocus();
+}
+
+void clearExecutionPoint()
+{
+    cMainWindow* window = gMainWindow;
+    if (!window)
+        return;
+    if (cTextAssembly* assembly = window->openAssemblyWindow(0))
+        assembly->clearColorRanges(true);
+    removeExecutionHighlight(*window);
+}
+
+void setExecutionFile(cMainWindow& window, const QnString& file)
+{
+    window.executionFile = file;
+}
+
+void markBreakpointLine(int line, int column, bool on, const QnString& file)
+{
+    const uint32_t position = textPosition(line, column);
+    if (gMainWindow && gMainWindow->executionShown && gMainWindow->executionPos == position &&
+        gMainWindow->executionFile == file)
+        return;
+    // Uncolouring touches only an editor that is open: a closed one has no
+    // colours to lose, and opening it would undo the user's close.
+    cTextEdit* editor = on ? editorOpenedFor(file) : openEditorOf(file);
+    if (!editor)
+        return;
+    if (on)
+        colourStatement(*editor, position, gBreakpointFg, gBreakpointBg);
+    else
+        editor->clearColorRange(position, true);
+}
+
+// ---- Window glue
+
+void showStackData(const std::uint8_t* words, std::uint16_t count)
+{
+    if (!gMainWindow)
+        return;
+    if (cTextStack* stack = gMainWindow->openStackWindow(0))
+        showStackWords(*stack, gTargetRegisters, words, count);
+}
+
+void putStdioOutput(const std::uint8_t* data, std::uint16_t length)
+{
+    putStdioText(data, length);
+}
+
+void refreshWatchWindow()
+{
+    if (!gMainWindow || !targetCanWatch())
+        return;
+    if (cTextWatch* watch = gMainWindow->openWatchWindow(0))
+        watch->refresh(gTargetRegisters.pc);
+}
+
+void refreshDumpWindow()
+{
+    if (!gMainWindow)
+        return;
+    if (cTextDump* dump = gMainWindow->openDumpWindow(0))
+        showMemoryDump(gDumpPhysicalAddress, dump, false, nullptr);
+}
+
+void sendStdioInputChar()
+{
+    FlagScope sending(gSendingStdioChar);
+    std::uint8_t character = 0;
+    if (nextStdioInputChar(character))
+        tcSendStdioChar(character);
+}
+
+bool isSendingStdioChar()
+{
+    return gSendingStdioChar;
+}
+
+// ---- Code views
+
+void showDisassemblyAtPc(cTextAssembly& window)
+{
+    showDisassembly(gTargetRegisters.pc, 1, &window);
+}
+
+void showDisassemblyAt(ADDR24 address)
+{
+    if (!gMainWindow)
+        return;
+    // Asked for by the user: the window is shown, created when it is closed.
+    if (cTextAssembly* assembly = gMainWindow->openAssemblyWindow(kCreateWindow | kActivateWindow))
+        showDisassembly(address, 3, assembly);
+}
+
+void showMemoryDumpAt(std::uint32_t address, bool toFile, std::FILE* file)
+{
+    address &= ~static_cast<std::uint32_t>(0xF);
+    if (toFile && file) {
+        showMemoryDump(address, nullptr, true, file);
+        return;
+    }
+    if (!gMainWindow)
+        return;
+    if (cTextDump* dump = gMainWindow->openDumpWindow(kCreateWindow | kActivateWindow)) {
+        dump->clear();
+        gDumpLogicalAddress = toAddr24(addr24Value(gDumpLogicalAddress) & ~std::uint32_t{0xF});
+        gDumpPhysicalAddress = address;
+        showMemoryDump(address, dump, false, nullptr);
+    }
+}
+
+void showCodeAtCursor()
+{
+    cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
+    if (!editor)
+        return;
+    const uint32_t caret = editor->getCursor();
+    const ADDR24 address = lookupAddressBySource(QnString(editor->fileName()), static_cast<uint16_t>((caret >> 16) + 1),
+                                                 static_cast<uint16_t>((caret & 0xFFFF) + 1));
+    if (address.offset == 0)
+        return;
+    showDisassemblyAt(address);
+    uint16_t line = 0;
+    uint8_t column = 0;
+    QnString file;
+    if (lookupSourceByAddress(address, line, column, file) && line != 0 && column != 0)
+        editor->setCursor(textPosition(line - 1, column - 1));
+}

@@ -1,0 +1,436 @@
+// The main window's file and project commands: source files opened in
+// editors (new, open, the recent files, a project's open files), and
+// projects created, opened, closed and saved.
+#include "gui/app/shell/vrxmainw.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/driver/bios_reload.h"
+#include "compcore/project/ide_settings.h"
+#include "compcore/project/project_paths.h"
+#include "compcore/project/recent_files.h"
+#include "compcore/project/vr_project.h"
+#include "gui/app/files/file_dialogs.h"
+#include "gui/app/files/recent_files_menu.h"
+#include "gui/app/shell/check_marks.h"
+#include "gui/app/shell/child_frames.h"
+#include "gui/app/shell/main_frame.h"
+#include "gui/app/shell/vrxapp.h"
+#include "gui/textstore/buffer_notice.h"
+#include "gui/textstore/numbered_text.h"
+#include "gui/textstore/vrxsafe.h"
+#include "gui/textwin/vrxedit.h"
+#include "gui/textwin/window_settings.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kSourceFile = "gui\\vrxmainw";
+constexpr uint32_t kFileMissing = 5023;
+constexpr uint32_t kFolderOrProjectMissing = 5148;
+constexpr uint32_t kProjectFilter = 23;
+constexpr uint32_t kProjectNotWritten = 4050;
+constexpr const char* kProjectSaveCaption = "Save Project";
+
+// Where each opener raises its errors.
+struct OpenSites {
+    int32_t folder;
+    int32_t file;
+    int32_t view;
+    int32_t frame;
+};
+constexpr OpenSites kOpenFileSites{3186, 3191, 3230, 3228};
+constexpr OpenSites kProjectFileSites{3254, 3259, 3286, 3284};
+constexpr int32_t kProjectLoadSite = 2995;
+
+// The executable guard is let go while a file dialog runs (the user may pick
+// a folder that holds it) and taken again afterwards when it was held.
+class GuardReleased {
+public:
+    GuardReleased() : held_(gOwnExecutableHandle != INVALID_HANDLE_VALUE && gOwnExecutableHandle != nullptr)
+    {
+        if (held_)
+            unlockOwnExecutable(gOwnExecutableHandle);
+    }
+    ~GuardReleased()
+    {
+        if (!held_)
+            return;
+        try {
+            lockOwnExecutable(gOwnExecutableHandle);
+        } catch (const xErr& error) {
+            error.showAsError();
+        }
+    }
+    GuardReleased(const GuardReleased&) = delete;
+    GuardReleased& operator=(const GuardReleased&) = delete;
+
+private:
+    bool held_;
+};
+
+// The list position of the file's recent entry, searched from the last entry
+// back; -1 when it is not listed.
+int16_t recentPosition(const char* fileName)
+{
+    for (int16_t position = static_cast<int16_t>(recentFileCount() - 1); position >= 0; --position)
+        if (lstrcmpiA(recentFileName(position), fileName) == 0)
+            return position;
+    return -1;
+}
+
+// The folder and the file must exist before any window is made.
+void checkFileExists(const char* fileName, const OpenSites& sites)
+{
+    const std::string folder = directoryOf(fileName);
+    if (!folder.empty() && !fileExists(folder))
+        throw xFileOpen(kFolderOrProjectMissing, folder.c_str(), kSourceFile, sites.folder);
+    if (!fileExists(fileName))
+        throw xFileOpen(kFileMissing, fileName, kSourceFile, sites.file);
+}
+
+// The editor and its frame for the file, the window made and placed from the
+// entry (without one, the caret at the start) and bound to the frame's own
+// placement record.
+cEditFrame* createEditorFrame(cMainWindow& window, const char* fileName, const RecentFileEntry* entry,
+                              const OpenSites& sites)
+{
+    if (fileName)
+        checkFileExists(fileName, sites);
+    auto* editor = new cTextEdit(nullptr, fileName);
+    auto* frame = new cEditFrame(window, editor);
+    if (!frame->Create()) {
+        delete frame;
+        throw xFileOpen(kFileMissing, fileName, kSourceFile, sites.frame);
+    }
+    if (!frame->editor() || !frame->editor()->GetHandle()) {
+        frame->Destroy();
+        delete frame;
+        throw xFileOpen(kFileMissing, fileName, kSourceFile, sites.view);
+    }
+    if (entry) {
+        if (entry->width != 0)
+            ::SetWindowPos(frame->GetHandle(), nullptr, entry->left, entry->top, entry->width, entry->height,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        // The scroll positions count display lines from 1.
+        const int topLine = entry->topLine < 0 ? 0 : entry->topLine;
+        editor->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, topLine + 1), 0);
+        editor->setCursor(static_cast<uint32_t>(static_cast<uint16_t>(entry->caretLine)) << 16 |
+                          static_cast<uint16_t>(entry->caretColumn));
+    } else {
+        editor->setCursor(0);
+    }
+    FramePlacement& own = frame->ownPlacement(0);
+    frame->setPlacementRecord(&own);
+    own.open = 1;
+    return frame;
+}
+
+HWND frameWindowOf(const cMainWindow& window)
+{
+    return window.GetHandle() ? GetAncestor(window.GetHandle(), GA_ROOT) : nullptr;
+}
+
+// The project dialogs' filter: text 23 with the project extension in both
+// places, its last character the separator.
+std::string projectFilter(const std::string& extension)
+{
+    char filter[128] = "";
+    std::snprintf(filter, sizeof filter - 1, std::string(loadResourceString(kProjectFilter)).substr(0, 64).c_str(),
+                  extension.c_str(), extension.c_str());
+    std::string text(filter);
+    if (!text.empty()) {
+        const char separator = text.back();
+        for (char& c : text)
+            if (c == separator)
+                c = '\0';
+    }
+    text += '\0';
+    return text;
+}
+
+enum class DialogKind { kOpen, kSave };
+
+// Runs a project file dialog; on OK the name and the folder it lies in.
+bool chooseProjectFile(HWND owner, DialogKind kind, const char* title, std::string& folder, std::string& chosen)
+{
+    const std::string extension = extensionOf(gDefaultProjectName);
+    const std::string filter = projectFilter(extension);
+    char name[MAX_PATH] = "";
+    OPENFILENAMEA record{};
+    record.lStructSize = sizeof(OPENFILENAMEA);
+    record.hwndOwner = owner;
+    record.lpstrFilter = filter.c_str();
+    record.nFilterIndex = 1;
+    record.lpstrFile = name;
+    record.nMaxFile = sizeof name;
+    record.lpstrTitle = title;
+    record.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    record.lpstrDefExt = extension.empty() ? nullptr : extension.c_str() + 1;
+    record.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    bool ok = false;
+    {
+        GuardReleased guard;
+        ok = kind == DialogKind::kOpen ? showOpenFileDialog(record) : showSaveFileDialog(record);
+    }
+    if (!ok || name[0] == '\0')
+        return false;
+    chosen = name;
+    folder = directoryOf(chosen);
+    return true;
+}
+
+void showProjectChecks()
+{
+    TFrameWindow* frame = getMainFrame();
+    setIncludeRst28Check(frame, gIncludeRst28 != 0);
+    setIncludeBiosCheck(frame, gIncludeBios != 0);
+}
+
+// The project in use saved under the path; a write that did not reach the
+// file is shown, and the project stays on the file it had.
+bool saveProjectShown(HWND owner, const std::string& path)
+{
+    if (!gCurrentProject || gCurrentProject->saveAs(path))
+        return true;
+    showModalBox(owner, formatNumberedText(kProjectNotWritten, path.c_str()).c_str(), kProjectSaveCaption,
+                 MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// The project saved under a new name becomes the one in use and shown.
+void switchToSavedProject(const std::string& path)
+{
+    gProjectName = path;
+    updateProjectCaption();
+    invalidateBios();
+}
+
+// Makes a project for the path current and loads it; false (the object kept
+// current) when the file is missing or its reading failed, which is shown.
+bool replaceProject(const std::string& path, HWND owner)
+{
+    delete gCurrentProject;
+    gCurrentProject = nullptr;
+    gProjectName = path;
+    gCurrentProject = new TVRProject(path);
+    try {
+        if (gCurrentProject->load())
+            return true;
+    } catch (const xErr& error) {
+        error.showAsError(owner);
+    }
+    xFileOpen(kFolderOrProjectMissing, path.c_str(), kSourceFile, kProjectLoadSite).showAsError(owner);
+    return false;
+}
+
+// The editors a failed project load opened go with it; they are unchanged.
+void destroyEditorFrames()
+{
+    while (cEditFrame* frame = gEditFrames.head) {
+        if (frame->GetHandle())
+            frame->Destroy();
+        delete frame;
+    }
+}
+
+} // namespace
+
+// ---- Opening files
+
+void cMainWindow::openFile(const char* fileName, uint32_t)
+{
+    HMENU bar = GetMenu(frameWindowOf(*this));
+    const int barItems = bar ? GetMenuItemCount(bar) : 0;
+    const int16_t position = fileName ? recentPosition(fileName) : int16_t(-1);
+    const RecentFileEntry* entry = position >= 0 ? &recentFileEntry(position) : nullptr;
+    cEditFrame* frame = createEditorFrame(*this, fileName, entry, kOpenFileSites);
+    if (entry) {
+        removeRecentFile(position);
+        rebuildRecentFilesMenu();
+    }
+    // The bar is one longer while a maximised child shows its system menu.
+    if (barItems > gMainMenuItemCount + 1)
+        ::SendMessageA(GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    frame->editor()->SetFocus();
+}
+
+void cMainWindow::openProjectFile(const RecentFileEntry& record)
+{
+    cEditFrame* frame = createEditorFrame(*this, record.name, &record, kProjectFileSites);
+    frame->editor()->SetFocus();
+}
+
+void cMainWindow::cmNewFile()
+{
+    try {
+        openFile(nullptr, 0);
+    } catch (const xErr& error) {
+        error.showAsError(GetHandle());
+    }
+}
+
+void cMainWindow::cmOpenFile()
+{
+    char name[MAX_PATH] = "";
+    OPENFILENAMEA record = gFileDialog;
+    record.lStructSize = sizeof(OPENFILENAMEA);
+    record.hwndOwner = GetHandle();
+    record.lpstrFile = name;
+    record.nMaxFile = sizeof name;
+    record.Flags &= ~static_cast<DWORD>(OFN_NOREADONLYRETURN);
+    bool chosen = false;
+    {
+        GuardReleased guard;
+        chosen = showOpenFileDialog(record);
+    }
+    // The filter the user picked stays for the next time.
+    gFileDialog.nFilterIndex = record.nFilterIndex;
+    if (!chosen)
+        return;
+    try {
+        openFile(name, 0);
+    } catch (const xErr& error) {
+        error.showAsError(GetHandle());
+        return;
+    }
+    GetCurrentDirectoryA(sizeof gStartLocation, gStartLocation);
+}
+
+void cMainWindow::cmRecentFile(uint32_t position)
+{
+    const char* name = recentFileName(static_cast<int16_t>(position));
+    if (name[0] == '\0')
+        return;
+    const std::string file = name;
+    try {
+        openFile(file.c_str(), 1);
+    } catch (const xErr& error) {
+        error.showAsError(GetHandle());
+    }
+}
+
+// ---- Projects
+
+void cMainWindow::setNewProjectFolder(const char* folder)
+{
+    newProjectFolder_ = folder ? folder : "";
+}
+
+void cMainWindow::setOpenProjectFolder(const char* folder)
+{
+    openProjectFolder_ = folder ? folder : "";
+}
+
+void cMainWindow::setSaveProjectFolder(const char* folder)
+{
+    saveProjectFolder_ = folder ? folder : "";
+}
+
+bool cMainWindow::closeAllEditors()
+{
+    cEditFrame* asked = nullptr;
+    while (TMDIChild* child = GetActiveMDIChild()) {
+        auto* editFrame = dynamic_cast<cEditFrame*>(child);
+        if (editFrame && editFrame == asked)
+            return false;   // it refused to close
+        if (editFrame) {
+            asked = editFrame;
+            editFrame->SendMessage(WM_CLOSE);
+        } else {
+            asked = nullptr;
+            child->Destroy();
+            delete child;
+        }
+    }
+    return true;
+}
+
+void cMainWindow::cmNewProject()
+{
+    std::string chosen;
+    if (!chooseProjectFile(GetHandle(), DialogKind::kSave, "Create as...", newProjectFolder_, chosen))
+        return;
+    // The new file is the project in use from now on, so that later changes
+    // go to the project the caption names.
+    if (saveProjectShown(GetHandle(), chosen))
+        switchToSavedProject(chosen);
+}
+
+void cMainWindow::cmSaveProjectAs()
+{
+    std::string chosen;
+    if (!chooseProjectFile(GetHandle(), DialogKind::kSave, "Save as...", saveProjectFolder_, chosen))
+        return;
+    if (saveProjectShown(GetHandle(), chosen))
+        switchToSavedProject(chosen);
+}
+
+void cMainWindow::cmOpenProject()
+{
+    std::string chosen;
+    if (!chooseProjectFile(GetHandle(), DialogKind::kOpen, "Select a Project", openProjectFolder_, chosen))
+        return;
+    if (!saveCurrentProject() || !closeAllEditors())
+        return;
+    gProjectName = chosen;
+    PostMessage(WM_OPENPROJECT);
+}
+
+void cMainWindow::ceOpenProject(TCommandEnabler& enabler)
+{
+    enabler.Enable(debugMode_ == 0);
+}
+
+void cMainWindow::cmCloseProject()
+{
+    if (!saveCurrentProject() || !closeAllEditors())
+        return;
+    gProjectName = gDefaultProjectPath;
+    PostMessage(WM_OPENPROJECT);
+}
+
+void cMainWindow::ceCloseProject(TCommandEnabler& enabler)
+{
+    enabler.Enable(debugMode_ == 0 && !isDefaultProject());
+}
+
+void cMainWindow::cmSaveProject()
+{
+    saveCurrentProject();
+}
+
+bool cMainWindow::saveCurrentProject()
+{
+    return !gCurrentProject || saveProjectShown(GetHandle(), gCurrentProject->path());
+}
+
+void cMainWindow::ceSaveProject(TCommandEnabler& enabler)
+{
+    enabler.Enable(!isFactoryProject());
+}
+
+LRESULT cMainWindow::evOpenProject(WPARAM, LPARAM)
+{
+    const std::string kept = gCurrentProject ? gCurrentProject->path() : std::string();
+    if (!replaceProject(gProjectName, GetHandle()) && !kept.empty()) {
+        // The project that was in use comes back, so that the object in use
+        // always is the project gProjectName and the caption name.
+        destroyEditorFrames();
+        if (!replaceProject(kept, GetHandle())) {
+            destroyEditorFrames();
+            replaceProject(gDefaultProjectPath, GetHandle());
+        }
+    }
+    rebuildRecentFilesMenu();
+    updateProjectCaption();
+    showProjectChecks();
+    invalidateBios();
+    return 0;
+}

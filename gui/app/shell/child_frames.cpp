@@ -1,0 +1,442 @@
+// The MDI child frames.
+#include "gui/app/shell/child_frames.h"
+
+#include "compcore/project/recent_files.h"
+#include "gui/app/files/recent_files_menu.h"
+#include "gui/app/shell/command_guard.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/app/shell/vrxmainw.h"
+#include "gui/debugwin/debug_options.h"
+#include "gui/debugwin/watch_window.h"
+#include "gui/textstore/buffer_notice.h"
+#include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+EditFrameList gEditFrames;
+cEditFrame* gDebugEditor = nullptr;
+
+namespace {
+
+constexpr uint32_t kSaveQuestion = 128;
+constexpr uint32_t kSaveCaption = 16;
+constexpr uint32_t kNoWatchSupport = 5166;
+
+uint16_t lineOf(uint32_t position)
+{
+    return static_cast<uint16_t>(position >> 16);
+}
+
+uint16_t columnOf(uint32_t position)
+{
+    return static_cast<uint16_t>(position & 0xFFFF);
+}
+
+// The expression a watch starts from: the selected text on its first line.
+std::string selectedExpression(cTextDisplay& text)
+{
+    uint32_t start = std::min(text.selectionAnchor(), text.selectionEnd());
+    uint32_t end = std::max(text.selectionAnchor(), text.selectionEnd());
+    if (start == end)
+        return {};
+    const uint16_t line = lineOf(start);
+    const char* lineText = text.lockLine(line);
+    if (!lineText)
+        return {};
+    std::string whole = lineText;
+    text.unlockLine(line);
+    size_t from = std::min<size_t>(columnOf(start), whole.size());
+    size_t to = lineOf(end) == line ? std::min<size_t>(columnOf(end), whole.size()) : whole.size();
+    return to > from ? whole.substr(from, to - from) : std::string();
+}
+
+bool focusWithin(HWND window)
+{
+    HWND focus = GetFocus();
+    return focus && (focus == window || IsChild(window, focus));
+}
+
+} // namespace
+
+// ---- cFrame
+
+cFrame::cFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : TMDIChild(parent, "", client), text_(client), record_(record)
+{
+    if (record_)
+        record_->open = 1;
+}
+
+cFrame::~cFrame()
+{
+    text_ = nullptr;
+    if (TWindow* parent = GetParentObject(); parent && parent->GetHandle())
+        ::SendMessageA(parent->GetHandle(), WM_CHILDCLOSED, 0, 0);
+    else if (gMainWindow && gMainWindow->GetHandle())
+        ::SendMessageA(gMainWindow->GetHandle(), WM_CHILDCLOSED, 0, 0);
+}
+
+bool cFrame::CanClose()
+{
+    TMDIChild::CanClose();
+    if (record_ && GetHandle())
+        record_->capture(GetHandle());
+    return true;
+}
+
+void cFrame::setPlacementRecord(FramePlacement* record)
+{
+    if (record_ && record_ != record && GetHandle())
+        record_->capture(GetHandle());
+    record_ = record;
+}
+
+void cFrame::sizeToText(int rows, int columns)
+{
+    const int width = columns * (text_ ? text_->cellWidth() : 8) + 20;
+    const int height = rows * (text_ ? text_->cellHeight() : 16);
+    ::SetWindowPos(GetHandle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+LRESULT cFrame::EvCommand(uint32_t id, HWND control, uint32_t code)
+{
+    LRESULT result = 0;
+    runGuardedCommand(GetHandle(), [&] { result = TMDIChild::EvCommand(id, control, code); });
+    return result;
+}
+
+const TResponseTable& cFrame::GetResponseTable() const
+{
+    static const TResponseEntry entries[] = {
+        OnCommand(80, &cFrame::cmAddWatch),
+        OnEnable(80, &cFrame::ceAddWatch),
+        OnMessage(WM_SYSCOLORCHANGE, &cFrame::evSysColorChange),
+    };
+    static const TResponseTable table{&TWindow::BaseTable(), entries, std::size(entries)};
+    return table;
+}
+
+LRESULT cFrame::evSysColorChange(WPARAM wParam, LPARAM lParam)
+{
+    if (text_ && text_->GetHandle())
+        ::SendMessageA(text_->GetHandle(), WM_SYSCOLORCHANGE, wParam, lParam);
+    return DefaultProcessing(WM_SYSCOLORCHANGE, wParam, lParam);
+}
+
+void cFrame::ceAddWatch(TCommandEnabler& enabler)
+{
+    enabler.Enable(gMainWindow && gMainWindow->debugMode() != 0);
+}
+
+void cFrame::cmAddWatch()
+{
+    if (!targetCanWatch()) {
+        showModalBox(GetHandle(), std::string(loadResourceString(kNoWatchSupport)).c_str(), "error", MB_OK);
+        return;
+    }
+    std::string expression;
+    uint32_t caret = 0;
+    if (text_) {
+        expression = selectedExpression(*text_);
+        caret = text_->getCursor();
+    }
+    if (gMainWindow)
+        gMainWindow->findEditor(nullptr, 2);
+    if (expression.empty() && text_)
+        expression = text_->wordAt(caret);
+    if (!gMainWindow)
+        return;
+    if (cTextWatch* watch = gMainWindow->openWatchWindow(1)) {
+        gMainWindow->stopPolling();
+        watch->watchDialog(expression.c_str());
+        gMainWindow->startPolling();
+    }
+}
+
+// ---- cEditFrame
+
+cEditFrame::cEditFrame(TMDIClient& parent, cTextEdit* editor) : cViewFrame(parent, editor, nullptr), editor_(editor)
+{
+    own_[0].init(0);
+    own_[1].init(0);
+    SetIcon(nullptr, "ICON_EDIT");
+    title_ = editor_ ? editor_->fileName() : "";
+    next_ = gEditFrames.head;
+    if (gEditFrames.head)
+        gEditFrames.head->prev_ = this;
+    gEditFrames.head = this;
+    if (!gEditFrames.tail)
+        gEditFrames.tail = this;
+}
+
+cEditFrame::~cEditFrame()
+{
+    unlink();
+    if (gDebugEditor == this)
+        gDebugEditor = nullptr;
+    // The client editor goes with the window tree.
+}
+
+void cEditFrame::unlink()
+{
+    if (prev_)
+        prev_->next_ = next_;
+    else if (gEditFrames.head == this)
+        gEditFrames.head = next_;
+    if (next_)
+        next_->prev_ = prev_;
+    else if (gEditFrames.tail == this)
+        gEditFrames.tail = prev_;
+    prev_ = next_ = nullptr;
+}
+
+void cEditFrame::moveToFront()
+{
+    if (gEditFrames.head == this)
+        return;
+    unlink();
+    next_ = gEditFrames.head;
+    if (gEditFrames.head)
+        gEditFrames.head->prev_ = this;
+    gEditFrames.head = this;
+    if (!gEditFrames.tail)
+        gEditFrames.tail = this;
+}
+
+cEditFrame* cEditFrame::findByFileName(const char* name)
+{
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->next_)
+        if (frame->editor_ && lstrcmpiA(frame->editor_->fileName(), name) == 0)
+            return frame;
+    return nullptr;
+}
+
+void cEditFrame::showFileName()
+{
+    if (editor_)
+        SetCaption(editor_->fileName());
+}
+
+bool cEditFrame::CanClose()
+{
+    bool agreed = cViewFrame::CanClose();
+    if (!editor_)
+        return agreed;
+    if (editor_->isModified()) {
+        char question[400];
+        std::snprintf(question, sizeof question, std::string(loadResourceString(kSaveQuestion)).c_str(), editor_->fileName());
+        int answer = showModalBox(GetHandle(), question, std::string(loadResourceString(kSaveCaption)).c_str(),
+                                  MB_YESNOCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDYES) {
+            if (!editor_->save())
+                return false;
+            showFileName();
+        }
+    }
+    if (agreed && !editor_->isUntitled()) {
+        const int16_t position = addRecentFile(editor_->fileName());
+        RecentFileEntry& entry = gRecentFiles[gRecentOrder[position] - 'A'];
+        if (record_ && GetHandle())
+            record_->capture(GetHandle());
+        const RECT& normal = own_[0].placement.rcNormalPosition;
+        entry.left = normal.left;
+        entry.top = normal.top;
+        entry.width = normal.right - normal.left;
+        entry.height = normal.bottom - normal.top;
+        entry.maximized = IsZoomed() ? 1 : 0;
+        entry.topLine = static_cast<int16_t>(editor_->firstVisibleLine());
+        const uint32_t caret = editor_->getCursor();
+        entry.caretLine = static_cast<int16_t>(lineOf(caret));
+        entry.caretColumn = static_cast<int16_t>(columnOf(caret));
+        rebuildRecentFilesMenu();
+    }
+    return agreed;
+}
+
+const TResponseTable& cEditFrame::GetResponseTable() const
+{
+    static const TResponseEntry entries[] = {
+        OnMessage(WM_QUERYENDSESSION, &cEditFrame::evQueryEndSession),
+        OnCommand(24333, &cEditFrame::cmSave),
+        OnEnable(24333, &cEditFrame::ceSave),
+        OnCommand(24334, &cEditFrame::cmSaveAs),
+        OnCommand(26, &cEditFrame::cmClose),
+        OnCommand(40, &cEditFrame::cmFind),
+        OnEnable(40, &cEditFrame::ceFocusInFrame),
+        OnCommand(34, &cEditFrame::cmUndo),
+        OnEnable(34, &cEditFrame::ceFocusInFrame),
+        OnCommand(35, &cEditFrame::cmRedo),
+        OnEnable(35, &cEditFrame::ceFocusInFrame),
+    };
+    static const TResponseTable table{&cFrame::GetResponseTable(), entries, std::size(entries)};
+    return table;
+}
+
+LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETFOCUS)
+        focusArrived();
+    else if (message == WM_MDIACTIVATE && reinterpret_cast<HWND>(lParam) == GetHandle())
+        moveToFront();
+    return cViewFrame::WindowProc(message, wParam, lParam);
+}
+
+void cEditFrame::focusArrived()
+{
+    moveToFront();
+    if (!editor_)
+        return;
+    if (gMainWindow && gMainWindow->GetHandle())
+        ::SendMessageA(gMainWindow->GetHandle(), WM_INSERTMODE, editor_->isOverwrite() ? 0 : 1, 0);
+    if (gStatusBar) {
+        gStatusBar->setInsertMode(!editor_->isOverwrite());
+        gStatusBar->setModified(editor_->isModified());
+    }
+}
+
+LRESULT cEditFrame::evQueryEndSession(WPARAM, LPARAM)
+{
+    return CanClose() ? TRUE : FALSE;
+}
+
+void cEditFrame::cmSave()
+{
+    editor_->save();
+    showFileName();
+}
+
+void cEditFrame::ceSave(TCommandEnabler& enabler)
+{
+    enabler.Enable(editor_ && editor_->isModified() && focusWithin(GetHandle()));
+}
+
+void cEditFrame::cmSaveAs()
+{
+    editor_->saveAs();
+    showFileName();
+}
+
+void cEditFrame::cmClose()
+{
+    PostMessage(WM_CLOSE);
+}
+
+void cEditFrame::cmFind()
+{
+    editor_->findDialog();
+    showFileName();
+}
+
+void cEditFrame::cmUndo()
+{
+    if (editor_->isReadOnly())
+        layerBeep(MB_ICONASTERISK);
+    else
+        editor_->undo();
+}
+
+void cEditFrame::cmRedo()
+{
+    if (editor_->isReadOnly())
+        layerBeep(MB_ICONASTERISK);
+    else
+        editor_->redo();
+}
+
+void cEditFrame::ceFocusInFrame(TCommandEnabler& enabler)
+{
+    enabler.Enable(focusWithin(GetHandle()));
+}
+
+// ---- The debug-window frames
+
+namespace {
+
+const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0};
+const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0};
+const DebugFrameKind kStdioKind{50, "ICON_STDIO", 26, 81};
+const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35};
+const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74};
+const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42};
+const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 14};
+
+} // namespace
+
+cDebugFrame::cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record,
+                         const DebugFrameKind& kind)
+    : cFrame(parent, client, record), kind_(kind)
+{
+    title_ = loadResourceString(kind.caption);
+    SetIcon(nullptr, kind.icon);
+}
+
+cDebugFrame::~cDebugFrame()
+{
+    if (record_)
+        record_->open = 0;
+}
+
+void cDebugFrame::SetupWindow()
+{
+    cFrame::SetupWindow();
+    if (!record_)
+        return;
+    record_->open = 1;
+    TWindow* client = GetParentObject();
+    RECT clientArea{};
+    ::GetClientRect(client->GetHandle(), &clientArea);
+    if (record_->shownWithin(clientArea)) {
+        record_->apply(GetHandle());
+        return;
+    }
+    if (kind_.rows == 0) {
+        // The lower third of the MDI client (in its own coordinates).
+        const int top = clientArea.bottom * 2 / 3;
+        ::SetWindowPos(GetHandle(), nullptr, 0, top, clientArea.right, clientArea.bottom - top,
+                       SWP_NOACTIVATE | SWP_NOZORDER);
+    } else {
+        sizeToText(kind_.rows, kind_.columns);
+    }
+}
+
+cMessageFrame::cMessageFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : cDebugFrame(parent, client, record, kMessageKind)
+{
+}
+
+cWatchFrame::cWatchFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : cDebugFrame(parent, client, record, kWatchKind)
+{
+}
+
+cStdioFrame::cStdioFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : cDebugFrame(parent, client, record, kStdioKind)
+{
+}
+
+cAssemblyFrame::cAssemblyFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : cDebugFrame(parent, client, record, kAssemblyKind)
+{
+}
+
+cDumpFrame::cDumpFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : cDebugFrame(parent, client, record, kDumpKind)
+{
+}
+
+cRegisterFrame::cRegisterFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : cDebugFrame(parent, client, record, kRegisterKind)
+{
+}
+
+cStackFrame::cStackFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)
+    : cDebugFrame(parent, client, record, kStackKind)
+{
+}

@@ -1,0 +1,150 @@
+// The MDI child frames: each holds one text window as its client and gives
+// it a caption, an icon, a default size and a remembered placement. The
+// editor frame asks to save a modified file, keeps the editors in a
+// most-recently-activated list and records its position among the recent
+// files when it closes; the seven debug-window frames.
+#pragma once
+
+#include "gui/textwin/vrxedit.h"
+#include "gui/textwin/window_settings.h"
+#include "platform/owl/frame.h"
+
+#include <cstdint>
+
+class cFrame : public TMDIChild {
+public:
+    // A given record gets its open flag set at once.
+    cFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record = nullptr);
+    // Tells the MDI client (WM_CHILDCLOSED) that the frame is gone.
+    ~cFrame() override;
+
+    // Captures the placement into the frame's record; always agrees.
+    bool CanClose() override;
+
+    cTextDisplay* textClient() const { return text_; }
+    FramePlacement* placementRecord() const { return record_; }
+    // Captures the placement into the record in use, then uses the new one.
+    void setPlacementRecord(FramePlacement* record);
+    // Columns × the cell width + 20 by rows × the line height, where the
+    // frame stands, without activating it.
+    void sizeToText(int rows, int columns);
+
+    const TResponseTable& GetResponseTable() const override;
+    // Command 80: add a watch on the selection or the identifier at the caret.
+    void cmAddWatch();
+    void ceAddWatch(TCommandEnabler& enabler);
+    // Passes a change of the display options on to the text window.
+    LRESULT evSysColorChange(WPARAM wParam, LPARAM lParam);
+
+protected:
+    // Every command of a frame runs under the command guard.
+    LRESULT EvCommand(uint32_t id, HWND control, uint32_t code) override;
+
+    cTextDisplay* text_;
+    FramePlacement* record_;
+};
+
+class cViewFrame : public cFrame {
+public:
+    using cFrame::cFrame;
+};
+
+class cEditFrame;
+// The open editors, the most recently activated first.
+struct EditFrameList {
+    cEditFrame* head = nullptr;
+    cEditFrame* tail = nullptr;
+};
+extern EditFrameList gEditFrames;
+// The editor that shows the program being debugged; null otherwise.
+extern cEditFrame* gDebugEditor;
+
+class cEditFrame : public cViewFrame {
+public:
+    // Captioned with the buffer's file name; joins the head of the list.
+    cEditFrame(TMDIClient& parent, cTextEdit* editor);
+    ~cEditFrame() override;
+
+    // Asks to save a modified buffer (Yes, No, Cancel); a titled file that
+    // closes goes into the recent files with its position.
+    bool CanClose() override;
+
+    cTextEdit* editor() const { return editor_; }
+    cEditFrame* nextEditor() const { return next_; }
+    // The first editor of the list showing the file (any case); null: none.
+    static cEditFrame* findByFileName(const char* name);
+    // The frame's own placement records (0: the one file opening uses).
+    FramePlacement& ownPlacement(int which) { return own_[which]; }
+    // Moves the frame to the head of the editor list.
+    void moveToFront();
+
+    const TResponseTable& GetResponseTable() const override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT evQueryEndSession(WPARAM, LPARAM);
+    void cmSave();
+    void ceSave(TCommandEnabler& enabler);
+    void cmSaveAs();
+    void cmClose();
+    void cmFind();
+    void cmUndo();
+    void cmRedo();
+    void ceFocusInFrame(TCommandEnabler& enabler);
+
+private:
+    void unlink();
+    void focusArrived();
+    void showFileName();
+
+    cTextEdit* editor_;
+    cEditFrame* prev_ = nullptr;
+    cEditFrame* next_ = nullptr;
+    FramePlacement own_[2];
+};
+
+// A debug window's frame: caption, icon and default size of its kind.
+struct DebugFrameKind {
+    uint32_t caption;     // message number
+    const char* icon;
+    int rows;             // 0: the lower third of the MDI client
+    int columns;
+};
+
+class cDebugFrame : public cFrame {
+public:
+    cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record, const DebugFrameKind& kind);
+    // Clears the record's open flag: the window is no longer open.
+    ~cDebugFrame() override;
+    void SetupWindow() override;
+
+private:
+    const DebugFrameKind& kind_;
+};
+
+class cMessageFrame : public cDebugFrame {
+public:
+    cMessageFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record);
+};
+class cWatchFrame : public cDebugFrame {
+public:
+    cWatchFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record);
+};
+class cStdioFrame : public cDebugFrame {
+public:
+    cStdioFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record);
+};
+class cAssemblyFrame : public cDebugFrame {
+public:
+    cAssemblyFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record);
+};
+class cDumpFrame : public cDebugFrame {
+public:
+    cDumpFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record);
+};
+class cRegisterFrame : public cDebugFrame {
+public:
+    cRegisterFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record);
+};
+class cStackFrame : public cDebugFrame {
+public:
+    cStackFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record);
+};

@@ -1,0 +1,272 @@
+// The status bar and its panes.
+#include "gui/app/shell/status_bar.h"
+
+#include "compcore/base/target_cpu.h"
+#include "compcore/project/target_options_store.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/status_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+cStatBar* gStatusBar = nullptr;
+
+namespace {
+
+constexpr uint32_t kInsertText = 717;
+constexpr uint32_t kOverwriteText = 718;
+constexpr uint32_t kModifiedText = 719;
+constexpr uint32_t kPriorityPositive = 720;
+constexpr uint32_t kColumnFormat = 722;
+constexpr uint32_t kLineFormat = 723;
+constexpr uint32_t kPriorityZero = 740;
+// edit, stopped, polling, not polling, ended
+constexpr uint32_t kModeTexts[cStatBar::kModeCount] = {721, 724, 735, 736, 4033};
+
+// Buffer sizes of the panes, left to right.
+constexpr int kPaneCapacity[cStatBar::kPaneCount] = {36, 20, 20, 20, 20, 20, 30, cStatItem::kDefaultCapacity};
+
+// Every pane but the message pane is as wide as its widest sample plus this.
+constexpr int kPanePadding = 16;
+
+int textWidth(TDC& dc, const char* text)
+{
+    return dc.GetTextExtent(text, static_cast<int>(std::strlen(text))).cx + kPanePadding;
+}
+
+int widestOf(TDC& dc, std::initializer_list<const char*> samples)
+{
+    int widest = 0;
+    for (const char* sample : samples)
+        widest = std::max(widest, textWidth(dc, sample));
+    return widest;
+}
+
+void showInMessagePane(const char* text)
+{
+    if (gStatusBar)
+        gStatusBar->setMessage(text);
+}
+
+} // namespace
+
+// ---- cStatItem
+
+cStatItem::cStatItem(TWindow* parent, int capacity) : TWindow(parent), text_(std::max(capacity, 1), '\0')
+{
+    Attr.Style = WS_CHILD | WS_VISIBLE;
+}
+
+void cStatItem::GetWindowClass(WNDCLASSA& windowClass)
+{
+    TWindow::GetWindowClass(windowClass);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.style |= CS_HREDRAW | CS_VREDRAW;   // a pane whose size changes is repainted whole
+}
+
+void cStatItem::setText(const char* text)
+{
+    lstrcpynA(text_.data(), text ? text : "", static_cast<int>(text_.size()));
+    if (!IsWindow())
+        return;
+    TClientDC dc(GetHandle());
+    PaintPane(dc);
+}
+
+void cStatItem::Paint(TDC& dc, bool, TRect&)
+{
+    PaintPane(dc);
+}
+
+LRESULT cStatItem::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ERASEBKGND) {
+        TRect client = GetClientRect();
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    // The pane's text is its window text too, so that other programs (and
+    // screen readers) can read it.
+    if (message == WM_GETTEXTLENGTH)
+        return static_cast<LRESULT>(std::strlen(text_.data()));
+    if (message == WM_GETTEXT) {
+        if (wParam == 0)
+            return 0;
+        lstrcpynA(reinterpret_cast<char*>(lParam), text_.data(), static_cast<int>(wParam));
+        return static_cast<LRESULT>(std::strlen(reinterpret_cast<char*>(lParam)));
+    }
+    return TWindow::WindowProc(message, wParam, lParam);
+}
+
+void cStatItem::PaintPane(TDC& dc)
+{
+    TRect r = GetClientRect();
+    HBRUSH shadow = GetSysColorBrush(COLOR_BTNSHADOW);
+    HBRUSH highlight = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+    // The sunken frame: shadow on the left and top, highlight on the right
+    // and bottom, one pixel each, two pixels in from the edge.
+    dc.FillRect(TRect(r.left + 2, r.top + 2, r.left + 3, r.bottom - 2), shadow);
+    dc.FillRect(TRect(r.left + 2, r.top + 2, r.right - 2, r.top + 3), shadow);
+    dc.FillRect(TRect(r.right - 3, r.top + 2, r.right - 2, r.bottom - 2), highlight);
+    dc.FillRect(TRect(r.left + 2, r.bottom - 3, r.right - 2, r.bottom - 2), highlight);
+
+    TRect inner(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
+    dc.SetTextColor(TColor::System(COLOR_BTNTEXT));
+    dc.SetBkColor(TColor::System(COLOR_BTNFACE));
+    dc.ExtTextOut(8, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, text_.data(), static_cast<int>(std::strlen(text_.data())));
+}
+
+// ---- cStatBar
+
+cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
+{
+    Attr.Style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPCHILDREN;
+    loadResourceStringInto(kLineFormat, lineFormat_, sizeof lineFormat_);
+    loadResourceStringInto(kColumnFormat, columnFormat_, sizeof columnFormat_);
+    loadResourceStringInto(kModifiedText, modifiedText_, sizeof modifiedText_);
+    loadResourceStringInto(kInsertText, insertText_, sizeof insertText_);
+    loadResourceStringInto(kOverwriteText, overwriteText_, sizeof overwriteText_);
+    for (int i = 0; i < kModeCount; ++i)
+        loadResourceStringInto(kModeTexts[i], modeTexts_[i], sizeof modeTexts_[i]);
+    loadResourceStringInto(kPriorityPositive, priorityPositive_, sizeof priorityPositive_);
+    loadResourceStringInto(kPriorityZero, priorityZero_, sizeof priorityZero_);
+
+    // The widths are measured on the screen: the bar has no window yet.
+    TScreenDC screen;
+    char line[64];
+    std::snprintf(line, sizeof line, lineFormat_, 30000);
+    char column[64];
+    std::snprintf(column, sizeof column, columnFormat_, 30000);
+    width_[Project] = widestOf(screen, {"123456789012345678"});
+    width_[Line] = widestOf(screen, {line});
+    width_[Column] = widestOf(screen, {column});
+    width_[Modified] = widestOf(screen, {modifiedText_});
+    width_[Insert] = widestOf(screen, {insertText_, overwriteText_});
+    width_[Mode] = widestOf(screen, {modeTexts_[0], modeTexts_[1], modeTexts_[2], modeTexts_[3], modeTexts_[4]});
+    width_[Priority] = widestOf(screen, {priorityPositive_, priorityZero_, "IP=0xff"});
+    int height = screen.GetTextExtent("A", 1).cy + 10;
+
+    int x = 0;
+    for (int i = 0; i < kPaneCount; ++i) {
+        panes_[i] = new cStatItem(this, kPaneCapacity[i]);
+        x_[i] = x;
+        panes_[i]->Attr.X = x;
+        panes_[i]->Attr.Y = 0;
+        panes_[i]->Attr.W = i == Message ? 1 : width_[i];
+        panes_[i]->Attr.H = height;
+        x += width_[i];
+    }
+    width_[Message] = 1;
+    // The pane's text is inset by 8 on the left and the frame by 3 on the right.
+    neededWidth_ = x + widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200"}) + 16;
+    Attr.H = height;
+}
+
+void cStatBar::GetWindowClass(WNDCLASSA& windowClass)
+{
+    TWindow::GetWindowClass(windowClass);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+}
+
+LRESULT cStatBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE)
+        Resize(LOWORD(lParam), HIWORD(lParam));
+    return TWindow::WindowProc(message, wParam, lParam);
+}
+
+void cStatBar::Resize(int width, int height)
+{
+    for (int i = 0; i < Message; ++i)
+        if (panes_[i]->IsWindow())
+            panes_[i]->MoveWindow(TRect(x_[i], 0, x_[i] + width_[i], height));
+    if (width - x_[Message] > 0)
+        width_[Message] = width - x_[Message];
+    if (panes_[Message]->IsWindow())
+        panes_[Message]->MoveWindow(TRect(x_[Message], 0, x_[Message] + width_[Message], height));
+}
+
+void cStatBar::setPane(Pane which, const char* text)
+{
+    if (enabled_)
+        panes_[which]->setText(text);
+}
+
+void cStatBar::setCaretPosition(int32_t position)
+{
+    if (position < 0) {
+        setPane(Line, "");
+        setPane(Column, "");
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, lineFormat_, static_cast<int>((static_cast<uint32_t>(position) >> 16) & 0xFFFF));
+    setPane(Line, text);
+    std::snprintf(text, sizeof text, columnFormat_, static_cast<int>(position & 0xFFFF));
+    setPane(Column, text);
+}
+
+void cStatBar::setModified(bool modified)
+{
+    setPane(Modified, modified ? modifiedText_ : "");
+}
+
+void cStatBar::setInsertMode(bool insert)
+{
+    setPane(Insert, insert ? insertText_ : overwriteText_);
+}
+
+void cStatBar::setModeText(int mode)
+{
+    setPane(Mode, mode >= 0 && mode < kModeCount ? modeTexts_[mode] : "");
+}
+
+void cStatBar::setInterruptPriority(int32_t value)
+{
+    if (value & 0x8000) {
+        setPane(Priority, "");
+        return;
+    }
+    if (gTargetCpuFlag == 1) {
+        char text[16];
+        std::snprintf(text, sizeof text, "IP=%02x", static_cast<unsigned>(value & 0xFF));
+        setPane(Priority, text);
+        return;
+    }
+    if (value > 0)
+        setPane(Priority, priorityPositive_);
+    else if (value == 0)
+        setPane(Priority, priorityZero_);
+}
+
+void cStatBar::setMessage(const char* text)
+{
+    setPane(Message, text);
+}
+
+void cStatBar::setProjectName(const char* text)
+{
+    setPane(Project, text ? text : "");
+}
+
+void showConnectionStatus()
+{
+    if (!gStatusBar)
+        return;
+    TCOptionsType options;
+    getTargetOptions(options);
+    char text[64];
+    if (options.useTcp)
+        std::snprintf(text, sizeof text, "%.16s: %d", options.netAddress, static_cast<int>(options.tcpPort));
+    else
+        std::snprintf(text, sizeof text, "COM%d: %d", static_cast<int>(options.comPort),
+                      static_cast<int>(options.biosBaud));
+    gStatusBar->setMessage(text);
+}
+
+// The bar's message pane is where the status texts of target requests go.
+StatusTextSinkFunction installStatusPane()
+{
+    return setStatusTextSink(showInMessagePane);
+}

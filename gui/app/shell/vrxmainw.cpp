@@ -1,0 +1,1048 @@
+// The main window.
+#include "gui/app/shell/vrxmainw.h"
+
+#include "compcore/base/exceptions.h"
+#include "compcore/diag/cc_er.h"
+#include "compcore/driver/bios_reload.h"
+#include "compcore/driver/compiler_setup.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/source_editors.h"
+#include "compcore/link/tc_messages.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/project_main_window.h"
+#include "compcore/project/recent_files.h"
+#include "compcore/project/target_options_store.h"
+#include "compcore/project/vr_project.h"
+#include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/dump_dialog.h"
+#include "gui/app/debugger/target_breakpoints.h"
+#include "gui/app/options/options_comm.h"
+#include "gui/app/options/options_display.h"
+#include "gui/app/options/options_editor.h"
+#include "gui/app/options/options_info.h"
+#include "gui/app/options/options_memory.h"
+#include "gui/app/shell/child_frames.h"
+#include "gui/app/shell/command_guard.h"
+#include "gui/app/shell/command_handler.h"
+#include "gui/app/shell/help.h"
+#include "gui/app/shell/registry_settings.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/app/shell/vrxapp.h"
+#include "gui/app/targetprep/compile_commands.h"
+#include "gui/app/targetprep/target_prep.h"
+#include "gui/debugwin/debug_options.h"
+#include "gui/debugwin/disassembly_window.h"
+#include "gui/debugwin/dump_window.h"
+#include "gui/debugwin/register_window.h"
+#include "gui/debugwin/stack_window.h"
+#include "gui/debugwin/vrxcdlg.h"
+#include "gui/debugwin/vrxstdio.h"
+#include "gui/debugwin/watch_window.h"
+#include "gui/textstore/buffer_notice.h"
+#include "gui/textstore/vrxfile.h"
+#include "gui/textwin/editor_host.h"
+#include "gui/textwin/funclookup/vrxfnins.h"
+#include "gui/textwin/message_window.h"
+#include "gui/textwin/vrxedit.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/resource_strings.h"
+#include "platform/services/shell_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+
+cMainWindow* gMainWindow = nullptr;
+
+namespace {
+
+constexpr uint32_t kUntitledName = 20;
+// The words the stack window shows when it opens.
+constexpr uint16_t kStackWindowWords = 16;
+
+HWND shellOwner()
+{
+    return gMainWindow ? gMainWindow->GetHandle() : nullptr;
+}
+
+int shellDebugMode()
+{
+    return gMainWindow ? gMainWindow->debugMode() : 0;
+}
+
+void shellLeaveDebugMode()
+{
+    if (gMainWindow)
+        gMainWindow->setDebugMode(0);
+}
+
+// A close of the application's main window (the frame), whose close check
+// asks the main window; closing the MDI client alone would leave an empty
+// frame.
+HWND frameOf(const cMainWindow* window)
+{
+    return window && window->GetHandle() ? GetAncestor(window->GetHandle(), GA_ROOT) : nullptr;
+}
+
+void shellCloseMainWindow()
+{
+    if (HWND frame = frameOf(gMainWindow))
+        ::SendMessageA(frame, WM_CLOSE, 0, 0);
+}
+
+const CommandShell kMainWindowShell{shellOwner, shellDebugMode, shellLeaveDebugMode, shellCloseMainWindow};
+
+// The compiler empties its message list: the message window, when there is
+// one, has no current message.
+void resetMessageWindowEntry()
+{
+    if (!gMainWindow)
+        return;
+    if (cTextMessage* messages = gMainWindow->openMessageWindow(0))
+        messages->resetCurrent();
+}
+
+void leaveDebugging()
+{
+    gTargetStage = 0;
+    if (gMainWindow) {
+        gMainWindow->startPolling();
+        gMainWindow->setDebugMode(0);
+    }
+}
+
+// A frame that exists has both its window and its view.
+bool frameHasView(const cFrame* frame)
+{
+    return frame && frame->GetHandle() && frame->textClient();
+}
+
+void focusFrame(cFrame* frame)
+{
+    if (frameHasView(frame)) {
+        ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        frame->SetFocus();
+    }
+}
+
+// The open editors as the project sees them.
+class EditChild : public ProjectChildWindow {
+public:
+    explicit EditChild(cEditFrame& frame) : frame_(frame) {}
+    bool isEditFrame() const override { return true; }
+    bool isUntitled() const override { return frame_.editor()->isUntitled(); }
+    const char* fileName() const override { return frame_.editor()->fileName(); }
+    RECT position() const override
+    {
+        RECT area{};
+        ::GetWindowRect(frame_.GetHandle(), &area);
+        MapWindowPoints(nullptr, GetParent(frame_.GetHandle()), reinterpret_cast<POINT*>(&area), 2);
+        return area;
+    }
+    void capturePlacement() override
+    {
+        if (FramePlacement* record = frame_.placementRecord())
+            record->capture(frame_.GetHandle());
+    }
+    int32_t firstShownPosition() const override
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(frame_.editor()->firstVisibleLine()) << 16);
+    }
+    int32_t cursor() const override { return static_cast<int32_t>(frame_.editor()->getCursor()); }
+
+private:
+    cEditFrame& frame_;
+};
+
+} // namespace
+
+class cMainWindow::ProjectView : public ProjectMainWindow {
+public:
+    explicit ProjectView(cMainWindow& window) : window_(window), previous_(setProjectMainWindow(this)) {}
+    ~ProjectView() override { setProjectMainWindow(previous_); }
+
+    void visitChildren(const std::function<void(ProjectChildWindow&)>& visit) override
+    {
+        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+            if (!frame->GetHandle() || !frame->editor())
+                continue;
+            EditChild child(*frame);
+            visit(child);
+        }
+    }
+    bool clientZoomed() const override
+    {
+        BOOL maximised = FALSE;
+        if (window_.GetHandle())
+            ::SendMessageA(window_.GetHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
+        return maximised != FALSE;
+    }
+    // A file of the list that cannot be opened (deleted since the project
+    // was saved) is shown and left out; the project and its other files
+    // still load.
+    void openProjectFile(const RecentFileEntry& entry) override
+    {
+        try {
+            window_.openProjectFile(entry);
+        } catch (const xErr& error) {
+            error.showAsError(window_.GetHandle());
+        }
+    }
+
+private:
+    cMainWindow& window_;
+    ProjectMainWindow* previous_;
+};
+
+class cMainWindow::EditorView : public EditorHost, public SourceEditorFinder {
+public:
+    explicit EditorView(cMainWindow& window)
+        : window_(window), previousHost_(setEditorHost(this)), previousFinder_(setSourceEditorFinder(this))
+    {
+    }
+    ~EditorView() override
+    {
+        setSourceEditorFinder(previousFinder_);
+        setEditorHost(previousHost_);
+    }
+
+    // ---- EditorHost
+    int debugMode() const override { return window_.debugMode(); }
+    void setDebugMode(int mode) override { window_.setDebugMode(mode); }
+    void stopPolling() override { window_.stopPolling(); }
+    void startPolling() override { window_.startPolling(); }
+    void invalidateBios() override { ::invalidateBios(); }
+    void showHelp(HWND window, uint32_t context) override { ::showHelp(window, context); }
+    bool targetCanBreak() override { return ::targetCanBreak(); }
+    bool toggleSoftBreakpoint(cTextEdit& editor) override { return ::toggleSoftBreakpoint(editor); }
+    bool toggleHardBreakpoint(cTextEdit& editor) override { return ::toggleHardBreakpoint(editor); }
+    void unmarkAllBreakpoints() override { ::unmarkAllBreakpoints(); }
+    int targetBreakpointCount() override { return ::targetBreakpointCount(); }
+    cTextStdio* openStdioWindow(uint32_t flags) override { return window_.openStdioWindow(flags); }
+    bool sendingStdioChar() override { return ::isSendingStdioChar(); }
+    cTextMessage* openMessageWindow(uint32_t flags) override { return window_.openMessageWindow(flags); }
+    cTextEdit* editorOfFile(const char* fileName) override
+    {
+        if (cTextEdit* editor = openEditorView(fileName))
+            return editor;
+        window_.openFile(fileName, 0);
+        return openEditorView(fileName);
+    }
+    cTextEdit* debugEditorView() override
+    {
+        return gDebugEditor && gDebugEditor->GetHandle() ? gDebugEditor->editor() : nullptr;
+    }
+    void bringEditorToTop(cTextEdit& editor) override
+    {
+        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+            if (frame->editor() == &editor)
+                focusFrame(frame);
+    }
+    void markEditorBreakpoints(cTextEdit& editor) override { ::markEditorBreakpoints(editor); }
+    bool executionPoint(std::string& file, uint32_t& position) override
+    {
+        const char* name = window_.executionFile.text();
+        if (!name || !name[0])
+            return false;
+        file = name;
+        position = window_.executionPos;
+        return true;
+    }
+    cTextEdit* activateExecutionEditor(const char* fileName) override
+    {
+        window_.findEditor(fileName, kActivateWindow);
+        return openEditorView(fileName);
+    }
+    cTextEdit* openEditorView(const char* fileName) override
+    {
+        cEditFrame* frame = cEditFrame::findByFileName(fileName);
+        return frame && frame->GetHandle() ? frame->editor() : nullptr;
+    }
+    SourceWatchLists* debugWatchLists() override
+    {
+        cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
+        return editor ? &editor->watchLists() : nullptr;
+    }
+
+    // ---- SourceEditorFinder
+    SourceEditorView* activeEditor() override
+    {
+        cTextEdit* editor = window_.findEditor(nullptr, 0);
+        return editor ? &editor->sourceView() : nullptr;
+    }
+    SourceEditorView* debugEditor() override
+    {
+        cTextEdit* editor = gDebugEditor ? gDebugEditor->editor() : nullptr;
+        return editor ? &editor->sourceView() : nullptr;
+    }
+    SourceEditorView* executionEditor() override
+    {
+        cTextEdit* editor = window_.findEditor(window_.executionFile.text(), 0);
+        return editor ? &editor->sourceView() : debugEditor();
+    }
+    bool isModifiedInEditor(const char* path) override
+    {
+        for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor()) {
+            if (lstrcmpiA(editor->fileName(), path) == 0 && editor->isModified())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    cMainWindow& window_;
+    EditorHost* previousHost_;
+    SourceEditorFinder* previousFinder_;
+};
+
+cMainWindow::cMainWindow(TModule* module) : TMDIClient(module)
+{
+    for (FramePlacement& record : placements_)
+        record.init(0);
+    gBusyBoxOpen = 0;
+    resetDumpSwitches();
+    setUntitledName(std::string(loadResourceString(kUntitledName)).substr(0, 40).c_str());
+    initSaveAsDialog();
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        placements_[which] = gPlacements[which];
+    std::snprintf(gHelpPath, sizeof gHelpPath, "%s%s", gExeDir, gHelpFile);
+    std::snprintf(gInstructionHelpPath, sizeof gInstructionHelpPath, "%s%s", gExeDir, gAsmHelpFile);
+    gCompileWithBios = 0;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    gMainWindow = this;
+    setCommandShell(&kMainWindowShell);
+    projectView_ = std::make_unique<ProjectView>(*this);
+    editorView_ = std::make_unique<EditorView>(*this);
+    gMessageWindowResetHook = resetMessageWindowEntry;
+    installTargetEventSink();
+    previousCompileBusyBox_ = setCompileBusyBoxFunction(showShellCompileBusyBox);
+}
+
+cMainWindow::~cMainWindow()
+{
+    editorView_.reset();
+    projectView_.reset();
+    if (gMainWindow == this) {
+        gMessageWindowResetHook = nullptr;
+        setCompileBusyBoxFunction(previousCompileBusyBox_);
+        gMainWindow = nullptr;
+        setCommandShell(nullptr);
+    }
+}
+
+void cMainWindow::SetupWindow()
+{
+    TMDIClient::SetupWindow();
+    setBufferNoticeWindow(GetHandle());
+    setBusyBoxMainWindow(GetHandle());
+}
+
+void cMainWindow::CleanupWindow()
+{
+    if (pollTimer_)
+        ::KillTimer(GetHandle(), kPollTimerId);
+    pollTimer_ = 0;
+    if (bufferNoticeWindow() == GetHandle())
+        setBufferNoticeWindow(nullptr);
+    if (busyBoxMainWindow() == GetHandle())
+        setBusyBoxMainWindow(nullptr);
+    TMDIClient::CleanupWindow();
+}
+
+const TResponseTable& cMainWindow::GetResponseTable() const
+{
+    using W = cMainWindow;
+    static const TResponseEntry entries[] = {
+        OnMessage(WM_QUERYENDSESSION, &W::evQueryEndSession),
+        OnMessage(WM_CHILDCLOSED, &W::onFrameClosed),
+        OnMessage(WM_CARETPOS, &W::evCaretPos),
+        OnMessage(WM_BUFFERMODIFIED, &W::evBufferModified),
+        OnMessage(WM_INSERTMODE, &W::evInsertMode),
+        OnMessage(WM_OPENPROJECT, &W::evOpenProject),
+        OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
+        OnMessage(WM_TIMER, &W::evTimer),
+        OnCommand(1250, &W::cmCompile),
+        OnEnable(1250, &W::ceCompile),
+        OnCommand(51, &W::cmCompileToFile),
+        OnEnable(51, &W::ceEditFrameOpen),
+        OnCommand(61, &W::cmRun),
+        OnEnable(61, &W::ceRun),
+        OnCommand(74, &W::cmRunChecked),
+        OnCommand(62, &W::cmRunWithoutPolling),
+        OnEnable(62, &W::ceRunWithoutPolling),
+        OnCommand(66, &W::cmStepOver),
+        OnEnable(66, &W::ceStopped),
+        OnCommand(65, &W::cmStepInto),
+        OnEnable(65, &W::ceStopped),
+        OnCommand(77, &W::cmStatementStepOver),
+        OnEnable(77, &W::ceStopped),
+        OnCommand(76, &W::cmStatementStepInto),
+        OnEnable(76, &W::ceStopped),
+        OnCommand(60, &W::cmResetProgram),
+        OnEnable(60, &W::ceStopped),
+        OnCommand(63, &W::cmStop),
+        OnEnable(63, &W::ceRunning),
+        OnCommand(69, &W::cmInterruptPriority),
+        OnEnable(69, &W::ceFullModeStopped),
+        OnCommand(73, &W::cmDisconnect),
+        OnCommand(81, &W::cmClearWatches),
+        OnEnable(81, &W::ceDebugWindow),
+        OnCommand(83, &W::cmRunWatches),
+        OnEnable(83, &W::ceDebugWindow),
+        OnCommand(85, &W::cmCodeAtCursor),
+        OnEnable(85, &W::ceFullModeDebugging),
+        OnCommand(84, &W::cmDisassembleAt),
+        OnEnable(84, &W::ceTargetMemory),
+        OnCommand(86, &W::cmDump),
+        OnEnable(86, &W::ceTargetMemory),
+        OnCommand(46, &W::cmFunctionLookup),
+        OnCommand(24331, &W::cmNewFile),
+        OnCommand(24332, &W::cmOpenFile),
+        OnCommand(200, &W::cmNewProject),
+        OnCommand(201, &W::cmOpenProject),
+        OnCommand(202, &W::cmCloseProject),
+        OnCommand(204, &W::cmSaveProject),
+        OnCommand(205, &W::cmSaveProjectAs),
+        OnCommand(10, &W::cmRecent<0>),
+        OnCommand(11, &W::cmRecent<1>),
+        OnCommand(12, &W::cmRecent<2>),
+        OnCommand(13, &W::cmRecent<3>),
+        OnCommand(14, &W::cmRecent<4>),
+        OnCommand(15, &W::cmRecent<5>),
+        OnCommand(16, &W::cmRecent<6>),
+        OnCommand(17, &W::cmRecent<7>),
+        OnCommand(18, &W::cmRecent<8>),
+        OnCommand(24310, &W::cmExit),
+        OnCommand(30, &W::cmLeaveDebugging),
+        OnCommand(45, &W::cmNextMessage),
+        OnCommand(44, &W::cmPreviousMessage),
+        OnCommand(98, &W::cmSaveEnvironment),
+        OnCommand(55, &W::cmReconnectAndLoadBios),
+        OnCommand(70, &W::cmReconnectAndLoadBios),
+        OnCommand(103, &W::cmMessageWindow),
+        OnCommand(104, &W::cmWatchWindow),
+        OnCommand(105, &W::cmStdioWindow),
+        OnCommand(106, &W::cmAssemblyWindow),
+        OnCommand(107, &W::cmRegisterWindow),
+        OnCommand(108, &W::cmStackWindow),
+        OnCommand(24361, &W::cmCascade),
+        OnCommand(99, &W::cmTileHorizontally),
+        OnCommand(100, &W::cmTileVertically),
+        OnCommand(102, &W::cmArrangeIcons),
+        OnCommand(90, &W::cmEditorOptions),
+        OnCommand(91, &W::cmCompilerOptions),
+        OnCommand(92, &W::cmDebuggerOptions),
+        OnCommand(94, &W::cmRootMapOptions),
+        OnCommand(95, &W::cmReserveOptions),
+        OnCommand(96, &W::cmCommunicationsOptions),
+        OnCommand(97, &W::cmDisplayOptions),
+        OnCommand(109, &W::cmCompileInfo),
+        OnEnable(91, &W::ceFullModeOnly),
+        OnEnable(94, &W::ceFullModeOnly),
+        OnEnable(95, &W::ceFullModeOnly),
+        OnCommand(123, &W::cmHelpContents),
+        OnCommand(120, &W::cmHelpContents),
+        OnCommand(122, &W::cmTechnicalSupport),
+        OnCommand(47, &W::cmInstructionHelp),
+        OnCommand(195, &W::cmDocuments),
+        OnCommand(121, &W::cmKeywordHelp),
+        OnCommand(196, &W::cmKeywordDocument),
+        OnCommand(197, &W::cmOperatorDocument),
+        OnCommand(198, &W::cmFunctionDocument),
+        OnEnable(201, &W::ceOpenProject),
+        OnEnable(202, &W::ceCloseProject),
+        OnEnable(204, &W::ceSaveProject),
+        OnEnable(45, &W::ceMessageWindowOpen),
+        OnEnable(44, &W::ceMessageWindowOpen),
+        OnEnable(30, &W::ceLeaveDebugging),
+        OnEnable(55, &W::ceReconnectAndLoadBios),
+        OnEnable(70, &W::ceReconnectAndLoadBios),
+        OnEnable(71, &W::cePollTarget),
+        OnEnable(24361, &W::ceArrange),
+        OnEnable(99, &W::ceArrange),
+        OnEnable(100, &W::ceArrange),
+        OnEnable(102, &W::ceArrange),
+        OnEnable(107, &W::ceDebugWindow),
+        OnEnable(108, &W::ceDebugWindow),
+        OnEnable(106, &W::ceDebugWindow),
+        OnEnable(105, &W::ceDebugWindow),
+        OnEnable(104, &W::ceDebugWindow),
+    };
+    static const TResponseTable table{&TWindow::BaseTable(), entries, std::size(entries)};
+    return table;
+}
+
+LRESULT cMainWindow::EvCommand(uint32_t id, HWND control, uint32_t code)
+{
+    LRESULT result = 0;
+    runGuardedCommand(GetHandle(), [&] { result = TMDIClient::EvCommand(id, control, code); });
+    return result;
+}
+
+bool cMainWindow::CanClose()
+{
+    tcCloseConnection();
+    // Closing cleared the message pane; it shows the connection settings
+    // again, so that an exit cancelled at a save question leaves it as it was.
+    showConnectionStatus();
+    saveCurrentProject();
+    saveEnvironment();
+    if (tcIsConnected()) {
+        // A request still runs: the command that runs it closes again when
+        // it ends.
+        gDeferredClose = 1;
+        return false;
+    }
+    return ::SendMessageA(GetHandle(), WM_QUERYENDSESSION, 0, 0) != 0;
+}
+
+LRESULT cMainWindow::evQueryEndSession(WPARAM wParam, LPARAM lParam)
+{
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+        if (frame->GetHandle() && ::SendMessageA(frame->GetHandle(), WM_QUERYENDSESSION, wParam, lParam) == 0)
+            return FALSE;
+    ending_ = 1;
+    gEndingSession = 1;
+    return TRUE;
+}
+
+LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
+{
+    if (!placements_[kMessageWindow].open) {
+        frames_[kMessageWindow] = nullptr;
+        if (debugMode_ == 0 && gDebugEditor && gDebugEditor->editor()) {
+            gDebugEditor->editor()->setEditMode(0);
+            if (FramePlacement* record = gDebugEditor->placementRecord()) {
+                record->capture(gDebugEditor->GetHandle());
+                record->apply(gDebugEditor->GetHandle());
+            }
+        }
+    }
+    for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
+        if (!placements_[which].open)
+            frames_[which] = nullptr;
+    if (!(gDebugEditor && gDebugEditor->GetHandle()) && !ending_) {
+        if (debugMode_ != 0)
+            setDebugMode(0);
+        if (cFrame* message = frames_[kMessageWindow]; frameHasView(message)) {
+            static_cast<cTextMessage*>(message->textClient())->clear();
+            frames_[kMessageWindow] = nullptr;
+            ::SendMessageA(message->GetHandle(), WM_CLOSE, 0, 0);
+        }
+    }
+    return 1;
+}
+
+LRESULT cMainWindow::evCaretPos(WPARAM wParam, LPARAM lParam)
+{
+    if (!gStatusBar)
+        return 0;
+    gStatusBar->setCaretPosition(wParam ? static_cast<int32_t>(lParam) : -1);
+    return 0;
+}
+
+LRESULT cMainWindow::evBufferModified(WPARAM wParam, LPARAM)
+{
+    if (gStatusBar)
+        gStatusBar->setModified(wParam != 0);
+    return 0;
+}
+
+LRESULT cMainWindow::evInsertMode(WPARAM wParam, LPARAM)
+{
+    if (gStatusBar)
+        gStatusBar->setInsertMode(wParam != 0);
+    return 0;
+}
+
+LRESULT cMainWindow::evSysColorChange(WPARAM wParam, LPARAM lParam)
+{
+    for (HWND child = GetWindow(GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        ::SendMessageA(child, WM_SYSCOLORCHANGE, wParam, lParam);
+    // The function lookup dialog is a window of its own, not a child.
+    if (gFuncInsDialog && gFuncInsDialog->GetHandle())
+        gFuncInsDialog->SendMessage(WM_SYSCOLORCHANGE, wParam, lParam);
+    return DefaultProcessing(WM_SYSCOLORCHANGE, wParam, lParam);
+}
+
+// ---- The debug windows
+
+bool cMainWindow::windowOpen(DebugWindow which) const
+{
+    return frameHasView(frames_[which]);
+}
+
+void cMainWindow::placementDefault(FramePlacement& record)
+{
+    RECT& normal = record.placement.rcNormalPosition;
+    if (normal.left || normal.top || normal.right || normal.bottom)
+        return;
+    const TRect area = GetClientRect();
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    normal = RECT{2, height * 2 / 3, width - 2, height - 2};
+    record.state = 1;
+}
+
+template <class View, class Frame>
+View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst)
+{
+    if (windowOpen(which)) {
+        activateFrame(frames_[which], flags);
+    } else if (flags & kCreateWindow) {
+        if (which == kMessageWindow || which == kWatchWindow)
+            placementDefault(placements_[which]);
+        auto* view = new View(nullptr);
+        auto* frame = new Frame(*this, view, &placements_[which]);
+        frame->Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
+        frames_[which] = frame;
+        if (!frame->Create()) {
+            frames_[which] = nullptr;
+            delete frame;
+            return nullptr;
+        }
+        if (refreshFirst) {
+            refreshActiveChild(flags);
+            showFrame(frame, flags);
+        } else {
+            showFrame(frame, flags);
+            refreshActiveChild(flags);
+        }
+    }
+    return windowOpen(which) ? static_cast<View*>(frames_[which]->textClient()) : nullptr;
+}
+
+cTextMessage* cMainWindow::openMessageWindow(uint32_t flags)
+{
+    if (windowOpen(kMessageWindow))
+        static_cast<cTextMessage*>(frames_[kMessageWindow]->textClient())->clearEditors();
+    return openDebugWindow<cTextMessage, cMessageFrame>(kMessageWindow, flags, true);
+}
+
+cTextWatch* cMainWindow::openWatchWindow(uint32_t flags)
+{
+    return openDebugWindow<cTextWatch, cWatchFrame>(kWatchWindow, flags, true);
+}
+
+cTextStdio* cMainWindow::openStdioWindow(uint32_t flags)
+{
+    return openDebugWindow<cTextStdio, cStdioFrame>(kStdioWindow, flags, true);
+}
+
+cTextAssembly* cMainWindow::openAssemblyWindow(uint32_t flags)
+{
+    bool wasOpen = windowOpen(kAssemblyWindow);
+    cTextAssembly* view = openDebugWindow<cTextAssembly, cAssemblyFrame>(kAssemblyWindow, flags, false);
+    if (view && !wasOpen)
+        view->SetFocus();
+    return view;
+}
+
+cTextDump* cMainWindow::openDumpWindow(uint32_t flags)
+{
+    return openDebugWindow<cTextDump, cDumpFrame>(kDumpWindow, flags, false);
+}
+
+cTextRegister* cMainWindow::openRegisterWindow(uint32_t flags)
+{
+    bool wasOpen = windowOpen(kRegisterWindow);
+    cTextRegister* view = openDebugWindow<cTextRegister, cRegisterFrame>(kRegisterWindow, flags, false);
+    if (view && !wasOpen)
+        view->SetFocus();
+    return view;
+}
+
+cTextStack* cMainWindow::openStackWindow(uint32_t flags)
+{
+    bool wasOpen = windowOpen(kStackWindow);
+    cTextStack* view = openDebugWindow<cTextStack, cStackFrame>(kStackWindow, flags, false);
+    if (view && !wasOpen)
+        view->SetFocus();
+    return view;
+}
+
+void cMainWindow::activateFrame(cFrame* frame, uint32_t flags)
+{
+    if (!frame || !frame->GetHandle())
+        return;
+    if (flags & kRestoreActive)
+        if (TMDIChild* active = GetActiveMDIChild())
+            ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
+    if (flags & kActivateWindow) {
+        if (frame->IsIconic())
+            ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+        else
+            ::SendMessageA(GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    }
+}
+
+void cMainWindow::refreshActiveChild(uint32_t flags)
+{
+    TMDIChild* active = GetActiveMDIChild();
+    if (!active)
+        return;
+    if (flags & kRestoreActive)
+        ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
+    ::RedrawWindow(active->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void cMainWindow::showFrame(cFrame* frame, uint32_t flags)
+{
+    if (!frame || !frame->GetHandle() || (flags & kDoNotShow))
+        return;
+    frame->Show((flags & kActivateWindow) ? SW_SHOW : SW_SHOWNA);
+}
+
+void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
+{
+    // A maximised editor covers every other child by choice of the user.
+    if (!editor || !editor->GetHandle() || editor->IsZoomed())
+        return;
+    for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
+        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible())
+            ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// ---- Editors
+
+cTextEdit* cMainWindow::findEditor(const char* fileName, uint32_t flags)
+{
+    if (fileName) {
+        if (cEditFrame* frame = cEditFrame::findByFileName(fileName)) {
+            if (flags & kActivateWindow) {
+                ::SendMessageA(GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+                frame->SetFocus();
+            }
+            return frame->editor();
+        }
+        if (!(flags & (kCreateWindow | kActivateWindow)))
+            return nullptr;
+        openFile(fileName, 1);
+    }
+    if (!gEditFrames.head)
+        return nullptr;
+    if (gDebugEditor)
+        return gDebugEditor->editor();
+    return gEditFrames.head->editor();
+}
+
+cTextEdit* cMainWindow::showDebugEditor(uint32_t flags)
+{
+    if (!gDebugEditor)
+        return nullptr;
+    activateFrame(gDebugEditor, flags);
+    return gDebugEditor->editor();
+}
+
+void cMainWindow::setBiosSourcePath(const char* path)
+{
+    lstrcpynA(biosSourcePath_, path ? path : "", sizeof biosSourcePath_);
+}
+
+cEditFrame* findBiosEditor()
+{
+    if (!gMainWindow || gMainWindow->biosSourcePath()[0] == '\0')
+        return nullptr;
+    return cEditFrame::findByFileName(gMainWindow->biosSourcePath());
+}
+
+void cMainWindow::getTabWidth(uint16_t& width) const
+{
+    width = gTabWidth;
+}
+
+void cMainWindow::setTabWidth(uint16_t width)
+{
+    if (width == gTabWidth)
+        return;
+    gTabWidth = width;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        cTextEdit* editor = frame->editor();
+        if (!editor || !editor->GetHandle())
+            continue;
+        editor->Invalidate();
+        editor->setCursor(editor->getCursor());
+    }
+}
+
+// ---- Debug mode (the rest in debug_mode.cpp)
+
+void cMainWindow::showInterruptPriority(int32_t value)
+{
+    interruptPriority_ = value;
+    if (gStatusBar)
+        gStatusBar->setInterruptPriority(value);
+}
+
+void cMainWindow::saveEnvironment()
+{
+    saveCompilerLimits();
+    for (cFrame* frame : frames_)
+        if (frame && frame->GetHandle() && frame->placementRecord())
+            frame->placementRecord()->capture(frame->GetHandle());
+    if (gDebugEditor && gDebugEditor->GetHandle() && gDebugEditor->placementRecord())
+        gDebugEditor->placementRecord()->capture(gDebugEditor->GetHandle());
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        gPlacements[which] = placements_[which];
+    saveSettings();
+}
+
+// ---- Commands
+
+void cMainWindow::cmExit()
+{
+    CommandHandler(leaveDebugging).run();
+    if (HWND frame = frameOf(this))
+        ::PostMessageA(frame, WM_CLOSE, 0, 0);
+}
+
+void cMainWindow::cmLeaveDebugging()
+{
+    CommandHandler(leaveDebugging).run();
+}
+
+void cMainWindow::ceLeaveDebugging(TCommandEnabler& enabler)
+{
+    enabler.Enable(gDebugEditor != nullptr);
+}
+
+void cMainWindow::cmMessageWindow()
+{
+    CommandHandler([] {
+        gMainWindow->openMessageWindow(kCreateWindow | kActivateWindow);
+        if (cFrame* frame = gMainWindow->debugFrame(kMessageWindow); frameHasView(frame))
+            frame->SetFocus();
+    }).run();
+}
+
+void cMainWindow::cmNextMessage()
+{
+    if (cTextMessage* messages = openMessageWindow(0))
+        messages->nextMessage();
+}
+
+void cMainWindow::cmPreviousMessage()
+{
+    if (cTextMessage* messages = openMessageWindow(0))
+        messages->previousMessage();
+}
+
+void cMainWindow::ceMessageWindowOpen(TCommandEnabler& enabler)
+{
+    enabler.Enable(windowOpen(kMessageWindow));
+}
+
+void cMainWindow::cmWatchWindow()
+{
+    CommandHandler([] {
+        gMainWindow->openWatchWindow(kCreateWindow | kActivateWindow);
+        focusFrame(gMainWindow->debugFrame(kWatchWindow));
+    }).run();
+}
+
+void cMainWindow::cmStdioWindow()
+{
+    CommandHandler([] {
+        gMainWindow->openStdioWindow(kCreateWindow | kActivateWindow);
+        focusFrame(gMainWindow->debugFrame(kStdioWindow));
+    }).run();
+}
+
+namespace {
+
+// The disassembly, register and stack commands close an open window and
+// open a closed one; the view that opened, else null.
+template <class View>
+View* toggleDebugWindow(DebugWindow which, View* (cMainWindow::*open)(uint32_t))
+{
+    if (cFrame* frame = gMainWindow->debugFrame(which); frameHasView(frame)) {
+        frame->PostMessage(WM_CLOSE);
+        return nullptr;
+    }
+    return (gMainWindow->*open)(kCreateWindow | kActivateWindow);
+}
+
+} // namespace
+
+void cMainWindow::cmAssemblyWindow()
+{
+    CommandHandler([] {
+        gMainWindow->stopPolling();
+        if (cTextAssembly* view = toggleDebugWindow(kAssemblyWindow, &cMainWindow::openAssemblyWindow)) {
+            showDisassemblyAtPc(*view);
+            focusFrame(gMainWindow->debugFrame(kAssemblyWindow));
+        }
+        gMainWindow->startPolling();
+    }).run();
+}
+
+void cMainWindow::cmRegisterWindow()
+{
+    CommandHandler([] {
+        if (cTextRegister* view = toggleDebugWindow(kRegisterWindow, &cMainWindow::openRegisterWindow)) {
+            showRegisters(*view, gTargetRegisters);
+            focusFrame(gMainWindow->debugFrame(kRegisterWindow));
+        }
+    }).run();
+}
+
+void cMainWindow::cmStackWindow()
+{
+    CommandHandler([] {
+        gMainWindow->stopPolling();
+        if (cTextStack* view = toggleDebugWindow(kStackWindow, &cMainWindow::openStackWindow)) {
+            showStackFromMemory(*view, gTargetRegisters, kStackWindowWords);
+            focusFrame(gMainWindow->debugFrame(kStackWindow));
+        }
+        gMainWindow->startPolling();
+    }).run();
+}
+
+void cMainWindow::cePollTarget(TCommandEnabler& enabler)
+{
+    enabler.Enable(debugMode_ != 0);
+}
+
+void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)
+{
+    enabler.Enable(debugMode_ == 1 || debugMode_ == 2);
+}
+
+void cMainWindow::cmCascade()
+{
+    CascadeChildren();
+}
+
+void cMainWindow::cmTileHorizontally()
+{
+    TileChildren(MDITILE_HORIZONTAL);
+}
+
+void cMainWindow::cmTileVertically()
+{
+    TileChildren(MDITILE_VERTICAL);
+}
+
+void cMainWindow::cmArrangeIcons()
+{
+    ArrangeIcons();
+}
+
+void cMainWindow::ceArrange(TCommandEnabler& enabler)
+{
+    enabler.Enable(GetWindow(GetHandle(), GW_CHILD) != nullptr);
+}
+
+void cMainWindow::cmSaveEnvironment()
+{
+    CommandHandler([] { gMainWindow->saveEnvironment(); }).run();
+}
+
+// ---- The Options menu
+
+void cMainWindow::cmEditorOptions()
+{
+    CommandHandler([] { runEditorOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmCompilerOptions()
+{
+    CommandHandler([] { runCompilerOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmDebuggerOptions()
+{
+    CommandHandler([] { runDebuggerOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmRootMapOptions()
+{
+    CommandHandler([] { runRootMapOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmReserveOptions()
+{
+    CommandHandler([] { runReserveOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmCommunicationsOptions()
+{
+    CommandHandler([] { runCommunicationsOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmDisplayOptions()
+{
+    CommandHandler([] { runDisplayOptions(gMainWindow); }).run();
+}
+
+void cMainWindow::cmCompileInfo()
+{
+    CommandHandler([] { runCompileInfo(gMainWindow); }).run();
+}
+
+void cMainWindow::ceFullModeOnly(TCommandEnabler& enabler)
+{
+    enabler.Enable(gSettingsMode != 1);
+}
+
+// ---- Help and the online documents. They need no enabler and run outside
+// ---- the command policy: nothing here talks to the target.
+
+namespace {
+// The support page asked for when the settings name none.
+constexpr const char* kSupportPage = "https://www.quorlen.com/support/";
+constexpr uint32_t kHelpContents = 1;
+constexpr uint32_t kKeywordTopic = 2;
+} // namespace
+
+void cMainWindow::cmHelpContents()
+{
+    showHelp(GetHandle(), kHelpContents);
+}
+
+void cMainWindow::cmKeywordHelp()
+{
+    showHelp(GetHandle(), kKeywordTopic);
+}
+
+void cMainWindow::cmInstructionHelp()
+{
+    showInstructionHelp(GetHandle());
+}
+
+void cMainWindow::cmTechnicalSupport()
+{
+    openOnlineDocument("TechSupportURL", kSupportPage);
+}
+
+void cMainWindow::cmDocuments()
+{
+    openOnlineDocument("DefaultURL", "");
+}
+
+void cMainWindow::cmKeywordDocument()
+{
+    openOnlineDocument("DefaultKeywordURL", "");
+}
+
+void cMainWindow::cmOperatorDocument()
+{
+    openOnlineDocument("DefaultOperatorURL", "");
+}
+
+void cMainWindow::cmFunctionDocument()
+{
+    openOnlineDocument("DefaultFunctionURL", "");
+}
+
+void cMainWindow::cmReconnectAndLoadBios()
+{
+    reconnectAndLoadBios();
+}
+
+void cMainWindow::ceReconnectAndLoadBios(TCommandEnabler& enabler)
+{
+    enabler.Enable(!targetLinkUsesTcp());
+}

@@ -1,0 +1,310 @@
+// The main window: the MDI client inside the main frame. It routes the child
+// windows' notices to the status bar, owns the message window and the six
+// debug windows with their placements, finds the editors, keeps the debug
+// mode, and decides whether the program may close (closing the link and
+// saving first).
+#pragma once
+
+#include "compcore/base/qn_string.h"
+#include "gui/textwin/window_settings.h"
+#include "platform/owl/frame.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct RecentFileEntry;
+class xErr;
+class cFrame;
+class cEditFrame;
+class cTextDisplay;
+class cTextEdit;
+class cTextMessage;
+class cTextWatch;
+class cTextStdio;
+class cTextAssembly;
+class cTextDump;
+class cTextRegister;
+class cTextStack;
+
+// Show flags of the window operations.
+enum ShowFlags : uint32_t {
+    kCreateWindow = 1,    // create the window when missing
+    kActivateWindow = 2,  // activate it
+    kDoNotShow = 4,       // leave it hidden
+    kRestoreActive = 8,   // first restore the active child
+};
+
+// The seven remembered debug windows, in the order of their records.
+enum DebugWindow : int { kMessageWindow, kWatchWindow, kStdioWindow, kAssemblyWindow, kDumpWindow,
+                         kRegisterWindow, kStackWindow, kDebugWindowCount };
+
+class cMainWindow : public TMDIClient {
+public:
+    explicit cMainWindow(TModule* module = nullptr);
+    ~cMainWindow() override;
+
+    void SetupWindow() override;
+    void CleanupWindow() override;
+    // Closes the link, saves the project and the settings; refuses while the
+    // link still reports connected (the running command retries the close).
+    bool CanClose() override;
+
+    // ---- The debug windows: each returns its view, or null when the window
+    // ---- is not open (and was not created).
+    cTextMessage* openMessageWindow(uint32_t flags);
+    cTextWatch* openWatchWindow(uint32_t flags);
+    cTextStdio* openStdioWindow(uint32_t flags);
+    cTextAssembly* openAssemblyWindow(uint32_t flags);
+    cTextDump* openDumpWindow(uint32_t flags);
+    cTextRegister* openRegisterWindow(uint32_t flags);
+    cTextStack* openStackWindow(uint32_t flags);
+    // The frame of a debug window (null while closed) and its record.
+    cFrame* debugFrame(DebugWindow which) const { return frames_[which]; }
+    FramePlacement& placement(DebugWindow which) { return placements_[which]; }
+    // The message window is closing and no longer counts as open.
+    void forgetMessageWindow() { frames_[kMessageWindow] = nullptr; }
+
+    void activateFrame(cFrame* frame, uint32_t flags);
+    void refreshActiveChild(uint32_t flags);
+    void showFrame(cFrame* frame, uint32_t flags);
+    // Puts the open debug windows back above an editor just raised (for a
+    // stop), without taking the activation from it.
+    void keepDebugWindowsAbove(cFrame* editor);
+
+    // ---- Editors.
+    // With a name: that file's editor (bit 1 activates it; bits 0 or 1 open
+    // it when missing, then the search goes on as without a name). Without:
+    // the debug editor's view, else the most recent editor's; null when no
+    // editor is open.
+    cTextEdit* findEditor(const char* fileName, uint32_t flags);
+    cTextEdit* showDebugEditor(uint32_t flags);
+    // Opens the file in a new editor (null: a new untitled buffer); a second
+    // editor of an open file shares its buffer. A file of the recent-files
+    // list comes back at its rectangle, first line and caret and leaves the
+    // list. Throws xFileOpen 5148 for a missing folder and 5023 for a missing
+    // file before any window exists. The flags are not used.
+    void openFile(const char* fileName, uint32_t flags);
+    // Opens one file of a project's open-file list at its recorded place.
+    void openProjectFile(const RecentFileEntry& record);
+    // Closes every MDI child (editors may ask to save first); false when an
+    // editor refused, which ends the closing.
+    bool closeAllEditors();
+    // The BIOS source of the last compile command or BIOS compile.
+    const char* biosSourcePath() const { return biosSourcePath_; }
+    void setBiosSourcePath(const char* path);
+
+    void getTabWidth(uint16_t& width) const;
+    // A different width repaints every editor and puts each caret back.
+    void setTabWidth(uint16_t width);
+
+    // Flips "Poll target while running" and adjusts the running poll.
+    void togglePolling();
+
+    // The remembered folders of the new, open and save-as project dialogs.
+    void setNewProjectFolder(const char* folder);
+    void setOpenProjectFolder(const char* folder);
+    void setSaveProjectFolder(const char* folder);
+
+    // 0 edit, 1 stopped, 2 running.
+    int debugMode() const { return debugMode_; }
+    // Enters (1) or leaves (0) debug mode: the debug windows are closed and,
+    // in a debug mode, reopened; the debug editor turns read-only or back;
+    // leaving closes the TCP link or resets a serial target.
+    void setDebugMode(int mode);
+    // Shows the stored mode again.
+    void showDebugMode();
+    // Stores the mode and shows it (the mode pane gets 3 for running
+    // without polling); no other effect.
+    void showDebugMode(int mode);
+    // Shows the mode again when it differs from the one shown last.
+    void refreshDebugMode();
+
+    // ---- The poll timer: while the program runs, the target is polled
+    // ---- every poll interval (in ticks of kPollTickMs).
+    static constexpr uint32_t kPollTimerId = 100;
+    static constexpr uint32_t kPollTickMs = 70;
+    // Starts the timer when "Poll Target" is set; shows the mode.
+    void startPolling();
+    // Stops the timer; shows the mode.
+    void stopPolling();
+    // True while the poll timer runs.
+    bool isPolling() const { return pollTimer_ != 0; }
+    LRESULT evTimer(WPARAM timerId, LPARAM);
+    // The next leave of debug mode over a serial link sends no reset (after
+    // a disconnect or a failed poll).
+    bool skipResetOnLeave() const { return skipResetOnLeave_ != 0; }
+    void showInterruptPriority(int32_t value);
+    // The value the interrupt-priority pane shows (-1: none).
+    int32_t interruptPriority() const { return interruptPriority_; }
+    bool ending() const { return ending_ != 0; }
+
+    // Saves the frame placement and every setting.
+    void saveEnvironment();
+
+    // ---- The BIOS load (target preparation).
+    // Sends the loaders and compiles the BIOS to the target: 1 when the
+    // compile and download succeeded, 0 otherwise.
+    int16_t compileBios();
+    // One compile of the BIOS (gCompileWithBios) or of the program: 1 when
+    // it succeeded, 0 on failure or cancel. A good program compile for the
+    // target starts the program stopped at its first statement.
+    int16_t runCompile();
+    // The compile command: keeps or reloads the BIOS, then compiles and
+    // downloads the program in the active editor.
+    void compileCommand();
+    // The execution point: whether its highlight is on screen, the statement
+    // start it marks (line << 16 | column, from 0) and the source's full path.
+    bool executionShown = false;
+    uint32_t executionPos = 0;
+    QnString executionFile;
+
+    const TResponseTable& GetResponseTable() const override;
+    // Every command of the main window runs under the command guard.
+    LRESULT EvCommand(uint32_t id, HWND control, uint32_t code) override;
+
+    LRESULT evQueryEndSession(WPARAM, LPARAM);
+    LRESULT onFrameClosed(WPARAM, LPARAM);
+    LRESULT evCaretPos(WPARAM, LPARAM);
+    LRESULT evBufferModified(WPARAM, LPARAM);
+    LRESULT evInsertMode(WPARAM, LPARAM);
+    LRESULT evSysColorChange(WPARAM, LPARAM);
+    LRESULT evOpenProject(WPARAM, LPARAM);
+    // The file and project commands; they run outside CommandHandler, so a
+    // failed open is shown and leaves the link alone.
+    void cmNewFile();
+    void cmOpenFile();
+    void cmNewProject();
+    void cmOpenProject();
+    void ceOpenProject(TCommandEnabler& enabler);
+    void cmCloseProject();
+    void ceCloseProject(TCommandEnabler& enabler);
+    void cmSaveProject();
+    void ceSaveProject(TCommandEnabler& enabler);
+    void cmSaveProjectAs();
+    // Saves the project in use where it is; a failed write is shown and
+    // gives false.
+    bool saveCurrentProject();
+    // Command 71's enabler (the application runs the command).
+    void cePollTarget(TCommandEnabler& enabler);
+    // Commands 10 to 18: the recent file at that list position.
+    void cmRecentFile(uint32_t position);
+    template <uint32_t Position>
+    void cmRecent()
+    {
+        cmRecentFile(Position);
+    }
+    void cmExit();
+    void cmLeaveDebugging();
+    void ceLeaveDebugging(TCommandEnabler& enabler);
+    void cmMessageWindow();
+    // Commands 45 and 44: the next and previous compiler message, while the
+    // message window is open.
+    void cmNextMessage();
+    void cmPreviousMessage();
+    void ceMessageWindowOpen(TCommandEnabler& enabler);
+    void cmWatchWindow();
+    void cmStdioWindow();
+    void cmAssemblyWindow();
+    void cmRegisterWindow();
+    void cmStackWindow();
+    void ceDebugWindow(TCommandEnabler& enabler);
+    void cmSaveEnvironment();
+    // Commands 55 and 70: reconnect and load the BIOS (serial link only).
+    void cmReconnectAndLoadBios();
+    void ceReconnectAndLoadBios(TCommandEnabler& enabler);
+    void cmCascade();
+    void cmTileHorizontally();
+    void cmTileVertically();
+    void cmArrangeIcons();
+    void ceArrange(TCommandEnabler& enabler);
+    // ---- Compile and debug commands.
+    void cmCompile();
+    void ceCompile(TCommandEnabler& enabler);
+    void cmCompileToFile();
+    void ceEditFrameOpen(TCommandEnabler& enabler);
+    void cmRun();
+    void ceRun(TCommandEnabler& enabler);
+    void cmRunChecked();
+    void cmRunWithoutPolling();
+    void ceRunWithoutPolling(TCommandEnabler& enabler);
+    void cmStepOver();
+    void cmStepInto();
+    void cmStatementStepOver();
+    void cmStatementStepInto();
+    void cmResetProgram();
+    void ceStopped(TCommandEnabler& enabler);
+    void cmStop();
+    void ceRunning(TCommandEnabler& enabler);
+    void cmInterruptPriority();
+    void ceFullModeStopped(TCommandEnabler& enabler);
+    void cmDisconnect();
+    void cmCodeAtCursor();
+    void ceFullModeDebugging(TCommandEnabler& enabler);
+    void cmDisassembleAt();
+    void cmDump();
+    void ceTargetMemory(TCommandEnabler& enabler);
+    void cmClearWatches();
+    void cmRunWatches();
+    void cmFunctionLookup();
+    // The Options menu and the compile information.
+    void cmEditorOptions();
+    void cmCompilerOptions();
+    void cmDebuggerOptions();
+    void cmRootMapOptions();
+    void cmReserveOptions();
+    void cmCommunicationsOptions();
+    void cmDisplayOptions();
+    void cmCompileInfo();
+    // Disabled in the reduced mode ("Mode" 1).
+    void ceFullModeOnly(TCommandEnabler& enabler);
+    // Help and the online documents (commands 120 to 123, 47, 195 to 198).
+    void cmHelpContents();
+    void cmKeywordHelp();
+    void cmInstructionHelp();
+    void cmTechnicalSupport();
+    void cmDocuments();
+    void cmKeywordDocument();
+    void cmOperatorDocument();
+    void cmFunctionDocument();
+
+private:
+    // A failed tick: the timer stays stopped, debugging ends, the link closes.
+    void pollFailed(const xErr& error, bool shown);
+    template <class View, class Frame>
+    View* openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst);
+    // The record's rectangle over the lower third of the client when it is
+    // all zero (then only the rectangle counts).
+    void placementDefault(FramePlacement& record);
+    bool windowOpen(DebugWindow which) const;
+
+    class ProjectView;
+    std::unique_ptr<ProjectView> projectView_;
+    // The main window as the editors' host and as the compiler's finder of
+    // open editors.
+    class EditorView;
+    std::unique_ptr<EditorView> editorView_;
+    uint8_t ending_ = 0;
+    char biosSourcePath_[260] = {};
+    cFrame* frames_[kDebugWindowCount] = {};
+    FramePlacement placements_[kDebugWindowCount];
+    int debugMode_ = 0;
+    UINT_PTR pollTimer_ = 0;
+    uint8_t skipResetOnLeave_ = 0;
+    // The poll of the timer: the ticks since the last poll, and the poll
+    // that waits for its answer (a tick then sends nothing).
+    uint32_t pollTicks_ = 0;
+    uint8_t pollInProgress_ = 0;
+    int lastShownMode_ = 0;
+    void (*previousCompileBusyBox_)() = nullptr;
+    int32_t interruptPriority_ = -1;
+    std::string newProjectFolder_;
+    std::string openProjectFolder_;
+    std::string saveProjectFolder_;
+};
+
+// The main window while it exists.
+extern cMainWindow* gMainWindow;
+
+// The editor of the main window's BIOS source; null when none is open.
+cEditFrame* findBiosEditor();

@@ -1,0 +1,105 @@
+// The text windows' settings with their built-in values.
+#include "gui/textwin/window_settings.h"
+
+namespace {
+
+constexpr ColorSetting kSystemColour{1, 0x1000000};
+
+DisplayOptions defaultDisplay(int kind)
+{
+    DisplayOptions options{};
+    options.foreground = kSystemColour;
+    options.background = kSystemColour;
+    options.selectionFg = kSystemColour;
+    options.selectionBg = kSystemColour;
+    if (kind == kStdioDisplay) {
+        // The terminal shows black on white unless the user chooses.
+        options.foreground = {0, RGB(0, 0, 0)};
+        options.background = {0, RGB(255, 255, 255)};
+    }
+    return options;
+}
+
+FramePlacement freshPlacement()
+{
+    FramePlacement record{};
+    record.init(0);
+    return record;
+}
+
+} // namespace
+
+DisplayOptions gDisplayOptions[kDisplayKindCount] = {
+    defaultDisplay(0), defaultDisplay(1), defaultDisplay(2), defaultDisplay(3), defaultDisplay(4),  defaultDisplay(5),
+    defaultDisplay(6), defaultDisplay(7), defaultDisplay(8), defaultDisplay(9), defaultDisplay(10)};
+
+ColorSetting gHighlightFg{0, 0x00FF00};
+ColorSetting gHighlightBg{0, 0x0000FF};
+ColorSetting gExecutionFg{0, 0x0000FF};
+ColorSetting gExecutionBg{0, 0x00FF00};
+ColorSetting gBreakpointFg{0, 0xFF0000};
+ColorSetting gBreakpointBg{0, 0x0000FF};
+
+COLORREF gCustomColors[16] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                              0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+
+FramePlacement gPlacements[kPlacementCount] = {freshPlacement(), freshPlacement(), freshPlacement(),
+                                               freshPlacement(), freshPlacement(), freshPlacement(),
+                                               freshPlacement(), freshPlacement(), freshPlacement()};
+
+void FramePlacement::init(uint8_t openFlag)
+{
+    state = 0;
+    placement = WINDOWPLACEMENT{};
+    placement.length = sizeof(WINDOWPLACEMENT);
+    placement.showCmd = SW_SHOWNORMAL;
+    open = openFlag;
+}
+
+bool FramePlacement::capture(HWND window)
+{
+    WINDOWPLACEMENT read{};
+    read.length = sizeof read;
+    if (!window || !GetWindowPlacement(window, &read))
+        return false;
+    placement = read;
+    state = 2;
+    return true;
+}
+
+void FramePlacement::apply(HWND window) const
+{
+    if (!window)
+        return;
+    if (state == 2) {
+        SetWindowPlacement(window, &placement);
+    } else if (state == 1) {
+        ShowWindow(window, SW_RESTORE);
+        const RECT& r = placement.rcNormalPosition;
+        MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+bool FramePlacement::shownWithin(const RECT& area) const
+{
+    // A corner of the caption at least must lie inside the area.
+    constexpr LONG kVisibleMinimum = 16;
+    const RECT& r = placement.rcNormalPosition;
+    if (state == 0 || r.right - r.left <= 0 || r.bottom - r.top <= 0)
+        return false;
+    return r.left + kVisibleMinimum <= area.right && r.right - kVisibleMinimum >= area.left &&
+           r.top + kVisibleMinimum <= area.bottom && r.top >= area.top - kVisibleMinimum;
+}
+
+uint16_t gTabWidth = 3;
+uint16_t gAutoIndent = 1;
+uint16_t gRemoveTrailingWhitespace = 1;
+
+FindOptions gFindOptions{0, 1, 0, 0};
+ReplaceOptions gReplaceOptions{0, 0};
+
+StdioOptions gStdioOptions{1, 0, 0, 0, 0, 0, 0, 10000, 80, "VR.IN"};
+
+int32_t gMessageRows = 32;
+
+char gStartLocation[260] = "";

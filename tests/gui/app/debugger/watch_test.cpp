@@ -1,0 +1,608 @@
+// Watches against the simulated board: expressions compiled by the IDE's
+// compiler in the scope of the stopped function, their code written into
+// the board and run by its kernel at every stop, the values in the watch
+// window, and the watch dialog.
+#include "compcore/frontend/function_state.h"
+#include "compcore/link/kernel_requests.h"
+#include "compcore/link/loader_requests.h"
+#include "compcore/link/tc_messages.h"
+#include "compcore/link/tc_requests.h"
+#include "gui/app/debugger/debugger_control.h"
+#include "gui/debugwin/debug_options.h"
+#include "gui/debugwin/watch_window.h"
+#include "gui/textstore/source_watches.h"
+#include "platform/owl/dialog.h"
+#include "tests/gui/app/debugger/board_debug.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kWatchProgram[] = R"(/* The watch tests' program. */
+int count;
+char *message;
+
+int f(int n)
+{
+    int k;
+    k = n * 10;
+    return k + 1;                               /* f done */
+}
+
+int main()
+{
+    int i;
+    count = 0;                                  /* first */
+    message = "a\"b\n";
+    for (i = 0; i < 1000; i++) {
+        count = count + 1;                      /* loop */
+        f(count);                               /* call */
+    }
+    return 0;
+}
+)";
+
+std::function<void(TDialog&)> gScript;
+
+void runScript(TDialog& dialog)
+{
+    if (gScript)
+        gScript(dialog);
+}
+
+// The strings of a list box or a combo box's list, top first.
+std::vector<std::string> listStrings(TDialog& dialog, int id, bool combo)
+{
+    HWND control = GetDlgItem(dialog.GetHandle(), id);
+    std::vector<std::string> strings;
+    const LRESULT count = ::SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        char text[300] = "";
+        ::SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        strings.emplace_back(text);
+    }
+    return strings;
+}
+
+void press(TDialog& dialog, int id)
+{
+    dialog.SendMessage(WM_COMMAND, id, 0);
+}
+
+class WatchTest : public BoardDebugTest {
+protected:
+    const char* programSource() const override { return kWatchProgram; }
+
+    void SetUp() override
+    {
+        BoardDebugTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        previousHook_ = setDialogSetupHook(runScript);
+        gWatchEvaluateOnce = false;
+    }
+    void TearDown() override
+    {
+        setDialogSetupHook(previousHook_);
+        gScript = nullptr;
+        if (editor)
+            editor->watchLists().watches.clear();
+        BoardDebugTest::TearDown();
+    }
+
+    // Started, with a breakpoint on each statement named, and run to the
+    // first of them.
+    void runToBreakpoints(std::initializer_list<const char*> statements)
+    {
+        ASSERT_EQ(startProgram(), 1);
+        window_->setDebugMode(1);
+        for (const char* text : statements) {
+            editor->setCursor(statementStart(text));
+            editor->SendMessage(WM_COMMAND, 67);
+        }
+        runProgram();
+        ASSERT_TRUE(waitForStop());
+    }
+    void runAgain()
+    {
+        runProgram();
+        ASSERT_TRUE(waitForStop());
+    }
+    cTextWatch* openWatches()
+    {
+        cTextWatch* watch = window_->openWatchWindow(kCreateWindow);
+        pump();
+        return watch;
+    }
+    // The dialog run by the script, as the add-watch command of the editor
+    // runs it.
+    void watchDialog(cTextWatch& watch, const char* initial, std::function<void(TDialog&)> script)
+    {
+        gScript = std::move(script);
+        watch.watchDialog(initial);
+        gScript = nullptr;
+        pump();
+    }
+    // Adds the expression through the dialog's Add button and closes it with
+    // Cancel.
+    void addWatch(cTextWatch& watch, const char* expression)
+    {
+        watchDialog(watch, expression, [](TDialog& dialog) {
+            press(dialog, 103);
+            press(dialog, IDCANCEL);
+        });
+    }
+    // The watch window's last non-empty lines, oldest first.
+    static std::vector<std::string> lastLines(cTextWatch& watch, int count)
+    {
+        std::vector<std::string> lines;
+        const int end = watch.lineCount() - 1;
+        for (int line = std::max(0, end - count); line < end; ++line) {
+            const char* text = watch.lockLine(line);
+            lines.emplace_back(text ? text : "");
+            watch.unlockLine(line);
+        }
+        return lines;
+    }
+    static std::string line(const char* expression, const char* type, const char* value)
+    {
+        char text[kWatchLineWidth];
+        std::snprintf(text, sizeof text, "%-30.30s %-16.16s %-29.29s", expression, type, value);
+        return text;
+    }
+    void showsALocalOnlyInsideItsFunction();
+    void refusedWatchesLeaveNothingBehind(const std::vector<std::string>& refusedTexts);
+    // The frames of (type, subtype) the board received since the index.
+    int framesSince(int frame, int type, int subtype)
+    {
+        int count = 0;
+        for (int i = frame; i < board.stats().frames; ++i) {
+            const SimBoard::Frame received = board.frame(i);
+            count += received.type == type && received.subtype == subtype;
+        }
+        return count;
+    }
+    // The board's watch table: "COUNT ADDR:SIZE ..." (hex).
+    std::string boardWatches() { return okValue(board.command("target watches")); }
+    std::uint8_t sendFlags() { return static_cast<std::uint8_t>(std::stoul(okValue(board.command("target sendflags")), nullptr, 16)); }
+    // The code of the board's first watch, as hex.
+    std::string firstWatchCode()
+    {
+        const std::string table = boardWatches();
+        const size_t colon = table.find(':');
+        if (colon == std::string::npos)
+            return "(no watch)";
+        const auto size = static_cast<std::uint16_t>(std::stoul(table.substr(colon + 1), nullptr, 16));
+        std::vector<std::uint8_t> bytes(size);
+        tcReadLogical(makeAddr24(0, 0x3000), size, bytes.data());
+        std::string hex;
+        for (std::uint8_t byte : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02X", byte);
+            hex += two;
+        }
+        return hex;
+    }
+    // Pumps until the board has answered the watches' run.
+    void waitForResults()
+    {
+        ASSERT_TRUE(pumpUntil([] { return !gTcState.watchesRunning; }));
+        pump();
+    }
+
+private:
+    DialogSetupHook previousHook_ = nullptr;
+};
+
+TEST_F(WatchTest, AWatchAddedInTheDialogRunsOnTheBoardAndFollowsTheLoop)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    const int frames = board.stats().frames;
+    std::vector<std::string> shown, history;
+    watchDialog(*watch, "count", [&](TDialog& dialog) {
+        press(dialog, 103);
+        shown = listStrings(dialog, 102, false);
+        history = listStrings(dialog, 101, true);
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(shown, std::vector<std::string>{"count"});
+    EXPECT_EQ(history, std::vector<std::string>{"count"});
+    EXPECT_GT(requestsSince(frames, kDbgAddWatch), 0) << boxes.boxes().size();
+    EXPECT_EQ(okValue(board.command("target watches")).substr(0, 7), "1 3000:");
+    EXPECT_EQ(requestsSince(frames, kDbgExecAllWatches), 0) << "Cancel runs nothing";
+
+    watch->runWatches();
+    waitForResults();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")});
+    runAgain();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "1 (0x0001)")});
+}
+
+// The same on the Z180, whose functions reach their locals through IX.
+class Z180WatchTest : public WatchTest {
+protected:
+    int programCpu() const override { return 1; }
+};
+
+TEST_F(WatchTest, AWatchOfALocalIsShownOnlyInsideItsFunction)
+{
+    showsALocalOnlyInsideItsFunction();
+}
+
+TEST_F(Z180WatchTest, AWatchOfALocalIsShownOnlyInsideItsFunction)
+{
+    showsALocalOnlyInsideItsFunction();
+}
+
+void WatchTest::showsALocalOnlyInsideItsFunction()
+{
+    runToBreakpoints({"/* loop */", "/* f done */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    addWatch(*watch, "message");
+    runAgain();   // into f, count 1
+    addWatch(*watch, "k");
+    watch->runWatches();
+    waitForResults();
+    std::vector<std::string> lines = lastLines(*watch, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 48), line("message", "char *", "").substr(0, 48));
+    EXPECT_NE(lines[0].find("\"a\\\"b\\n\""), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], line("k", "int", "10 (0x000A)"));
+
+    // A step leaves f: k means nothing in main; the global still shows.
+    singleStep(3, 0);
+    ASSERT_TRUE(waitForStop());
+    lines = lastLines(*watch, 2);
+    EXPECT_NE(lines[0].find("\"a\\\"b\\n\""), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], line("k", "int", "????"));
+    runAgain();   // the loop
+    runAgain();   // f again, count 2
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("k", "int", "20 (0x0014)")});
+}
+
+TEST_F(WatchTest, DeleteGivesTheCodeRoomBackAndOkRunsOrEvaluatesOnce)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    addWatch(*watch, "count");
+    addWatch(*watch, "i");
+    const ADDR24 afterTwo = watchCodePosition();
+
+    // Delete removes the last watch on the board and gives its room back.
+    int frames = board.stats().frames;
+    watch->runWatches();
+    waitForResults();
+    std::vector<std::string> shown;
+    watchDialog(*watch, "", [&](TDialog& dialog) {
+        press(dialog, 104);
+        shown = listStrings(dialog, 102, false);
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(shown, std::vector<std::string>{"count"});
+    EXPECT_EQ(boardWatches().substr(0, 2), "1 ");
+    const ADDR24 second = makeAddr24(0, static_cast<std::uint16_t>(0x3000 + gWatchResults[0].codeSize));
+    EXPECT_EQ(addr24Value(watchCodePosition()), addr24Value(second));
+    EXPECT_NE(addr24Value(afterTwo), addr24Value(second));
+
+    // A record that points outside the watch code area is not believed.
+    gWatchResults[0].location = 0x00001234;
+    watchDialog(*watch, "", [&](TDialog& dialog) {
+        press(dialog, 104);
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(boardWatches(), "0");
+    EXPECT_EQ(addr24Value(watchCodePosition()), addr24Value(makeAddr24(0, 0x3000)));
+    EXPECT_EQ(framesSince(frames, 1, kDbgDeleteWatch), 2);
+
+    // OK with a watch that exists only runs the watches.
+    addWatch(*watch, "count");
+    frames = board.stats().frames;
+    watchDialog(*watch, "count", [](TDialog& dialog) { press(dialog, IDOK); });
+    waitForResults();
+    EXPECT_EQ(framesSince(frames, 1, kDbgExecAllWatches), 1);
+    EXPECT_EQ(framesSince(frames, 1, kDbgAddWatch), 0);
+
+    // OK with a new text shows its value once and takes it away again.
+    watchDialog(*watch, "count + 5", [](TDialog& dialog) { press(dialog, IDOK); });
+    waitForResults();
+    EXPECT_EQ(lastLines(*watch, 2), (std::vector<std::string>{line("count", "int", "0 (0x0000)"),
+                                                              line("count + 5", "int", "5 (0x0005)")}));
+    EXPECT_EQ(editor->watchLists().watches.count(), 1);
+    EXPECT_EQ(boardWatches().substr(0, 2), "1 ");
+    EXPECT_EQ(editor->watchLists().history.expressionAt(0), "count + 5");
+
+    // Add needs a text, Delete a watch; Cancel sends nothing.
+    frames = board.stats().frames;
+    std::vector<bool> enabled;
+    watchDialog(*watch, "", [&enabled](TDialog& dialog) {
+        const auto state = [&] {
+            enabled.push_back(IsWindowEnabled(GetDlgItem(dialog.GetHandle(), 103)) != 0);
+            enabled.push_back(IsWindowEnabled(GetDlgItem(dialog.GetHandle(), 104)) != 0);
+        };
+        state();
+        SetDlgItemTextA(dialog.GetHandle(), 101, "i");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_EDITCHANGE),
+                           reinterpret_cast<LPARAM>(GetDlgItem(dialog.GetHandle(), 101)));
+        press(dialog, 104);
+        state();
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, false}));
+    frames = board.stats().frames;
+    watchDialog(*watch, "i", [](TDialog& dialog) { press(dialog, IDCANCEL); });
+    EXPECT_EQ(board.stats().frames, frames);
+}
+
+TEST_F(WatchTest, AFullListRefusesAddAndOkAndKeepsTheDialog)
+{
+    ASSERT_EQ(board.command("target options 070410"), "ok");
+    readTargetOptions();
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    for (const char* text : {"count", "i", "message", "count + 1"})
+        addWatch(*watch, text);
+    ASSERT_EQ(boardWatches().substr(0, 2), "4 ");
+    boxes.clear();
+    int frames = board.stats().frames;
+    bool stayed = false;
+    watchDialog(*watch, "count + 2", [&](TDialog& dialog) {
+        press(dialog, 103);
+        press(dialog, IDOK);
+        stayed = IsWindow(dialog.GetHandle()) && !dialog.IsEnding();
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    for (const RecordedBox& box : boxes.boxes()) {
+        EXPECT_EQ(box.caption, "error");
+        EXPECT_EQ(box.text.rfind("Cannot add any more watches.", 0), 0u) << box.text;
+    }
+    EXPECT_EQ(board.stats().frames, frames);
+}
+
+TEST_F(WatchTest, AnExpressionThatDoesNotCompileOrIsTooLongIsNotSent)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    std::string tooLong = "count";
+    for (int i = 0; i < 30; ++i)
+        tooLong += "+count";
+    ASSERT_LE(tooLong.size(), 255u);
+    struct Refused {
+        std::string text;
+        std::string message;
+    } refused[] = {{"nosuch", "nosuch"}, {tooLong, "too complex to watch"}};
+    for (const Refused& r : refused) {
+        boxes.clear();
+        const int frames = board.stats().frames;
+        std::vector<std::string> shown;
+        watchDialog(*watch, r.text.c_str(), [&](TDialog& dialog) {
+            press(dialog, 103);
+            shown = listStrings(dialog, 102, false);
+            press(dialog, IDCANCEL);
+        });
+        EXPECT_TRUE(shown.empty()) << r.message;
+        ASSERT_EQ(boxes.boxes().size(), 1u) << r.message;
+        EXPECT_NE(boxes.boxes()[0].text.find(r.message), std::string::npos) << boxes.boxes()[0].text;
+        EXPECT_EQ(board.stats().frames, frames) << r.message << ": nothing is sent";
+        EXPECT_EQ(addr24Value(watchCodePosition()), addr24Value(makeAddr24(0, 0x3000)));
+    }
+    EXPECT_EQ(editor->watchLists().watches.count(), 0);
+    EXPECT_EQ(editor->watchLists().history.count(), 2) << "the history keeps what was typed";
+
+    // Stopped outside every function, a watch compiles in main's scope, and
+    // one that reads main's frame is said to be doubtful.
+    const TargetRegisters stopped = gTargetRegisters;
+    gTargetRegisters.pc = makeAddr24(0, 0x0001);
+    boxes.clear();
+    addWatch(*watch, "count");
+    EXPECT_TRUE(boxes.boxes().empty());
+    addWatch(*watch, "i");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find("main"), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_EQ(editor->watchLists().watches.count(), 2);
+    gTargetRegisters = stopped;
+    editor->watchLists().watches.clear();
+
+    // A watch that no longer compiles (the program changed) goes silently
+    // when the window opens.
+    editor->watchLists().watches.markUncompiled();
+    editor->watchLists().watches.insert(-1, "nosuch");
+    editor->watchLists().watches.insert(-1, "count");
+    window_->debugFrame(kWatchWindow)->SendMessage(WM_CLOSE);
+    pump();
+    boxes.clear();
+    ASSERT_NE(openWatches(), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(editor->watchLists().watches.count(), 1);
+    EXPECT_EQ(editor->watchLists().watches.expressionAt(0), "count");
+    EXPECT_EQ(boardWatches().substr(0, 2), "1 ");
+}
+
+TEST_F(WatchTest, ClearingTheWindowEmptiesTheListsAndTheBoardsTable)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    addWatch(*watch, "count + 100");
+    addWatch(*watch, "count + 200");
+    watch->clear();
+    EXPECT_EQ(editor->watchLists().watches.count(), 0);
+    EXPECT_EQ(editor->watchLists().history.count(), 0);
+    EXPECT_EQ(boardWatches(), "0");
+
+    // The next watch is the board's first again: its own value shows.
+    addWatch(*watch, "i");
+    EXPECT_EQ(boardWatches().substr(0, 7), "1 3000:");
+    watch->runWatches();
+    waitForResults();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("i", "int", "0 (0x0000)")});
+}
+
+TEST_F(WatchTest, OpeningTheWindowStartsTheBoardsWatchesAfreshAndClosingStopsTheirResults)
+{
+    ASSERT_EQ(board.command("target options 070410"), "ok");
+    readTargetOptions();
+    runToBreakpoints({"/* loop */"});
+    for (const char* text : {"count", "i", "message", "count + 1", "count + 2", "count + 3"})
+        editor->watchLists().watches.insert(-1, text);
+    const int frames = board.stats().frames;
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(framesSince(frames, 1, kDbgDeleteAllWatches), 1);
+    EXPECT_EQ(editor->watchLists().watches.count(), 4);
+    EXPECT_EQ(editor->watchLists().watches.expressionAt(3), "count + 1");
+    EXPECT_EQ(boardWatches().substr(0, 2), "4 ");
+    EXPECT_EQ(sendFlags() & 0x02, 0x02);
+
+    // The stop brings the four results.
+    runAgain();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count + 1", "int", "2 (0x0002)")});
+
+    window_->debugFrame(kWatchWindow)->SendMessage(WM_CLOSE);
+    pump();
+    EXPECT_EQ(sendFlags() & 0x02, 0);
+}
+
+// After each refused text the next watch gets exactly the code a fresh IDE
+// gives it, and running it leaves the program where it stopped.
+void WatchTest::refusedWatchesLeaveNothingBehind(const std::vector<std::string>& refusedTexts)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    const std::vector<ADDR24> starts = gFunctionStartTable;
+    ASSERT_GE(starts.size(), 2u);
+    addWatch(*watch, "count");
+    const std::string fresh = boardWatches();
+    const std::string freshCode = firstWatchCode();
+    EXPECT_TRUE(gFunctionStartTable == starts) << "the run-time error report's function starts stay";
+    watch->clear();
+
+    for (const std::string& refused : refusedTexts) {
+        SCOPED_TRACE(refused);
+        boxes.clear();
+        addWatch(*watch, refused.c_str());
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        ASSERT_EQ(editor->watchLists().watches.count(), 0);
+        addWatch(*watch, "count");
+        EXPECT_EQ(boardWatches(), fresh);
+        EXPECT_EQ(firstWatchCode(), freshCode) << "the same code as in a fresh IDE";
+        watch->runWatches();
+        waitForResults();
+        EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")})
+            << "running the watch leaves the program where it stopped";
+        EXPECT_TRUE(gFunctionStartTable == starts);
+        watch->clear();
+    }
+
+    // Out of debugging, the untouched BIOS and program compile as before.
+    window_->setDebugMode(0);
+    const DebugProgram again(programSource(), programCpu());
+    EXPECT_TRUE(again.compiled()) << again.listing();
+}
+
+TEST_F(WatchTest, AnUndeclaredNameLeavesNothingBehindForTheNextWatchOrTheNextCompile)
+{
+    refusedWatchesLeaveNothingBehind({"nosuch", "count + nosuch"});
+}
+
+// A text refused late in its compile (after its expression ended, while its
+// line is read, or past the size limit) costs the next watch nothing.
+TEST_F(WatchTest, ATextRefusedLateLeavesNothingBehindForTheNextWatch)
+{
+    std::string tooLong = "count";
+    for (int i = 0; i < 30; ++i)
+        tooLong += "+count";
+    refusedWatchesLeaveNothingBehind({tooLong, "count)", "\"abc", "count //", "/*", "count); }"});
+}
+
+// A text whose expression is cut short (an operator still waiting for its
+// operand, a bracket left open) is refused inside the expression.
+TEST_F(WatchTest, AnExpressionCutShortLeavesNothingBehindForTheNextWatchOrTheNextCompile)
+{
+    refusedWatchesLeaveNothingBehind({"count +", "count *", "count ==", "count -", "(count", "count ? 1 :"});
+}
+
+// Add refuses the text; OK then evaluates the text still in the field once,
+// which refuses it again. Neither keeps it: the next stop runs and shows
+// only the watches that were listed.
+TEST_F(WatchTest, OkAfterARefusedAddRefusesTheTextAgainAndKeepsNothing)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    addWatch(*watch, "count");
+    const std::string listed = boardWatches();
+    boxes.clear();
+    watchDialog(*watch, "count +", [](TDialog& dialog) {
+        press(dialog, 103);
+        press(dialog, IDOK);
+    });
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    for (const RecordedBox& box : boxes.boxes())
+        EXPECT_EQ(box.text, boxes.boxes()[0].text);
+    EXPECT_FALSE(gWatchEvaluateOnce);
+    EXPECT_EQ(editor->watchLists().watches.count(), 1);
+    EXPECT_EQ(boardWatches(), listed);
+
+    boxes.clear();
+    runAgain();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "1 (0x0001)")});
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(WatchTest, RestoredWatchesShowTheirTypeAndALocalOfMainWaitsForMain)
+{
+    runToBreakpoints({"/* loop */"});
+    // Restored from the debug file: compiled when the window opens, shown
+    // once before the board has run them.
+    editor->watchLists().watches.markUncompiled();
+    editor->watchLists().watches.insert(-1, "count");
+    gWatchResults[0] = WatchResult{};
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    watch->refresh(gTargetRegisters.pc);
+    watch->runWatches();
+    waitForResults();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")});
+    window_->debugFrame(kWatchWindow)->SendMessage(WM_CLOSE);
+    pump();
+
+    // With the program counter still in the BIOS, a restored watch of main's
+    // local compiles without the notice.
+    const TargetRegisters stopped = gTargetRegisters;
+    gTargetRegisters.pc = makeAddr24(0, 0x0001);
+    editor->watchLists().watches.markUncompiled();
+    editor->watchLists().watches.insert(-1, "i");
+    boxes.clear();
+    ASSERT_NE(openWatches(), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(editor->watchLists().watches.count(), 2);
+    gTargetRegisters = stopped;
+}
+
+TEST_F(WatchTest, EnterInTheDialogAddsTheWatch)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    LRESULT defaultButton = 0;
+    watchDialog(*watch, "count", [&](TDialog& dialog) {
+        defaultButton = dialog.SendMessage(DM_GETDEFID, 0, 0);
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
+    EXPECT_EQ(LOWORD(defaultButton), 103);
+}
+
+} // namespace
