@@ -2,14 +2,12 @@
 // up to its first paint, and searching the text it holds for a word on its
 // last line (exact case and any case) and for a word it does not hold.
 //   editor_open_search.exe [--runs N]
-#include "compcore/input/char_class.h"
+#include "bench/window_bench.h"
 #include "gui/textwin/text_position.h"
 #include "gui/textwin/vrxedit.h"
 #include "gui/textwin/vrxview.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/services/modal_box.h"
-#include "platform/services/resource_strings.h"
-#include "tests/support/seconds_clock.h"
 
 #include <windows.h>
 
@@ -52,28 +50,6 @@ public:
     bool painted = false;
 };
 
-double nowMs()
-{
-    return 1000.0 * secondsNow();
-}
-
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-std::string programDir()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, length);
-    return dir.substr(0, dir.find_last_of('\\') + 1);
-}
-
 // A C-like file of the given number of lines (CR LF between them, none after
 // the last: a final line break would start one more, empty, line); the word
 // is only on line lastHeld (from 0).
@@ -111,7 +87,7 @@ struct Figures {
 // One run over a file: open up to the first paint, then the three searches.
 bool runOnce(TWindow& host, const std::string& path, Figures& figures)
 {
-    double start = nowMs();
+    double start = benchMs();
     auto editor = std::make_unique<TimedEditor>(&host, path.c_str());
     editor->Attr.X = 0;
     editor->Attr.Y = 0;
@@ -120,22 +96,22 @@ bool runOnce(TWindow& host, const std::string& path, Figures& figures)
     editor->Create();
     editor->Show(SW_SHOWNORMAL);
     editor->UpdateWindow();
-    figures.open.push_back(nowMs() - start);
+    figures.open.push_back(benchMs() - start);
     if (!editor->painted || editor->lineCount() != kHeldLines) {
         std::printf("  not painted or wrong line count (%d, painted %d)\n", editor->lineCount(), editor->painted);
         return false;
     }
 
     const int32_t expected = static_cast<int32_t>(textPosition(kHeldLines - 1, 8));
-    start = nowMs();
+    start = benchMs();
     const int32_t anyCase = editor->find(kLastLineWord, 0, 0, kNoPosition);
-    figures.findAnyCase.push_back(nowMs() - start);
-    start = nowMs();
+    figures.findAnyCase.push_back(benchMs() - start);
+    start = benchMs();
     const int32_t exactCase = editor->find(kLastLineWord, kSearchCaseSensitive, 0, kNoPosition);
-    figures.findExactCase.push_back(nowMs() - start);
-    start = nowMs();
+    figures.findExactCase.push_back(benchMs() - start);
+    start = benchMs();
     const int32_t missing = editor->find(kMissingWord, 0, 0, kNoPosition);
-    figures.findMissing.push_back(nowMs() - start);
+    figures.findMissing.push_back(benchMs() - start);
     editor.reset();
     pumpMessages();
     if (anyCase != expected || exactCase != expected || missing != kNoPosition) {
@@ -162,8 +138,7 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
 
     setModalBoxFunction(answerBox);
-    gResourceModuleHandle = LoadLibraryA((programDir() + "ENGLISH.DLL").c_str());
-    buildCharClassTable();
+    loadProgramTexts();
 
     LOGFONTA font{};
     font.lfHeight = -14;
@@ -172,13 +147,7 @@ int main(int argc, char** argv)
     std::strcpy(font.lfFaceName, "Courier New");
     gDisplayOptions[kEditorDisplay].font = font;
 
-    auto* host = new TWindow(nullptr, "editor benchmark");
-    host->Attr.Style = WS_POPUP | WS_VISIBLE;
-    host->Attr.W = 660;
-    host->Attr.H = 500;
-    host->Create();
-    host->Show(SW_SHOWNORMAL);
-    pumpMessages();
+    TWindow* host = showHostWindow("editor benchmark");
 
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);

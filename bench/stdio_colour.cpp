@@ -2,12 +2,10 @@
 // plain and once with each line in another colour (an ANSI colour change at
 // its start), from the first byte until the window has painted them.
 //   stdio_colour.exe [--runs N] [--lines N]
-#include "compcore/input/char_class.h"
+#include "bench/window_bench.h"
 #include "gui/debugwin/vrxstdio.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/services/modal_box.h"
-#include "platform/services/resource_strings.h"
-#include "tests/support/seconds_clock.h"
 
 #include <windows.h>
 
@@ -28,28 +26,6 @@ int answerBox(HWND, const char*, const char*, UINT)
 
 // The board sends program output in messages of at most this many bytes.
 constexpr size_t kMessageBytes = 128;
-
-double nowMs()
-{
-    return 1000.0 * secondsNow();
-}
-
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-std::string programDir()
-{
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string dir(path, length);
-    return dir.substr(0, dir.find_last_of('\\') + 1);
-}
 
 // The program's output: numbered lines, each in the next of the sixteen
 // colours when coloured.
@@ -83,13 +59,13 @@ double runOnce(TWindow& host, const std::string& bytes)
     terminal->Show(SW_SHOWNORMAL);
     terminal->clear();
     pumpMessages();
-    const double start = nowMs();
+    const double start = benchMs();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     for (size_t at = 0; at < bytes.size(); at += kMessageBytes)
         terminal->putTerminalBytes(data + at, std::min(kMessageBytes, bytes.size() - at));
     terminal->UpdateWindow();
     pumpMessages();
-    const double elapsed = nowMs() - start;
+    const double elapsed = benchMs() - start;
     terminal.reset();
     pumpMessages();
     return elapsed;
@@ -117,21 +93,14 @@ int main(int argc, char** argv)
     }
 
     setModalBoxFunction(answerBox);
-    gResourceModuleHandle = LoadLibraryA((programDir() + "ENGLISH.DLL").c_str());
-    buildCharClassTable();
+    loadProgramTexts();
     gStdioOptions.ansiEscapes = 1;
     gStdioOptions.dosColors = 1;
     gStdioOptions.cursor = 0;
     gStdioOptions.maxRows = 10000;
     gStdioOptions.maxCols = 80;
 
-    auto* host = new TWindow(nullptr, "stdio benchmark");
-    host->Attr.Style = WS_POPUP | WS_VISIBLE;
-    host->Attr.W = 660;
-    host->Attr.H = 500;
-    host->Create();
-    host->Show(SW_SHOWNORMAL);
-    pumpMessages();
+    TWindow* host = showHostWindow("stdio benchmark");
 
     for (const bool coloured : {false, true}) {
         const std::string bytes = output(lines, coloured);
