@@ -23,6 +23,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -189,16 +191,23 @@ private:
 
     // The index files and their temporaries in the folders above the work
     // folder (a directory line may step out of it): only the work folder's
-    // own are the runner's to check.
+    // own are the runner's to check. The folder just above is the system's
+    // temporary folder, where other programs running at the same time make
+    // their own temporaries; this process's go to the work folder (TEMP
+    // points there), so only index files count in it.
     static std::vector<std::string> filesWrittenOutside()
     {
         std::vector<std::string> found;
         std::string above = folder();
+        const std::vector<const char*> indexFiles{"*.MD1", "*.HX1"};
+        const std::vector<const char*> indexAndTemporaryFiles{"*.MD1", "*.HX1", "vrx*.tmp"};
+        bool sharedTemp = true;
         for (size_t slash; above.size() > 1 && (slash = above.find_last_of('\\', above.size() - 2)) != std::string::npos;) {
             above.erase(slash + 1);
-            for (const char* pattern : {"*.MD1", "*.HX1", "vrx*.tmp"})
+            for (const char* pattern : sharedTemp ? indexFiles : indexAndTemporaryFiles)
                 for (const std::string& name : filesMatching(above, pattern))
                     found.push_back(above + name);
+            sharedTemp = false;
         }
         return found;
     }
