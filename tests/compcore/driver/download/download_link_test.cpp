@@ -313,7 +313,14 @@ TEST_F(DownloadTcpTest, ACancelDuringTheEraseEndsTheDownload)
     gCompileInRam = 0;
     clearErrorList();
     board.setRule(kLinkSys, kSysEraseFlash, "silent");
-    gOwnerAction = [] { linkAbort(); };
+    // The cancel comes once the board has the erase request: handled any
+    // earlier (a loaded machine), it would end the download before the erase.
+    gOwnerAction = [this] {
+        if (boardLog(board, firstFrame).order.empty())
+            PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+        else
+            linkAbort();
+    };
     PostMessageA(owner, WM_TEST_ACTION, 0, 0);
     EXPECT_EQ(transferFailure(scene), 5163u);
     const BoardLog log = boardLog(board, firstFrame);
