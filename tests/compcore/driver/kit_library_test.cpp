@@ -20,6 +20,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,6 +98,50 @@ std::vector<FormatCase> formatCases()
         pointerCase("(char *)0x1234", 0x1234),
         pointerCase("(char *)0xBEEF", 0xBEEF),
     };
+}
+
+// The kit's float is IEEE single: the host formats the same float value
+// (the literal read as a float) in its double.
+double asFloat(const char* literal)
+{
+    return static_cast<double>(std::strtof(literal, nullptr));
+}
+
+FormatCase floatCase(const char* format, const char* literal)
+{
+    return {format, literal, hostText(format, asFloat(literal))};
+}
+
+std::vector<FormatCase> floatFormatCases()
+{
+    std::vector<FormatCase> cases;
+    // Each value through the five conversions with their default precision.
+    for (const char* value : {"0.0", "1.5", "-2.25", "0.1", "123456.789", "1e-5", "3.0e38", "1e-40", "1.4e-45",
+                              "999999.5", "0.000123456", "100000.0", "1e6", "-9.9999999"}) {
+        for (const char* format : {"%f", "%e", "%g", "%E", "%G"})
+            cases.push_back(floatCase(format, value));
+    }
+    // Rounding (ties go to the even digit), precision 0, width and flags.
+    const std::pair<const char*, const char*> shaped[] = {
+        {"%.0f", "0.5"},         {"%.0f", "1.5"},         {"%.0f", "2.5"},        {"%.2f", "0.125"},
+        {"%.2f", "0.375"},       {"%.1f", "9.96"},        {"%.1f", "0.96"},       {"%.0e", "2.5"},
+        {"%.0e", "9.5"},         {"%.0g", "2.5"},         {"%.3g", "0.0001234567"}, {"%.3g", "1234567.0"},
+        {"%.20f", "0.1"},        {"%.10e", "1e-40"},      {"%.12g", "3.0e38"},    {"%10.3f", "-3.14159"},
+        {"%-10.2e|", "2.5e-7"},  {"%+010.3f", "3.14159"}, {"%010.2e", "-1.5"},    {"%-+8.1f|", "2.0"},
+        {"% g", "1e-5"},         {"% f", "-1.0"},         {"%#g", "1.5"},         {"%#.0f", "3.0"},
+        {"%#.0e", "3.0"},        {"%#.3g", "100.0"},      {"%12.4E", "6.02e23"},  {"%-12.5G|", "1e-30"},
+        {"%g", "0.0001"},        {"%g", "0.00001"},       {"%G", "123456.0"},     {"%g", "1234567.0"},
+    };
+    for (const auto& [format, value] : shaped)
+        cases.push_back(floatCase(format, value));
+    // The arguments after a float are read from their places, and a
+    // conversion the library does not know still takes its argument.
+    cases.push_back(formatCase("%f|%d", "1.5, (int)7", 1.5, 7));
+    cases.push_back(formatCase("%.2f|%s", "1.5, \"after\"", 1.5, "after"));
+    cases.push_back(formatCase("%d %g %ld %s", "(int)-4, 0.25, 70000L, \"x\"", -4, 0.25, 70000L, "x"));
+    cases.push_back(formatCase("%*.*f|%-*e|", "9, 2, 2.5, 14, 1.0", 9, 2, 2.5, 14, 1.0));
+    cases.push_back({"%k|%d|%lk|%d|%F|%d", "(int)1, (int)2, 3L, (int)4, 5.0, (int)6", "k|2|k|4|F|6"});
+    return cases;
 }
 
 // The program: for each case, printf, then a 0x01 and its count; sprintf
@@ -199,6 +244,31 @@ TEST_P(KitLibraryTest, PrintfAndSprintfWriteWhatTheHostWrites)
         at += expected.size();
     }
     EXPECT_EQ(at, output.size()) << "the output runs on: " << printable(output.substr(std::min(at, output.size())));
+}
+
+TEST_P(KitLibraryTest, FloatConversionsWriteWhatTheHostWritesForTheSameFloat)
+{
+    // In programs of a few dozen cases each, so that each fits the kit's
+    // root code.
+    const std::vector<FormatCase> all = floatFormatCases();
+    constexpr size_t kCasesPerProgram = 30;
+    for (size_t first = 0; first < all.size(); first += kCasesPerProgram) {
+        const std::vector<FormatCase> cases(all.begin() + first,
+                                            all.begin() + std::min(all.size(), first + kCasesPerProgram));
+        std::string failure;
+        ASSERT_TRUE(compile(formatProgram(cases), failure)) << failure;
+        ASSERT_TRUE(run());
+        size_t at = 0;
+        for (const FormatCase& c : cases) {
+            const char count = static_cast<char>(c.expected.size());
+            const std::string expected = c.expected + '\x01' + count + c.expected + '\n' + count;
+            EXPECT_EQ(printable(output.substr(at, expected.size())), printable(expected))
+                << "printf(\"" << c.format << "\", " << c.arguments << ")";
+            at += expected.size();
+        }
+        EXPECT_EQ(at, output.size()) << "the output runs on: "
+                                     << printable(output.substr(std::min(at, output.size())));
+    }
 }
 
 // Byte values as the program prints them: each as "%02x", then ';'.
