@@ -9,6 +9,7 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/operand.h"
 #include "compcore/codegen/origins.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
@@ -55,8 +56,21 @@ constexpr int kBlockCheckedHigh = 50;
 enum Opcode : uint8_t {
     kLdAImmediate = 0x3E, kEdPrefix = 0xED, kLdIA = 0x47, kLdHlImmediate = 0x21, kPushHl = 0xE5,
     kExDeHl = 0xEB, kLdBImmediate = 0x06, kLdCImmediate = 0x0E, kCall = 0xCD, kLdSpImmediate = 0x31,
-    kEi = 0xFB, kLdAtHlImmediate = 0x36, kJp = 0xC3, kIncHl = 0x23, kLdAtAddressHl = 0x22,
+    kEi = 0xFB, kLdAtHlImmediate = 0x36, kJp = 0xC3, kIncHl = 0x23, kLdAtAddressHl = 0x22, kNop = 0x00,
 };
+
+// Whether main leaves its value in HL (a char, an int, an unsigned or a
+// pointer), where the end routine's exit code is taken from.
+bool mainResultInHl()
+{
+    const symbol* main = lookupSymbol("main", 0, gGlobalSymbols);
+    if (!main)
+        return false;
+    const uint32_t result = main->modifier >> 4;
+    if (firstLevel(result) != kLevelPlain)
+        return true;
+    return main->typeCode == kTypeChar || main->typeCode == kTypeInt || main->typeCode == kTypeUnsigned;
+}
 
 bool gClockFixed = false;
 StartupClock gFixedClock = {};
@@ -275,7 +289,13 @@ int32_t buildStartupCode(int, int measureOnly, uint16_t* secondSize)
     } else {
         code.putInstruction(kCall, entry);
     }
-    code.putInstruction(kLdHlImmediate, 0);
+    // main's value is the exit code, as if main had called exit with it; a
+    // main without an int-sized value ends with 0. Both forms take 4 bytes,
+    // so the measured size holds before main is known.
+    if (!measuring && mainResultInHl())
+        code.put({kNop, kNop, kNop});
+    else
+        code.putInstruction(kLdHlImmediate, 0);
     code.put(kPushHl);
     code.putInstruction(kCall, exitRoutine);
 

@@ -219,7 +219,7 @@ protected:
             s.regs().main.setHl(c);
             return sim::SimStop{};
         });
-        const sim::SimStop stop = simulator.run(kStepLimit);
+        stop = simulator.run(kStepLimit);
         if (stop.reason != sim::StopReason::Exit)
             return testing::AssertionFailure() << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc
                                                << "; output so far: " << printable(output);
@@ -227,6 +227,7 @@ protected:
     }
 
     std::string output;
+    sim::SimStop stop;
 };
 
 TEST_P(KitLibraryTest, PrintfAndSprintfWriteWhatTheHostWrites)
@@ -376,6 +377,134 @@ int main()
     ASSERT_TRUE(compile(program, failure)) << failure;
     ASSERT_TRUE(run());
     EXPECT_EQ(output, expected);
+}
+
+TEST_P(KitLibraryTest, SearchAndTokenFunctionsAnswerAsTheHostsDo)
+{
+    const char* const program = R"(
+char b[24];
+int at(char *found, char *base) { return found ? (int)(found - base) : -1; }
+int main()
+{
+    auto char *t;
+    memcpy(b, "ab\0cd\xE9", 7);
+    printf("%d;%d;%d;%d;%d;", at(memchr(b, 'c', 6), b), at(memchr(b, 0, 6), b), at(memchr(b, 'c', 3), b),
+           at(memchr(b, 0x1E9, 6), b), at(memchr(b, 'a', 0), b));
+    printf("%u;%u;%u;%u;%u;", strspn("aabxc", "ab"), strspn("", "ab"), strspn("abc", ""), strspn("xab", "ab"),
+           strspn("abab", "ba"));
+    printf("%u;%u;%u;%u;%u;", strcspn("aabxc", "xc"), strcspn("", "x"), strcspn("abc", ""), strcspn("xab", "x"),
+           strcspn("abc", "zy"));
+    strcpy(b, "hello, world");
+    printf("%d;%d;%d;%d;", at(strpbrk(b, " ,"), b), at(strpbrk(b, "zq"), b), at(strpbrk(b, ""), b),
+           at(strpbrk(b, "dw"), b));
+    strcpy(b, ",,a,bc;;d,,");
+    for (t = strtok(b, ",;"); t; t = strtok((char *)0, ",;"))
+        printf("[%s]", t);
+    printf("%d;", strtok((char *)0, ",") == (char *)0);
+    strcpy(b, "x=1;y = 2");
+    t = strtok(b, "=");
+    printf("[%s]", t);
+    t = strtok((char *)0, "; ");
+    printf("[%s]", t);
+    t = strtok((char *)0, " =");
+    printf("[%s]", t);
+    t = strtok((char *)0, "");
+    printf("[%s]", t);
+    printf("%d;%d;", strtok(";;;", ";") == (char *)0, strtok("", ";") == (char *)0);
+    return 0;
+}
+)";
+    char b[24];
+    std::memcpy(b, "ab\0cd\xE9", 7);
+    std::string expected = offset(static_cast<const char*>(std::memchr(b, 'c', 6)), b) +
+                           offset(static_cast<const char*>(std::memchr(b, 0, 6)), b) +
+                           offset(static_cast<const char*>(std::memchr(b, 'c', 3)), b) +
+                           offset(static_cast<const char*>(std::memchr(b, 0x1E9, 6)), b) +
+                           offset(static_cast<const char*>(std::memchr(b, 'a', count(0))), b);
+    expected += hostText("%u;%u;%u;%u;%u;", unsigned(std::strspn("aabxc", "ab")), unsigned(std::strspn("", "ab")),
+                         unsigned(std::strspn("abc", "")), unsigned(std::strspn("xab", "ab")),
+                         unsigned(std::strspn("abab", "ba")));
+    expected += hostText("%u;%u;%u;%u;%u;", unsigned(std::strcspn("aabxc", "xc")), unsigned(std::strcspn("", "x")),
+                         unsigned(std::strcspn("abc", "")), unsigned(std::strcspn("xab", "x")),
+                         unsigned(std::strcspn("abc", "zy")));
+    std::strcpy(b, "hello, world");
+    expected += offset(std::strpbrk(b, " ,"), b) + offset(std::strpbrk(b, "zq"), b) + offset(std::strpbrk(b, ""), b) +
+                offset(std::strpbrk(b, "dw"), b);
+    std::strcpy(b, ",,a,bc;;d,,");
+    for (char* t = std::strtok(b, ",;"); t; t = std::strtok(nullptr, ",;"))
+        expected += std::string("[") + t + "]";
+    expected += hostText("%d;", std::strtok(nullptr, ",") == nullptr);
+    std::strcpy(b, "x=1;y = 2");
+    const auto token = [](const char* t) { return std::string("[") + (t ? t : "(null)") + "]"; };
+    expected += token(std::strtok(b, "="));
+    expected += token(std::strtok(nullptr, "; "));
+    expected += token(std::strtok(nullptr, " ="));
+    expected += token(std::strtok(nullptr, ""));
+    char separators[] = ";;;";
+    char empty[] = "";
+    expected += hostText("%d;", std::strtok(separators, ";") == nullptr);
+    expected += hostText("%d;", std::strtok(empty, ";") == nullptr);
+
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(printable(output), printable(expected));
+}
+
+TEST_P(KitLibraryTest, TheStandardHeadersNamesAreThereAndMeanWhatTheHostsDo)
+{
+    const char* const program = R"(
+char *p;
+size_t n;
+int main()
+{
+    p = NULL;
+    n = 40000;
+    printf("%d;%d;%d;%d;%d;", p == NULL, EOF, RAND_MAX, EXIT_SUCCESS, EXIT_FAILURE);
+    printf("%d;%u;%d;", (int)sizeof(size_t), n, rand() % (RAND_MAX + 1) == 16838);
+    return 0;
+}
+)";
+    // size_t is the target's unsigned int (2 bytes); the rest are the host's
+    // values. The first rand() of seed 1 is 16838.
+    std::string expected = hostText("%d;%d;%d;%d;%d;", 1, EOF, RAND_MAX, EXIT_SUCCESS, EXIT_FAILURE);
+    expected += "2;40000;1;";
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(output, expected);
+}
+
+TEST_P(KitLibraryTest, MainsValueAndExitEndTheRunWithTheirCode)
+{
+    struct Ending {
+        const char* body;
+        uint32_t code;
+    };
+    // 235 and 228 are also run-time error codes: the run still ends at the
+    // end routine, not at the error trap.
+    const Ending endings[] = {
+        {"return 3;", 3},
+        {"return 235;", 235},
+        {"exit(228); return 1;", 228},
+        {"if (n == 0) exit(EXIT_FAILURE); return 0;", 1},
+        {"n = 7; return n * 2;", 14},
+        {"return 0;", 0},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.body);
+        const std::string program = std::string("int n;\nint f() { return 99; }\nint main()\n{\n    f();\n    ") +
+                                    ending.body + "\n}\n";
+        std::string failure;
+        ASSERT_TRUE(compile(program, failure)) << failure;
+        ASSERT_TRUE(run());
+        EXPECT_EQ(stop.value, ending.code);
+    }
+    // A main without a value ends with 0.
+    std::string failure;
+    ASSERT_TRUE(compile("int f() { return 99; }\nvoid main()\n{\n    f();\n}\n", failure)) << failure;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(stop.value, 0u);
 }
 
 TEST_P(KitLibraryTest, NumberConversionsAndRandomNumbersAnswerAsTheHostsDo)
