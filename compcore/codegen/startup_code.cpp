@@ -64,7 +64,8 @@ enum Opcode : uint8_t {
 bool mainResultInHl()
 {
     const symbol* main = lookupSymbol("main", 0, gGlobalSymbols);
-    if (!main)
+    // A main of assembly (a label) has no C value.
+    if (!main || firstLevel(main->modifier) != kLevelFunction)
         return false;
     const uint32_t result = main->modifier >> 4;
     if (firstLevel(result) != kLevelPlain)

@@ -34,6 +34,19 @@ int main()
 }
 )";
 
+// Returns from main a value that is also a run-time error's code: the end
+// names it and no run-time error is reported.
+const char kReturningProgram[] = R"(/* ends: main returns 235 */
+int total;
+
+int main()
+{
+    total = 1;                                  /* first */
+    total = total + 1;
+    return 235;
+}
+)";
+
 class ProgramEndRoad : public ScenarioTest {
 protected:
     void SetUp() override
@@ -60,6 +73,22 @@ protected:
     static std::string messagePane()
     {
         return gStatusBar ? gStatusBar->pane(cStatBar::Message).text() : "";
+    }
+
+    // Runs the program to its end: the status bar and the stdio window name
+    // the exit code, and no box is shown.
+    void runToTheEnd(const char* file, const char* program, const std::string& ended)
+    {
+        ASSERT_NE(openSource(file, program), nullptr);
+        ASSERT_TRUE(compileAndRun());
+        boxes.clear();
+        menu(kRun);
+        ASSERT_TRUE(await("the status bar says the program ended", [] { return modePane() == "Ended"; }))
+            << "; board " << board.command("target state") << "; stdio shows the end: " << stdioShows(ended)
+            << "; " << shown();
+        EXPECT_EQ(messagePane(), ended);
+        EXPECT_TRUE(stdioShows(ended));
+        EXPECT_TRUE(boxes.boxes().empty()) << shown();
     }
 
     void walk()
@@ -103,10 +132,20 @@ TEST_F(ProgramEndRoad, TheEndIsShownWithItsCodeAndRunSaysWhatToDo)
     walk();
 }
 
+TEST_F(ProgramEndRoad, MainsReturnValueIsTheExitCodeAndNoRunTimeError)
+{
+    runToTheEnd("RETURNS.C", kReturningProgram, "The program ended with exit code 235.");
+}
+
 using Z180ProgramEndRoad = OnZ180<ProgramEndRoad>;
 TEST_F(Z180ProgramEndRoad, TheEndIsShownWithItsCodeAndRunSaysWhatToDo)
 {
     walk();
+}
+
+TEST_F(Z180ProgramEndRoad, MainsReturnValueIsTheExitCodeAndNoRunTimeError)
+{
+    runToTheEnd("RETURNS.C", kReturningProgram, "The program ended with exit code 235.");
 }
 
 } // namespace

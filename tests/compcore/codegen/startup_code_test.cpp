@@ -117,8 +117,10 @@ protected:
     std::vector<uint8_t> saved_;
 };
 
+// main's value in HL is the exit code: where a main without a value gets
+// "ld hl, 0", three nops keep the block's size.
 const Bytes kMinimalCode = {0xCD, 0x00, 0x42, 0x21, 0x33, 0x07, 0xE5, 0xCD, 0x00,
-                            0x41, 0x21, 0x00, 0x00, 0xE5, 0xCD, 0x00, 0x43};
+                            0x41, 0x00, 0x00, 0x00, 0xE5, 0xCD, 0x00, 0x43};
 
 TEST_F(StartupCodeTest, MinimalMakerCpuBlockIsCodeThenParameterBlockCrcSlotAndTimeStamp)
 {
@@ -144,6 +146,36 @@ TEST_F(StartupCodeTest, MinimalMakerCpuBlockIsCodeThenParameterBlockCrcSlotAndTi
     gIncludeTimeStamp = 0;
     ASSERT_EQ(measureAndBuild(), 1);
     EXPECT_EQ(slice(written(0), 115, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(StartupCodeTest, AMainWithoutAValueEndsWithExitCodeZero)
+{
+    struct Main {
+        int32_t type;
+        uint32_t modifier;
+        Bytes beforePush;
+    };
+    const Main mains[] = {
+        {12, 3, {0x21, 0x00, 0x00}},          // void main()
+        {2, 3, {0x00, 0x00, 0x00}},           // int main()
+        {1, 3, {0x00, 0x00, 0x00}},           // char main()
+        {12, 3 | 2 << 4, {0x00, 0x00, 0x00}}, // void *main()
+        {4, 3, {0x21, 0x00, 0x00}},           // long main(): its value is not in HL
+    };
+    for (const Main& main : mains) {
+        SCOPED_TRACE(main.type);
+        resetSymbols();
+        declare("main", 0x4100);
+        declare("dkStartup", 0x4200);
+        declare("__xexit", 0x4300);
+        symbol* entry = lookupSymbol("main", 0, gGlobalSymbols);
+        entry->typeCode = main.type;
+        entry->modifier = main.modifier;
+        recordedLogicalWrites().clear();
+        ASSERT_EQ(measureAndBuild(), 1);
+        EXPECT_EQ(slice(written(0), 10, 3), main.beforePush);
+        EXPECT_EQ(written(0).size(), 119u);
+    }
 }
 
 TEST_F(StartupCodeTest, TimeStampCountsLocalSecondsSince1980)
@@ -203,7 +235,7 @@ TEST_F(StartupCodeTest, HeapDebugStartAndSeparateSpacesChangeTheBlock)
     ASSERT_EQ(measureAndBuild(), 1);
     ASSERT_EQ(writes().size(), 2u);
     EXPECT_EQ(written(0), (Bytes{0xCD, 0x00, 0x42, 0x21, 0x33, 0x07, 0xE5, 0xCD, 0x00, 0x45, 0xCD, 0x00, 0x46,
-                                 0x21, 0x00, 0x00, 0xE5, 0xCD, 0x00, 0x43}));
+                                 0x00, 0x00, 0x00, 0xE5, 0xCD, 0x00, 0x43}));
     EXPECT_EQ(show(writes()[1].address), "00:6000");
     EXPECT_EQ(written(1).size(), 102u);
     EXPECT_EQ(gEndMarkOffset, 96);

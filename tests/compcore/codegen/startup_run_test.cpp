@@ -1,7 +1,7 @@
 // The start-up code run on the simulator with the kit's routines and a test
 // "main": the board set-up (with the Z180's RST 0x30 vector), the heap
 // release, one call of "main" with the version word on the stack, and the
-// exit trap with code 0.
+// exit trap with main's value (HL, here its run count 1) as the exit code.
 #include "tests/compcore/codegen/codegen_run_fixture.h"
 
 #include "compcore/asm/line_assembler.h"
@@ -102,7 +102,7 @@ public:
         const sim::SimStop stop = s.run(100000);
         EXPECT_EQ(stop.reason, sim::StopReason::Exit) << sim::stopReasonName(stop.reason) << " at " << std::hex
                                                       << stop.pc;
-        EXPECT_EQ(stop.value, 0u);
+        EXPECT_EQ(stop.value, 1u);
         EXPECT_EQ(s.peek16(kRunCount), 1);
         EXPECT_EQ(s.peek16(kEntryWord), 0x733);
         EXPECT_EQ(s.peek16(heapPointer), 0);

@@ -7,6 +7,7 @@
 #include "tests/compcore/driver/driver_fixture.h"
 
 #include "compcore/base/target_cpu.h"
+#include "compcore/tables/compiler_options.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "board/sim/sim_traps.h"
 #include "board/sim/simulator.h"
@@ -505,6 +506,49 @@ TEST_P(KitLibraryTest, MainsValueAndExitEndTheRunWithTheirCode)
     ASSERT_TRUE(compile("int f() { return 99; }\nvoid main()\n{\n    f();\n}\n", failure)) << failure;
     ASSERT_TRUE(run());
     EXPECT_EQ(stop.value, 0u);
+}
+
+// The warnings of a new project (all warnings shown, the prototype, pointer
+// and demotion checks on) for its lifetime; a compile without a project has
+// them all off.
+class FactoryWarnings {
+public:
+    FactoryWarnings() : level_(gCompilerOptions[kOptionWarningLevel]), words_(gWarningWords)
+    {
+        gCompilerOptions[kOptionWarningLevel] = 2;
+        gWarningWords = {1, 1, 1};
+    }
+    ~FactoryWarnings()
+    {
+        gCompilerOptions[kOptionWarningLevel] = level_;
+        gWarningWords = words_;
+    }
+    FactoryWarnings(const FactoryWarnings&) = delete;
+    FactoryWarnings& operator=(const FactoryWarnings&) = delete;
+
+private:
+    int16_t level_;
+    WarningWords words_;
+};
+
+TEST_P(KitLibraryTest, CallsWithMoreOrFewerArgumentsThanTheLibrarysPrototypesAreWarned)
+{
+    const FactoryWarnings warnings;
+    const char* const program = R"(char b[8];
+int main()
+{
+    itoa(255, b, 16);
+    itoa(255);
+    printf("%s %d %d", b, 1, 2);
+    return 0;
+}
+)";
+    std::string listing;
+    ASSERT_TRUE(compile(program, listing)) << listing;
+    EXPECT_NE(listing.find("(4,9): warning 715:"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("(5,9): warning 716:"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("(6,"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("(7,"), std::string::npos) << listing;
 }
 
 TEST_P(KitLibraryTest, NumberConversionsAndRandomNumbersAnswerAsTheHostsDo)
