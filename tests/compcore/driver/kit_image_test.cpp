@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr char kProgram[] = "#asm\nmain::\n    ld bc,0x1234\n    ret\n#endasm\n";
+// main's value (HL) is the exit code.
+constexpr char kProgram[] = "#asm\nmain::\n    ld bc,0x1234\n    ld hl,0\n    ret\n#endasm\n";
 
 class KitImageTest : public DriverTest {
 protected:
