@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -271,6 +272,26 @@ TEST_P(KitLibraryTest, FloatConversionsWriteWhatTheHostWritesForTheSameFloat)
         EXPECT_EQ(at, output.size()) << "the output runs on: "
                                      << printable(output.substr(std::min(at, output.size())));
     }
+}
+
+TEST_P(KitLibraryTest, AnOverflowedFloatIsWrittenAsInfinity)
+{
+    const char* const program = R"(
+float big;
+int main()
+{
+    big = 3.0e38;
+    big = big * big;
+    printf("%f|%E|%-6g|%+G|%06.2f|", big, -big, big, big, -big);
+    return 0;
+}
+)";
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::string expected = hostText("%f|%E|%-6g|%+G|%06.2f|", infinity, -infinity, infinity, infinity, -infinity);
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(output, expected);
 }
 
 // Byte values as the program prints them: each as "%02x", then ';'.
