@@ -7,6 +7,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
+#include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -462,6 +463,16 @@ bool returnsFourBytes()
            typeSize(gFunctionReturnType) == 4;
 }
 
+// Reaching the end of main is returning 0 (C99): main's value is the
+// program's exit code. Only a value that comes back in HL is set.
+bool mainEndsWithZero(const symbol* function)
+{
+    if (!function->name || std::strcmp(function->name, "main") != 0 || !hasNoLevels(gFunctionReturnModifier))
+        return false;
+    return gFunctionReturnType == kTypeChar || gFunctionReturnType == kTypeInt ||
+           gFunctionReturnType == kTypeUnsigned;
+}
+
 bool recordsFunctions()
 {
     return gInputState == kInputProgram || gInputState == kInputBodies || gInputState == kInputInterleavedBodies;
@@ -806,6 +817,11 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
             if (last != kStatementReturn) {
                 const uint16_t column = currentSourceColumn();
                 emitStatementMark(currentSourceLine(), static_cast<uint16_t>(column > 1 ? column - 1 : 1));
+                if (mainEndsWithZero(function)) {
+                    object zero;
+                    buildObject(zero, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+                    moveToPrimary(zero);
+                }
                 compileReturnStatement(0);
             }
         } else {

@@ -512,6 +512,7 @@ TEST_P(KitLibraryTest, MainsValueAndExitEndTheRunWithTheirCode)
         {"if (n == 0) exit(EXIT_FAILURE); return 0;", 1},
         {"n = 7; return n * 2;", 14},
         {"return 0;", 0},
+        {"n = 5;", 0},   // the end of main reached: 0, whatever HL held
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.body);
