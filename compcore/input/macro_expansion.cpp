@@ -268,15 +268,14 @@ void insertBlankAt(ExpandableBuffer<char>& buffer, uint16_t index)
 void separateFromNeighbours(const ExpansionScan& scan, ExpandableBuffer<char>& replacement,
                             const ExpandableBuffer<char>& rest, bool gluedName)
 {
-    const char before = lastTextChar(*scan.output, scan.output->end);
     const char first = firstTextChar(replacement, 0);
     const char after = nextUnreadChar(rest);
     if (first) {
-        if (wouldJoinTokens(lastTextChar(replacement, replacement.end), after))
+        if (wouldJoinText(replacement, replacement.end, after))
             replacement.appendElement(' ');
-        if (!gluedName && wouldJoinTokens(before, first))
+        if (!gluedName && wouldJoinText(*scan.output, scan.output->end, first))
             insertBlankAt(replacement, 0);
-    } else if (wouldJoinTokens(before, after)) {
+    } else if (wouldJoinText(*scan.output, scan.output->end, after)) {
         replacement.appendElement(' ');
     }
 }

@@ -11,6 +11,7 @@
 #include "compcore/input/source_cursor.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -317,6 +318,41 @@ bool isBlankAt(const char* body, size_t i)
     return isBlankChar(body[i]);
 }
 
+// An argument that takes part in a paste, copied raw. The expansions it
+// holds whole (an entry mark with its exit) are over: their marks go, so that
+// the pasted name is read as one name and expanded again as C does. A mark
+// without its partner (an outer expansion that ends or starts inside the
+// argument) stays, and with it the recursion guard of that expansion.
+void appendPastedArgument(const ExpandableBuffer<char>& argument, ExpandableBuffer<char>& out)
+{
+    std::vector<bool> dropped(argument.end, false);
+    std::vector<uint16_t> openEntries;
+    for (uint16_t i = 0; i + kMarkLength <= argument.end;) {
+        const int8_t slotByte = expansionMarkAt(argument.data + i);
+        if (slotByte == 0) {
+            i = static_cast<uint16_t>(i + charSize(argument.data + i));
+            continue;
+        }
+        if (slotByte < 0) {
+            openEntries.push_back(i);
+        } else if (!openEntries.empty() &&
+                   static_cast<int8_t>(argument.data[openEntries.back() + kMarkLength - 1]) == -slotByte) {
+            dropped[openEntries.back()] = true;
+            dropped[i] = true;
+            openEntries.pop_back();
+        }
+        i = static_cast<uint16_t>(i + kMarkLength);
+    }
+    for (uint16_t i = 0; i < argument.end;) {
+        if (dropped[i]) {
+            i = static_cast<uint16_t>(i + kMarkLength);
+            continue;
+        }
+        out.appendElement(argument.data[i]);
+        ++i;
+    }
+}
+
 // The body with its parameter markers replaced.
 void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<char>& out)
 {
@@ -346,7 +382,7 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
             if (afterArgument)
                 appendExpandedArgument(argument, out);
             else
-                out.appendElements(argument.data, argument.end);
+                appendPastedArgument(argument, out);
             if (pasteFollows) {
                 r += 2;
                 while (isBlankAt(body, r))
@@ -381,7 +417,7 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
             afterArgument = false;
             continue;
         }
-        if (afterArgument && wouldJoinTokens(lastTextChar(out, out.end), body[start]))
+        if (afterArgument && wouldJoinText(out, out.end, body[start]))
             out.appendElement(' ');
         afterArgument = false;
         const size_t size = charSize(body + start);

@@ -113,6 +113,32 @@ bool wouldJoinTokens(char left, char right)
     return false;
 }
 
+bool wouldJoinText(const ExpandableBuffer<char>& buffer, uint16_t before, char right)
+{
+    const char left = lastTextChar(buffer, before);
+    if (right != '.' || !hasCharClass(left, kClassDigit))
+        return wouldJoinTokens(left, right);
+    // The digit ends a number only when the run of name characters and
+    // points it closes starts like one (a digit, or a point before a digit):
+    // "v2" is a name, and "v2.h" stays three tokens.
+    uint16_t i = before < buffer.end ? before : buffer.end;
+    char first = 0;
+    char second = 0;
+    for (;;) {
+        while (i >= kMarkLength && expansionMarkAt(buffer.data + i - kMarkLength))
+            i = static_cast<uint16_t>(i - kMarkLength);
+        if (i == 0)
+            break;
+        const char c = buffer.data[i - 1];
+        if (!isIdentifierChar(c) && c != '.')
+            break;
+        second = first;
+        first = c;
+        --i;
+    }
+    return hasCharClass(first, kClassDigit) || (first == '.' && hasCharClass(second, kClassDigit));
+}
+
 int8_t expansionMarkAt(const char* text)
 {
     if (text[0] != kMarkByte0 || text[1] != kMarkByte1 || text[2] != kMarkByte2)

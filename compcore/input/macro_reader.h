@@ -68,6 +68,9 @@ char lastTextChar(const ExpandableBuffer<char>& buffer, uint16_t before);
 // token (an identifier or number, or an operator such as "--" or "||"): a
 // replacement that meets its neighbour this way is kept apart by a blank.
 bool wouldJoinTokens(char left, char right);
+// The same for the text before the index (marks passed over) and the
+// character after it; a digit that ends a name is no number before ".".
+bool wouldJoinText(const ExpandableBuffer<char>& buffer, uint16_t before, char right);
 
 // The expansion keeps its position maps in step with the lines a refill
 // reads (defined by the expander).

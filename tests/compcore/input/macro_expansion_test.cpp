@@ -112,6 +112,8 @@ TEST_F(MacroExpansionTest, CIdiomsExpandAsCProgrammersExpect)
     };
     const std::vector<std::string> id = {"#define ID(x) x"};
     const std::vector<std::string> str = {"#define s(x) #x"};
+    const std::vector<std::string> paste = {"#define CAT(a,b) a##b", "#define XCAT(a,b) CAT(a,b)", "#define N 1",
+                                            "#define f1 ok", "#define ID(x) x"};
     const Case cases[] = {
         // A body right after the parameter list.
         {{"#define MAX(a,b)((a)>(b)?(a):(b))"}, "MAX(1,2)", "((1)>(2)?(1):(2))"},
@@ -129,6 +131,16 @@ TEST_F(MacroExpansionTest, CIdiomsExpandAsCProgrammersExpect)
         {{"#define F(a,b,c) [a|b|c]"}, "F(,,)", "[| |]"},
         {{"#define ID(x) x", "#define P +"}, "ID(+)P", "+ +"},
         {id, "ID(a)(b) ID(x)+y", "a(b) x+y"},
+        {{"#define V 2", "#define ID(x) x"}, "V.5 ID(V).5", "2 .5 2 .5"},
+        // A name pasted from an argument that was expanded first is one new
+        // name, expanded again; the macro whose expansion made it still is not.
+        {paste, "XCAT(f, N)", "ok"},
+        {paste, "XCAT(XCAT(f, N), x) XCAT(N, f) XCAT(x, ID(1))", "okx 1f x1"},
+        {{"#define CAT(a,b) a##b", "#define XG(x) CAT(x,_t)", "#define T int"}, "XG(T) x", "int_t x"},
+        {{"#define CAT(a,b) a##b", "#define AB CAT(A,B)"}, "AB", "AB"},
+        // A name that ends in a digit before "." is no number.
+        {{"#define F(n) v##n", "#define str(s) #s", "#define xstr(s) str(s)"}, "xstr(F(2).h)", R"("v2.h")"},
+        {{"#define F(n) v##n"}, "F(2).h F(3)", "v2.h v3"},
         // Joining string literals passes character literals over whole.
         {{}, R"(p = c == '"' ? "" : "x";)", R"(p = c == '"' ? "" : "x";)"},
         {{}, R"(f('"', " ", "x"))", R"(f('"', " ", "x"))"},
