@@ -177,7 +177,7 @@ void copyStructFromStack(object& left, object& right, int16_t size)
 // Steps of the store that follow the type checks: structure copy, the
 // modifiable check, the constant shortcut and the store of the primary
 // register.
-void finishStore(object& left, object& right, int16_t mode)
+void finishStore(object& left, object& right, int16_t mode, bool throughPointer)
 {
     if (isTagCode(static_cast<int16_t>(left.type)) && isTagCode(static_cast<int16_t>(right.type)) &&
         firstLevel(left.modifier) == kLevelPlain && firstLevel(right.modifier) == kLevelPlain) {
@@ -193,9 +193,6 @@ void finishStore(object& left, object& right, int16_t mode)
         reportNumberedError(kStructSizesDifferText);
     }
 
-    const bool throughPointer =
-        left.dereferenced && (firstLevel(left.modifier) != kLevelPlain ||
-                              (left.location == kLocPrimary && (left.isLvalue || firstLevel(left.modifier) == kLevelPointer)));
     if (!left.addressable && !throughPointer && !left.internalIo && !left.externalIo && !left.errorStandIn)
         reportNumberedError(kNotModifiableText);
 
@@ -310,6 +307,9 @@ void compileStore(object& left, const char* text, int16_t mode, const ConditionN
     }
     if (needsPointerCheck(left))
         emitPointerCheck();
+    // Whether the place is reached through a pointer is known now: a right
+    // side that needs the primary register pushes the address to the stack.
+    const bool throughPointer = isPlaceThroughPointer(left);
     setPendingPush(left, 1);
 
     object right;
@@ -334,7 +334,7 @@ void compileStore(object& left, const char* text, int16_t mode, const ConditionN
                        left, right);
     if (secondLevel(right.modifier) == kLevelFunction && (right.qualifierBits != 0 || right.cofunctionBit))
         reportNumberedError(kCofunctionAssignedText);
-    finishStore(left, right, mode);
+    finishStore(left, right, mode, throughPointer);
 }
 
 int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t leftModifier, uint32_t rightModifier)

@@ -72,6 +72,11 @@ void compileBuiltinOperand(object& op);
 // and emits the test (0), reset (1) or set (2) on memory.
 void compileBitOperation(object& op, int operation, int space);
 
+// The member of the tag by its name, the local table first (tags declared
+// in a function) and then the global one (tags declared at file level).
+struct symbol;
+symbol* findMember(int32_t tag, const char* name);
+
 // A function name used as a value: its designator level, and the address
 // mark ("No Bouncers") or 446 for an xmem function without a root entry.
 // Emits nothing.

@@ -99,22 +99,6 @@ bool isStructure(const object& op)
     return firstLevel(op.modifier) == kLevelPlain && op.type >= kTypeFirstTag;
 }
 
-// The member of the tag by its name, local table first.
-symbol* findMember(int32_t tag, const char* name)
-{
-    char unique[kIdentifierBufferSize + 4];
-    std::snprintf(unique, sizeof unique, "%s", name);
-    makeUniqueName(unique, static_cast<uint16_t>(tag));
-    for (const SymbolTable* table : {&gLocalSymbols, &gGlobalSymbols}) {
-        symbol* entry = lookupSymbol(unique, 1, *table);
-        // Members of file-level tags are kept in the global table (255),
-        // those of tags declared in a function in the local one (253).
-        if (entry && (entry->kind == kKindLocalMember || entry->kind == kKindMember))
-            return entry;
-    }
-    return nullptr;
-}
-
 // The member name after "." or "->", looked up in the operand's tag; null
 // after 449 with the rest of the word skipped.
 symbol* readMember(const object& op)
@@ -235,6 +219,9 @@ void compileCall(object& op)
     op.modifier >>= 4;
     op.location = isStructure(op) ? kLocStack : kLocPrimary;
     op.isLvalue = 0;
+    // The result is a value: it no longer stands for the function (a
+    // pointer it returns takes part in a difference as any other does).
+    op.symbol = nullptr;
 }
 
 
@@ -433,6 +420,21 @@ public:
 };
 
 }  // namespace
+
+symbol* findMember(int32_t tag, const char* name)
+{
+    char unique[kIdentifierBufferSize + 4];
+    std::snprintf(unique, sizeof unique, "%s", name);
+    makeUniqueName(unique, static_cast<uint16_t>(tag));
+    for (const SymbolTable* table : {&gLocalSymbols, &gGlobalSymbols}) {
+        symbol* entry = lookupSymbol(unique, 1, *table);
+        // Members of file-level tags are kept in the global table (255),
+        // those of tags declared in a function in the local one (253).
+        if (entry && (entry->kind == kKindLocalMember || entry->kind == kKindMember))
+            return entry;
+    }
+    return nullptr;
+}
 
 void compileFunctionDesignator(object& op)
 {

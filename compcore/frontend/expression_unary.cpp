@@ -301,7 +301,9 @@ void postfixIncrement(object& op)
 
 void compileIncrementStep(object& op, const char* text, bool prefix)
 {
-    if (!op.addressable && !op.errorStandIn)
+    // An element reached through any pointer (a cast address as well as a
+    // variable) is changed in place as a store changes it.
+    if (!op.addressable && !isPlaceThroughPointer(op) && !op.errorStandIn)
         reportErrorAtCursor("%s", loadResourceString(kNotModifiableText));
     checkAssignable(op);
     if (!isDirectlyStorable(op) && op.location != kLocStack) {

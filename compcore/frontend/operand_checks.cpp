@@ -36,6 +36,12 @@ void checkAssignable(const object& op)
     reportErrorAtCursor("%s", loadResourceString(kNotAssignableText));
 }
 
+bool isPlaceThroughPointer(const object& op)
+{
+    return op.dereferenced && (firstLevel(op.modifier) != kLevelPlain ||
+                               (op.location == kLocPrimary && (op.isLvalue || firstLevel(op.modifier) == kLevelPointer)));
+}
+
 void dropStructFromStack(object& op)
 {
     const int16_t size = static_cast<int16_t>(operandSize(op, 0));

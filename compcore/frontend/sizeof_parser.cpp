@@ -14,6 +14,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/operator_checks.h"
+#include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
@@ -398,11 +399,43 @@ void parseMultiplicative(object& op)
         parseRightOperand(text, parseUnary, op);
 }
 
+bool isAddress(const object& op)
+{
+    const uint32_t level = firstLevel(op.modifier);
+    return level == kLevelArray || level == kLevelPointer;
+}
+
+// An array in a sum or a difference stands for a pointer to its first
+// element (its own dimension is gone), and two addresses less each other
+// give an int: sizeof (a + 1) is the size of a pointer, not of the array.
+void combineAdditive(const char* text, object& left, object& right)
+{
+    if (isAddress(left) && isAddress(right)) {
+        buildObject(left, kLocPrimary, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+        return;
+    }
+    if (isAddress(right))
+        left = right;
+    if (!isAddress(left)) {
+        combineArithmetic(text, left, right);
+        return;
+    }
+    if (firstLevel(left.modifier) == kLevelArray) {
+        left.modifier = (left.modifier & ~3u) | kLevelPointer;
+        if (left.dimensions)
+            ++left.dimensions;
+    }
+    makeComputed(left);
+}
+
 void parseAdditive(object& op)
 {
     parseMultiplicative(op);
-    while (const char* text = takeArithmetic({"+", "-"}))
-        parseRightOperand(text, parseMultiplicative, op);
+    while (const char* text = takeArithmetic({"+", "-"})) {
+        object right;
+        parseMultiplicative(right);
+        combineAdditive(text, op, right);
+    }
 }
 
 void parseShift(object& op)
@@ -623,19 +656,6 @@ void parseUnary(object& op)
 
 // --- Postfix and primary levels.
 
-symbol* findMember(int32_t tag, const char* name)
-{
-    char unique[kIdentifierBufferSize + 4];
-    std::snprintf(unique, sizeof unique, "%s", name);
-    makeUniqueName(unique, static_cast<uint16_t>(tag));
-    for (const SymbolTable* table : {&gLocalSymbols, &gGlobalSymbols}) {
-        symbol* entry = lookupSymbol(unique, 1, *table);
-        if (entry && entry->kind == kKindLocalMember)
-            return entry;
-    }
-    return nullptr;
-}
-
 // The member after "." or "->"; null after 449 with the word skipped.
 symbol* readMember(const object& op)
 {
@@ -736,6 +756,9 @@ void parseCall(object& op)
             reportNumberedError(kNotCallableText);
     } else {
         object callee = op;
+        // A store's destination address waiting to be pushed belongs to the
+        // code around the sizeof: the dropped call must not push it.
+        const Holding<PendingPush> pending(gPendingPush, PendingPush{});
         compileDroppedCode([&] { compileFunctionCall(callee); });
     }
     // The result is a value: it no longer stands for the function.
