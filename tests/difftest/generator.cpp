@@ -76,6 +76,7 @@ public:
             makeFunction(false);
         makeMain();
         p_.useIx = rng_.chance(20);
+        placeAtFixedAddresses();
         return p_;
     }
 
@@ -275,7 +276,7 @@ private:
             const int ptr = rng_.pick(scope_->structPtrs);
             structId = p_.vars[ptr].structId;
             NodeP node = makeNode(NK::StructDeref, Ty::Int);
-            node->kids.push_back(ptrVar(ptr));
+            node->kids.push_back(maybeThroughCall(ptrVar(ptr)));
             return node;
         }
         if (choices.empty())
@@ -344,7 +345,7 @@ private:
                 continue;
             const int ptr = rng_.pick(scope_->scalarPtrs);
             NodeP node = makeNode(NK::Deref, p_.vars[ptr].ty);
-            node->kids.push_back(ptrVar(ptr));
+            node->kids.push_back(maybeThroughCall(ptrVar(ptr)));
             if (rng_.chance(30))
                 node->kids.push_back(makeConst(makeInteger(Ty::Int, rng_.range(-1, 2))));
             return node;
@@ -457,11 +458,125 @@ private:
         return node;
     }
 
+    // --- Pointers through calls, pointer differences, cast addresses ---------
+
+    // The member a Member lvalue designates.
+    const Member& memberOf(const NodeP& lvalue) const
+    {
+        const NodeP& s = lvalue->kids[0];
+        const NodeP& base = s->kind == NK::StructDeref ? s->kids[0] : s;
+        const int structId = base->kind == NK::PtrCall ? base->member : p_.vars[base->id].structId;
+        return p_.structs[structId].members[lvalue->member];
+    }
+
+    // Whether the scalar lvalue is spelled "char" (plain char).
+    bool spelledPlainChar(const NodeP& lvalue) const
+    {
+        switch (lvalue->kind) {
+        case NK::VarRef:
+        case NK::Elem1:
+        case NK::Elem2: return p_.vars[lvalue->id].plainChar;
+        case NK::Member: return memberOf(lvalue).plainChar;
+        default: return false;
+        }
+    }
+
+    // The pointer passed through a function that returns it (a call's
+    // result standing where the pointer stood).
+    NodeP throughCall(NodeP pointer, Ty ty, bool plainChar, int structId)
+    {
+        NodeP node = makeNode(NK::PtrCall, ty);
+        node->prefix = plainChar;
+        node->member = structId;
+        node->kids.push_back(std::move(pointer));
+        return node;
+    }
+
+    NodeP maybeThroughCall(NodeP pointerVariable)
+    {
+        if (!rng_.chance(25))
+            return pointerVariable;
+        const Var& v = p_.vars[pointerVariable->id];
+        return throughCall(pointerVariable, v.ty, v.plainChar, v.kind == VarKind::StructPtr ? v.structId : -1);
+    }
+
+    // The address of the lvalue, now and then through a call.
+    NodeP addressOf(NodeP lvalue)
+    {
+        const Ty ty = lvalue->ty;
+        const bool plainChar = spelledPlainChar(lvalue);
+        NodeP node = makeNode(NK::AddrOf, ty);
+        node->kids.push_back(std::move(lvalue));
+        return rng_.chance(50) ? throughCall(node, ty, plainChar, -1) : node;
+    }
+
+    // The difference of the addresses of two elements of one array (or
+    // array member), either of them through a call.
+    NodeP pointerDifference()
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            NodeP target = lvalue(false);
+            int length = 0;
+            if (target->kind == NK::Elem1)
+                length = p_.vars[target->id].n;
+            else if (target->kind == NK::Elem2)
+                length = p_.vars[target->id].m;
+            else if (target->kind == NK::Member && target->kids.size() > 1)
+                length = memberOf(target).length;
+            if (length == 0)
+                continue;
+            NodeP other = deepCopy(target);
+            other->kids.back() = makeConst(makeInteger(Ty::Int, rng_.below(length)));
+            NodeP node = makeNode(NK::PtrDiff, Ty::Int);
+            node->kids.push_back(addressOf(std::move(target)));
+            node->kids.push_back(addressOf(std::move(other)));
+            return node;
+        }
+        return nullptr;
+    }
+
+    // Bytes of one object of the variable.
+    int bytesOf(const Var& v) const
+    {
+        if (v.structId < 0)
+            return sizeOf(v.ty) * std::max(1, v.n) * std::max(1, v.m);
+        int bytes = 0;
+        for (const Member& m : p_.structs[v.structId].members)
+            bytes += sizeOf(m.ty) * std::max(1, m.length);
+        return bytes * std::max(1, v.n);
+    }
+
+    // Some global arrays and structures lie at addresses of the result page
+    // above the results, named through a cast of the address: their
+    // elements and members are reached through a cast constant address.
+    void placeAtFixedAddresses()
+    {
+        constexpr int kResultPage = 0xB000;
+        constexpr int kPageEnd = 0xC000;
+        int resultBytes = 0;
+        for (int g : p_.globals)
+            resultBytes += p_.vars[g].kind == VarKind::ScalarPtr ? sizeOf(p_.vars[g].ty)
+                           : p_.vars[g].kind == VarKind::FuncTable ? 0 : bytesOf(p_.vars[g]);
+        int next = (kResultPage + resultBytes + 0xFF) & ~0xFF;
+        for (int g : p_.globals) {
+            Var& v = p_.vars[g];
+            if (v.kind != VarKind::Array1 && v.kind != VarKind::Struct && v.kind != VarKind::StructArray)
+                continue;
+            if (!rng_.chance(35) || next + bytesOf(v) > kPageEnd)
+                continue;
+            v.fixedAddress = static_cast<uint16_t>(next);
+            next += bytesOf(v);
+        }
+    }
+
     NodeP leaf(int depth)
     {
         const int r = rng_.below(100);
         if (r < 28)
             return constant(anyType());
+        if (r < 32 && depth > 0)
+            if (NodeP difference = pointerDifference())
+                return difference;
         if (r < 80 || depth <= 0)
             return read(lvalue(false));
         if (r < 88 && table_ >= 0 && !fn_->inTable) {

@@ -112,6 +112,9 @@ private:
 
     PtrVal readPointer(const NodeP& node)
     {
+        // A function that returns the pointer it is given.
+        if (node->kind == NK::PtrCall)
+            return pointerValue(node->kids[0]);
         // node: PtrVar
         Cell& cell = cells_[base_[node->id]];
         if (!cell.init)
@@ -138,7 +141,7 @@ private:
     int structIdOf(const NodeP& node) const
     {
         if (node->kind == NK::StructDeref)
-            return var(node->kids[0]->id).structId;
+            return node->kids[0]->kind == NK::PtrCall ? node->kids[0]->member : var(node->kids[0]->id).structId;
         return var(node->id).structId;
     }
 
@@ -203,7 +206,7 @@ private:
 
     PtrVal pointerValue(const NodeP& node)
     {
-        if (node->kind == NK::PtrVar)
+        if (node->kind == NK::PtrVar || node->kind == NK::PtrCall)
             return readPointer(node);
         // AddrOf
         const NodeP& kid = node->kids[0];
@@ -214,6 +217,22 @@ private:
         PtrVal range;
         address(kid, &range);
         return range;
+    }
+
+    // The elements between two pointers into one object (a scalar cell is
+    // one element); pointers into different objects are undefined.
+    Value pointerDifference(Node* node)
+    {
+        PtrVal a, b;
+        try {
+            a = pointerValue(node->kids[0]);
+            b = pointerValue(node->kids[1]);
+        } catch (const Invalid&) {
+            undefined(node);
+        }
+        if (a.lo != b.lo || a.hi != b.hi || a.cell < a.lo || a.cell > a.hi || b.cell < b.lo || b.cell > b.hi)
+            undefined(node);
+        return makeInteger(Ty::Int, a.cell - b.cell);
     }
 
     // --- Expressions ------------------------------------------------------------
@@ -298,6 +317,7 @@ private:
             return convertOr(eval(chosen), node->ty, chosen.get(), node);
         }
         case NK::Cast: return convertOr(eval(node->kids[0]), node->ty, node->kids[0].get(), node);
+        case NK::PtrDiff: return pointerDifference(node);
         case NK::Call: return callNode(node);
         case NK::TableCall: {
             const Var& table = var(node->id);

@@ -2,6 +2,7 @@
 #include "tests/difftest/printer.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -70,9 +71,11 @@ public:
             }
             out_ << "};\n";
         }
+        for (const auto& helper : pointerCalls_)
+            out_ << helper.second << " *" << helper.first << "(void *p)\n{\n    return p;\n}\n\n";
         for (int g : p_.globals)
             if (usedVars_.count(g))
-                out_ << declaration(g) << ";\n";
+                out_ << (p_.vars[g].fixedAddress ? fixedDefinition(g) : declaration(g) + ";") << "\n";
         for (size_t f = 0; f < p_.functions.size(); ++f)
             if (usedFunctions_.count(static_cast<int>(f)))
                 function(p_.functions[f]);
@@ -83,6 +86,7 @@ private:
     const Program& p_;
     std::ostringstream out_;
     std::set<int> usedVars_, usedFunctions_;
+    std::map<std::string, std::string> pointerCalls_;   // the helper's name, the type it points at
 
     // --- What main reaches ----------------------------------------------------------
 
@@ -115,6 +119,7 @@ private:
         case NK::StructVar:
         case NK::StructElem:
         case NK::PtrVar: usedVars_.insert(node->id); break;
+        case NK::PtrCall: pointerCalls_[pointerCallName(*node)] = pointeeType(*node); break;
         default: break;
         }
         for (const NodeP& kid : node->kids)
@@ -160,6 +165,38 @@ private:
         return "";
     }
 
+    // A global that lies at a fixed address: its name stands for the cast
+    // address (an array, the structure it points at, an array of structures).
+    std::string fixedDefinition(int id) const
+    {
+        const Var& v = p_.vars[id];
+        char address[16];
+        std::snprintf(address, sizeof address, "0x%04X", v.fixedAddress);
+        const std::string type = v.structId >= 0 ? "struct " + p_.structs[v.structId].tag : typeName(v.ty, v.plainChar);
+        if (v.kind == VarKind::Struct)
+            return "#define " + v.name + " (*(" + type + " *)" + address + ")";
+        return "#define " + v.name + " ((" + type + " *)" + address + ")";
+    }
+
+    std::string pointeeType(const Node& call) const
+    {
+        return call.member >= 0 ? "struct " + p_.structs[call.member].tag : typeName(call.ty, call.prefix);
+    }
+
+    std::string pointerCallName(const Node& call) const
+    {
+        std::string name = "pass_" + pointeeType(call);
+        for (char& c : name)
+            if (c == ' ')
+                c = '_';
+        return name;
+    }
+
+    int pointerStructId(const NodeP& pointer) const
+    {
+        return pointer->kind == NK::PtrCall ? pointer->member : p_.vars[pointer->id].structId;
+    }
+
     void function(const Function& f)
     {
         out_ << (f.returnsVoid ? std::string("void") : typeName(f.ret, false)) << " " << f.name << "(";
@@ -188,6 +225,8 @@ private:
     {
         if (n->kind == NK::PtrVar)
             return p_.vars[n->id].name;
+        if (n->kind == NK::PtrCall)
+            return pointerCallName(*n) + "(" + pointer(n->kids[0]) + ")";
         return "&" + designator(n->kids[0]);
     }
 
@@ -203,7 +242,7 @@ private:
         case NK::StructDeref: return "*" + pointer(n->kids[0]);
         case NK::Member: {
             const NodeP& s = n->kids[0];
-            const int structId = s->kind == NK::StructDeref ? p_.vars[s->kids[0]->id].structId : p_.vars[s->id].structId;
+            const int structId = s->kind == NK::StructDeref ? pointerStructId(s->kids[0]) : p_.vars[s->id].structId;
             std::string text = s->kind == NK::StructDeref ? pointer(s->kids[0]) + "->" : designator(s) + ".";
             text += p_.structs[structId].members[n->member].name;
             if (n->kids.size() > 1)
@@ -250,6 +289,7 @@ private:
             return (target[0] == '*' ? "(" + target + ")" : target) + n->op;
         }
         case NK::Comma: return expr(n->kids[0]) + ", " + expr(n->kids[1]);
+        case NK::PtrDiff: return pointer(n->kids[0]) + " - " + pointer(n->kids[1]);
         default: return designator(n);
         }
     }

@@ -46,6 +46,9 @@ struct Var {
     int structId = -1;
     int n = 0, m = 0;
     bool plainChar = false;   // a UChar spelled "char"
+    // Non-zero: a global array or structure that lies at this address of the
+    // result page and is named through a cast of it ("#define NAME (cast)").
+    uint16_t fixedAddress = 0;
     int cells(const std::vector<StructDef>& structs) const;
 };
 
@@ -78,6 +81,10 @@ enum class NK : uint8_t {
     // Pointer designators and values
     PtrVar,       // var id (a pointer variable)
     AddrOf,       // kids[0]: a scalar lvalue, or a structure designator
+    PtrCall,      // kids[0]: a pointer passed through a function that returns it;
+                  // ty, prefix (plain char) or member (structure id, else -1): what it points at
+    // Scalar expressions on pointers
+    PtrDiff,      // int: kids[0] - kids[1], two pointers into one object
 };
 
 struct Node {

@@ -114,7 +114,9 @@ private:
             case NK::Read:
             case NK::IncDec:
             case NK::StructDeref:
-            case NK::AddrOf: kidScalar = false; break;
+            case NK::AddrOf:
+            case NK::PtrCall:
+            case NK::PtrDiff: kidScalar = false; break;
             case NK::Assign:
             case NK::Member:
             case NK::Deref: kidScalar = i > 0; break;
@@ -139,6 +141,7 @@ bool isScalarExpression(const Node& n)
     case NK::TableCall:
     case NK::Assign:
     case NK::IncDec:
+    case NK::PtrDiff:
     case NK::Comma: return true;
     default: return false;
     }
