@@ -5,6 +5,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/project_paths.h"
 #include "gui/app/shell/language_library.h"
+#include "gui/app/shell/startup.h"
 #include "gui/textwin/combo_list.h"
 #include "platform/services/millisecond_clock.h"
 #include "platform/services/shell_settings.h"
@@ -474,9 +475,13 @@ void loadSettingDefaults()
         for (const TextSetting& text : texts)
             readText(key, text);
         // Only the built-in caption is a format; a stored one is taken as it is.
-        char distribution[sizeof gDistribution];
-        std::snprintf(distribution, sizeof distribution, "Vireon Dist. %s", gSettingsVersion);
-        readSettingText(key, "Distribution", gDistribution, sizeof gDistribution, distribution);
+        // The caption names the program's version: the settings text only
+        // chooses the settings, and earlier runs that saved it glued to the
+        // version get the built-in caption back.
+        const std::string distribution = "Vireon Dist. " + versionNumberText();
+        readSettingText(key, "Distribution", gDistribution, sizeof gDistribution, distribution.c_str());
+        if (std::string(gDistribution) == std::string("Vireon Dist. ") + gSettingsVersion)
+            lstrcpynA(gDistribution, distribution.c_str(), sizeof gDistribution);
         for (const DocumentUrl& url : kDocumentUrls) {
             char fallback[kShellPathSize];
             std::snprintf(fallback, sizeof fallback, "%s%s", gExeDir, url.file);

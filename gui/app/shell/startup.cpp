@@ -53,10 +53,18 @@ CommandLine parseCommandLine(int argc, char** argv)
     return line;
 }
 
+std::string versionNumberText()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d%d%s", getVersionMajor(), getVersionMinor(), getVersionRelease(),
+                  getVersionSuffix());
+    return text;
+}
+
 void buildSettingsVersion(const std::string& settingsText)
 {
-    std::snprintf(gSettingsVersion, sizeof gSettingsVersion, "%d.%d%d%s%s", getVersionMajor(), getVersionMinor(),
-                  getVersionRelease(), getVersionSuffix(), settingsText.c_str());
+    std::snprintf(gSettingsVersion, sizeof gSettingsVersion, "%s%s", versionNumberText().c_str(),
+                  settingsText.c_str());
 }
 
 void fillProgramFolders(const char* programPath)
@@ -84,8 +92,7 @@ void buildProductTitle()
     loadResourceStringInto(1102, gProductTitle, sizeof gProductTitle);
     if (gSettingsMode == 1)
         appendBounded(gProductTitle, sizeof gProductTitle, " Oxbrine");
-    std::snprintf(gVersionText, sizeof gVersionText, " %d.%d%d%s", getVersionMajor(), getVersionMinor(),
-                  getVersionRelease(), getVersionSuffix());
+    std::snprintf(gVersionText, sizeof gVersionText, " %s", versionNumberText().c_str());
 }
 
 void appendVersionToTitle()

@@ -14,6 +14,8 @@ struct CommandLine {
 };
 CommandLine parseCommandLine(int argc, char** argv);
 
+// The program's version alone ("7.33P3").
+std::string versionNumberText();
 // gSettingsVersion: the version text followed by the settings text.
 void buildSettingsVersion(const std::string& settingsText);
 

@@ -140,7 +140,8 @@ TEST(ProgramStart, CreatesTheProjectsAndCaptionsTheFrameWithTheDistributionText)
             break;
         Sleep(50);
     }
-    EXPECT_EQ(std::string(title), "Vireon Dist. 7.33P3" + settings);
+    // The settings text chooses the settings; the caption names the version alone.
+    EXPECT_EQ(std::string(title), "Vireon Dist. 7.33P3");
     EXPECT_TRUE(run.boxTexts.empty());
     EXPECT_NE(GetFileAttributesA(install.file("factory.vrp").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA(install.file("default.vrp").c_str()), INVALID_FILE_ATTRIBUTES);

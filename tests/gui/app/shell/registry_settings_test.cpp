@@ -92,7 +92,8 @@ TEST_F(RegistrySettingsTest, FreshKeyGivesEveryDefaultAndTheFirstSaveWritesEvery
     EXPECT_EQ(gStdioOptions.maxRows, 10000);
     EXPECT_STREQ(gStdioOptions.inputPath, "VR.IN");
     EXPECT_STREQ(gColdLoaderFileName, "bios\\coldload.bin");
-    EXPECT_STREQ(gDistribution, (std::string("Vireon Dist. ") + gSettingsVersion).c_str());
+    // The caption names the version alone, never the settings text behind it.
+    EXPECT_STREQ(gDistribution, "Vireon Dist. 7.33P3");
     EXPECT_EQ(gProjectName, "C:\\vireon\\default.vrp");
     EXPECT_EQ(gDisplayOptions[kEditorDisplay].font.lfHeight, (GetDeviceCaps(GetDC(nullptr), LOGPIXELSY) * 10 + 71) / -72);
     EXPECT_TRUE(faceExists(gDisplayOptions[kEditorDisplay].font.lfFaceName))
@@ -125,7 +126,7 @@ TEST_F(RegistrySettingsTest, FreshKeyGivesEveryDefaultAndTheFirstSaveWritesEvery
         {"DefaultFunctionURL", sz("C:\\vireon\\docs\\vr\\11functn.htm")},
         {"HelpFile", sz("vrx.hlp")},
         {"HelpIRFile", sz("vr_asm.hlp")},
-        {"Distribution", sz("Vireon Dist. " + version)},
+        {"Distribution", sz("Vireon Dist. 7.33P3")},
         {"NDM", dw(0)},
     };
     expected[kFileLocationsSection] = {
@@ -294,12 +295,26 @@ TEST_F(RegistrySettingsTest, OverlongDistributionAndEmptyFrameRectangleAreIgnore
     scope.setNumber(kMainSection, "Left", 100);
     scope.setNumber(kMainSection, "Right", 100);
     loadSettings();
-    EXPECT_EQ(std::string(gDistribution), "Vireon Dist. " + std::string(gSettingsVersion));
+    EXPECT_STREQ(gDistribution, "Vireon Dist. 7.33P3");
     EXPECT_FALSE(storedFrameRectValid());
 
     scope.setText(kPersonalitySection, "Distribution", "Board %s %d");
     loadSettings();
     EXPECT_STREQ(gDistribution, "Board %s %d");
+}
+
+// Earlier runs saved the caption with the settings text glued to the
+// version ("Vireon Dist. 7.33P3board"); such a stored caption gives way to
+// the built-in one, while a caption of the user's own stays.
+TEST_F(RegistrySettingsTest, StoredCaptionWithTheSettingsTextGluedOnIsRepaired)
+{
+    scope.setText(kPersonalitySection, "Distribution", "Vireon Dist. " + std::string(gSettingsVersion));
+    loadSettings();
+    EXPECT_STREQ(gDistribution, "Vireon Dist. 7.33P3");
+
+    scope.setText(kPersonalitySection, "Distribution", "Vireon Dist. 7.33P3 (lab bench)");
+    loadSettings();
+    EXPECT_STREQ(gDistribution, "Vireon Dist. 7.33P3 (lab bench)");
 }
 
 TEST_F(RegistrySettingsTest, PortIsUsedOnceAndSavedAsMinusOne)
