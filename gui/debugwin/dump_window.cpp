@@ -9,6 +9,7 @@
 #include "gui/textwin/text_position.h"
 #include "gui/textwin/window_settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint32_t gDumpPhysicalAddress = 0;
@@ -28,6 +29,8 @@ constexpr uint32_t kHelpContext = 0x1001000;
 constexpr int kPhysicalLineLimit = 0xFFF8;
 constexpr int kLogicalLineLimit = 4088;
 constexpr uint32_t kAddressMask = 0xFFFFFF;
+// The end of the physical memory the CPUs address: 1 MB.
+constexpr uint32_t kPhysicalMemoryEnd = 0x100000;
 
 // Sets a flag for its lifetime, also when an exception passes.
 class BusyScope {
@@ -89,10 +92,17 @@ void formatDumpLine(uint32_t address, const uint8_t* bytes, cTextDump* window, b
 void showMemoryDump(uint32_t address, cTextDump* window, bool toFile, std::FILE* file)
 {
     if (gDumpPhysicalMode) {
-        tcReadPhysical(address, kDumpBytes, gDumpData);
-        for (int row = 0; row < kDumpRows; ++row)
+        // Only rows of memory that exists: the board would answer bytes
+        // from address 0 under addresses past the end.
+        const uint32_t room = address < kPhysicalMemoryEnd ? kPhysicalMemoryEnd - address : 0;
+        const int rows = static_cast<int>(std::min<uint32_t>(room / kDumpRowBytes, kDumpRows));
+        if (rows > 0)
+            tcReadPhysical(address, static_cast<uint16_t>(rows * kDumpRowBytes), gDumpData);
+        for (int row = 0; row < rows; ++row)
             formatDumpLine(address + static_cast<uint32_t>(kDumpRowBytes * row), gDumpData + kDumpRowBytes * row,
                            window, toFile, file, row);
+        for (int row = rows; window && !toFile && row < kDumpRows; ++row)
+            window->setLine(row, "");
         return;
     }
     const ADDR24 start = gDumpLogicalAddress;

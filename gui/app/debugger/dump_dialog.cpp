@@ -67,6 +67,10 @@ constexpr int32_t kFlashChunk = 4096;
 constexpr uint32_t kCannotCreate = 782;
 constexpr uint32_t kBadPhysicalAddress = 4016;
 constexpr uint32_t kBadLogicalAddress = 4017;
+constexpr uint32_t kBadWindowAddress = 4053;
+// The furthest the dump window's first row goes: its rows end with the
+// physical memory, as its scroll bar does.
+constexpr uint32_t kLastWindowAddress = kPhysicalEnd - kDumpBytes;
 constexpr const char* kAddressErrorCaption = "Address Error";
 constexpr const char* kFileFilter = "Binary Files (*.bin)\0*.bin\0All Files (*.*)\0*.*\0";
 
@@ -436,13 +440,18 @@ bool cDlgDump::CanClose()
         return openFlashFile();
     if (!parseDumpAddress())
         return false;
-    addToHistory(gDumpHistory, gDumpAddressText);
     long length = 0;
     if (fileCheck_.GetCheck() == BST_CHECKED) {
         const std::string text = lengthText();
         if (!text.empty() && std::sscanf(text.c_str(), "%ld", &length) != 1)
             length = kDefaultLength;
     }
+    // A file ends with the memory; the window would show rows past it.
+    if (length <= 0 && physical && (physicalAddress_ & ~uint32_t{0xF}) > kLastWindowAddress) {
+        addressError(GetHandle(), kBadWindowAddress);
+        return false;
+    }
+    addToHistory(gDumpHistory, gDumpAddressText);
     gDumpRoot = rootRadio_.GetCheck() == BST_CHECKED ? 1 : 0;
     if (gSeparateInstData)
         gDumpCodeSpace = codeSpaceRadio_.GetCheck() == BST_CHECKED;

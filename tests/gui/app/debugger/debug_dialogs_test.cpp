@@ -2,6 +2,7 @@
 // controls against the simulated board running the debug program.
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/emission.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
 #include "compcore/input/macro_table.h"
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -179,7 +182,12 @@ TEST_F(DebugDialogTest, TheDumpAddressIsCheckedInItsModeAndMovesTheDumpWindow)
         {109, "", 4016, nullptr, 0},
         {109, "2345A", 0, "023450 ", 0x23450},
         {109, "100000", 4016, nullptr, 0},
-        {109, "FFFFF", 0, "0ffff0 ", 0xFFFF0},
+        // The window's 8 rows end with the physical memory: its last 128
+        // bytes are the furthest it goes, as its scroll bar does.
+        {109, "FFF8F", 0, "0fff80 ", 0xFFF80},
+        {109, "FFF90", 4053, nullptr, 0},
+        {109, "FFFF0", 4053, nullptr, 0},
+        {109, "FFFFF", 4053, nullptr, 0},
     };
     for (const Case& c : cases) {
         boxes.clear();
@@ -239,6 +247,14 @@ TEST_F(DebugDialogTest, TheLengthDecidesBetweenTheFileAndTheWindow)
         EXPECT_EQ(line(*window, 0), shown) << "a dump to a file leaves the window";
     }
     EXPECT_EQ(gDumpToFile, 0) << "the switch keeps its value";
+
+    // A file takes the last bytes of the memory that the window refuses,
+    // and ends with the memory.
+    const std::string last = folder.file("last.txt");
+    boxes.clear();
+    EXPECT_FALSE(dump(109, "FFFF0", last, "128"));
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(fileText(last, false), dumpLineText(0xFFFF0, boardBytes(0xFFFF0, 16).data()) + "\n");
 }
 
 TEST_F(DebugDialogTest, TheFlashCopyWritesTheWholeFlashFromPhysicalZero)
@@ -443,6 +459,8 @@ protected:
                                 "SYNTAX: int t_one();\r\nEND DESCRIPTION ***/\r\n\r\n"
                                 "/* START FUNCTION DESCRIPTION ***\r\n\r\nt_two    <T.LIB>\r\n\r\n"
                                 "SYNTAX: int t_two();\r\nEND DESCRIPTION ***/\r\n");
+        // The scan reads the names by the character classes.
+        buildCharClassTable();
         if (!gDescriptionMaster)
             createLibraryMasters();
         const std::string path = folder.file("T.LIB");
@@ -450,6 +468,7 @@ protected:
         QLibEntry* descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path.c_str()));
         scanLibrary(path.c_str(), modules, descriptions);
         registerLibraryModules(descriptions, gDescriptionMaster, false, true);
+        libraryPath = descriptions->path.text();
     }
     void TearDown() override
     {
@@ -460,6 +479,7 @@ protected:
 
     TempFolder folder;
     DialogSetupHook previousHook = nullptr;
+    std::string libraryPath;   // as the master holds it
 };
 
 TEST_F(BrowseTest, TheListFollowsTheCategoryAndADoubleClickChooses)
@@ -487,9 +507,86 @@ TEST_F(BrowseTest, TheListFollowsTheCategoryAndADoubleClickChooses)
     EXPECT_TRUE(browseForFunction(window_->GetHandle(), name));
     EXPECT_GE(gWith, 1);
     EXPECT_EQ(gWithout, 0);
-    EXPECT_EQ(name, gChosen);
-    EXPECT_NE(name.find(" in "), std::string::npos) << name;
-    EXPECT_STREQ(gBrowseSelection, gChosen.c_str());
+    EXPECT_EQ(gChosen, "t_two in T.LIB");
+    EXPECT_EQ(name, "t_two in " + libraryPath);
+    EXPECT_STREQ(gBrowseSelection, name.c_str());
+}
+
+// The entries of the function list, and whether each fits the list's width.
+struct ListedEntries {
+    std::vector<std::string> texts;
+    bool allFit = true;
+};
+ListedEntries gListed;
+
+void readFunctionList(TDialog& dialog)
+{
+    gListed = {};
+    HWND combo = item(dialog, 102);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    GetComboBoxInfo(combo, &info);
+    RECT list{};
+    GetClientRect(info.hwndList, &list);
+    HDC dc = GetDC(info.hwndList);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(combo, WM_GETFONT, 0, 0)));
+    const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char entry[512] = "";
+        ::SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+        gListed.texts.push_back(entry);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, entry, static_cast<int>(std::strlen(entry)), &size);
+        gListed.allFit = gListed.allFit && size.cx < list.right;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(info.hwndList, dc);
+}
+
+TEST_F(BrowseTest, EachLibraryShowsByItsFileNameAndTheChoiceKeepsItsWholePath)
+{
+    gScript = [](TDialog& dialog) {
+        readFunctionList(dialog);
+        dialog.CmCancel();
+    };
+    std::string name;
+    EXPECT_FALSE(browseForFunction(window_->GetHandle(), name));
+    EXPECT_EQ(gListed.texts, (std::vector<std::string>{"t_one in T.LIB", "t_two in T.LIB"}));
+    EXPECT_TRUE(gListed.allFit);
+
+    // A library of the same file name in a folder far down: the two are told
+    // apart by their whole paths, and the long one is chosen whole.
+    std::string deep = "libraries";
+    CreateDirectoryA(folder.file(deep).c_str(), nullptr);
+    for (int level = 0; level < 6; ++level) {
+        deep += "\\board-support-package-level-" + std::to_string(level);
+        CreateDirectoryA(folder.file(deep).c_str(), nullptr);
+    }
+    folder.addFile(deep + "\\T.LIB", "/* START FUNCTION DESCRIPTION ***\r\n\r\nt_deep    <T.LIB>\r\n\r\n"
+                                      "SYNTAX: int t_deep();\r\nEND DESCRIPTION ***/\r\n");
+    const std::string path = folder.file(deep + "\\T.LIB");
+    ASSERT_GT(path.size(), kBrowseSelectionSize);
+    QLibEntry* modules = gModuleMaster->libraries.add(new QLibEntry(path.c_str()));
+    QLibEntry* descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path.c_str()));
+    scanLibrary(path.c_str(), modules, descriptions);
+    registerLibraryModules(descriptions, gDescriptionMaster, false, true);
+    static std::string gDeepEntry;
+    gDeepEntry = std::string("t_deep in ") + descriptions->path.text();
+    gScript = [](TDialog& dialog) {
+        readFunctionList(dialog);
+        HWND combo = item(dialog, 102);
+        const LRESULT index = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(gDeepEntry.c_str()));
+        ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        dialog.CmOk();
+    };
+    EXPECT_TRUE(browseForFunction(window_->GetHandle(), name));
+    EXPECT_NE(std::find(gListed.texts.begin(), gListed.texts.end(), "t_one in " + libraryPath),
+              gListed.texts.end());
+    EXPECT_NE(std::find(gListed.texts.begin(), gListed.texts.end(), gDeepEntry), gListed.texts.end());
+    EXPECT_EQ(name, gDeepEntry);
+    QModEntry* entry = nullptr;
+    EXPECT_TRUE(findLibraryFunction(name.c_str(), &entry, nullptr));
 }
 
 } // namespace
