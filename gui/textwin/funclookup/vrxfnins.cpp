@@ -59,7 +59,8 @@ constexpr int kNamePlace = 108;
 constexpr int kInsertModeLabels[] = {114, 115, 116, 117, 118};
 
 // The description pane keeps 200 rows, the parameter description 100.
-constexpr uint32_t kDescRows = 200;
+// Room for a whole description block wrapped in a narrow pane.
+constexpr uint32_t kDescRows = 1024;
 constexpr uint32_t kParamDescRows = 100;
 constexpr uint32_t kWideRow = 128;
 constexpr uint32_t kFieldRow = 32;
@@ -306,30 +307,98 @@ void cHelpDisp::updateScrollRange()
         cTextCircular::updateScrollRange();
 }
 
+std::vector<std::string> wrapLine(const std::string& line, int columns)
+{
+    std::vector<std::string> rows;
+    if (columns <= 0) {
+        rows.push_back(line);
+        return rows;
+    }
+    const size_t width = static_cast<size_t>(columns);
+    size_t start = 0;
+    while (line.size() - start > width) {
+        // The last blank that fits, or the one just after the full row.
+        const size_t blank = line.rfind(' ', start + width);
+        if (blank != std::string::npos && blank > start) {
+            rows.push_back(line.substr(start, blank - start));
+            start = blank + 1;
+        } else {
+            rows.push_back(line.substr(start, width));
+            start += width;
+        }
+    }
+    rows.push_back(line.substr(start));
+    return rows;
+}
+
 void cHelpDisp::setText(const std::string& text)
 {
-    clear();
-    int row = 0;
+    lines_.clear();
     size_t start = 0;
     for (;;) {
         const size_t end = text.find('\n', start);
-        setLine(row++, text.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str());
+        lines_.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
+    laidOutColumns_ = -1;
+    layOutLines();
     setCursor(0);
     // A new text shows from its first row.
     if (top() != 1)
         vScroll(SB_TOP, 0);
 }
 
+int cHelpDisp::visibleColumns() const
+{
+    if (!scrollBars_ || !GetHandle() || cellWidth() <= 0)
+        return 0;
+    RECT client{};
+    ::GetClientRect(GetHandle(), &client);
+    return std::max(1, static_cast<int>((client.right - marginX()) / cellWidth()));
+}
+
+void cHelpDisp::layOutLines()
+{
+    const int columns = std::min(visibleColumns(), width() - 1);
+    if (columns == laidOutColumns_)
+        return;
+    laidOutColumns_ = columns;
+    const int topRow = top();
+    clear();
+    int row = 0;
+    for (const std::string& line : lines_)
+        for (const std::string& piece : wrapLine(line, columns))
+            setLine(row++, piece.c_str());
+    // A new width keeps the view near where it was.
+    if (top() != topRow && topRow > 1)
+        vScroll(SB_THUMBPOSITION, std::min(topRow, lineCount()));
+}
+
+const TResponseTable& cHelpDisp::GetResponseTable() const
+{
+    static const TResponseEntry entries[] = {
+        OnMessage(WM_SIZE, &cHelpDisp::onSizeWrapped),
+    };
+    static const TResponseTable table{&cTextCircular::GetResponseTable(), entries, sizeof entries / sizeof entries[0]};
+    return table;
+}
+
+LRESULT cHelpDisp::onSizeWrapped(WPARAM wParam, LPARAM lParam)
+{
+    onSize(wParam, lParam);
+    layOutLines();
+    return 0;
+}
+
 std::string cHelpDisp::text()
 {
     std::string result;
     std::string pending;
-    for (int line = 0; line < lineCount(); ++line) {
-        const char* row = lockLine(line);
+    const int count = scrollBars_ ? static_cast<int>(lines_.size()) : lineCount();
+    for (int line = 0; line < count; ++line) {
+        const char* row = scrollBars_ ? lines_[static_cast<size_t>(line)].c_str() : lockLine(line);
         std::string text = row ? row : "";
         text.erase(std::find_if(text.rbegin(), text.rend(), [](char c) { return c != ' '; }).base(), text.end());
         if (line > 0)
@@ -570,10 +639,11 @@ void cDlgFuncIns::readBlock()
     if (!descPane_)
         throw xFileOpen(kCannotOpenText, "", kSourceName, 1014);
     const DescriptionBlock block = readDescriptionBlock(libraryEntry_);
-    for (const std::string& line : block.paneLines)
-        descPane_->appendLine(line.c_str());
+    std::string shown;
+    for (size_t i = 0; i < block.paneLines.size(); ++i)
+        shown += (i == 0 ? "" : "\n") + block.paneLines[i];
+    descPane_->setText(shown);
     blockText_ = block.text;
-    descPane_->setCursor(0);
 }
 
 TWindow* cDlgFuncIns::liveParent() const

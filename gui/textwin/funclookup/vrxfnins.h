@@ -54,7 +54,8 @@ std::string buildCallText(const std::string& name, const std::vector<std::string
 // ---- The panes.
 
 // A ring pane in the lookup window's font and colours, with both scroll bars
-// or none.
+// or none. A pane with scroll bars wraps its lines at its width (again when
+// it is resized), so that a description reads whole.
 class cHelpDisp : public cTextCircular {
 public:
     cHelpDisp(TWindow* parent, uint32_t rows, uint32_t width, bool scrollBars);
@@ -63,17 +64,33 @@ public:
     void unlockLine(int) override {}
     void onCursorMoved() override {}
     void updateScrollRange() override;
-    // Shows the text: a row for every line, a new row at every line feed.
+    // Shows the text: a row for every line, a new row at every line feed (and,
+    // in a wrapping pane, where a line reaches the pane's right edge).
     void setText(const std::string& text);
-    // The rows joined with line feeds, trailing empty rows left out.
+    // The lines joined with line feeds, trailing empty lines left out; a
+    // wrapped line counts as one.
     std::string text();
 
 protected:
     void SetupWindow() override;
+    const TResponseTable& GetResponseTable() const override;
 
 private:
+    // The characters that fit across the pane; 0 before it has a font.
+    int visibleColumns() const;
+    // Puts the lines into the rows again, wrapped at the visible columns.
+    void layOutLines();
+    LRESULT onSizeWrapped(WPARAM wParam, LPARAM lParam);
+
     bool scrollBars_;
+    std::vector<std::string> lines_;
+    int laidOutColumns_ = -1;
 };
+
+// The rows a line takes in a pane of the given columns: cut after the last
+// blank that fits (the blank itself left out), or at the columns when no
+// blank fits. An empty line takes one empty row; no columns: the line whole.
+std::vector<std::string> wrapLine(const std::string& line, int columns);
 
 // The argument editor: an editor over a line buffer of its own whose cut and
 // paste are always allowed; a character the dialog manager asks about is

@@ -89,8 +89,10 @@ private:
     {
         ++opened_;
         HWND combo = GetDlgItem(dialog.GetHandle(), 102);
+        // The list names each library by its file name.
+        const std::string shown = browseEntryText(choice_, false);
         const LRESULT index = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>(choice_.c_str()));
+                                             reinterpret_cast<LPARAM>(shown.c_str()));
         if (choice_.empty() || index == CB_ERR) {
             dialog.CmCancel();
             return;
@@ -317,6 +319,79 @@ TEST_F(FunctionLookupTest, ALongBlockIsCutAtTheBufferAndAnEndPastTheFileIsNotTru
     longEntry->bodyEnd = 0xFFFFFF;
     EXPECT_EQ(readDescriptionBlock(longEntry).paneLines, (Lines{"long", std::string(511, 'q'), std::string(89, 'q'), "last"}))
         << "the file's last line stands where the block would end";
+}
+
+// The rows of a pane, trailing blanks cut.
+Lines paneRows(cHelpDisp& pane)
+{
+    Lines rows;
+    for (int line = 0; line + 1 < pane.lineCount(); ++line) {
+        const char* row = pane.lockLine(line);
+        std::string text = row ? row : "";
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The characters that fit across a pane.
+int paneColumns(cHelpDisp& pane)
+{
+    RECT client{};
+    GetClientRect(pane.GetHandle(), &client);
+    return (client.right - pane.marginX()) / pane.cellWidth();
+}
+
+TEST(WrapLine, CutsAfterTheLastBlankThatFitsOrAtTheWidth)
+{
+    const struct {
+        const char* line;
+        int columns;
+        Lines rows;
+    } cases[] = {
+        {"a terminating zero", 40, {"a terminating zero"}},
+        {"a terminating zero", 14, {"a terminating", "zero"}},
+        {"a terminating zero", 13, {"a terminating", "zero"}},
+        {"a terminating zero", 12, {"a", "terminating", "zero"}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"", 10, {""}},
+        {"no columns yet", 0, {"no columns yet"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapLine(c.line, c.columns), c.rows) << c.line << " in " << c.columns;
+}
+
+TEST_F(FunctionLookupTest, LongDescriptionLinesWrapAtThePanesEdgeAlsoAfterAResize)
+{
+    const std::string sentence =
+        "DESCRIPTION: Copies the characters of the source string, up to and including its terminating zero, "
+        "to the destination, which must have room for all of them; the strings must not overlap.";
+    addLibrary("WRAP.LIB", "/* START FUNCTION DESCRIPTION ***\r\nwrapped\r\n" + sentence +
+                               "\r\nEND DESCRIPTION ***/\r\n");
+    open({"wrapped"});
+    lookUp(0, 2);
+    ASSERT_NE(dialog, nullptr);
+    cHelpDisp& pane = *dialog->descPane();
+    for (const int shrink : {0, 120}) {
+        SCOPED_TRACE(shrink);
+        if (shrink) {
+            const TRect frame = dialog->GetWindowRect();
+            dialog->SetWindowPos(nullptr, 0, 0, frame.Width() - shrink, frame.Height(), SWP_NOMOVE | SWP_NOZORDER);
+            pumpMessages();
+        }
+        const int columns = paneColumns(pane);
+        ASSERT_GT(columns, 10);
+        ASSERT_LT(columns, static_cast<int>(sentence.size()));
+        const Lines rows = paneRows(pane);
+        std::string joined;
+        for (const std::string& row : rows) {
+            EXPECT_LE(static_cast<int>(row.size()), columns) << row;
+            if (row != "wrapped")
+                joined += (joined.empty() ? "" : " ") + row;
+        }
+        EXPECT_EQ(joined, sentence) << "every word shows, in its order";
+        EXPECT_EQ(pane.text(), "wrapped\n" + sentence) << "the text is the description's own";
+    }
 }
 
 struct CallCase {
