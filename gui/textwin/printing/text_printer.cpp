@@ -149,6 +149,10 @@ bool TMyPrinter::Print(TWindow* target, TPrintout& printout, bool prompt)
     window->EnableWindow(false);
     SetAbortProc(dc->GetHdc(), printerAbortProc);
 
+    // The window counts its pages on the chosen printer's page: the range
+    // comes from that count, not from the default printer's, whose fonts
+    // and page may give another.
+    printout.BeginPrinting();
     int first = 1;
     int last = INT_MAX;
     bool allPages = false;
@@ -196,7 +200,6 @@ bool TMyPrinter::runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abo
     if (!(data_.Flags & PD_COLLATE) && data_.Copies > 1)
         perPass = askCopiesPerPass(hdc, data_.Copies);
 
-    printout.BeginPrinting();
     if (!printout.HasPage(first))
         return false;
     int copiesLeft = std::max(data_.Copies, 1);

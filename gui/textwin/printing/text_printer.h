@@ -20,7 +20,8 @@ public:
     static const TRect kMargins;
 
 private:
-    // Runs the passes of copies over the page range; the job's status in
+    // Runs the passes of copies over the page range (the printout has begun,
+    // its pages counted on this printer); the job's status in
     // error_. False, with nothing sent to the printer, when the first page
     // asked for lies past the text's end.
     bool runJob(TPrintout& printout, TPrintDC& dc, TPrinterAbortDlg& abort, int first, int last,

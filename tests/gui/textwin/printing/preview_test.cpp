@@ -251,6 +251,9 @@ TEST_F(ChosenPrinterTest, EachPageIsLaidOutOnTheChosenPrintersPage)
     ASSERT_TRUE(print(*window_, screenDefault));
     EXPECT_EQ(window_->linesPerPage(), lines);
     EXPECT_EQ(gChosen.startPages, pages);
+    // Every page the chosen printer's layout has, whatever the screen's
+    // fonts make of the default's count.
+    EXPECT_EQ(gChosen.startPages, window_->pageCount());
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
