@@ -1,6 +1,8 @@
 // Times the stdio window filling with program output: 1,000 lines, once
 // plain and once with each line in another colour (an ANSI colour change at
-// its start), from the first byte until the window has painted them.
+// its start), from the first byte until the window has painted them; then
+// the same into a window whose ring of rows is already full (every line
+// drops the oldest row).
 //   stdio_colour.exe [--runs N] [--lines N]
 #include "bench/window_bench.h"
 #include "gui/debugwin/vrxstdio.h"
@@ -48,7 +50,14 @@ std::string output(int lines, bool coloured)
 
 // One run: a fresh window, the bytes in the messages they arrive in from the
 // board, and the paint of what they show; milliseconds.
-double runOnce(TWindow& host, const std::string& bytes)
+void putInMessages(cTextStdio& terminal, const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at < bytes.size(); at += kMessageBytes)
+        terminal.putTerminalBytes(data + at, std::min(kMessageBytes, bytes.size() - at));
+}
+
+double runOnce(TWindow& host, const std::string& bytes, const std::string& filling)
 {
     auto terminal = std::make_unique<cTextStdio>(&host);
     terminal->Attr.X = 0;
@@ -58,11 +67,12 @@ double runOnce(TWindow& host, const std::string& bytes)
     terminal->Create();
     terminal->Show(SW_SHOWNORMAL);
     terminal->clear();
+    // A full ring first, untimed.
+    putInMessages(*terminal, filling);
+    terminal->UpdateWindow();
     pumpMessages();
     const double start = benchMs();
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (size_t at = 0; at < bytes.size(); at += kMessageBytes)
-        terminal->putTerminalBytes(data + at, std::min(kMessageBytes, bytes.size() - at));
+    putInMessages(*terminal, bytes);
     terminal->UpdateWindow();
     pumpMessages();
     const double elapsed = benchMs() - start;
@@ -102,12 +112,16 @@ int main(int argc, char** argv)
 
     TWindow* host = showHostWindow("stdio benchmark");
 
-    for (const bool coloured : {false, true}) {
-        const std::string bytes = output(lines, coloured);
-        std::vector<double> times;
-        for (int run = 0; run < runs; ++run)
-            times.push_back(runOnce(*host, bytes));
-        report(coloured ? "coloured" : "plain", lines, times);
+    for (const bool full : {false, true}) {
+        std::printf("%s\n", full ? "into a full ring of 10,000 rows:" : "into a fresh window:");
+        for (const bool coloured : {false, true}) {
+            const std::string bytes = output(lines, coloured);
+            const std::string filling = full ? output(static_cast<int>(gStdioOptions.maxRows), coloured) : "";
+            std::vector<double> times;
+            for (int run = 0; run < runs; ++run)
+                times.push_back(runOnce(*host, bytes, filling));
+            report(coloured ? "coloured" : "plain", lines, times);
+        }
     }
     std::fflush(stdout);
     return 0;

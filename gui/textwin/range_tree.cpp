@@ -4,6 +4,8 @@
 
 #include <new>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 cRangeData* cColorPair::clone() const
 {
@@ -123,10 +125,84 @@ cRangeNode* cRangeTree::splitLeaf(cRangeNode* leaf, uint32_t k)
     inner->right = right;
     leaf->parent = inner;
     right->parent = inner;
+    int depth = 0;
+    for (const cRangeNode* n = right; n->parent && depth <= kRebalanceDepth; n = n->parent)
+        ++depth;
+    deep_ = deep_ || depth > kRebalanceDepth;
     return right;
 }
 
 void cRangeTree::set(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data)
+{
+    setStretch(start, end, std::move(data));
+    balanceIfDeep();
+}
+
+void cRangeTree::assign(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data)
+{
+    assignStretch(start, end, std::move(data));
+    balanceIfDeep();
+}
+
+void cRangeTree::balanceIfDeep()
+{
+    if (!deep_)
+        return;
+    deep_ = false;
+    rebalance();
+}
+
+namespace {
+
+// Links the leaves [first, last) under the inner nodes between them, each
+// inner node holding the boundary between its neighbouring leaves: a tree
+// of logarithmic depth over the same stretches.
+cRangeNode* buildBalanced(std::vector<cRangeNode*>& leaves, std::vector<cRangeNode*>& inner, size_t first,
+                          size_t last)
+{
+    if (last - first == 1)
+        return leaves[first];
+    const size_t middle = first + (last - first) / 2;
+    cRangeNode* node = inner[middle - 1];
+    node->left = buildBalanced(leaves, inner, first, middle);
+    node->right = buildBalanced(leaves, inner, middle, last);
+    node->left->parent = node;
+    node->right->parent = node;
+    return node;
+}
+
+} // namespace
+
+void cRangeTree::rebalance()
+{
+    // In order, leaves and inner nodes alternate: leaf 0, the boundary
+    // between leaves 0 and 1, leaf 1, and so on.
+    std::vector<cRangeNode*> leaves;
+    std::vector<cRangeNode*> inner;
+    std::vector<cRangeNode*> pending;
+    for (cRangeNode* node = root_; node || !pending.empty();) {
+        if (node && !node->isLeaf()) {
+            pending.push_back(node);
+            node = node->left;
+            continue;
+        }
+        if (node) {
+            leaves.push_back(node);
+            node = nullptr;
+            continue;
+        }
+        node = pending.back();
+        pending.pop_back();
+        inner.push_back(node);
+        node = node->right;
+    }
+    if (leaves.size() != inner.size() + 1)
+        return;
+    root_ = buildBalanced(leaves, inner, 0, leaves.size());
+    root_->parent = nullptr;
+}
+
+void cRangeTree::setStretch(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data)
 {
     uint32_t leafStart = 0;
     uint32_t leafEnd = 0;
@@ -144,7 +220,7 @@ void cRangeTree::set(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> d
         splitLeaf(target, end);   // when this fails the value reaches the stretch's end
 }
 
-void cRangeTree::assign(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data)
+void cRangeTree::assignStretch(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data)
 {
     // Down to the leaf holding the whole range, or to the highest node whose
     // boundary lies within [start, end].

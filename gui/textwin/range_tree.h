@@ -62,6 +62,10 @@ public:
     // past either end keeps its value outside the range, and an equal value
     // on either side merges with the range.
     void assign(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data);
+    // How far a leaf may lie below the root before the tree is rebuilt
+    // balanced: stretches added one after another at the end (a terminal's
+    // coloured lines) would otherwise make a chain as long as the text.
+    static constexpr int kRebalanceDepth = 48;
     // Removes the value of the coloured stretch that starts exactly at the
     // position and merges it with uncoloured neighbours; answers the
     // stretch's end, 0 when nothing was removed.
@@ -85,6 +89,13 @@ private:
     void removeBetween(cRangeNode* left, cRangeNode* right, cRangeNode* separator, bool keepRight);
     void replaceNode(cRangeNode* node, cRangeNode* replacement);
     static void deleteTree(cRangeNode* node);
+    void setStretch(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data);
+    void assignStretch(uint32_t start, uint32_t end, std::unique_ptr<cRangeData> data);
+    // Rebuilds the tree balanced (same stretches, same nodes) when a split
+    // went deeper than kRebalanceDepth.
+    void balanceIfDeep();
+    void rebalance();
 
     cRangeNode* root_;
+    bool deep_ = false;
 };

@@ -56,12 +56,17 @@ void cTextCircular::setLine(int line, const char* text)
         return;
     if (line >= count_)
         setLineCount(line + 1);
+    writeRow(line, text);
+    invalidateRange(textPosition(line, 0), textPosition(line, width_));
+}
+
+void cTextCircular::writeRow(int line, const char* text)
+{
     char* target = row(line);
     const size_t length = std::min(std::strlen(text), static_cast<size_t>(width_ - 1));
     std::memcpy(target, text, length);
     target[length] = 0;
     target[width_] = 0;
-    invalidateRange(textPosition(line, 0), textPosition(line, width_));
 }
 
 void cTextCircular::setLineCount(int count)
@@ -91,15 +96,38 @@ void cTextCircular::appendLine(const char* text)
 {
     if (count_ < capacity_) {
         setLine(count_, text);
-    } else {
-        setLine(0, text);
+    } else if (text) {
+        // The oldest row takes the text; it shows as the last line once the
+        // ring has turned.
+        writeRow(0, text);
         head_ = (head_ + 1) % capacity_;
         shiftColorRanges(-1);
         shiftSelectionUp();
-        if (GetHandle())
-            Invalidate(true);
+        showRowsMovedUp();
+        // The new text is in the last line now, where the old last line's
+        // picture moved up from.
+        invalidateRange(textPosition(count_ - 1, 0), textPosition(count_ - 1, width_));
     }
     setCursor(textPosition(count_ - 1, 0));
+}
+
+void cTextCircular::showRowsMovedUp()
+{
+    if (!GetHandle() || cellHeight() <= 0)
+        return;
+    // Every line moved up one row under a fixed view: the pixels move with
+    // them and only the row that comes in at the bottom is painted, instead
+    // of the whole window for every line. The area still waiting for its
+    // paint moves too, whether or not the window system moves it itself.
+    const HWND window = GetHandle();
+    HRGN waiting = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetUpdateRgn(window, waiting, FALSE);
+    ScrollWindowEx(window, 0, -cellHeight(), nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    if (kind != NULLREGION && kind != ERROR) {
+        OffsetRgn(waiting, 0, -cellHeight());
+        InvalidateRgn(window, waiting, FALSE);
+    }
+    DeleteObject(waiting);
 }
 
 void cTextCircular::shiftSelectionUp()

@@ -48,6 +48,10 @@ protected:
 private:
     // The selection follows its text up one row when the oldest row goes.
     void shiftSelectionUp();
+    // The window's picture follows its lines up one row.
+    void showRowsMovedUp();
+    // Copies at most width - 1 characters of the text into the line's row.
+    void writeRow(int line, const char* text);
     char* row(int line) const { return rows_.get() + static_cast<size_t>((line + head_) % capacity_) * (width_ + 1); }
 
     std::unique_ptr<char[]> rows_;

@@ -177,8 +177,8 @@ TEST_F(StdioTest, TheLastRowScrollsWithItsColours)
 TEST_F(StdioTest, OutputInRunsLeavesWhatAFullRepaintDraws)
 {
     // Enough coloured lines to scroll the window many times, whether they
-    // come a byte at a time, in the board's messages or as one run.
-    gStdioOptions.maxRows = 200;
+    // come a byte at a time, in the board's messages or as one run; in a
+    // ring with room for them and in one they fill many times over.
     std::string output;
     for (int row = 0; row < 60; ++row)
         output += "\x1b[3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\r\n";
@@ -188,42 +188,51 @@ TEST_F(StdioTest, OutputInRunsLeavesWhatAFullRepaintDraws)
         const char* name;
         size_t run;
     } cases[] = {{"a byte at a time", 1}, {"in messages", 128}, {"one run", output.size()}};
-    int firstTop = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        open();
-        // No caret to blink between the pictures.
-        SetFocus(testHost().GetHandle());
-        // The window paints between runs, as between the board's messages.
-        for (size_t at = 0; at < output.size(); at += c.run) {
-            terminal_->putTerminalBytes(bytes + at, std::min(c.run, output.size() - at));
-            pumpMessages();
-        }
-        // The view followed the cursor as far as it does for single bytes.
-        EXPECT_EQ(terminal_->cursorLine(), terminal_->bottom() - 3);
-        if (firstTop == 0)
-            firstTop = terminal_->top();
-        EXPECT_EQ(terminal_->top(), firstTop);
+    for (const int rows : {200, 24}) {
+        gStdioOptions.maxRows = rows;
+        int firstTop = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(rows);
+            open();
+            // No caret to blink between the pictures.
+            SetFocus(testHost().GetHandle());
+            // The window paints between runs, as between the board's messages.
+            for (size_t at = 0; at < output.size(); at += c.run) {
+                terminal_->putTerminalBytes(bytes + at, std::min(c.run, output.size() - at));
+                pumpMessages();
+            }
+            // The view followed the cursor as far as it does for single bytes
+            // (in a full ring, the view ends with the ring).
+            if (rows == 200) {
+                EXPECT_EQ(terminal_->cursorLine(), terminal_->bottom() - 3);
+            }
+            EXPECT_GE(terminal_->cursorLine() + 1, terminal_->top());
+            EXPECT_LT(terminal_->cursorLine() + 1, terminal_->bottom());
+            if (firstTop == 0)
+                firstTop = terminal_->top();
+            EXPECT_EQ(terminal_->top(), firstTop);
 
-        // The whole window, its scroll bars as well. The reference: the
-        // client painted whole and the bar drawn anew at its place (moved
-        // away and back, since an unchanged place is not drawn).
-        const HWND window = terminal_->GetHandle();
-        const WindowCapture shown(window, true, false);
-        const int place = GetScrollPos(window, SB_VERT);
-        SetScrollPos(window, SB_VERT, place - 1, TRUE);
-        SetScrollPos(window, SB_VERT, place, TRUE);
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        pumpMessages();
-        const WindowCapture repainted(window, true, false);
-        ASSERT_EQ(shown.width(), repainted.width());
-        ASSERT_EQ(shown.height(), repainted.height());
-        int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                differing += shown.pixel(x, y) != repainted.pixel(x, y);
-        EXPECT_EQ(differing, 0) << shown.keepForInspection("stdio_runs_shown.bmp")
-                                << repainted.keepForInspection("stdio_runs_repainted.bmp");
+            // The whole window, its scroll bars as well. The reference: the
+            // client painted whole and the bar drawn anew at its place (moved
+            // away and back, since an unchanged place is not drawn).
+            const HWND window = terminal_->GetHandle();
+            const WindowCapture shown(window, true, false);
+            const int place = GetScrollPos(window, SB_VERT);
+            SetScrollPos(window, SB_VERT, place - 1, TRUE);
+            SetScrollPos(window, SB_VERT, place, TRUE);
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            pumpMessages();
+            const WindowCapture repainted(window, true, false);
+            ASSERT_EQ(shown.width(), repainted.width());
+            ASSERT_EQ(shown.height(), repainted.height());
+            int differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    differing += shown.pixel(x, y) != repainted.pixel(x, y);
+            EXPECT_EQ(differing, 0) << shown.keepForInspection("stdio_runs_shown.bmp")
+                                    << repainted.keepForInspection("stdio_runs_repainted.bmp");
+        }
     }
 }
 

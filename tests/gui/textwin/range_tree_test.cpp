@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -228,6 +229,52 @@ TEST(RangeTreeRandom, AgreesWithAListOfStretches)
                 ASSERT_EQ(end, oEnd) << "step " << step << " after " << what << " at " << p;
             }
     }
+}
+
+int depthOf(const cRangeNode* node)
+{
+    if (!node || node->isLeaf())
+        return 0;
+    return 1 + std::max(depthOf(node->left), depthOf(node->right));
+}
+
+// A terminal's coloured output: a stretch added at the end of every line,
+// and, once the ring of rows is full, the oldest line dropped by a shift.
+// The tree stays shallow (a chain as long as the text made each look-up at
+// the end cost as many steps as there were lines) and keeps every stretch.
+TEST(RangeTreeTerminal, StretchesAddedAtTheEndKeepTheTreeShallowAndRight)
+{
+    cRangeTree tree;
+    Oracle oracle;
+    const COLORREF colours[] = {kA, kB, RGB(7, 8, 9)};
+    constexpr int kRing = 600;
+    int lines = 0;
+    for (int written = 0; written < 1500; ++written) {
+        if (lines == kRing) {
+            tree.shift(-0x10000);
+            oracle.shift(-0x10000);
+            --lines;
+        }
+        const COLORREF colour = colours[written % 3];
+        const uint32_t start = textPosition(lines, 0);
+        const uint32_t end = textPosition(lines, 40 + written % 7);
+        tree.assign(start, end, pair(colour));
+        oracle.assign(start, end, colour);
+        ++lines;
+        if (written % 100 == 0) {
+            ASSERT_LE(depthOf(tree.root()), cRangeTree::kRebalanceDepth + 1) << "line " << written;
+        }
+    }
+    for (int line = 0; line <= kRing; ++line)
+        for (const int column : {0, 39, 44, 46, 47}) {
+            const uint32_t p = textPosition(line, column);
+            uint32_t end = 0;
+            const cRangeData* data = nullptr;
+            tree.query(p, &end, &data);
+            auto [oStart, oEnd, oColour] = oracle.holding(p);
+            ASSERT_EQ(data ? static_cast<const cColorPair*>(data)->text : 0, oColour) << line << ":" << column;
+            ASSERT_EQ(end, oEnd) << line << ":" << column;
+        }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -107,6 +108,63 @@ TEST(RingTest, RangesMoveWithTheRing)
     EXPECT_FALSE(ranges->query(textPosition(0, 1))) << "the range of the dropped line is gone";
     EXPECT_EQ(lineOf(ring, 2), "three");
     EXPECT_EQ(ring.getCursor(), textPosition(2, 0));
+}
+
+std::set<int> gDrawnLines;
+void noteDrawnLine(int line, int, int, COLORREF, COLORREF)
+{
+    gDrawnLines.insert(line);
+}
+
+// Once the ring is full, every appended line moves the others up under the
+// view: the window moves its picture and paints only the strip that comes in
+// at the bottom, and what it shows is what a full repaint draws, coloured
+// rows as well; in a ring longer than the window and in one the window shows
+// whole.
+TEST(RingTest, AFullRingPaintsOnlyTheNewRowAndShowsWhatAFullRepaintDraws)
+{
+    for (const int capacity : {40, 8}) {
+        SCOPED_TRACE(capacity);
+        RingWindow ring(static_cast<uint32_t>(capacity), 32);
+        ring.setFont(testFont());
+        showTestWindow(ring);
+        for (int i = 0; i < capacity; ++i)
+            ring.appendLine(("line " + std::to_string(i)).c_str());
+        SetFocus(testHost().GetHandle());
+        pumpMessages();
+        ring.UpdateWindow();
+        ASSERT_GT(ring.bottom() - ring.top(), 9);
+
+        for (int i = capacity; i < capacity + 20; ++i) {
+            gDrawnLines.clear();
+            const DrawRunObserver previous = setDrawRunObserver(noteDrawnLine);
+            ring.appendLine(("line " + std::to_string(i)).c_str());
+            const int line = ring.lineCount() - 2;
+            if (i % 3 == 0)
+                ring.setColorRange(textPosition(line, 0), textPosition(line, 4), RGB(0, 0, 160), RGB(255, 255, 0), true);
+            ring.UpdateWindow();
+            setDrawRunObserver(previous);
+            // Only from the new line down: the rows above moved as pixels.
+            ASSERT_FALSE(gDrawnLines.empty()) << "line " << i;
+            EXPECT_GE(*gDrawnLines.begin(), line) << "line " << i;
+        }
+        EXPECT_EQ(lineOf(ring, capacity - 1), "line " + std::to_string(capacity + 19));
+
+        const WindowCapture shown(ring.GetHandle(), false, false);
+        RedrawWindow(ring.GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        pumpMessages();
+        const WindowCapture repainted(ring.GetHandle(), false, false);
+        ASSERT_EQ(shown.width(), repainted.width());
+        ASSERT_EQ(shown.height(), repainted.height());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != repainted.pixel(x, y);
+        EXPECT_EQ(differing, 0) << shown.keepForInspection("ring_full_shown.bmp")
+                                << repainted.keepForInspection("ring_full_repainted.bmp");
+        ring.Destroy();
+        pumpMessages();
+    }
 }
 
 class RingCopyTest : public testing::Test {
