@@ -375,8 +375,8 @@ TEST_F(FunctionLookupTest, LongDescriptionLinesWrapAtThePanesEdgeAlsoAfterAResiz
     for (const int shrink : {0, 120}) {
         SCOPED_TRACE(shrink);
         if (shrink) {
-            const TRect frame = dialog->GetWindowRect();
-            dialog->SetWindowPos(nullptr, 0, 0, frame.Width() - shrink, frame.Height(), SWP_NOMOVE | SWP_NOZORDER);
+            const TRect frame = pane.GetWindowRect();
+            pane.SetWindowPos(nullptr, 0, 0, frame.Width() - shrink, frame.Height(), SWP_NOMOVE | SWP_NOZORDER);
             pumpMessages();
         }
         const int columns = paneColumns(pane);
