@@ -46,6 +46,7 @@ constexpr std::uint8_t kInterruptBits = 0x03;
 constexpr int kSendRegistersBit = 3;
 constexpr int kStoppedMode = 1;
 constexpr int kRunningMode = 2;
+constexpr std::uint16_t kStackWordsAfterStart = 16;
 constexpr std::uint32_t kProgramEndedText = 4034;
 constexpr std::uint32_t kRunAfterEndText = 4035;
 constexpr std::uint32_t kRunAfterEndCaption = 4036;
@@ -161,6 +162,20 @@ void noteProgramEnd(cMainWindow& window)
     }
 }
 
+// The start's answer brings only the registers, not what a stop during a
+// run brings with it: the open watch and stack windows ask for their part,
+// so that the first stop of a run shows values as every later one does.
+void fillWindowsAfterStart()
+{
+    cMainWindow* window = gMainWindow;
+    if (!window)
+        return;
+    if (cTextStack* stack = window->openStackWindow(0))
+        showStackFromMemory(*stack, gTargetRegisters, kStackWordsAfterStart);
+    if (cTextWatch* watch = window->openWatchWindow(0); watch && targetCanWatch())
+        watch->runWatches();
+}
+
 void runStopChain(std::uint16_t status)
 {
     cMainWindow* window = gMainWindow;
@@ -234,7 +249,9 @@ std::uint16_t startProgram()
     tcStartProgram();
     tcSetRetries(retries);
     tcSetTimeout(timeout);
-    return checkStop() ? 1 : 0;
+    const bool started = checkStop();
+    fillWindowsAfterStart();
+    return started ? 1 : 0;
 }
 
 int runProgram()
