@@ -155,11 +155,8 @@ void noteProgramEnd(cMainWindow& window)
     const std::string line = formatNumberedText(kProgramEndedText, readExitCode());
     if (gStatusBar)
         gStatusBar->setMessage(line.c_str());
-    if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow)) {
-        const std::string text = "\r\n" + line + "\r\n";
-        for (char c : text)
-            stdio->putTerminalByte(static_cast<std::uint8_t>(c));
-    }
+    if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow))
+        stdio->writeNotice(line);
 }
 
 // The start's answer brings only the registers, not what a stop during a
