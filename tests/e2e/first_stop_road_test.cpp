@@ -1,7 +1,8 @@
 // The first stop of a run on the user's road: after every compile to the
 // board (F5, from edit mode and again while debugging) and after Reset
 // Program, the watch window shows each watch's type and value, globals
-// too, and the stack window lists the stack, without a step first.
+// too, and the stack window lists the stack, without a step first; the
+// stopped line is in view with no debug window over it.
 #include "tests/e2e/blink_session.h"
 
 #include "gui/debugwin/stack_window.h"
@@ -53,6 +54,28 @@ protected:
                 return true;
         return false;
     }
+    // No visible debug window above the editor lies over the stopped line,
+    // and the line is within the editor's view.
+    bool stoppedLineSeen()
+    {
+        const int line = static_cast<int>(window->executionPos >> 16) + 1;
+        if (line < editor->top() || line >= editor->bottom() - 1)
+            return false;
+        RECT client{};
+        GetClientRect(editor->GetHandle(), &client);
+        const int y = static_cast<int>(editor->cellHeight()) * (line - editor->top());
+        RECT lineRect{client.left, y, client.right, y + static_cast<int>(editor->cellHeight())};
+        MapWindowPoints(editor->GetHandle(), nullptr, reinterpret_cast<POINT*>(&lineRect), 2);
+        for (HWND above = GetWindow(editorFrame->GetHandle(), GW_HWNDPREV); above;
+             above = GetWindow(above, GW_HWNDPREV)) {
+            RECT placed{};
+            RECT overlap{};
+            GetWindowRect(above, &placed);
+            if (IsWindowVisible(above) && IntersectRect(&overlap, &placed, &lineRect))
+                return false;
+        }
+        return true;
+    }
     testing::AssertionResult valuesShown(const std::string& after)
     {
         return await("the watches and the stack show values at the first stop " + after,
@@ -82,9 +105,11 @@ TEST_F(FirstStopRoad, WatchesAndTheStackShowValuesAtTheFirstStopOfEveryRun)
     ASSERT_EQ(window->debugMode(), 0) << shown();
     ASSERT_TRUE(compileAndRun());
     EXPECT_TRUE(valuesShown("after F5 from edit mode"));
+    EXPECT_TRUE(stoppedLineSeen()) << "the stopped line lies under a debug window";
 
     ASSERT_TRUE(compileAndRun());
     EXPECT_TRUE(valuesShown("after F5 while debugging"));
+    EXPECT_TRUE(stoppedLineSeen()) << "the stopped line lies under a debug window";
 
     menu(kResetProgram);
     ASSERT_TRUE(await("Reset stands at the first statement", [this] { return standsAt("/* first */"); }));

@@ -29,6 +29,7 @@
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 
+#include <algorithm>
 #include <string>
 
 bool gStartingProgram = false;
@@ -171,6 +172,34 @@ void fillWindowsAfterStart()
         showStackFromMemory(*stack, gTargetRegisters, kStackWordsAfterStart);
     if (cTextWatch* watch = window->openWatchWindow(0); watch && targetCanWatch())
         watch->runWatches();
+}
+
+// The stopped line is seen at every stop: scrolled into the editor's view
+// (the caret is left where it is after a compile), and a debug window kept
+// above the editor that lies over the line goes below the editor, keeping
+// its place.
+void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view)
+{
+    const int line = positionLine(window.executionPos) + 1;
+    const int shown = std::max(view.bottom() - view.top() - 1, 1);
+    if (line < view.top() || line >= view.top() + shown)
+        view.vScroll(SB_THUMBPOSITION, std::max(line - shown / 2, 1));
+    RECT client{};
+    GetClientRect(view.GetHandle(), &client);
+    const int y = static_cast<int>(view.cellHeight()) * (line - view.top());
+    RECT lineRect{client.left, y, client.right, y + static_cast<int>(view.cellHeight())};
+    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&lineRect), 2);
+    for (int which = kWatchWindow; which < kDebugWindowCount; ++which) {
+        cFrame* debug = window.debugFrame(static_cast<DebugWindow>(which));
+        if (!debug || !debug->GetHandle() || !debug->IsWindowVisible())
+            continue;
+        RECT placed{};
+        RECT overlap{};
+        GetWindowRect(debug->GetHandle(), &placed);
+        if (IntersectRect(&overlap, &placed, &lineRect))
+            ::SetWindowPos(debug->GetHandle(), frame.GetHandle(), 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void runStopChain(std::uint16_t status)
@@ -375,6 +404,7 @@ void showExecutionPoint()
     window->activateFrame(frame, kActivateWindow);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     window->keepDebugWindowsAbove(frame);
+    uncoverExecutionLine(*window, *frame, view);
     frame->SetFocus();
 }
 
