@@ -30,7 +30,9 @@
 #include "platform/services/resource_strings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 bool gStartingProgram = false;
 bool gStartingAfterCompile = false;
@@ -174,21 +176,21 @@ void fillWindowsAfterStart()
         watch->runWatches();
 }
 
-// The stopped line is seen at every stop: scrolled into the editor's view
-// (the caret is left where it is after a compile), and a debug window kept
-// above the editor that lies over the line goes below the editor, keeping
-// its place.
-void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view)
+// The screen rectangle of the editor's visible row (0 = the top row).
+RECT editorRowRect(cTextEdit& view, int row)
 {
-    const int line = positionLine(window.executionPos) + 1;
-    const int shown = std::max(view.bottom() - view.top() - 1, 1);
-    if (line < view.top() || line >= view.top() + shown)
-        view.vScroll(SB_THUMBPOSITION, std::max(line - shown / 2, 1));
     RECT client{};
     GetClientRect(view.GetHandle(), &client);
-    const int y = static_cast<int>(view.cellHeight()) * (line - view.top());
-    RECT lineRect{client.left, y, client.right, y + static_cast<int>(view.cellHeight())};
-    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&lineRect), 2);
+    const int height = static_cast<int>(view.cellHeight());
+    RECT rect{client.left, row * height, client.right, (row + 1) * height};
+    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The visible debug windows that lie over the rectangle.
+std::vector<HWND> debugWindowsOver(cMainWindow& window, const RECT& rect)
+{
+    std::vector<HWND> over;
     for (int which = kWatchWindow; which < kDebugWindowCount; ++which) {
         cFrame* debug = window.debugFrame(static_cast<DebugWindow>(which));
         if (!debug || !debug->GetHandle() || !debug->IsWindowVisible())
@@ -196,10 +198,33 @@ void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& vie
         RECT placed{};
         RECT overlap{};
         GetWindowRect(debug->GetHandle(), &placed);
-        if (IntersectRect(&overlap, &placed, &lineRect))
-            ::SetWindowPos(debug->GetHandle(), frame.GetHandle(), 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (IntersectRect(&overlap, &placed, &rect))
+            over.push_back(debug->GetHandle());
     }
+    return over;
+}
+
+// The stopped line is seen at every stop (the caret is left where it is
+// after a compile): the editor scrolls it onto a row that no debug window
+// covers, nearest to where it would show; when every row is covered, the
+// windows over its row go below the editor, keeping their places.
+void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view)
+{
+    const int line = positionLine(window.executionPos) + 1;
+    const int rows = std::max(view.bottom() - view.top() - 1, 1);
+    const int wanted = line >= view.top() && line < view.top() + rows ? line - view.top() : rows / 2;
+    int best = -1;
+    for (int row = 0; row < rows; ++row) {
+        if (line - row < 1 || !debugWindowsOver(window, editorRowRect(view, row)).empty())
+            continue;
+        if (best < 0 || std::abs(row - wanted) < std::abs(best - wanted))
+            best = row;
+    }
+    const int row = best >= 0 ? best : std::min(wanted, line - 1);
+    if (line - row != view.top())
+        view.vScroll(SB_THUMBPOSITION, line - row);
+    for (HWND over : debugWindowsOver(window, editorRowRect(view, line - view.top())))
+        ::SetWindowPos(over, frame.GetHandle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void runStopChain(std::uint16_t status)
