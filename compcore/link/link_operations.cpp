@@ -198,6 +198,11 @@ int linkClose()
     }
 }
 
+bool linkReaderEnded()
+{
+    return gCurrentConnection && !gCurrentConnection->readerRunning();
+}
+
 int linkAbort()
 {
     if (gCurrentConnection && gLinkBusy != 0) {

@@ -26,6 +26,9 @@ bool linkOptionsChanged(HWND owner, const TCOptionsType& options, int mode);
 int linkOpen(HWND owner, TCOptionsType options, int mode, PassPhraseProvider provider);
 int linkClose();
 int linkAbort();
+// The current link's reader has ended (the other side closed the link):
+// every request on it fails at once.
+bool linkReaderEnded();
 // Errors of the mode switch are thrown to the caller as xConnectionErr.
 void linkSetMode(int mode);
 int linkGetMode();

@@ -139,6 +139,11 @@ bool tcIsConnected()
     return gTcState.linkOpen;
 }
 
+bool tcLinkLost()
+{
+    return gTcState.linkOpen && linkReaderEnded();
+}
+
 void tcAbort()
 {
     linkAbort();

@@ -55,6 +55,8 @@ constexpr std::int32_t kTcErrorLine = 1714;
 // ---- Connection and link control.
 void tcOpenConnection(HWND owner, TCOptionsType options, int mode, PassPhraseProvider provider);
 bool tcIsConnected();
+// The link is open but its other side has gone: the next request fails.
+bool tcLinkLost();
 void tcAbort();
 void tcCloseConnection();
 void tcInstallTraceHooks();

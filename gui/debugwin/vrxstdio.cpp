@@ -66,10 +66,8 @@ cTextStdio* stdioWindowForOutput()
     cTextStdio* window = nullptr;
     if (host)
         window = host->openStdioWindow(gStdioAutoOpen && gSession.clearOnOutput ? kOpenAndActivate : 0);
-    if (window && gSession.clearOnOutput) {
-        window->clear();
-        window->moveTerminalCursor(0, 0);
-    }
+    if (window && gSession.clearOnOutput)
+        window->startRun();
     gSession.clearOnOutput = false;
     return window;
 }
@@ -109,10 +107,7 @@ cTextStdio::cTextStdio(TWindow* parent)
     // lives by what it got.
     gStdioOptions.maxRows = capacity();
     blankRow_.assign(static_cast<size_t>(width()), ' ');
-    if (gStdioOptions.dosColors)
-        usePaletteDefaults();
-    else
-        useWindowColours();
+    useDefaultColours();
 }
 
 cTextStdio::~cTextStdio() = default;
@@ -141,6 +136,28 @@ void cTextStdio::usePaletteDefaults()
 {
     textSetting_ = &gStdioPalette[kLightGrey];
     backgroundSetting_ = &gStdioPalette[kBlack];
+}
+
+void cTextStdio::useDefaultColours()
+{
+    if (gStdioOptions.dosColors)
+        usePaletteDefaults();
+    else
+        useWindowColours();
+}
+
+void cTextStdio::resetTerminalState()
+{
+    state_ = 0;
+    parameterLength_ = 0;
+    parameter_[0] = 0;
+    leadByte_ = 0;
+    previousByte_ = 0;
+    attribute_ = 0;
+    wrap_ = 1;
+    savedLine_ = 0;
+    savedColumn_ = 0;
+    useDefaultColours();
 }
 
 COLORREF cTextStdio::resolve(const ColorSetting* setting) const
@@ -182,6 +199,23 @@ public:
 private:
     cTextStdio& window_;
 };
+
+void cTextStdio::startRun()
+{
+    OutputRun run(*this);
+    resetTerminalState();
+    clear();
+    moveTerminalCursor(0, 0);
+}
+
+void cTextStdio::writeNotice(const std::string& text)
+{
+    OutputRun run(*this);
+    resetTerminalState();
+    const std::string line = "\r\n" + text + "\r\n";
+    for (char c : line)
+        takeByte(static_cast<uint8_t>(c));
+}
 
 void cTextStdio::putTerminalBytes(const uint8_t* bytes, size_t count)
 {
@@ -234,6 +268,11 @@ void cTextStdio::showOutput()
 
 void cTextStdio::clear()
 {
+    // The screen is blank: the cursor belongs at its top, and a scroll that
+    // a run of output still held back belongs to the rows before the clear.
+    cursorLine_ = 0;
+    cursorColumn_ = 0;
+    pendingScroll_ = 0;
     cTextCircular::clear();
     cellCharacter_ = ' ';
     replaceColorRange(0, textPosition(kLastScreenLine, 0), currentBackground(), currentText(), GetHandle() != nullptr);
@@ -542,10 +581,7 @@ void cTextStdio::setGraphicRendition()
         const bool bright = (attribute_ & kBright) != 0;
         if (number == 0) {
             attribute_ = 0;
-            if (gStdioOptions.dosColors)
-                usePaletteDefaults();
-            else
-                useWindowColours();
+            useDefaultColours();
         } else if (number == 1) {
             attribute_ |= kBright;
         } else if (number == 7) {

@@ -33,6 +33,14 @@ public:
     void updateScrollRange() override;
     int pageCount() override;
 
+    // A new run of the program: the terminal as at its start (no escape
+    // under way, no attribute, the window's colours, wrap on), the screen
+    // cleared in those colours and the cursor at the top.
+    void startRun();
+    // A line of the IDE's own below the output, in the window's colours
+    // whatever the program left; the terminal stays as at a start after it.
+    void writeNotice(const std::string& text);
+
     // ---- Output.
     // A run of the program's bytes. The cells it changes are repainted, and
     // the window scrolled and its scroll bar moved, once at the end of the
@@ -88,6 +96,11 @@ private:
     COLORREF resolve(const ColorSetting* setting) const;
     void useWindowColours();
     void usePaletteDefaults();
+    // The colours of a reset rendition: the palette's or the window's.
+    void useDefaultColours();
+    // Escape state, parameters, attribute, colours, wrap and saved cursor as
+    // at the start.
+    void resetTerminalState();
     // Reports the waiting keys to the target; false when the link failed,
     // which closed it and showed why.
     bool announceKeys();

@@ -191,7 +191,9 @@ void cTextWatch::watchDialog(const char* initialText)
             lists->history.insert(0, text.c_str());
         lists->watches.insert(-1, text.c_str());
     } catch (const xWatch& error) {
+        // A mistyped text costs only itself: the listed watches still run.
         error.showAsError(GetHandle());
+        tcRunWatches();
         return;
     }
     // The results may come while the request still waits for its answer.
@@ -305,12 +307,23 @@ void cDlgWatch::cmAdd()
             lists_.watches.insert(-1, text.c_str());
         } catch (const xWatch& error) {
             error.showAsError(GetHandle());
+            focusExpression();
             return;
         }
         ::SendMessageA(GetDlgItem(GetHandle(), kWatchListBox), LB_INSERTSTRING, 0,
                        reinterpret_cast<LPARAM>(text.c_str()));
     }
     enableDelete();
+    focusExpression();
+}
+
+// The next expression is typed over the last one: on the button the letters
+// would work the dialog's mnemonics instead.
+void cDlgWatch::focusExpression()
+{
+    HWND combo = GetDlgItem(GetHandle(), kExpressionField);
+    ::SendMessageA(GetHandle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(combo), TRUE);
+    ::SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
 }
 
 void cDlgWatch::cmDelete()

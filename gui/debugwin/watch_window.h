@@ -82,6 +82,8 @@ private:
     void enableDelete();
     // The box when the watch list holds the maximum; true when it does.
     bool refuseWhenFull();
+    // The focus to the expression field, its text selected.
+    void focusExpression();
 
     SourceWatchLists& lists_;
     std::string text_;

@@ -87,6 +87,8 @@ void cTextCircular::clear()
     }
     head_ = 0;
     count_ = initialCount_;
+    // The view goes back to the top, where the next text appears.
+    vScroll(SB_TOP, 0);
     updateScrollRange();
     if (GetHandle())
         Invalidate(true);

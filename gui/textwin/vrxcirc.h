@@ -28,7 +28,7 @@ public:
     void copy() override;
 
     // Drops the colour ranges, blanks every row and returns to the initial
-    // line count.
+    // line count, the view at the top.
     virtual void clear();
     // Appends a line (reusing the oldest row when full) and puts the caret at
     // its start.

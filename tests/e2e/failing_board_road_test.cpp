@@ -1,5 +1,6 @@
 // A board that fails on the user's road: one that drops the connection in
-// the middle of the download, and one that never answers STARTPROGRAM.
+// the middle of the download, one that never answers STARTPROGRAM, and one
+// that goes away under the downloaded program.
 // Each time the IDE puts up an error box, is back in edit mode with the
 // editor writable, and the text typed into the editor before F5 is still
 // there, unsaved.
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr uint32_t kCompileAndRun = 1250;
+constexpr uint32_t kRunProgram = 61;
 constexpr char kTyped[] = "/* unsaved */ ";
 
 class FailingBoardRoad : public ScenarioTest {
@@ -76,6 +78,52 @@ TEST_F(FailingBoardRoad, AStartThatIsNeverAnsweredShowsAnErrorAndKeepsTheEditors
     ASSERT_EQ(board.command("rule 1 " + std::to_string(kDbgStartProgram) + " silent - 0 0"), "ok");
     menu(kCompileAndRun);
     expectBackInEditMode();
+}
+
+// A board that goes away under a downloaded program: while the program runs
+// the IDE notices within the link's own time-outs, not at the next poll
+// half a minute later, and the box says what the user was doing.
+class VanishingBoardRoad : public ScenarioTest {
+protected:
+    testing::AssertionResult dropAndAwaitTheBox(uint32_t command, DWORD limitMs)
+    {
+        boxes.clear();
+        if (board.command("drop") != "ok")
+            return testing::AssertionFailure() << "the board did not drop the link";
+        if (command)
+            menu(command);
+        return await("the lost board is reported", [this] { return !boxes.boxes().empty(); }, limitMs);
+    }
+    void expectTheBoxNamesTheProgram()
+    {
+        ASSERT_EQ(boxes.boxes().size(), 1u) << shown();
+        const std::string text = boxes.boxes()[0].text;
+        EXPECT_TRUE(text.rfind("While running the program: ", 0) == 0 ||
+                    text.rfind("While debugging the program: ", 0) == 0)
+            << text;
+        EXPECT_EQ(window->debugMode(), 0) << shown();
+    }
+};
+
+TEST_F(VanishingBoardRoad, GoneWhileTheProgramRunsIsReportedAtOnce)
+{
+    ASSERT_NE(openSource("BLINK.C", kBlinkProgram), nullptr);
+    ASSERT_TRUE(compileAndRun());
+    menu(kRunProgram);
+    ASSERT_EQ(window->debugMode(), 2) << shown();
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(dropAndAwaitTheBox(0, 10000));
+    EXPECT_LT(GetTickCount() - start, 5000u) << "the poll interval is 30 s";
+    expectTheBoxNamesTheProgram();
+    EXPECT_EQ(boxes.boxes()[0].text.rfind("While running the program: ", 0), 0u) << boxes.boxes()[0].text;
+}
+
+TEST_F(VanishingBoardRoad, GoneWhileStoppedIsReportedByWhatTheUserDid)
+{
+    ASSERT_NE(openSource("BLINK.C", kBlinkProgram), nullptr);
+    ASSERT_TRUE(compileAndRun());
+    ASSERT_TRUE(dropAndAwaitTheBox(kRunProgram, 10000));
+    expectTheBoxNamesTheProgram();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The program's end on the user's road: a program that ends stops at the
 // end routine; the status bar and the stdio window say that it ended and
-// with which exit code, and Run after the end says what to do instead of
-// repeating the end without a word. Reset starts the program again.
+// with which exit code, and Run or a step after the end says what to do
+// instead of repeating the end without a word, at every end of a session.
+// Reset starts the program again.
 #include "tests/e2e/scenario_fixture.h"
 
 #include "gui/app/shell/status_bar.h"
@@ -16,6 +17,10 @@ namespace {
 constexpr uint32_t kRun = 61;
 constexpr uint32_t kRunWithoutPolling = 62;
 constexpr uint32_t kResetProgram = 60;
+constexpr uint32_t kStepInto = 65;
+constexpr uint32_t kStepOver = 66;
+constexpr uint32_t kStatementStepInto = 76;
+constexpr uint32_t kStatementStepOver = 77;
 
 // Ends through the end routine with the exit code 7, as an exit call does.
 const char kEndingProgram[] = R"(/* ends: exit code 7 */
@@ -91,10 +96,10 @@ protected:
         EXPECT_TRUE(boxes.boxes().empty()) << shown();
     }
 
-    void walk()
+    // Run from where the program stands to the end routine: the status bar,
+    // the stdio window and no box.
+    void runOnToTheEnd()
     {
-        ASSERT_NE(openSource("ENDS.C", kEndingProgram), nullptr);
-        ASSERT_TRUE(compileAndRun());
         boxes.clear();
         menu(kRun);
         const std::string ended = "The program ended with exit code 7.";
@@ -103,9 +108,12 @@ protected:
         EXPECT_EQ(messagePane(), ended);
         EXPECT_TRUE(stdioShows(ended));
         EXPECT_TRUE(boxes.boxes().empty()) << shown();
-
-        // Run, with or without polling, tells what to do and sends nothing.
-        for (uint32_t run : {kRun, kRunWithoutPolling}) {
+    }
+    // Every way of running on (Run, with or without polling, and each step)
+    // tells what to do and sends nothing.
+    void everyWayOnSaysItEnded()
+    {
+        for (uint32_t run : {kRun, kRunWithoutPolling, kStepInto, kStepOver, kStatementStepInto, kStatementStepOver}) {
             SCOPED_TRACE(run);
             boxes.clear();
             const int frames = board.stats().frames;
@@ -116,14 +124,32 @@ protected:
             EXPECT_EQ(board.stats().frames, frames);
             EXPECT_EQ(modePane(), "Ended");
         }
+    }
 
-        // Reset starts it again, and the mode pane no longer says it ended.
-        boxes.clear();
-        menu(kResetProgram);
-        ASSERT_TRUE(await("the program stands at its first statement again",
-                          [this] { return standsAt("/* first */"); }));
-        EXPECT_EQ(modePane(), loadResourceString(724));
-        EXPECT_TRUE(boxes.boxes().empty()) << shown();
+    void walk()
+    {
+        ASSERT_NE(openSource("ENDS.C", kEndingProgram), nullptr);
+        ASSERT_TRUE(compileAndRun());
+        // The end reads the same at each end of the session: after a Reset
+        // and after a new compile.
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            runOnToTheEnd();
+            ASSERT_FALSE(HasFatalFailure());
+            everyWayOnSaysItEnded();
+            ASSERT_FALSE(HasFatalFailure());
+            boxes.clear();
+            if (round == 1) {
+                ASSERT_TRUE(compileAndRun());
+                continue;
+            }
+            // Reset starts it again, and the mode pane no longer says it ended.
+            menu(kResetProgram);
+            ASSERT_TRUE(await("the program stands at its first statement again",
+                              [this] { return standsAt("/* first */"); }));
+            EXPECT_EQ(modePane(), loadResourceString(724));
+            EXPECT_TRUE(boxes.boxes().empty()) << shown();
+        }
     }
 };
 

@@ -65,6 +65,9 @@ void focusOnTop(cFrame* frame)
 
 void step(int kind, int over)
 {
+    // A step after the end would run the end routine again without a word.
+    if (refuseRunAfterEnd())
+        return;
     withPollingPaused([=] { singleStep(kind, over); });
 }
 

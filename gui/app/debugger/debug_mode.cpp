@@ -267,9 +267,16 @@ LRESULT cMainWindow::evTimer(WPARAM timerId, LPARAM)
         getTargetOptions(options);
         const uint32_t interval =
             static_cast<uint32_t>(options.useTcp ? options.ethernetPollInterval : options.serialPollInterval);
-        if (pollTicks_ >= interval / kPollTickMs && !pollInProgress_) {
+        // A board that closed the link is not waited for until the next
+        // poll is due: the poll now fails at once and says so.
+        const bool due = pollTicks_ >= interval / kPollTickMs || tcLinkLost();
+        if (due && !pollInProgress_) {
             pollTicks_ = 0;
             pollInProgress_ = 1;
+            // The tick stopped polling, which showed the mode as running
+            // without it: a failure names the program's run.
+            if (debugMode_ == 2)
+                gTargetStage = kPhaseRunningPolled;
             if (options.useTcp)
                 tcPollDebug();
             else

@@ -29,7 +29,10 @@
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 bool gStartingProgram = false;
 bool gStartingAfterCompile = false;
@@ -46,6 +49,7 @@ constexpr std::uint8_t kInterruptBits = 0x03;
 constexpr int kSendRegistersBit = 3;
 constexpr int kStoppedMode = 1;
 constexpr int kRunningMode = 2;
+constexpr std::uint16_t kStackWordsAfterStart = 16;
 constexpr std::uint32_t kProgramEndedText = 4034;
 constexpr std::uint32_t kRunAfterEndText = 4035;
 constexpr std::uint32_t kRunAfterEndCaption = 4036;
@@ -154,11 +158,73 @@ void noteProgramEnd(cMainWindow& window)
     const std::string line = formatNumberedText(kProgramEndedText, readExitCode());
     if (gStatusBar)
         gStatusBar->setMessage(line.c_str());
-    if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow)) {
-        const std::string text = "\r\n" + line + "\r\n";
-        for (char c : text)
-            stdio->putTerminalByte(static_cast<std::uint8_t>(c));
+    if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow))
+        stdio->writeNotice(line);
+}
+
+// The start's answer brings only the registers, not what a stop during a
+// run brings with it: the open watch and stack windows ask for their part,
+// so that the first stop of a run shows values as every later one does.
+void fillWindowsAfterStart()
+{
+    cMainWindow* window = gMainWindow;
+    if (!window)
+        return;
+    if (cTextStack* stack = window->openStackWindow(0))
+        showStackFromMemory(*stack, gTargetRegisters, kStackWordsAfterStart);
+    if (cTextWatch* watch = window->openWatchWindow(0); watch && targetCanWatch())
+        watch->runWatches();
+}
+
+// The screen rectangle of the editor's visible row (0 = the top row).
+RECT editorRowRect(cTextEdit& view, int row)
+{
+    RECT client{};
+    GetClientRect(view.GetHandle(), &client);
+    const int height = static_cast<int>(view.cellHeight());
+    RECT rect{client.left, row * height, client.right, (row + 1) * height};
+    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The visible debug windows that lie over the rectangle.
+std::vector<HWND> debugWindowsOver(cMainWindow& window, const RECT& rect)
+{
+    std::vector<HWND> over;
+    for (int which = kWatchWindow; which < kDebugWindowCount; ++which) {
+        cFrame* debug = window.debugFrame(static_cast<DebugWindow>(which));
+        if (!debug || !debug->GetHandle() || !debug->IsWindowVisible())
+            continue;
+        RECT placed{};
+        RECT overlap{};
+        GetWindowRect(debug->GetHandle(), &placed);
+        if (IntersectRect(&overlap, &placed, &rect))
+            over.push_back(debug->GetHandle());
     }
+    return over;
+}
+
+// The stopped line is seen at every stop (the caret is left where it is
+// after a compile): the editor scrolls it onto a row that no debug window
+// covers, nearest to where it would show; when every row is covered, the
+// windows over its row go below the editor, keeping their places.
+void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view)
+{
+    const int line = positionLine(window.executionPos) + 1;
+    const int rows = std::max(view.bottom() - view.top() - 1, 1);
+    const int wanted = line >= view.top() && line < view.top() + rows ? line - view.top() : rows / 2;
+    int best = -1;
+    for (int row = 0; row < rows; ++row) {
+        if (line - row < 1 || !debugWindowsOver(window, editorRowRect(view, row)).empty())
+            continue;
+        if (best < 0 || std::abs(row - wanted) < std::abs(best - wanted))
+            best = row;
+    }
+    const int row = best >= 0 ? best : std::min(wanted, line - 1);
+    if (line - row != view.top())
+        view.vScroll(SB_THUMBPOSITION, line - row);
+    for (HWND over : debugWindowsOver(window, editorRowRect(view, line - view.top())))
+        ::SetWindowPos(over, frame.GetHandle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void runStopChain(std::uint16_t status)
@@ -234,7 +300,9 @@ std::uint16_t startProgram()
     tcStartProgram();
     tcSetRetries(retries);
     tcSetTimeout(timeout);
-    return checkStop() ? 1 : 0;
+    const bool started = checkStop();
+    fillWindowsAfterStart();
+    return started ? 1 : 0;
 }
 
 int runProgram()
@@ -361,6 +429,7 @@ void showExecutionPoint()
     window->activateFrame(frame, kActivateWindow);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     window->keepDebugWindowsAbove(frame);
+    uncoverExecutionLine(*window, *frame, view);
     frame->SetFocus();
 }
 

@@ -126,11 +126,13 @@ LRESULT cMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ENTERMENULOOP:
         paneBeforeMenu_ = gStatusBar ? gStatusBar->pane(cStatBar::Message).text() : "";
+        paneShownByMenu_ = paneBeforeMenu_;
         break;
     case WM_MENUSELECT:
         showMenuHint(LOWORD(wParam), HIWORD(wParam));
         break;
     case WM_EXITMENULOOP:
+        keepMessageWrittenInMenu();
         if (gStatusBar)
             gStatusBar->setMessage(paneBeforeMenu_.c_str());
         break;
@@ -147,7 +149,18 @@ void cMainFrame::showMenuHint(uint32_t item, uint32_t flags)
     // A pop-up, a separator or the closing menu has no hint of its own.
     const bool command = !(flags & (MF_POPUP | MF_SEPARATOR)) && flags != 0xFFFF;
     const std::string hint = command ? commandHint(item) : std::string();
+    keepMessageWrittenInMenu();
     gStatusBar->setMessage(hint.empty() ? paneBeforeMenu_.c_str() : hint.c_str());
+    paneShownByMenu_ = gStatusBar->pane(cStatBar::Message).text();
+}
+
+void cMainFrame::keepMessageWrittenInMenu()
+{
+    if (!gStatusBar)
+        return;
+    const std::string shown = gStatusBar->pane(cStatBar::Message).text();
+    if (shown != paneShownByMenu_)
+        paneBeforeMenu_ = shown;
 }
 
 bool cMainFrame::CanClose()

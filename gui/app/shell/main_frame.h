@@ -44,8 +44,14 @@ protected:
 
 private:
     void showMenuHint(uint32_t item, uint32_t flags);
+    // A message written while the menu was open replaces the one kept.
+    void keepMessageWrittenInMenu();
 
     std::string paneBeforeMenu_;
+    // The message pane's text as the menu's hints left it: a different text
+    // was written while the menu was open (the program's end, say) and is
+    // the one to keep.
+    std::string paneShownByMenu_;
     HMENU mainMenu_ = nullptr;
     HMENU windowMenu_ = nullptr;
     MyTButtonGadget* compileButton_;

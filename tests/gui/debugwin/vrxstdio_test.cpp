@@ -397,4 +397,98 @@ TEST_F(StdioTest, TheTerminalLivesByTheRingItGot)
     EXPECT_EQ(line(1), "c");
 }
 
+// Text written after a clear is in view, with the scroll bar at the view's
+// place: after the program's own clears and after the clear that starts a
+// new run, whether the ring wrapped or not and whether the clear comes in
+// the same run of output as the lines before it or in a later one.
+TEST_F(StdioTest, TextWrittenAfterAClearIsInView)
+{
+    std::string screenfuls;
+    for (int row = 0; row < 60; ++row)
+        screenfuls += "row " + std::to_string(row) + "\r\n";
+    struct Clear {
+        const char* name;
+        std::string bytes;   // empty: a new run starts
+    } clears[] = {{"ESC [ 2 J", "\x1b[2J"}, {"ESC t", "\x1bt"}, {"a new run", ""}};
+    for (int rows : {200, 40}) {
+        for (const Clear& c : clears) {
+            for (bool oneRun : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", ring of " << rows << (oneRun ? ", one run" : ""));
+                gStdioOptions.maxRows = rows;
+                open();
+                std::string bytes = screenfuls;
+                if (oneRun && !c.bytes.empty()) {
+                    bytes += c.bytes + "after\r\nnext";
+                    terminal_->putTerminalBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+                } else {
+                    put(bytes);
+                    pumpMessages();
+                    ASSERT_GT(terminal_->top(), 20);
+                    if (c.bytes.empty())
+                        terminal_->startRun();
+                    else
+                        put(c.bytes);
+                    put("after\r\nnext");
+                }
+                pumpMessages();
+                EXPECT_EQ(line(0), "after");
+                EXPECT_EQ(terminal_->top(), 1) << "the view shows line 0";
+                const HWND window = terminal_->GetHandle();
+                EXPECT_EQ(GetScrollPos(window, SB_VERT), terminal_->top()) << "the bar is at the view's place";
+                int low = 0;
+                int high = 0;
+                GetScrollRange(window, SB_VERT, &low, &high);
+                EXPECT_EQ(high, 2) << "the range reaches the cursor's line";
+            }
+        }
+    }
+}
+
+// Each run starts with a fresh terminal: nothing of the last run's escape,
+// colours or wrap reaches it, and its screen is blank in the window's own
+// colours.
+TEST_F(StdioTest, ANewRunStartsWithAFreshTerminal)
+{
+    struct Case {
+        const char* name;
+        std::string left;   // what the last run left
+    } cases[] = {
+        {"an escape cut off", "\x1b[3"},
+        {"an escape just begun", "\x1b"},
+        {"a cursor address half given", "\x1b=#"},
+        {"colours", "\x1b[1;33;41m"},
+        {"hidden text", "\x1b[8m"},
+        {"reverse", "\x1b[7m"},
+        {"wrap off", "\x1b[07l"},
+        {"an attribute", "\x1bG4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        put("last run\r\n" + c.left);
+        terminal_->startRun();
+        put("Hello");
+        EXPECT_EQ(line(0), "Hello");
+        EXPECT_EQ(colours(0, 0), std::make_pair(kWhite, kBlack)) << "written in the window's colours";
+        EXPECT_EQ(colours(5, 10), std::make_pair(kWhite, kBlack)) << "cleared in the window's colours";
+        EXPECT_TRUE(terminal_->wraps());
+    }
+}
+
+// The IDE's own notice is readable whatever the program left.
+TEST_F(StdioTest, TheIdesNoticeIsWrittenInTheWindowsColours)
+{
+    for (const char* left : {"\x1b[8m", "\x1b[37;47m", "\x1b[7m", "\x1b[", "\x1b="}) {
+        SCOPED_TRACE(left);
+        open();
+        put(std::string("output") + left);
+        terminal_->writeNotice("The program ended.");
+        EXPECT_EQ(line(1), "The program ended.");
+        EXPECT_EQ(colours(1, 0), std::make_pair(kWhite, kBlack));
+        EXPECT_EQ(colours(1, 17), std::make_pair(kWhite, kBlack));
+        EXPECT_EQ(terminal_->cursorLine(), 2);
+        EXPECT_EQ(terminal_->cursorColumn(), 0);
+    }
+}
+
 } // namespace

@@ -605,4 +605,49 @@ TEST_F(WatchTest, EnterInTheDialogAddsTheWatch)
     EXPECT_EQ(LOWORD(defaultButton), 103);
 }
 
+// After Add the next expression is typed over the field's text: the focus
+// is back in the field with its text selected, not on the button, where
+// the letters would work the dialog's mnemonics.
+TEST_F(WatchTest, AfterAddTheNextExpressionIsTypedIntoTheField)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    bool inField = false;
+    HWND combo = nullptr;
+    DWORD selection = 0;
+    watchDialog(*watch, "count", [&](TDialog& dialog) {
+        combo = GetDlgItem(dialog.GetHandle(), 101);
+        // As a click on the button or its mnemonic leaves it.
+        ::SetFocus(GetDlgItem(dialog.GetHandle(), 103));
+        press(dialog, 103);
+        const HWND focused = ::GetFocus();
+        inField = focused == combo || ::IsChild(combo, focused);
+        selection = static_cast<DWORD>(::SendMessageA(combo, CB_GETEDITSEL, 0, 0));
+        press(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(editor->watchLists().watches.count(), 1);
+    EXPECT_TRUE(inField) << "the focus is elsewhere";
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), 5) << "the whole text is selected";
+}
+
+// OK with a text that does not compile shows why, and the watches that did
+// compile still run and show.
+TEST_F(WatchTest, OkWithATextThatDoesNotCompileStillShowsTheGoodWatches)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    addWatch(*watch, "count");
+    boxes.clear();
+    watchDialog(*watch, "cuont", [](TDialog& dialog) { press(dialog, IDOK); });
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find("cuont"), std::string::npos) << boxes.boxes()[0].text;
+    waitForResults();
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")});
+    EXPECT_EQ(editor->watchLists().watches.count(), 1);
+    EXPECT_FALSE(gWatchEvaluateOnce);
+}
+
 } // namespace

@@ -160,6 +160,23 @@ TEST_F(ShellTest, MenuItemsShowTheirHintAndToolBarButtonsTheirTip)
     frame_->SendMessage(WM_EXITMENULOOP, FALSE, 0);
     EXPECT_EQ(messagePane(), "before") << "the closed menu gives the pane its text back";
 
+    // A message written while the menu is open (the program ended) is the
+    // one the closed menu leaves, whether a hint came after it or not.
+    for (bool hintAfter : {false, true}) {
+        SCOPED_TRACE(hintAfter);
+        gStatusBar->setMessage("before");
+        frame_->SendMessage(WM_ENTERMENULOOP, FALSE, 0);
+        frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(61, MF_STRING), reinterpret_cast<LPARAM>(bar()));
+        gStatusBar->setMessage("The program ended with exit code 0.");
+        if (hintAfter) {
+            frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(1250, MF_STRING), reinterpret_cast<LPARAM>(bar()));
+            frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(2, MF_POPUP), reinterpret_cast<LPARAM>(bar()));
+            EXPECT_EQ(messagePane(), "The program ended with exit code 0.") << "a pop-up shows the new message";
+        }
+        frame_->SendMessage(WM_EXITMENULOOP, FALSE, 0);
+        EXPECT_EQ(messagePane(), "The program ended with exit code 0.");
+    }
+
     // Every button has a tool with a tip, the text its command's hint.
     TControlBar* tools = frame_->toolBar();
     const HWND tips = tools->ToolTips();
