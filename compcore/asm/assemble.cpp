@@ -25,5 +25,5 @@ Assemble::~Assemble()
 
 ADDR24 Assemble::here() const
 {
-    return addr24Add(address, static_cast<int32_t>(count()));
+    return addr24Along(address, static_cast<int32_t>(count()));
 }

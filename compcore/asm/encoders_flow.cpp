@@ -54,7 +54,7 @@ int readLeadingCondition()
 // The address of a jump's or call's operand: the byte after its opcode.
 uint32_t operandAddress(Assemble& instruction)
 {
-    return addr24Value(addr24Add(instruction.here(), 1));
+    return addr24Value(addr24Along(instruction.here(), 1));
 }
 
 // The name a call operand starts with (for the map file), or empty.

@@ -291,7 +291,7 @@ void runEncoder(Assemble& instruction)
     const bool data = encoder == AsmEncoder::kDb || encoder == AsmEncoder::kDw;
     if (gAsmDebug && !gInGeneratedLine && !data && gAltdDepth + gIoPrefixDepth == 0) {
         emitByte(kDebugRestart);
-        instruction.address = addr24Add(instruction.address, 1);
+        instruction.address = addr24Along(instruction.address, 1);
     }
     switch (encoder) {
     case AsmEncoder::kDb: assembleBytes(instruction); break;
@@ -350,7 +350,7 @@ bool assembleOne(ADDR24 address, std::vector<uint8_t>& bytes, bool& emittedDirec
         }
         {
             const size_t instructionStart = bytes.size() - static_cast<size_t>(altdMarks);
-            Assemble instruction(addr24Add(address, static_cast<int32_t>(instructionStart - start)), *entry, bytes,
+            Assemble instruction(addr24Along(address, static_cast<int32_t>(instructionStart - start)), *entry, bytes,
                                  emittedDirectly);
             // The backquote's prefix byte belongs to this instruction.
             instruction.start = instructionStart;

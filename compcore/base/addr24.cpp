@@ -56,6 +56,15 @@ ADDR24 addr24Add(ADDR24 address, int32_t n)
     return addr24FromPhysical(static_cast<uint32_t>(addr24Physical(address) + n) & kPhysicalMask);
 }
 
+ADDR24 addr24Along(ADDR24 address, int32_t n)
+{
+    const int32_t offset = static_cast<int32_t>(address.offset) + n;
+    if (!addr24InXmemWindow(address) || offset < static_cast<int32_t>(gXmemWindowBase) || offset > 0xFFFF)
+        return addr24Add(address, n);
+    address.offset = static_cast<uint16_t>(offset);
+    return address;
+}
+
 int32_t addr24Diff(ADDR24 a, ADDR24 b)
 {
     return static_cast<int32_t>(addr24Physical(a)) - static_cast<int32_t>(addr24Physical(b));

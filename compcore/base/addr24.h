@@ -44,6 +44,11 @@ ADDR24 addr24FromPhysical(uint32_t physical);
 // Moves an address by n bytes: root offsets wrap in 16 bits on the same page,
 // window addresses move through the physical space.
 ADDR24 addr24Add(ADDR24 address, int32_t n);
+// Moves a code address by n bytes along code that runs under the address's
+// page: code runs on past 0xF000 under the page it started on (up to the
+// crossing code, which maps the next one), so the page stays while the
+// offset stays in the window; outside it the move is physical, as addr24Add.
+ADDR24 addr24Along(ADDR24 address, int32_t n);
 // physical(a) - physical(b).
 int32_t addr24Diff(ADDR24 a, ADDR24 b);
 // Root addresses compare their offsets only; window addresses their low 24 bits.

@@ -35,7 +35,7 @@ ADDR24 referenceCodeLabel(const char* name, uint16_t fixupFlags, uint8_t extraBy
         return entry->address;
 
     const ADDR24 patchAt =
-        addr24Add(gCurrentCodeCache->current(), operandOffsetFromFlags(0, fixupFlags));
+        addr24Along(gCurrentCodeCache->current(), operandOffsetFromFlags(0, fixupFlags));
     const LabelReference reference = referenceLabel(
         label.c_str(), patchAt, static_cast<uint16_t>(fixupFlags | kGlobalMayResolve), 0, extraByte, nullptr);
     return reference.defined ? reference.address : gNullAddress;

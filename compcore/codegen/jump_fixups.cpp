@@ -32,6 +32,8 @@ constexpr uint8_t kPlusTwo = 0x02;
 // "ld a, page" and "out0 (0x38), a": the Z180 maps a page into the xmem
 // window through its common bank register.
 constexpr uint8_t kLoadA = 0x3E;
+constexpr uint8_t kPushAf = 0xF5;
+constexpr uint8_t kPopAf = 0xF1;
 const uint8_t kLoadCbr[] = {0xED, 0x39, 0x38};
 // Room kept in the xmem code cache after every instruction.
 constexpr int kInstructionRoom = 32;
@@ -117,14 +119,17 @@ bool isZ180Far(ADDR24 target, uint8_t opcode)
            here.page != target.page;
 }
 
-// Maps the target's page (CBR) and jumps there: only A changes. Answers the
-// jump's operand.
+// Maps the target's page (CBR) and jumps there, keeping A and the flags:
+// code carries answers in them across such jumps (a cofunction's state
+// code, a condition tested behind the jump). Answers the jump's operand.
 ADDR24 emitZ180PageJump(ADDR24 target)
 {
+    emitByte(kPushAf);
     emitByte(kLoadA);
     emitByte(target.page);
     for (uint8_t byte : kLoadCbr)
         emitByte(byte);
+    emitByte(kPopAf);
     return emitNear(target, kJp);
 }
 

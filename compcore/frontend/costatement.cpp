@@ -132,7 +132,7 @@ bool storesThroughHl()
 void jumpToLocalLabel(const std::string& name)
 {
     const uint32_t flags = fixupFlagsForOpcode(kJp) | kFixupCaptureOpcode | kFixupLocal;
-    const ADDR24 operand = addr24Add(currentCodeAddress(), operandOffsetFromFlags(kJp, static_cast<uint16_t>(flags)));
+    const ADDR24 operand = addr24Along(currentCodeAddress(), operandOffsetFromFlags(kJp, static_cast<uint16_t>(flags)));
     const LabelReference label = referenceLabel(name.c_str(), operand, flags, 0, kJp, nullptr);
     emitAddressedInstruction(label.defined ? label.address : gNullAddress, kJp);
 }
@@ -198,7 +198,7 @@ void storeResumeBehind(const char* statement, int trailing, uint16_t addend, boo
         measuredEnd = currentCodeAddress();
     });
     const int length = static_cast<int>(addr24Value(measuredEnd) - addr24Value(start));
-    const ADDR24 behind = addr24Add(start, length + trailing);
+    const ADDR24 behind = addr24Along(start, length + trailing);
     storeResumePoint(statement, behind, addend, withFlag);
     // The room made above keeps the store where it was measured.
     assert(addr24Value(currentCodeAddress()) == addr24Value(start) + static_cast<uint32_t>(length));

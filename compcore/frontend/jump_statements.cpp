@@ -62,7 +62,7 @@ bool isInterruptFunction()
 ADDR24 labelAddress()
 {
     const ADDR24 here = currentCodeAddress();
-    if (addr24Value(gLastMarkRst) != 0 && addr24Value(gLastMarkRst) == addr24Value(addr24Add(here, -1)))
+    if (addr24Value(gLastMarkRst) != 0 && addr24Value(gLastMarkRst) == addr24Value(addr24Along(here, -1)))
         return gLastMarkRst;
     return here;
 }
@@ -185,7 +185,7 @@ void compileGotoStatement()
         defineSymbol(name, kLabelModifier, kTypeLabel, kUndefinedLabel, kLabelKind, nullptr, 0);
     const uint32_t flags = fixupFlagsForOpcode(kJumpOpcode) | kGotoFixupFlags;
     const ADDR24 operand =
-        addr24Add(currentCodeAddress(), operandOffsetFromFlags(kJumpOpcode, static_cast<uint16_t>(flags)));
+        addr24Along(currentCodeAddress(), operandOffsetFromFlags(kJumpOpcode, static_cast<uint16_t>(flags)));
     const LabelReference label = referenceLabel(name, operand, flags, 0, kJumpOpcode, nullptr);
     emitJump(label.defined ? label.address : gNullAddress, kJumpOpcode);
     expectSemicolon();

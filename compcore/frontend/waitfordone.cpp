@@ -140,7 +140,7 @@ void jumpToLocalLabel(const char* name, uint8_t opcode)
 {
     const uint32_t flags = fixupFlagsForOpcode(opcode) | kFixupLocal | kFixupCaptureOpcode;
     const ADDR24 operand =
-        addr24Add(currentCodeAddress(), operandOffsetFromFlags(opcode, static_cast<uint16_t>(flags)));
+        addr24Along(currentCodeAddress(), operandOffsetFromFlags(opcode, static_cast<uint16_t>(flags)));
     const LabelReference label = referenceLabel(name, operand, flags, 0, opcode, nullptr);
     emitJump(label.defined ? label.address : gNullAddress, opcode);
 }
