@@ -5,6 +5,8 @@
 // and nothing through a pointer, so calls to it may stand in any expression.
 #include "tests/difftest/generator.h"
 
+#include "tests/difftest/crossing.h"
+
 #include "tests/difftest/printer.h"
 
 #include <algorithm>
@@ -1375,6 +1377,7 @@ Program generateProgram(uint64_t seed, Expectation& expectation)
     for (uint64_t attempt = 0;; ++attempt) {
         Program program = Generator(seed + attempt * 0x10000000000ull).build();
         program.seed = seed;
+        addCrossingCode(program, seed + attempt * 0x10000000000ull);
         for (const Function& f : program.functions)
             noConstantZeroDivisors(f.body);
         std::string why;

@@ -584,6 +584,9 @@ bool settleProgram(Program& program, Expectation& expectation, std::string& why,
             expectation.items.clear();
             for (const auto& entry : machine.results)
                 expectation.items.push_back(entry.second);
+            for (const CrossingResult& result : program.crossing.results)
+                expectation.items.push_back(
+                    {result.offset, Ty::Int, makeInteger(Ty::Int, result.value), "the crossing code's result"});
             expectation.work = machine.work;
             return true;
         } catch (const Undefined& u) {

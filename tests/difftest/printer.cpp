@@ -1,6 +1,8 @@
 // The program tree as C text (see printer.h).
 #include "tests/difftest/printer.h"
 
+#include "tests/difftest/crossing.h"
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -76,9 +78,10 @@ public:
         for (int g : p_.globals)
             if (usedVars_.count(g))
                 out_ << (p_.vars[g].fixedAddress ? fixedDefinition(g) : declaration(g) + ";") << "\n";
+        out_ << p_.crossing.text;
         for (size_t f = 0; f < p_.functions.size(); ++f)
             if (usedFunctions_.count(static_cast<int>(f)))
-                function(p_.functions[f]);
+                function(p_.functions[f], f + 1 == p_.functions.size());
         return out_.str();
     }
 
@@ -197,8 +200,10 @@ private:
         return pointer->kind == NK::PtrCall ? pointer->member : p_.vars[pointer->id].structId;
     }
 
-    void function(const Function& f)
+    void function(const Function& f, bool isMain)
     {
+        if (f.xmemFiller >= 0)
+            out_ << fillerText("fill" + f.name, f.xmemFiller) << "xmem ";
         out_ << (f.returnsVoid ? std::string("void") : typeName(f.ret, false)) << " " << f.name << "(";
         for (size_t i = 0; i < f.params.size(); ++i)
             out_ << (i ? ", " : "") << declaration(f.params[i]);
@@ -208,6 +213,8 @@ private:
                 out_ << "    " << declaration(local) << ";\n";
         if (!f.locals.empty())
             out_ << "\n";
+        if (isMain)
+            out_ << p_.crossing.call;
         list(f.body, 1);
         out_ << "}\n\n";
     }

@@ -162,6 +162,22 @@ struct Function {
     std::vector<int> params; // var ids
     std::vector<int> locals; // var ids
     std::vector<StmtP> body;
+    int xmemFiller = -1;     // -1: in root code; else in xmem behind a filler of that many bytes
+};
+
+// Code placed across the crossing from one page of the xmem window to the
+// next (crossing.h): its C text, printed before the functions, the calls
+// main starts with, and the int results it stores (result area offset,
+// value).
+struct CrossingResult {
+    int offset;
+    int value;
+};
+
+struct CrossingCode {
+    std::string text;
+    std::string call;
+    std::vector<CrossingResult> results;
 };
 
 struct Program {
@@ -172,6 +188,7 @@ struct Program {
     std::vector<Function> functions;   // main last; each calls only earlier ones
     std::vector<int> tableEntries;     // function ids the table holds, in order
     bool useIx = false;
+    CrossingCode crossing;
 };
 
 Program deepCopy(const Program& program);

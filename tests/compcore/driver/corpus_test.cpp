@@ -3,6 +3,7 @@
 // to the exit stop and its result area compared with what its header states;
 // and each compiled twice to byte-identical images.
 #include "tests/compcore/driver/driver_fixture.h"
+#include "tests/compcore/driver/corpus_program.h"
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/startup_code.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr uint16_t kResultArea = 0xB000;
 constexpr uint64_t kStepLimit = 20000000;
 
 std::string corpusFolder()
@@ -39,81 +39,6 @@ std::vector<std::string> corpusFiles(const char* pattern)
 }
 
 std::vector<std::string> corpusPrograms() { return corpusFiles("*.c"); }
-
-// One expected value of the result area.
-struct Expected {
-    std::string type;
-    std::string text;
-    uint16_t offset;
-    std::vector<uint8_t> bytes;
-};
-
-bool encode(const std::string& type, const std::string& text, std::vector<uint8_t>& bytes)
-{
-    uint32_t value = 0;
-    size_t size = 0;
-    if (type == "float") {
-        const float number = std::strtof(text.c_str(), nullptr);
-        std::memcpy(&value, &number, sizeof value);
-        size = 4;
-    } else {
-        char* end = nullptr;
-        value = static_cast<uint32_t>(std::strtoll(text.c_str(), &end, 0));
-        if (end == text.c_str() || *end)
-            return false;
-        if (type == "char" || type == "uchar")
-            size = 1;
-        else if (type == "int" || type == "uint")
-            size = 2;
-        else if (type == "long" || type == "ulong")
-            size = 4;
-        else
-            return false;
-    }
-    for (size_t i = 0; i < size; ++i)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    return true;
-}
-
-struct Header {
-    std::vector<Expected> results;
-    std::vector<std::string> messages;
-    std::string pendingZ180;   // why the Z180 cannot run it yet ("" when it can)
-    std::string fault;   // a malformed header line
-};
-
-// The "result:", "message:" and "pending: z180" lines of the program's first
-// comment.
-Header readHeader(const std::string& source)
-{
-    Header header;
-    const size_t end = source.find("*/");
-    std::istringstream lines(source.substr(0, end));
-    uint16_t offset = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t start = line.find_first_not_of(" \t/*");
-        if (start == std::string::npos)
-            continue;
-        const std::string text = line.substr(start);
-        if (text.compare(0, 14, "pending: z180 ") == 0) {
-            header.pendingZ180 = text.substr(14);
-        } else if (text.compare(0, 8, "message:") == 0) {
-            header.messages.push_back(text.substr(text.find_first_not_of(' ', 8)));
-        } else if (text.compare(0, 7, "result:") == 0) {
-            std::istringstream words(text.substr(7));
-            for (std::string type, value; words >> type >> value;) {
-                Expected expected{type, value, offset, {}};
-                if (!encode(type, value, expected.bytes))
-                    header.fault = line;
-                offset = static_cast<uint16_t>(offset + expected.bytes.size());
-                header.results.push_back(expected);
-            }
-        }
-    }
-    return header;
-}
 
 struct Case {
     std::string program;
@@ -188,12 +113,6 @@ protected:
     }
 };
 
-std::string hexByte(uint8_t byte)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    return {' ', kDigits[byte >> 4], kDigits[byte & 15]};
-}
-
 // The part of a compilefile line after the position.
 std::string withoutPosition(const std::string& line)
 {
@@ -213,7 +132,7 @@ bool isFilesWrittenNotice(const std::string& line)
 TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
 {
     const std::string source = fileBytes(corpusFolder() + GetParam().program);
-    const Header header = readHeader(source);
+    const CorpusHeader header = readCorpusHeader(source);
     ASSERT_TRUE(header.fault.empty()) << "malformed header line: " << header.fault;
     ASSERT_FALSE(header.results.empty()) << "the header states no result";
     if (GetParam().cpu == kZ180Cpu && !header.pendingZ180.empty())
@@ -234,24 +153,12 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
     simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     simulator.regs().pc = 0;
     const sim::SimStop stop = simulator.run(kStepLimit);
-    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
-        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
-    EXPECT_EQ(stop.value, 0u);
-
-    for (const Expected& expected : header.results) {
-        std::string actual, wanted;
-        for (size_t i = 0; i < expected.bytes.size(); ++i) {
-            actual += hexByte(simulator.peek8(static_cast<uint16_t>(kResultArea + expected.offset + i)));
-            wanted += hexByte(expected.bytes[i]);
-        }
-        EXPECT_EQ(actual, wanted) << expected.type << " " << expected.text << " at result offset "
-                                  << expected.offset << " (bytes in address order)";
-    }
+    EXPECT_EQ(resultDifferences(simulator, stop, header), "");
 }
 
 TEST_P(CorpusTest, TwoCompilesGiveTheSameImage)
 {
-    if (GetParam().cpu == kZ180Cpu && !readHeader(fileBytes(corpusFolder() + GetParam().program)).pendingZ180.empty())
+    if (GetParam().cpu == kZ180Cpu && !readCorpusHeader(fileBytes(corpusFolder() + GetParam().program)).pendingZ180.empty())
         GTEST_SKIP() << "pending on the Z180";
     std::vector<std::string> lines;
     ASSERT_EQ(compile(lines), kCompileClean) << (lines.empty() ? "" : lines.front());
