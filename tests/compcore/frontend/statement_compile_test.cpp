@@ -151,8 +151,15 @@ TEST_F(StatementCompileTest, ASwitchInXmemCodeRunsOnBothCpus)
 {
     for (bool maker : {true, false}) {
         SCOPED_TRACE(maker ? "maker" : "Z180");
+        // "_switch" maps the case's page with the CPU's own instruction: the
+        // kit is assembled for the CPU that runs it.
+        TearDown();
+        kitForMaker_ = maker;
+        SetUp();
+        // The origin directives exist on the maker's CPU only, as in a BIOS.
+        useCpu(true);
+        directives({"#xcodorg x 0x10 0xE000 0x1000 apply"});
         useCpu(maker);
-        directives({maker ? "#xcodorg x 0x10 0xE000 0x1000 apply" : "#xcodorg z 0x10 0xE000 0x1000 apply"});
         gCurrentCodeCache = gCacheSelection.xmemCode;
         newFunction();
         clearMessages();

@@ -47,6 +47,8 @@ void pokeWord(sim::Simulator& s, uint16_t address, uint16_t value)
 void StatementTest::SetUp()
 {
     ExpressionTest::SetUp();
+    if (kitForMaker_)
+        useCpu(true);
     assembleKit({"RTINT.LIB", "RTMEM.LIB"});
     clearFunctionContext();
 }

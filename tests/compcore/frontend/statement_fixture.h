@@ -15,6 +15,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The CPU whose instructions the kit is assembled with (its "#if
+    // TARGETCPU" branches): the Z180's unless a test asks for the maker's.
+    bool kitForMaker_ = false;
+
     // Compiles the lines (a "{ ... }" body) as the body of a function that
     // starts at the current code address; the undefined labels are
     // reported at its end. Answers its start.
