@@ -554,7 +554,8 @@ private:
     void placeAtFixedAddresses()
     {
         constexpr int kResultPage = 0xB000;
-        constexpr int kPageEnd = 0xC000;
+        // The crossing code's results take the page's last 256 bytes.
+        constexpr int kPageEnd = 0xBF00;
         int resultBytes = 0;
         for (int g : p_.globals)
             resultBytes += p_.vars[g].kind == VarKind::ScalarPtr ? sizeOf(p_.vars[g].ty)
