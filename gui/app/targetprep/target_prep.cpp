@@ -18,6 +18,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/pass_phrase.h"
 #include "compcore/project/target_options_store.h"
+#include "gui/app/shell/check_marks.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
 #include "gui/app/shell/vrxmainw.h"
@@ -349,7 +350,8 @@ int16_t cMainWindow::compileBios()
         closeBusyBoxIfOpen();
         setBiosStale(1);
     } else {
-        gAssumePallexCpu = 1;
+        // Through the switch's setter, so that its menu item shows the change.
+        setAssumePallexCpu(dynamic_cast<TFrameWindow*>(GetParentObject()), true);
         if (projectUsesOwnBios()) {
             CharUpperA(gBiosFileName);
             path = gBiosFileName;

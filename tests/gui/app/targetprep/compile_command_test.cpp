@@ -21,6 +21,7 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/compiler_options.h"
+#include "gui/app/shell/check_marks.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
 #include "gui/app/shell/status_bar.h"
@@ -517,6 +518,20 @@ TEST_F(TcpCompileTest, DownloadOnlyLeavesTheProgramRunningWithTheLinkClosedAndTh
     compile();
     EXPECT_EQ(dbgCount(kDbgColdLoader, first), 1) << "the target is prepared again";
     EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+// The BIOS compile switches "Assume Pallex CPU" on; its menu item shows it
+// ticked afterwards, as the command's own toggle does.
+TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuInTheMenu)
+{
+    setAssumePallexCpu(frame, false);
+    HMENU menu = GetMenu(frame->GetHandle());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    compile();
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_EQ(gAssumePallexCpu, 1);
+    EXPECT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
 }
 
 TEST_F(TcpCompileTest, ACompileErrorStartsNothingAndWarningsOnlyStillStartTheProgram)
