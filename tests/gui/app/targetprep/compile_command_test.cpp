@@ -10,6 +10,7 @@
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/input/compile_switches.h"
@@ -532,6 +533,32 @@ TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuInTheMenu)
     ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
     EXPECT_EQ(gAssumePallexCpu, 1);
     EXPECT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+}
+
+// A Z180 board says so in its board information: F5 compiles the Z180 BIOS
+// installed beside the program, the program for the Z180, and stops it at
+// its first statement; the next compile for the maker's board takes
+// "DefaultBIOS" again.
+TEST_F(TcpCompileTest, TheBoardsCpuChoosesTheInstalledBios)
+{
+    struct Case {
+        const char* cpu;
+        const char* bios;
+        int cpuFlag;
+    };
+    for (const Case& c : {Case{"z180", "Z180BIOS.C", 0}, Case{"kx5", "PALLEXBIOS.C", 1}}) {
+        SCOPED_TRACE(c.cpu);
+        ASSERT_EQ(board.command(std::string("target cpu ") + c.cpu), "ok");
+        compile();
+        ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        const std::string source = window->biosSourcePath();
+        EXPECT_EQ(source.substr(source.rfind('\\') + 1), c.bios);
+        EXPECT_EQ(gTargetCpuFlag, c.cpuFlag);
+        ASSERT_EQ(window->debugMode(), 1);
+        const std::string state = board.command("target state");
+        EXPECT_EQ(state.substr(0, 11), "ok stopped ");
+        EXPECT_NE(state.find(" start"), std::string::npos) << state;
+    }
 }
 
 TEST_F(TcpCompileTest, ACompileErrorStartsNothingAndWarningsOnlyStillStartTheProgram)
