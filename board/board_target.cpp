@@ -99,13 +99,21 @@ Target::Target() : kernel_(memory_.memory()), bauds_{2400, 9600, 19200, 38400, 5
     memory_.write(0, pattern.data(), pattern.size());
 }
 
+// The CPU word of the board information: the maker's second model, or the
+// word of a Z180 board.
+std::uint16_t Target::cpuWord() const
+{
+    return kernel_.cpu() == sim::Cpu::Z180 ? 0x1800 : 0x0100;
+}
+
 Bytes Target::infoProbe() const
 {
     Bytes reply(140, 0);
     putLe(reply, 0, kFlashId, 2);
     reply[2] = 16;   // 512 KB of RAM in 32 KB units
     reply[3] = 36;   // 22.1184 MHz in 614 400 Hz units
-    putLe(reply, 4, 0x0100, 2);
+    const bool z180 = kernel_.cpu() == sim::Cpu::Z180;
+    putLe(reply, 4, cpuWord(), 2);
     // The identification block from offset 8.
     const std::size_t b = 8;
     putLe(reply, b + 0, 2, 2);          // table version
@@ -121,12 +129,12 @@ Bytes Target::infoProbe() const
     putLe(reply, b + 25, 70, 2);        // flash speed
     putLe(reply, b + 45, 128, 2);       // RAM size, 4 KB units
     putLe(reply, b + 47, 55, 2);        // RAM speed
-    putLe(reply, b + 49, 0x0100, 2);    // CPU
+    putLe(reply, b + 49, cpuWord(), 2); // CPU
     putLe(reply, b + 51, 22118400, 4);  // crystal
     const std::uint8_t mac[6] = {0x00, 0x90, 0xC2, 0x01, 0x02, 0x03};
     std::memcpy(&reply[b + 55], mac, sizeof mac);
     std::strcpy(reinterpret_cast<char*>(&reply[b + 61]), "SIM-0001");
-    std::strcpy(reinterpret_cast<char*>(&reply[b + 85]), "Simulated PX-2 board");
+    std::strcpy(reinterpret_cast<char*>(&reply[b + 85]), z180 ? "Simulated Z180 board" : "Simulated PX-2 board");
     reply[b + 115] = 0x5A;              // reserved: outside the sum
     putLe(reply, b + 116, 0x4000, 4);   // ID block size
     putLe(reply, b + 120, 0x2000, 2);   // user block size

@@ -53,6 +53,7 @@ public:
 
     // The INFOPROBE answer as configured.
     Bytes infoProbe() const;
+    std::uint16_t cpuWord() const;
 
 private:
     // The frames that answer `frame`, in order (mutex_ held).

@@ -1,14 +1,17 @@
 # The IDE with the simulated board as its target, for "./vireon --board".
 # Sourced after build-env.sh has prepared the Wine environment.
 #
-# run_ide_with_board: starts the simulated board on a free port of
-# 127.0.0.1 (the board picks it and says "port N"), asks it for a login
-# without a pass phrase, so the IDE asks the user none, and starts the IDE
-# with the settings name "board" ("-c board": settings of its own, apart from
-# those of a plain start) on the project build/board/board.vrp, whose
-# connection is set to the board's address and port each time. The user's
-# own project and serial settings are neither read nor written. When the IDE
-# ends, the board's input is closed and it ends too.
+# run_ide_with_board [CPU]: starts the simulated board on a free port of
+# 127.0.0.1 (the board picks it and says "port N") as the maker's CPU, or as
+# a Z180 when CPU is "z180", asks it for a login without a pass phrase, so
+# the IDE asks the user none, and starts the IDE with the settings name
+# "board" ("-c board": settings of its own, apart from those of a plain
+# start) on the project these settings used last (a project saved under
+# another name in an earlier run comes back), or build/board/board.vrp the
+# first time. The project's connection is set to the board's address and
+# port each time; its serial settings are left as they are, and the settings
+# of a plain start are neither read nor written. When the IDE ends, the
+# board's input is closed and it ends too.
 # VIREON_BOARD_PROJECT names another project file, VIREON_BOARD_SETTINGS
 # another settings name (the road test uses both).
 
@@ -70,10 +73,11 @@ board_command() {
     esac
 }
 
-# start_board: the board as a co-process (BOARD, BOARD_PID), listening on
-# BOARD_PORT, logging in without a pass phrase.
+# start_board [CPU]: the board as a co-process (BOARD, BOARD_PID), listening
+# on BOARD_PORT, logging in without a pass phrase; a Z180 board when CPU is
+# "z180".
 start_board() {
-    local word port
+    local cpu="${1:-}" word port
     coproc BOARD { exec wine "$BUILD_DIR/bin/vireon_board.exe" 2>/dev/null; }
     IFS=' ' read -r -t 60 word port <&"${BOARD[0]}" || true
     BOARD_PORT="${port%$'\r'}"
@@ -81,7 +85,8 @@ start_board() {
         say "the simulated board did not start"
         return 1
     fi
-    board_command "login 0 -"
+    board_command "login 0 -" || return 1
+    [ "$cpu" != z180 ] || board_command "target cpu z180"
 }
 
 # end_board: closes the board's input, on which it ends, and waits for it.
@@ -93,10 +98,44 @@ end_board() {
     fi
 }
 
+# last_board_project: the project that the board runs' settings name last
+# (their "Project"), when the file is there and does not lie beside the
+# program (whose default projects a plain start shares); nothing otherwise.
+last_board_project() {
+    local settings="${VIREON_BOARD_SETTINGS:-board}" path
+    path="$(wine reg query 'HKCU\Software\Quorlen\VRX\Pallex' /s 2>/dev/null | tr -d '\r' |
+        SETTINGS="$settings" awk '
+            /^HKEY_/ {
+                inside = 0
+                line = $0
+                gsub(/\\/, "\034", line)
+                n = split(line, part, "\034")
+                if (n == 7 && part[7] == "Pallex Specific File Locations") {
+                    key = part[6]
+                    name = ENVIRON["SETTINGS"]
+                    # The key is the version (such as 7.33P3) and the name.
+                    version = substr(key, 1, length(key) - length(name))
+                    inside = substr(key, length(version) + 1) == name &&
+                             version ~ /^[0-9]+\.[0-9]+[A-Za-z]*[0-9]*$/
+                }
+                next
+            }
+            inside && /^    Project    REG_SZ    / { sub(/^    Project    REG_SZ    /, ""); print; exit }')" || true
+    [ -n "$path" ] || return 0
+    path="$(winepath -u "$path" 2>/dev/null)" || return 0
+    [ -f "$path" ] || return 0
+    case "$(cd "$(dirname "$path")" && pwd -P)/" in
+        "$(cd "$BUILD_DIR/bin" 2>/dev/null && pwd -P)/") return 0 ;;
+    esac
+    echo "$path"
+}
+
 # board_project: the project file of the board's runs, its connection set
 # to the board.
 board_project() {
-    local project="${VIREON_BOARD_PROJECT:-$BUILD_DIR/board/board.vrp}"
+    local project="${VIREON_BOARD_PROJECT:-}"
+    [ -n "$project" ] || project="$(last_board_project)"
+    [ -n "$project" ] || project="$BUILD_DIR/board/board.vrp"
     mkdir -p "$(dirname "$project")"
     set_profile_keys "$project" COMM "use TCP=1" "Net Address=127.0.0.1" "TCP Port=$BOARD_PORT"
     echo "$project"
@@ -110,7 +149,7 @@ ide_command() {
 
 run_ide_with_board() {
     trap end_board EXIT
-    start_board || return 1
+    start_board "${1:-}" || return 1
     say "the simulated board listens on 127.0.0.1:$BOARD_PORT"
     ide_command
     local status=0

@@ -53,11 +53,14 @@ struct MemoryMap {
     uint16_t codeTopLast = 0;   // codeTop - 1
     uint16_t stackOrigin = 0xD000;  // the stack origin ("STACKORG")
     uint16_t stackEnd = 0xDFFF; // last byte of the Z180 start-up stack
-    // The BIOS routine that Z180 xmem code calls when it runs past a window:
-    // A = the next page, which it maps; it returns 4 KB below its return
-    // address, where the code goes on in that page. Only A changes.
-    uint16_t xmemPageRoutine = 0x0038;
 };
+
+// The name of the BIOS routine that Z180 xmem code calls where it runs past
+// a window: A = the next page, which it maps; it returns 4 KB below its
+// return address, where the code goes on in that page. Only A changes. The
+// BIOS defines it where it likes: 0x0038 is the Z180's "rst 38h" and its
+// interrupt-mode-1 entry, which stay the BIOS's own.
+constexpr char kXmemPageRoutine[] = "xmem_next_page";
 
 extern MemoryMap gMemoryMap;
 

@@ -15,6 +15,11 @@ extern uint8_t gBiosCompileFlag;
 constexpr int kMakerCpu = 0;
 constexpr int kZ180Cpu = 1;
 
+// The CPU word a Z180 board gives in its board information (the maker's
+// CPUs give their model in the high byte, 0 or 1, and the revision in the
+// low byte).
+constexpr uint16_t kZ180CpuWord = 0x1800;
+
 // Sets the CPU flag, redefines TARGETCPU and re-selects the assembler and
 // disassembler tables; any number other than 0 or 1 is ignored.
 void selectTargetCpu(int cpu);

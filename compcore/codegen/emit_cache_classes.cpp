@@ -124,15 +124,15 @@ int XmemCache::crossWindow(int n, int jump)
     return 1;
 }
 
-// The Z180 has no long jump: the running code calls the memory map's page
-// routine with the next page in A, which maps it and returns 4 KB lower, so
+// The Z180 has no long jump: the running code calls the BIOS's page routine
+// with the next page in A, which maps it and returns 4 KB lower, so
 // the code goes on at the same physical address, now seen through the next
 // page. Only A changes.
 int XmemCache::crossZ180Window(bool wantJump)
 {
     if (wantJump) {
         emitAsmLine("ld a, %d", static_cast<uint8_t>(current_.page + 1));
-        emitAsmLine("call %d", gMemoryMap.xmemPageRoutine);
+        emitAsmLine("call %s", kXmemPageRoutine);
     }
     setAddress(makeAddr24(static_cast<uint8_t>(current_.page + 1),
                           static_cast<uint16_t>(current_.offset - kXmemPageSize)));

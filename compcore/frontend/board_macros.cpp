@@ -53,6 +53,7 @@ struct CpuStatus {
 const CpuStatus kCpuStatus[] = {
     {[](uint16_t cpu) { return cpu < 4; }, "CPU: PX-1"},
     {[](uint16_t cpu) { return cpu == 0x100; }, "CPU: PX-2"},
+    {[](uint16_t cpu) { return cpu == kZ180CpuWord; }, "CPU: Z180"},
     {[](uint16_t) { return true; }, "Unknown CPU type"},
 };
 

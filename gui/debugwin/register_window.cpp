@@ -1,6 +1,7 @@
 // The register window and its change dialog.
 #include "gui/debugwin/register_window.h"
 
+#include "compcore/base/target_cpu.h"
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "gui/debugwin/disassembly_window.h"
@@ -83,7 +84,9 @@ void showRegisters(cTextRegister& window, const TargetRegisters& registers)
         appendExecutionHeader(registers.pc, window);
         char flags[9];
         formatFlags(static_cast<uint8_t>(registers.af), flags);
-        std::snprintf(line, sizeof line, "%s  XPC %02X", flags, registers.pc.page);
+        // The page of PC is XPC on the maker's CPU and CBR on the Z180.
+        std::snprintf(line, sizeof line, "%s  %s %02X", flags, gTargetCpuFlag == 1 ? "XPC" : "CBR",
+                      registers.pc.page);
         window.appendLine(line);
         std::snprintf(line, sizeof line, "A   %02X    AF' %04X", registers.af >> 8, registers.afAlt);
         window.appendLine(line);

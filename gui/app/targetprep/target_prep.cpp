@@ -2,6 +2,8 @@
 #include "gui/app/targetprep/target_prep.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/target_cpu.h"
+#include "compcore/codegen/emission.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compile_info.h"
@@ -18,6 +20,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/pass_phrase.h"
 #include "compcore/project/target_options_store.h"
+#include "gui/app/shell/check_marks.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
 #include "gui/app/shell/vrxmainw.h"
@@ -53,6 +56,9 @@ constexpr int kRawMode = 0;
 constexpr int kFramedMode = 1;
 constexpr int kPathSize = 260;
 constexpr char kBiosFolder[] = "bios\\";
+// The BIOS installed beside the program for a Z180 board, which a project
+// without a BIOS file of its own compiles in place of "DefaultBIOS".
+constexpr char kZ180Bios[] = "Z180BIOS.C";
 // The BIOS is laid out for its load from the staging half of memory.
 constexpr uint32_t kBiosLayout[4] = {0, 0, 0x80000, 0x80000};
 
@@ -182,6 +188,26 @@ bool projectUsesOwnBios()
     return getUseBiosFileOption() && gBiosFileName[0] != '\0';
 }
 
+// The installed BIOS for a board of the CPU word, when the project names none.
+const char* installedBiosFor(uint16_t cpuWord)
+{
+    return cpuWord == kZ180CpuWord ? kZ180Bios : gDefaultBios;
+}
+
+// The CPU word of the board the BIOS is compiled for: the chosen board's in
+// a targetless compile, else the board's own answer.
+uint16_t boardCpuWord()
+{
+    if (targetlessCompile())
+        return static_cast<uint16_t>(gTargetlessBoard.cpuValue);
+    IdBlock block{};
+    int16_t product = 0;
+    uint8_t ramUnits = 0, clockUnits = 0;
+    uint16_t header = 0, cpuWord = 0;
+    tcReadBoardInfo(block, product, ramUnits, header, cpuWord, clockUnits);
+    return cpuWord;
+}
+
 } // namespace
 
 bool setBiosSourceForCompile()
@@ -192,7 +218,8 @@ bool setBiosSourceForCompile()
     } else {
         char joined[kPathSize];
         const std::string folder = std::string(gExeDir) + kBiosFolder;
-        joinPath(joined, folder.c_str(), gDefaultBios);
+        // The BIOS last compiled was chosen by the board's CPU, kept since.
+        joinPath(joined, folder.c_str(), installedBiosFor(gBoardCpuId));
         path = joined;
     }
     if (gMainWindow)
@@ -349,7 +376,8 @@ int16_t cMainWindow::compileBios()
         closeBusyBoxIfOpen();
         setBiosStale(1);
     } else {
-        gAssumePallexCpu = 1;
+        // Through the switch's setter, so that its menu item shows the change.
+        setAssumePallexCpu(dynamic_cast<TFrameWindow*>(GetParentObject()), true);
         if (projectUsesOwnBios()) {
             CharUpperA(gBiosFileName);
             path = gBiosFileName;
@@ -363,6 +391,11 @@ int16_t cMainWindow::compileBios()
         const WaitCursor wait;
         try {
             loadPilotBios();
+            if (!projectUsesOwnBios() && boardCpuWord() == kZ180CpuWord) {
+                char joined[kPathSize];
+                joinPath(joined, (std::string(gExeDir) + "BIOS\\").c_str(), kZ180Bios);
+                setBiosSourcePath(joined);
+            }
             std::memcpy(gCompileLayout, kBiosLayout, sizeof gCompileLayout);
             if (gImageFile) {
                 std::fclose(gImageFile);

@@ -2,6 +2,7 @@
 #include "tests/compcore/codegen/emit_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/memory_map.h"
 #include "compcore/input/logical_lines.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST_F(WindowTest, OnlyCTextCrossesAndTheZ180CallsThePageRoutine)
     EXPECT_EQ(xmemCode().crossWindow(2, 1), 1);
     ASSERT_EQ(emittedAsmLines().size(), 2u);
     EXPECT_EQ(emittedAsmLines()[0].text, "ld a, 49");
-    EXPECT_EQ(emittedAsmLines()[1].text, "call 56");
+    EXPECT_EQ(emittedAsmLines()[1].text, std::string("call ") + kXmemPageRoutine);
     // The code goes on behind the call at the same physical address, seen
     // through the next page (4 KB lower).
     EXPECT_EQ(xmemCode().current().page, 0x31);

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,6 +123,45 @@ TEST_F(KitImageTest, AProgramStartsOnTheCpuItsBiosEndedOn)
     // After the maker's BIOS the next program is the maker's again.
     ASSERT_EQ(compileText(kProgram), 0) << joined();
     EXPECT_EQ(gTargetCpuFlag, 1);
+}
+
+// Lines of inline assembly holding `count` nop bytes, 16 to a line.
+std::string nopLines(int count)
+{
+    std::string text;
+    for (; count > 0; count -= 16) {
+        text += "    db 0";
+        for (int i = 1; i < std::min(count, 16); ++i)
+            text += ",0";
+        text += "\n";
+    }
+    return text;
+}
+
+// On the Z180, 0x0038 is "rst 38h" and the interrupt-mode-1 entry, which a
+// BIOS keeps for itself: xmem code that runs past its window calls the
+// page routine the BIOS names, wherever it lies, and an entry at 0x0038
+// (here a "rst 38h" with a value in A) reaches the BIOS's own code there.
+TEST_F(KitImageTest, Z180XmemCodeCrossesItsWindowWithoutTakingTheInterruptEntry)
+{
+    ASSERT_EQ(compileBios("Z180Bios.c") & 2, 0) << joined();
+    // 5488 bytes of nops and two C statements: the code crosses a window.
+    const std::string program = "xmem int spans(int n)\n{\n    int s;\n    s = n;\n#asm\n" + nopLines(2496) +
+                                "#endasm\n    s = s + 1;\n#asm\n" + nopLines(2992) +
+                                "#endasm\n    s = s * 2;\n    return s;\n}\n"
+                                "int main()\n{\n#asm\n    ld a,0x5A\n    rst 0x38\n    ld (0xB002),a\n#endasm\n"
+                                "    *(int *)0xB000 = spans(20);\n    return 0;\n}\n";
+    folder_.addFile("span.c", program);
+    ASSERT_EQ(compileFile("span.c"), 0) << joined();
+    const std::string image = fileBytes(folder_.file("span.BDL"));
+    ASSERT_FALSE(image.empty());
+    sim::Simulator simulator(sim::Cpu::Z180);
+    simulator.load(0, std::vector<uint8_t>(image.begin(), image.end()));
+    simulator.regs().pc = 0;
+    const sim::SimStop stop = simulator.run(1000000);
+    EXPECT_EQ(stop.reason, sim::StopReason::Exit);
+    EXPECT_EQ(simulator.memory().read(0xB002), 0x5A) << "the entry at 0x0038 left A alone";
+    EXPECT_EQ(simulator.memory().read(0xB000) | simulator.memory().read(0xB001) << 8, 42);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The register, stack, disassembly and dump windows against the simulated
 // board running the debug program, and the cycle and line formats they use.
 #include "compcore/asm/disassembler.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "gui/app/debugger/dasm_dialog.h"
@@ -211,6 +212,21 @@ std::vector<std::string> registerLines(const std::vector<uint8_t>& r)
     std::snprintf(text, sizeof text, "PC  %04X  SP  %04X", word(25), word(0));
     lines.emplace_back(text);
     return lines;
+}
+
+// On the Z180 the page of PC is CBR, and the block names it so.
+TEST_F(DebugWindowTest, TheRegisterWindowNamesTheZ180sPageRegister)
+{
+    cTextRegister* window = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+    ASSERT_NE(window, nullptr);
+    const int cpu = gTargetCpuFlag;
+    gTargetCpuFlag = 0;
+    showRegisters(*window, gTargetRegisters);
+    gTargetCpuFlag = cpu;
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "  CBR %02X", gTargetRegisters.pc.page);
+    const std::string flagsLine = line(*window, window->lineCount() - 8);
+    EXPECT_EQ(flagsLine.substr(8), expected) << flagsLine;
 }
 
 TEST_F(DebugWindowTest, TheRegisterWindowShowsTheBoardsRegistersBelowTheStatement)

@@ -10,6 +10,7 @@
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/input/compile_switches.h"
@@ -21,6 +22,7 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/compiler_options.h"
+#include "gui/app/shell/check_marks.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
 #include "gui/app/shell/status_bar.h"
@@ -517,6 +519,46 @@ TEST_F(TcpCompileTest, DownloadOnlyLeavesTheProgramRunningWithTheLinkClosedAndTh
     compile();
     EXPECT_EQ(dbgCount(kDbgColdLoader, first), 1) << "the target is prepared again";
     EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+// The BIOS compile switches "Assume Pallex CPU" on; its menu item shows it
+// ticked afterwards, as the command's own toggle does.
+TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuInTheMenu)
+{
+    setAssumePallexCpu(frame, false);
+    HMENU menu = GetMenu(frame->GetHandle());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    compile();
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_EQ(gAssumePallexCpu, 1);
+    EXPECT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+}
+
+// A Z180 board says so in its board information: F5 compiles the Z180 BIOS
+// installed beside the program, the program for the Z180, and stops it at
+// its first statement; the next compile for the maker's board takes
+// "DefaultBIOS" again.
+TEST_F(TcpCompileTest, TheBoardsCpuChoosesTheInstalledBios)
+{
+    struct Case {
+        const char* cpu;
+        const char* bios;
+        int cpuFlag;
+    };
+    for (const Case& c : {Case{"z180", "Z180BIOS.C", 0}, Case{"kx5", "PALLEXBIOS.C", 1}}) {
+        SCOPED_TRACE(c.cpu);
+        ASSERT_EQ(board.command(std::string("target cpu ") + c.cpu), "ok");
+        compile();
+        ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        const std::string source = window->biosSourcePath();
+        EXPECT_EQ(source.substr(source.rfind('\\') + 1), c.bios);
+        EXPECT_EQ(gTargetCpuFlag, c.cpuFlag);
+        ASSERT_EQ(window->debugMode(), 1);
+        const std::string state = board.command("target state");
+        EXPECT_EQ(state.substr(0, 11), "ok stopped ");
+        EXPECT_NE(state.find(" start"), std::string::npos) << state;
+    }
 }
 
 TEST_F(TcpCompileTest, ACompileErrorStartsNothingAndWarningsOnlyStillStartTheProgram)

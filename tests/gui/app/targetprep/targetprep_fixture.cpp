@@ -48,7 +48,8 @@ void runScript(TDialog& dialog)
 }
 
 // The installed files the preparation reads from the program's folder.
-const char* const kInstalled[] = {"bios\\coldload.bin", "bios\\pilot.bin", "bios\\PallexBios.c", "Lib.dir"};
+const char* const kInstalled[] = {"bios\\coldload.bin", "bios\\pilot.bin", "bios\\PallexBios.c", "bios\\Z180Bios.c",
+                                  "Lib.dir"};
 
 } // namespace
 
