@@ -10,8 +10,9 @@
 # watches i, Window > Registers opens the register window. The board must
 # have stopped at the start, the breakpoint and the step, hold the watch,
 # send the registers at every stop, and the program must have written its
-# first line. With VIREON_ROAD_SHOT=FILE.png the screen is kept there at
-# the end (ImageMagick's import).
+# first line. Under "xvfb-run -s '-screen 0 1280x800x24 -fbdir DIR'" with
+# VIREON_ROAD_FBDIR=DIR and VIREON_ROAD_SHOT=FILE.xwd the screen is kept
+# there at the end (an X window dump).
 #     z180_road_test.sh BUILD_DIR   (under a display, with the IDE built)
 set -uo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -19,7 +20,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 VIREON_BUILD_DIR="$build_dir"
 source "$here/../../tools/build-env.sh"
 source "$ROOT/tools/board-session.sh"
-fail() { echo "FAILED: $*" >&2; exit 1; }
+shot() {
+    [ -n "${VIREON_ROAD_SHOT:-}" ] && [ -n "${VIREON_ROAD_FBDIR:-}" ] || return 0
+    cp "$VIREON_ROAD_FBDIR/Xvfb_screen0" "$VIREON_ROAD_SHOT" || echo "no screenshot taken" >&2
+}
+fail() { echo "FAILED: $*" >&2; shot; exit 1; }
 command -v xdotool >/dev/null || fail "xdotool is needed"
 [ -n "${DISPLAY:-}" ] || fail "no display"
 setup_wine_environment "${WINEPREFIX:-$BUILD_DIR/wineprefix}"
@@ -75,7 +80,7 @@ stops_at() {
     [ "${words[1]:-0}" -ge "$1" ]
 }
 # The watch dialog, a window of its own.
-watch_dialog() { xdotool search --onlyvisible --name "^Watch Expressions$" >/dev/null 2>&1; }
+watch_dialog() { dialog="$(xdotool search --onlyvisible --name "^Watch Expressions$" 2>/dev/null | head -1)"; [ -n "$dialog" ]; }
 no_watch_dialog() { ! watch_dialog; }
 watches_held() { board_command "target watches" && [ "${BOARD_ANSWER#ok }" != 0 ]; }
 registers_sent() {
@@ -94,16 +99,21 @@ key alt+r v
 await 30 "the statement step over printf" stops_at 3
 key alt+i a
 await 20 "the watch dialog" watch_dialog
-xdotool type --delay 50 "i"
-xdotool key Tab Tab Return
-await 20 "the watch dialog's end" no_watch_dialog
+# Alt+E puts the focus into the expression field; Enter presses Add, the
+# default button, and Escape closes the dialog.
+xdotool windowfocus "$dialog" >/dev/null 2>&1 || true
+sleep 0.5
+xdotool key alt+e
+xdotool type --delay 100 "i"
+sleep 0.3
+xdotool key Return
 await 30 "the watch on the board" watches_held
+xdotool key Escape
+await 20 "the watch dialog's end" no_watch_dialog
 key alt+w r
 await 20 "the registers at every stop" registers_sent
 sleep 1
-if [ -n "${VIREON_ROAD_SHOT:-}" ]; then
-    import -window root "$VIREON_ROAD_SHOT" 2>/dev/null || echo "no screenshot taken" >&2
-fi
+shot
 
 board_command "target stops" || fail "no stops from the board"
 stops="$BOARD_ANSWER"
