@@ -1,6 +1,8 @@
 // The program corpus (tests/fixtures/programs): each program compiled with
-// compilefile's core for each CPU, its image run on the simulator from reset
-// to the exit stop and its result area compared with what its header states;
+// compilefile's core for each CPU, both with the settings the IDE starts with
+// (the factory project: run-time checks on; "No Bouncers" 1) and with the
+// compiler's own start values, its image run on the simulator from reset to
+// the exit stop and its result area compared with what its header states;
 // and each compiled twice to byte-identical images.
 #include "tests/compcore/driver/driver_fixture.h"
 
@@ -118,11 +120,13 @@ Header readHeader(const std::string& source)
 struct Case {
     std::string program;
     int cpu;
+    bool ideSettings;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << c.program << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU");
+    *out << c.program << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
+         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
@@ -131,7 +135,7 @@ std::string caseName(const testing::TestParamInfo<Case>& info)
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
-    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5");
+    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
 }
 
 std::vector<Case> corpusCases()
@@ -139,7 +143,8 @@ std::vector<Case> corpusCases()
     std::vector<Case> cases;
     for (const std::string& program : corpusPrograms())
         for (int cpu : {kMakerCpu, kZ180Cpu})
-            cases.push_back({program, cpu});
+            for (bool ideSettings : {true, false})
+                cases.push_back({program, cpu, ideSettings});
     return cases;
 }
 
@@ -175,6 +180,7 @@ protected:
     {
         CompileFileOptions options;
         options.cpu = GetParam().cpu;
+        options.ideSettings = GetParam().ideSettings;
         options.libDir = folder_.file("Lib.dir");
         options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
         options.program = folder_.file(GetParam().program);
