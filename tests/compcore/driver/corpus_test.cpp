@@ -26,6 +26,10 @@
 namespace {
 
 constexpr uint16_t kResultArea = 0xB000;
+// The root RAM of the kit's BIOSes: the result area, the root variables and
+// the stack, up to the xmem window.
+constexpr uint32_t kRamStart = 0xB000;
+constexpr uint32_t kRamEnd = 0xE000;
 constexpr uint64_t kStepLimit = 20000000;
 
 std::string corpusFolder()
@@ -80,12 +84,13 @@ bool encode(const std::string& type, const std::string& text, std::vector<uint8_
 struct Header {
     std::vector<Expected> results;
     std::vector<std::string> messages;
+    std::vector<std::string> allWarnings;   // listed only where every warning is shown
     std::string pendingZ180;   // why the Z180 cannot run it yet ("" when it can)
     std::string fault;   // a malformed header line
 };
 
-// The "result:", "message:" and "pending: z180" lines of the program's first
-// comment.
+// The "result:", "message:", "all warnings:" and "pending: z180" lines of the
+// program's first comment.
 Header readHeader(const std::string& source)
 {
     Header header;
@@ -103,6 +108,8 @@ Header readHeader(const std::string& source)
             header.pendingZ180 = text.substr(14);
         } else if (text.compare(0, 8, "message:") == 0) {
             header.messages.push_back(text.substr(text.find_first_not_of(' ', 8)));
+        } else if (text.compare(0, 13, "all warnings:") == 0) {
+            header.allWarnings.push_back(text.substr(text.find_first_not_of(' ', 13)));
         } else if (text.compare(0, 7, "result:") == 0) {
             std::istringstream words(text.substr(7));
             for (std::string type, value; words >> type >> value;) {
@@ -231,13 +238,21 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
     for (const std::string& line : lines)
         if (!isFilesWrittenNotice(line))
             messages.push_back(withoutPosition(line));
-    ASSERT_EQ(messages, header.messages);
+    // The factory project lists every warning; the compiler's start values
+    // none.
+    std::vector<std::string> expectedMessages = header.messages;
+    if (GetParam().ideSettings)
+        expectedMessages.insert(expectedMessages.end(), header.allWarnings.begin(), header.allWarnings.end());
+    ASSERT_EQ(messages, expectedMessages);
     ASSERT_EQ(code, kCompileClean);
 
     const std::string bytes = image("BDL");
     ASSERT_FALSE(bytes.empty());
     sim::Simulator simulator(GetParam().cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
     simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    // An image that reaches into xmem holds the flash's blank bytes (0xFF)
+    // where the board has RAM; the board's RAM starts cleared.
+    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
     simulator.regs().pc = 0;
     const sim::SimStop stop = simulator.run(kStepLimit);
     ASSERT_EQ(stop.reason, sim::StopReason::Exit)
