@@ -244,6 +244,8 @@ TEST_F(ExpressionLevelTest, AFunctionWithoutCallIsItsAddress)
     EXPECT_EQ(messages(), Strings{numbered(446, "distant")});
 
     clearMessages();
+    // The setting serves the maker's CPU, which has the long call.
+    const Holding<int> makersCpu(gTargetCpuFlag, 1);
     gNoBouncers = 1;
     compile("distant");
     EXPECT_EQ(messages(), Strings{});
