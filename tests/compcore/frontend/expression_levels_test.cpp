@@ -4,6 +4,7 @@
 // built-in operands and the out-of-line index of an indexed cofunction.
 #include "tests/compcore/frontend/expression_fixture.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emission.h"
