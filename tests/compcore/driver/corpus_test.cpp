@@ -86,6 +86,7 @@ struct Header {
     std::vector<std::string> messages;
     std::vector<std::string> allWarnings;   // listed only where every warning is shown
     std::string pendingZ180;   // why the Z180 cannot run it yet ("" when it can)
+    std::string pendingIde;    // why it cannot run with the IDE's settings yet
     std::string fault;   // a malformed header line
 };
 
@@ -106,6 +107,8 @@ Header readHeader(const std::string& source)
         const std::string text = line.substr(start);
         if (text.compare(0, 14, "pending: z180 ") == 0) {
             header.pendingZ180 = text.substr(14);
+        } else if (text.compare(0, 18, "pending: defaults ") == 0) {
+            header.pendingIde = text.substr(18);
         } else if (text.compare(0, 8, "message:") == 0) {
             header.messages.push_back(text.substr(text.find_first_not_of(' ', 8)));
         } else if (text.compare(0, 13, "all warnings:") == 0) {
@@ -231,6 +234,8 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
     ASSERT_FALSE(header.results.empty()) << "the header states no result";
     if (GetParam().cpu == kZ180Cpu && !header.pendingZ180.empty())
         GTEST_SKIP() << "pending on the Z180: " << header.pendingZ180;
+    if (GetParam().ideSettings && !header.pendingIde.empty())
+        GTEST_SKIP() << "pending with the IDE's settings: " << header.pendingIde;
 
     std::vector<std::string> lines;
     const int code = compile(lines);
@@ -272,8 +277,11 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
 
 TEST_P(CorpusTest, TwoCompilesGiveTheSameImage)
 {
-    if (GetParam().cpu == kZ180Cpu && !readHeader(fileBytes(corpusFolder() + GetParam().program)).pendingZ180.empty())
+    const Header header = readHeader(fileBytes(corpusFolder() + GetParam().program));
+    if (GetParam().cpu == kZ180Cpu && !header.pendingZ180.empty())
         GTEST_SKIP() << "pending on the Z180";
+    if (GetParam().ideSettings && !header.pendingIde.empty())
+        GTEST_SKIP() << "pending with the IDE's settings";
     std::vector<std::string> lines;
     ASSERT_EQ(compile(lines), kCompileClean) << (lines.empty() ? "" : lines.front());
     const std::string first = image("BDL");
