@@ -11,6 +11,7 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/jump_fixups.h"
+#include "compcore/input/line_supplier.h"
 
 #include <cctype>
 #include <string>
@@ -146,6 +147,17 @@ void encodeLongCall(Assemble& instruction)
     emitCall(target, kLcall);
 }
 
+// The kit's library modules read what follows their calls (inline data,
+// the cofunction entry's jump): nothing may stand between such a call and
+// the next instruction. Elsewhere an assembly call may name a C function
+// (the start-up header's "call main"), which can end up in xmem and then
+// needs room for the lcall.
+CallRoom callRoomInAssembly()
+{
+    const bool libraryModule = gInputState == kInputBodies || gInputState == kInputInterleavedBodies;
+    return libraryModule ? CallRoom::None : CallRoom::ForLongCall;
+}
+
 }  // namespace
 
 void encodeJp(Assemble& instruction)
@@ -233,7 +245,7 @@ void encodeCall(Assemble& instruction)
         toAddr24(evaluateAsmExpression(operandAddress(instruction), kFixupCaptured, opcode, false, 0));
     recordCall(name);
     beginDirectEmission(instruction);
-    emitCall(target, opcode);
+    emitCall(target, opcode, nullptr, callRoomInAssembly());
 }
 
 void encodeRet(Assemble& instruction)

@@ -41,13 +41,13 @@ ADDR24 referenceCodeLabel(const char* name, uint16_t fixupFlags, uint8_t extraBy
     return reference.defined ? reference.address : gNullAddress;
 }
 
-ADDR24 emitCallByName(const char* name)
+ADDR24 emitCallByName(const char* name, CallRoom room)
 {
     const symbol* const entry = findSymbolIn(gGlobalSymbols, name);
     flushPendingPush();
     const ADDR24 address =
         referenceCodeLabel(name, static_cast<uint16_t>(fixupFlagsForOpcode(kCall) | kRoutineCall), kCall);
-    return emitCall(address, kCall, entry);
+    return emitCall(address, kCall, entry, room);
 }
 
 uint8_t readCodeByte(ADDR24 address)

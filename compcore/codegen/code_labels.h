@@ -3,6 +3,7 @@
 #pragma once
 
 #include "compcore/base/addr24.h"
+#include "compcore/codegen/jump_fixups.h"
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@
 // known yet a label reference is recorded and the placeholder answered.
 ADDR24 referenceCodeLabel(const char* name, uint16_t fixupFlags, uint8_t extraByte);
 // Emits a call of the routine; answers the address of the call's operand.
-ADDR24 emitCallByName(const char* name);
+ADDR24 emitCallByName(const char* name, CallRoom room = CallRoom::None);
 // The byte already emitted at an address.
 uint8_t readCodeByte(ADDR24 address);
 uint16_t fixupFlagsForOpcode(uint8_t opcode);

@@ -4,6 +4,7 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/base/output_files.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/frontend/function_state.h"
@@ -24,6 +25,11 @@
 uint8_t gInGeneratedLine = 0;
 uint16_t gBoardCpuId = 0;
 uint8_t gNoBouncers = 0;
+
+bool noBouncersInEffect()
+{
+    return gNoBouncers != 0 && gTargetCpuFlag == 1;
+}
 FILE* gBinFile = nullptr;
 
 namespace {

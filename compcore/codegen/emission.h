@@ -52,3 +52,7 @@ extern uint8_t gInGeneratedLine;
 extern uint16_t gBoardCpuId;
 // The setting "No Bouncers": calls into xmem are made long, not through root stubs.
 extern uint8_t gNoBouncers;
+// Whether the setting shapes the code being compiled: only the maker's CPU
+// has the long call it relies on, so Z180 code keeps the root stubs (and
+// their parameter layout) whatever the setting says.
+bool noBouncersInEffect();

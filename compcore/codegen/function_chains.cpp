@@ -94,7 +94,7 @@ ADDR24 emitChainBody(const std::string& name)
             emitAll(kRestoreCbr);
     }
     for (const std::string& function : gChainFunctions[name])
-        emitCallByName(function.c_str());
+        emitCallByName(function.c_str(), CallRoom::ForLongCall);
     if (name == kGlobalInitChain)
         emitFuncblkInitTable();
     const ADDR24 end = currentCodeAddress();

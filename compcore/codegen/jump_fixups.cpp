@@ -163,16 +163,17 @@ void returnTo(EmitCache* cache, ADDR24 address)
 
 std::vector<JumpFixupScope> gJumpFixupScopes;
 
-ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry)
+ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry, CallRoom room)
 {
     emitByte(opcode);
     const ADDR24 operand = codeAddress();
     emitAddress(target);
     if (onMakerCpu() && (opcode == kLongCall || opcode == kLongJump))
         emitByte(target.page);
-    // Under "No Bouncers" a call whose target is still open may turn into
+    // Under "No Bouncers" a C call whose target is still open may turn into
     // an lcall when it is patched: keep room for the page byte.
-    if (gNoBouncers && opcode == kCall && isUnresolved(target) && !(entry && entry->placement == 0))
+    if (noBouncersInEffect() && room == CallRoom::ForLongCall && opcode == kCall && isUnresolved(target) &&
+        !(entry && entry->placement == 0))
         emitByte(0x00);
     endInstruction();
     return operand;
@@ -202,23 +203,23 @@ JumpFixup emitJump(ADDR24 target, uint8_t opcode)
     return {kLongJump, addr24Value(emitAddressedInstruction(target, kLongJump))};
 }
 
-ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry)
+ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry, CallRoom room)
 {
     if (!onMakerCpu())
-        return emitAddressedInstruction(target, opcode, entry);
+        return emitAddressedInstruction(target, opcode, entry, room);
     // Measured code must not come out shorter than the final code.
     if (gMeasureOnly)
         opcode = kLongCall;
     if (target.offset == 0)
-        return emitAddressedInstruction(target, opcode, entry);
+        return emitAddressedInstruction(target, opcode, entry, room);
     if (inWindow(target)) {
-        if (gSourceMode != 0 || gNoBouncers)
+        if (gSourceMode != 0 || noBouncersInEffect())
             opcode = kLongCall;
     } else if (gSourceMode != 0) {
         const ADDR24 function = resolveRootStub(target);
         if (inWindow(function)) {
-            if (gNoBouncers)
-                return emitCall(function, opcode, entry);
+            if (noBouncersInEffect())
+                return emitCall(function, opcode, entry, room);
             // The lcall pushes one byte more than a call: the function
             // returns through its stub's frame.
             emitStackAdjust(kMinusTwo);
@@ -264,7 +265,7 @@ void patchJumpFixup(const JumpFixup& fixup, ADDR24 target)
     setEmitAddress(opcodeAt);
 
     const bool isCall = opcode == kCall || (onMakerCpu() && opcode == kLongCall);
-    if (gNoBouncers && onMakerCpu() && opcode == kCall)
+    if (noBouncersInEffect() && opcode == kCall)
         opcode = kLongCall;
 
     // A root site cannot hold an ljp in place of a jp: it jumps to a stub at
@@ -280,7 +281,7 @@ void patchJumpFixup(const JumpFixup& fixup, ADDR24 target)
         emitCall(target, opcode);
     else
         emitJump(target, opcode);
-    if (diverted && opcode != kJp && !gNoBouncers)
+    if (diverted && opcode != kJp && !noBouncersInEffect())
         emitNear(back, kJp);
 
     // Root code goes on after the stub, or where it stood when the site was

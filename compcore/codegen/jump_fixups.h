@@ -16,10 +16,19 @@ struct JumpFixup {
 };
 
 JumpFixup emitJump(ADDR24 target, uint8_t opcode);
+// Whether a call still waiting for its target may become an lcall when it is
+// patched (a call that may name a C function, which may end up in xmem):
+// only such a call keeps a byte of room behind it. The calls of the kit's
+// run-time routines and those in the kit's library modules have what follows
+// them read (inline data, the cofunction entry's jump), so nothing may stand
+// between them and the next instruction.
+enum class CallRoom : uint8_t { None, ForLongCall };
+
 // Opcode, 16-bit address and (ljp, lcall on the maker's CPU) the page byte;
 // answers the operand's address.
-ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr);
-ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr);
+ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr,
+                                CallRoom room = CallRoom::None);
+ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr, CallRoom room = CallRoom::None);
 void patchJumpFixup(const JumpFixup& fixup, ADDR24 target);
 
 // The statement compiler's nested maps of forward jumps, filed by key

@@ -87,7 +87,7 @@ void createFixupStore()
 
 bool redefinable(uint32_t flags)
 {
-    return (flags & kFixupRedefinable) && gNoBouncers;
+    return (flags & kFixupRedefinable) && noBouncersInEffect();
 }
 
 bool inXmemWindow(ADDR24 address)
@@ -457,7 +457,7 @@ void patchFixupItem(const QnFixupItem& item, ADDR24 address, const char* name)
             if (inXmemWindow(resolved))
                 target = resolved;
         }
-        if (gNoBouncers && inXmemWindow(target)) {
+        if (noBouncersInEffect() && inXmemWindow(target)) {
             const symbol* entry = lookupSymbol(name, 0, gGlobalSymbols);
             if (entry && entry->address.offset != 0)
                 target = entry->address;

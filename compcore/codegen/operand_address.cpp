@@ -45,7 +45,7 @@ ADDR24 resolveOperandAddress(const object& op, int32_t addend, uint32_t flags)
         ::symbol* entry = op.symbol;
         flags |= kFixupLocal | kFixupGlobal;
         address = entry->address;
-        if (gNoBouncers && address.offset != 0 && addr24InXmemWindow(address)) {
+        if (noBouncersInEffect() && address.offset != 0 && addr24InXmemWindow(address)) {
             // Its address as a value must lie in root memory: its root stub.
             address = entry->stubAddress;
             if (address.offset == 0) {

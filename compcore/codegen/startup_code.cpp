@@ -226,7 +226,7 @@ int32_t buildStartupCode(int, int measureOnly, uint16_t* secondSize)
             reportError(1, 1, "%s", text);
             return 0;
         }
-        if (!gNoBouncers && entry >= kXmemWindowBase) {
+        if (!noBouncersInEffect() && entry >= kXmemWindowBase) {
             reportNumbered(kEntryInXmemText);
             return 0;
         }

@@ -442,7 +442,7 @@ void compileFunctionDesignator(object& op)
     op.dimensions = gDesignatorDimension;
     if (!op.symbol)
         return;
-    if (gNoBouncers)
+    if (noBouncersInEffect())
         op.symbol->refFlags |= kSymbolAddressTaken;
     else if (gXmemWindowBase != 0 && op.symbol->address.offset >= gXmemWindowBase)
         reportErrorAtCursor(loadResourceString(kFunctionOutsideRootText), op.symbol->name);

@@ -383,7 +383,7 @@ void emitNamedCall(const char* name, bool& callMade, int16_t& stackBytes, ADDR24
     const ADDR24 operand =
         addr24Along(currentCodeAddress(), operandOffsetFromFlags(kCallOpcode, static_cast<uint16_t>(flags)));
     const LabelReference label = referenceLabel(name, operand, flags, 0, kCallOpcode, nullptr);
-    emitCall(label.defined ? label.address : gNullAddress, kCallOpcode, entry);
+    emitCall(label.defined ? label.address : gNullAddress, kCallOpcode, entry, CallRoom::ForLongCall);
 }
 
 void compileFunctionCall(object& callee)

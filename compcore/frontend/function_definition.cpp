@@ -198,8 +198,8 @@ int cofunctionReservedBytes()
 {
     const bool xmem = functionIsXmem();
     if (onMakerCpu())
-        return !xmem ? 3 : gNoBouncers ? 2 : 0;
-    return !xmem ? 4 : gNoBouncers ? 2 : 0;
+        return !xmem ? 3 : noBouncersInEffect() ? 2 : 0;
+    return !xmem ? 4 : noBouncersInEffect() ? 2 : 0;
 }
 
 // The maker's CPU moves SP with "add sp, n"; the Z180 pushes: a push moves
@@ -334,11 +334,11 @@ void placeFunction(symbol* function)
 {
     const bool xmem = functionIsXmem();
     if (xmem)
-        selectCache(gNoBouncers ? gCacheSelection.xmemCode : gCacheSelection.rootCode);
+        selectCache(noBouncersInEffect() ? gCacheSelection.xmemCode : gCacheSelection.rootCode);
     function->address = currentCodeAddress();
     if (xmem) {
         const ADDR24 body = cacheAddress(gCacheSelection.xmemCode);
-        if (gNoBouncers) {
+        if (noBouncersInEffect()) {
             if (function->refFlags & kSymbolAddressTaken) {
                 selectCache(gCacheSelection.rootCode);
                 function->stubAddress = currentCodeAddress();
@@ -359,7 +359,7 @@ void placeFunction(symbol* function)
             }
             gRootStubDirectory.add(function->stubAddress, body);
             gXmemStubDirectory.add(body, function->stubAddress);
-            if (!gNoBouncers)
+            if (!noBouncersInEffect())
                 function->address = function->stubAddress;
         }
         selectCache(gCacheSelection.xmemCode);
@@ -486,7 +486,7 @@ int16_t firstParameterOffset()
     if (gIxFrame)
         offset = static_cast<int16_t>(offset + 2);
     if (functionIsXmem() && !functionIsCofunction()) {
-        if (gNoBouncers)
+        if (noBouncersInEffect())
             offset = static_cast<int16_t>(offset + (onMakerCpu() ? 1 : 2));
         else
             offset = static_cast<int16_t>(offset + (onMakerCpu() ? 3 : 4));

@@ -185,7 +185,7 @@ void emitDeferredFunctionData()
     if (inXmem && gCacheSelection.rootCode)
         gCurrentCodeCache = gCacheSelection.rootCode;
 
-    if (gNoBouncers) {
+    if (noBouncersInEffect()) {
         while (!gPendingRootStubs.empty()) {
             symbol* entry = gPendingRootStubs.back();
             gPendingRootStubs.pop_back();

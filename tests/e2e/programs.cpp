@@ -61,6 +61,20 @@ int main()
 }
 )";
 
+const char kIndexProgram[] = R"(/* index: a loop that runs one past its array's end */
+int table[4];
+
+int main()
+{
+    int i;
+    *(int *)0xB000 = 0;                         /* first */
+    for (i = 0; i <= 4; i++)
+        table[i] = i + 1;                       /* store */
+    *(int *)0xB000 = 1;
+    return 0;
+}
+)";
+
 const char kBrokenProgram[] = R"(/* broken: two undeclared names */
 int main()
 {

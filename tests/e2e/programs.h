@@ -18,6 +18,10 @@ constexpr std::uint32_t kBlinkKeys = 0xB002;
 // kit's run-time error routine.
 extern const char kDivideProgram[];
 
+// A program whose loop stores one element past the end of its array, under
+// the run-time index check.
+extern const char kIndexProgram[];
+
 // A program with two errors on known lines: the undeclared names
 // "missing1" and "missing2".
 extern const char kBrokenProgram[];

@@ -1,6 +1,7 @@
 // The editor, compiler and debugger options dialogs.
 #include "gui/app/options/options_editor.h"
 
+#include "compcore/codegen/emission.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
@@ -53,6 +54,7 @@ constexpr int kBiosBrowse = 131;
 constexpr int kMaxErrorsEdit = 116;
 constexpr int kMaxWarningsEdit = 111;
 constexpr int kDefinesButton = 106;
+constexpr int kNoBouncers = 138;
 constexpr int kFileNameLimit = kSettingPathSize - 1;
 constexpr long kLimitLow = 1;
 constexpr long kLimitHigh = 100;
@@ -171,6 +173,7 @@ void cDlgCCOpt::SetupWindow()
     check(gDebugOptions.restrictWatch ? kRestrictWatch : kUnrestrictedWatch, true);
     check(kUseLibFile, gDebugOptions.useLibFile != 0);
     check(kUseBiosFile, gDebugOptions.useBiosFile != 0);
+    check(kNoBouncers, gNoBouncers != 0);
     SendDlgItemMessageA(GetHandle(), kLibFileEdit, EM_LIMITTEXT, kFileNameLimit, 0);
     SendDlgItemMessageA(GetHandle(), kBiosFileEdit, EM_LIMITTEXT, kFileNameLimit, 0);
     setItemText(kLibFileEdit, gLibFileName);
@@ -294,6 +297,12 @@ void cDlgCCOpt::storeChoices()
     lstrcpynA(gLibFileName, itemText(kLibFileEdit).c_str(), kSettingPathSize);
     lstrcpynA(gBiosFileName, itemText(kBiosFileEdit).c_str(), kSettingPathSize);
     gDebugOptions.restrictWatch = isChecked(kRestrictWatch);
+    // The setting shapes the start-up code the BIOS compile lays down too.
+    const uint8_t noBouncers = isChecked(kNoBouncers) ? 1 : 0;
+    if (noBouncers != gNoBouncers) {
+        gNoBouncers = noBouncers;
+        setBiosStale(1);
+    }
 
     if (gDebugOptions.useLibFile && gLibFileName[0] != '\0')
         lstrcpynA(gLibDirFile, gLibFileName, kSettingPathSize);

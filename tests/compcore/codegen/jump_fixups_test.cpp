@@ -111,6 +111,7 @@ TEST_F(JumpTest, CallsOfXmemFunctionsGoLongOrThroughTheirRootStub)
         uint8_t opcode;
         Bytes code;
         int operandAt;
+        CallRoom room = CallRoom::None;
     };
     const ADDR24 stub = at(0, 0x2000);
     const Case cases[] = {
@@ -123,7 +124,14 @@ TEST_F(JumpTest, CallsOfXmemFunctionsGoLongOrThroughTheirRootStub)
         {"assembly call into the window", 1, 0, 0, 0, at(0x13, 0xE100), 0xCD, {0xCD, 0x00, 0xE1}, 1},
         {"C call of a root function", 1, 1, 0, 0, at(0, 0x3000), 0xCD, {0xCD, 0x00, 0x30}, 1},
         {"measured", 1, 0, 0, 1, at(0, 0x3000), 0xCD, {0xCF, 0x00, 0x30, 0x00}, 1},
-        {"open target, No Bouncers", 1, 1, 1, 0, gNullAddress, 0xCD, {0xCD, 0x00, 0x00, 0x00}, 1},
+        // Only a C call keeps room for the lcall it may become: the kit's
+        // routines read what follows their calls.
+        {"open target of a C call, No Bouncers", 1, 1, 1, 0, gNullAddress, 0xCD, {0xCD, 0x00, 0x00, 0x00}, 1,
+         CallRoom::ForLongCall},
+        {"open target of a routine call, No Bouncers", 1, 1, 1, 0, gNullAddress, 0xCD, {0xCD, 0x00, 0x00}, 1},
+        // The Z180 has no lcall.
+        {"Z180 open target of a C call, No Bouncers", 0, 1, 1, 0, gNullAddress, 0xCD, {0xCD, 0x00, 0x00}, 1,
+         CallRoom::ForLongCall},
         {"Z180 call into the window, No Bouncers", 0, 1, 1, 0, at(0x13, 0xE100), 0xCD, {0xCD, 0x00, 0xE1}, 1},
     };
     for (const Case& c : cases) {
@@ -133,7 +141,7 @@ TEST_F(JumpTest, CallsOfXmemFunctionsGoLongOrThroughTheirRootStub)
         gSourceMode = c.sourceMode;
         gNoBouncers = c.noBouncers;
         gMeasureOnly = c.measure;
-        const ADDR24 operand = emitCall(c.target, c.opcode);
+        const ADDR24 operand = emitCall(c.target, c.opcode, nullptr, c.room);
         const int size = static_cast<int>(c.code.size());
         EXPECT_EQ(show(operand), show(addr24Add(kRootStart, c.operandAt))) << c.name;
         EXPECT_EQ(show(here()), show(addr24Add(kRootStart, size))) << c.name;
@@ -229,7 +237,8 @@ TEST_F(JumpTest, ARoutineNotYetDefinedIsCalledAtTheOpenAddress)
 {
     gNoBouncers = 1;
     EXPECT_EQ(show(emitCallByName("no.such_routine")), "00:1001");
-    EXPECT_EQ(bytesAt(kRootStart, 4), (Bytes{0xCD, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(bytesAt(kRootStart, 3), (Bytes{0xCD, 0x00, 0x00}));
+    EXPECT_EQ(show(here()), "00:1003") << "nothing between the call and what follows it";
     EXPECT_TRUE(listed().empty());
 }
 

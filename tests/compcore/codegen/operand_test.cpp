@@ -242,6 +242,9 @@ TEST_F(OperandTest, AnXmemFunctionWithoutStubUnderNoBouncersWaitsForItsBouncer)
     EXPECT_EQ(resolveOperandAddress(op, 0, 0), makeAddr24(0x12, 0xE100));
     EXPECT_TRUE(gPendingRootStubs.empty());
 
+    // The maker's CPU: on the Z180, which has no long call, the function
+    // keeps its root stub whatever the setting says.
+    gTargetCpuFlag = 1;
     gNoBouncers = 1;
     resolveOperandAddress(op, 0, kFixupNoPatch);
     ASSERT_EQ(gPendingRootStubs.size(), 1u);

@@ -72,8 +72,12 @@ CorpusHeader readCorpusHeader(const std::string& source)
         const std::string text = line.substr(start);
         if (text.compare(0, 14, "pending: z180 ") == 0) {
             header.pendingZ180 = text.substr(14);
+        } else if (text.compare(0, 18, "pending: defaults ") == 0) {
+            header.pendingIde = text.substr(18);
         } else if (text.compare(0, 8, "message:") == 0) {
             header.messages.push_back(text.substr(text.find_first_not_of(' ', 8)));
+        } else if (text.compare(0, 13, "all warnings:") == 0) {
+            header.allWarnings.push_back(text.substr(text.find_first_not_of(' ', 13)));
         } else if (text.compare(0, 8, "filler: ") == 0) {
             if (!readRange(text.substr(8), header.fillerFirst, header.fillerLast))
                 header.fault = line;

@@ -20,13 +20,16 @@ struct ExpectedResult {
 struct CorpusHeader {
     std::vector<ExpectedResult> results;
     std::vector<std::string> messages;
+    std::vector<std::string> allWarnings;   // listed only where every warning is shown
     std::string pendingZ180;   // why the Z180 cannot run it yet ("" when it can)
+    std::string pendingIde;    // why it cannot run with the IDE's settings yet
     int fillerFirst = 0;       // the filler sizes the sweep tries (0: none)
     int fillerLast = 0;
     std::string fault;         // a malformed header line
 };
 
-// The "result:", "message:", "pending: z180" and "filler:" lines of the
+// The "result:", "message:", "all warnings:", "pending: z180", "pending:
+// defaults" and "filler:" lines of the
 // program's first comment.
 CorpusHeader readCorpusHeader(const std::string& source);
 

@@ -1,6 +1,8 @@
 // The program corpus (tests/fixtures/programs): each program compiled with
-// compilefile's core for each CPU, its image run on the simulator from reset
-// to the exit stop and its result area compared with what its header states;
+// compilefile's core for each CPU, both with the settings the IDE starts with
+// (the factory project: run-time checks on; "No Bouncers" 1) and with the
+// compiler's own start values, its image run on the simulator from reset to
+// the exit stop and its result area compared with what its header states;
 // and each compiled twice to byte-identical images.
 #include "tests/compcore/driver/driver_fixture.h"
 #include "tests/compcore/driver/corpus_program.h"
@@ -24,6 +26,10 @@
 
 namespace {
 
+// The root RAM of the kit's BIOSes: the result area, the root variables and
+// the stack, up to the xmem window.
+constexpr uint32_t kRamStart = 0xB000;
+constexpr uint32_t kRamEnd = 0xE000;
 constexpr uint64_t kStepLimit = 20000000;
 
 std::string corpusFolder()
@@ -43,11 +49,13 @@ std::vector<std::string> corpusPrograms() { return corpusFiles("*.c"); }
 struct Case {
     std::string program;
     int cpu;
+    bool ideSettings;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << c.program << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU");
+    *out << c.program << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
+         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
@@ -56,7 +64,7 @@ std::string caseName(const testing::TestParamInfo<Case>& info)
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
-    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5");
+    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
 }
 
 std::vector<Case> corpusCases()
@@ -64,7 +72,8 @@ std::vector<Case> corpusCases()
     std::vector<Case> cases;
     for (const std::string& program : corpusPrograms())
         for (int cpu : {kMakerCpu, kZ180Cpu})
-            cases.push_back({program, cpu});
+            for (bool ideSettings : {true, false})
+                cases.push_back({program, cpu, ideSettings});
     return cases;
 }
 
@@ -100,6 +109,7 @@ protected:
     {
         CompileFileOptions options;
         options.cpu = GetParam().cpu;
+        options.ideSettings = GetParam().ideSettings;
         options.libDir = folder_.file("Lib.dir");
         options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
         options.program = folder_.file(GetParam().program);
@@ -137,6 +147,8 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
     ASSERT_FALSE(header.results.empty()) << "the header states no result";
     if (GetParam().cpu == kZ180Cpu && !header.pendingZ180.empty())
         GTEST_SKIP() << "pending on the Z180: " << header.pendingZ180;
+    if (GetParam().ideSettings && !header.pendingIde.empty())
+        GTEST_SKIP() << "pending with the IDE's settings: " << header.pendingIde;
 
     std::vector<std::string> lines;
     const int code = compile(lines);
@@ -144,13 +156,21 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
     for (const std::string& line : lines)
         if (!isFilesWrittenNotice(line))
             messages.push_back(withoutPosition(line));
-    ASSERT_EQ(messages, header.messages);
+    // The factory project lists every warning; the compiler's start values
+    // none.
+    std::vector<std::string> expectedMessages = header.messages;
+    if (GetParam().ideSettings)
+        expectedMessages.insert(expectedMessages.end(), header.allWarnings.begin(), header.allWarnings.end());
+    ASSERT_EQ(messages, expectedMessages);
     ASSERT_EQ(code, kCompileClean);
 
     const std::string bytes = image("BDL");
     ASSERT_FALSE(bytes.empty());
     sim::Simulator simulator(GetParam().cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
     simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    // An image that reaches into xmem holds the flash's blank bytes (0xFF)
+    // where the board has RAM; the board's RAM starts cleared.
+    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
     simulator.regs().pc = 0;
     const sim::SimStop stop = simulator.run(kStepLimit);
     EXPECT_EQ(resultDifferences(simulator, stop, header), "");
@@ -158,8 +178,11 @@ TEST_P(CorpusTest, RunsToItsEndWithTheResultsItStates)
 
 TEST_P(CorpusTest, TwoCompilesGiveTheSameImage)
 {
-    if (GetParam().cpu == kZ180Cpu && !readCorpusHeader(fileBytes(corpusFolder() + GetParam().program)).pendingZ180.empty())
+    const CorpusHeader header = readCorpusHeader(fileBytes(corpusFolder() + GetParam().program));
+    if (GetParam().cpu == kZ180Cpu && !header.pendingZ180.empty())
         GTEST_SKIP() << "pending on the Z180";
+    if (GetParam().ideSettings && !header.pendingIde.empty())
+        GTEST_SKIP() << "pending with the IDE's settings";
     std::vector<std::string> lines;
     ASSERT_EQ(compile(lines), kCompileClean) << (lines.empty() ? "" : lines.front());
     const std::string first = image("BDL");

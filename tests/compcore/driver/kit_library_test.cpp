@@ -28,6 +28,10 @@
 namespace {
 
 constexpr uint64_t kStepLimit = 40000000;
+// The root RAM of the kit's BIOSes: the result area, the root variables and
+// the stack, up to the xmem window.
+constexpr uint32_t kRamStart = 0xB000;
+constexpr uint32_t kRamEnd = 0xE000;
 
 // The host's text for a format and its arguments.
 std::string hostText(const char* format, ...)
@@ -209,6 +213,10 @@ protected:
             return testing::AssertionFailure() << "no image";
         sim::Simulator simulator(z180() ? sim::Cpu::Z180 : sim::Cpu::Kx5);
         simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        // An image that reaches into xmem (the pointer check's page table)
+        // holds the flash's blank bytes where the board has RAM; the
+        // board's RAM, below the xmem window, starts cleared.
+        simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
         simulator.regs().pc = 0;
         output.clear();
         size_t next = 0;

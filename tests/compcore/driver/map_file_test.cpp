@@ -316,12 +316,13 @@ TEST_F(MapFileTest, TheBiosMapsTheSameAfterAnEarlierCompile)
 TEST_F(MapFileTest, AWholeCompileGivesTheRootDataFromTheBiosOriginAndAnEmptyXmemSegment)
 {
     // The kit's BIOS says "#rvarorg rootdata 0x0 0xCFFF" and places no root
-    // variables or xmem code of its own; the program's 24 bytes of root data
-    // lie below 0xCFFF, and it has no xmem code.
+    // variables or xmem code of its own (its xmem code starts behind the
+    // 256 bytes it keeps for the pointer check's page table); the program's
+    // 24 bytes of root data lie below 0xCFFF, and it has no xmem code.
     ASSERT_EQ(compileText("int g[10];\nlong s;\nmain() { g[1] = 2; s = 3; }\n") & 2, 0) << joined();
     const std::string map = fileBytes(folder_.file("prog.map"));
     EXPECT_NE(map.find("Root Data           00:cfff    000018\r\n"), std::string::npos) << map;
-    EXPECT_NE(map.find("Xmem Code           10:e000    000000\r\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("Xmem Code           10:e100    000000\r\n"), std::string::npos) << map;
 }
 
 }  // namespace

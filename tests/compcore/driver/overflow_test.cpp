@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,9 +21,16 @@ constexpr unsigned kRootCodeFull = 432;
 constexpr unsigned kXmemCodeFull = 433;
 constexpr unsigned kRootDataFull = 2072;
 // The kit's xmem origin is almost a megabyte; the BIOS the table compiles
-// with gives it one page, so that a program's filler can reach its end.
-constexpr char kKitXmemOrigin[] = "#xcodorg xmemcode 0x10 0xE000 0xE0000 apply";
-constexpr char kSmallXmemOrigin[] = "#xcodorg xmemcode 0x10 0xE000 0x1000 apply";
+// with gives it one page, so that a program's filler can reach its end. The
+// maker's CPU's BIOS starts it behind the pointer check's page table.
+struct XmemOrigin {
+    const char* kit;
+    const char* small;
+};
+const XmemOrigin kXmemOrigins[] = {
+    {"#xcodorg xmemcode 0x10 0xE000 0xE0000 apply", "#xcodorg xmemcode 0x10 0xE000 0x1000 apply"},
+    {"#xcodorg xmemcode 0x10 0xE100 0xDFF00 apply", "#xcodorg xmemcode 0x10 0xE100 0x1000 apply"},
+};
 constexpr char kSmallXmemBios[] = "small\\";
 constexpr char kKitBios[] = "";
 constexpr int kAfterTheProgram = 1 << 30;
@@ -110,9 +118,15 @@ protected:
         CreateDirectoryA(folder_.file(kSmallXmemBios).c_str(), nullptr);
         for (const char* bios : {"PallexBios.c", "Z180Bios.c"}) {
             std::string text = fileBytes(folder_.file(bios));
-            const size_t at = text.find(kKitXmemOrigin);
-            ASSERT_NE(at, std::string::npos) << bios;
-            text.replace(at, sizeof kKitXmemOrigin - 1, kSmallXmemOrigin);
+            bool replaced = false;
+            for (const XmemOrigin& origin : kXmemOrigins) {
+                const size_t at = text.find(origin.kit);
+                if (at == std::string::npos)
+                    continue;
+                text.replace(at, std::strlen(origin.kit), origin.small);
+                replaced = true;
+            }
+            ASSERT_TRUE(replaced) << bios;
             folder_.addFile(std::string(kSmallXmemBios) + bios, text);
         }
     }
@@ -123,6 +137,9 @@ protected:
     {
         folder_.addFile("fill.c", text);
         CompileFileOptions options;
+        // The overflow points are worked out for code without the run-time
+        // checks.
+        options.ideSettings = false;
         options.cpu = cpu;
         options.libDir = folder_.file("Lib.dir");
         options.bios = folder_.file(std::string(biosFolder) + (cpu == kZ180Cpu ? "Z180Bios.c" : "PallexBios.c"));

@@ -4,6 +4,7 @@
 // built-in operands and the out-of-line index of an indexed cofunction.
 #include "tests/compcore/frontend/expression_fixture.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emission.h"
@@ -244,6 +245,8 @@ TEST_F(ExpressionLevelTest, AFunctionWithoutCallIsItsAddress)
     EXPECT_EQ(messages(), Strings{numbered(446, "distant")});
 
     clearMessages();
+    // The setting serves the maker's CPU, which has the long call.
+    const Holding<int> makersCpu(gTargetCpuFlag, 1);
     gNoBouncers = 1;
     compile("distant");
     EXPECT_EQ(messages(), Strings{});

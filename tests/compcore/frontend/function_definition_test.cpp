@@ -105,7 +105,9 @@ TEST_F(FunctionDefinitionTest, TheFirstParameterOffsetFollowsFrameAndPlacement)
     const Case cases[] = {
         {1, false, false, 0, 2}, {1, false, true, 0, 4}, {0, false, true, 1, 4},
         {1, true, false, 1, 3},  {1, true, false, 0, 5}, {1, true, true, 0, 7},
-        {0, true, false, 1, 4},  {0, true, false, 0, 6}, {0, true, true, 0, 8},
+        // The Z180 has no long call: its xmem functions keep their root
+        // stubs, and their parameters, with "No Bouncers" too.
+        {0, true, false, 1, 6},  {0, true, false, 0, 6}, {0, true, true, 0, 8},
     };
     const int cpu = gTargetCpuFlag;
     for (const Case& c : cases) {

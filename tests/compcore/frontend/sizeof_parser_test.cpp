@@ -4,6 +4,8 @@
 // sizeof in assembly operands.
 #include "tests/compcore/frontend/expression_fixture.h"
 
+#include "compcore/base/holding.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/frontend/costatement.h"
 #include "compcore/frontend/sizeof_parser.h"
@@ -177,6 +179,8 @@ TEST_F(SizeofParserTest, AnXmemFunctionNamedWithoutBouncersIsMarkedAddressTaken)
     gXmemWindowBase = 0xE000;
     symbol* distant = function("distant");
     place(distant, 0xE100);
+    // The setting serves the maker's CPU, which has the long call.
+    const Holding<int> makersCpu(gTargetCpuFlag, 1);
     gNoBouncers = 1;
     EXPECT_EQ(sizeOf("&distant"), 2u);
     EXPECT_EQ(distant->refFlags & kSymbolAddressTaken, kSymbolAddressTaken);

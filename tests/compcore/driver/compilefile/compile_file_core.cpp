@@ -13,8 +13,11 @@
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_directory.h"
+#include "compcore/codegen/emission.h"
 #include "compcore/project/ide_settings.h"
+#include "compcore/project/project_paths.h"
 #include "compcore/project/vr_project.h"
+#include "compcore/tables/compiler_options.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
@@ -201,6 +204,74 @@ private:
     LARGE_INTEGER last_;
 };
 
+// The factory project as the IDE makes it on its first start, written to a
+// file of its own in the temporary folder (compiles run side by side never
+// share one) and loaded; it is the current project while it lives, and the
+// one before it is current again afterwards, with the compiler options it
+// had.
+class FactoryProject {
+public:
+    FactoryProject() : previous_(gCurrentProject), warnings_(gWarningWords), separateInstData_(gSeparateInstData)
+    {
+        std::copy(std::begin(gCompilerOptions), std::end(gCompilerOptions), options_);
+        char folder[MAX_PATH];
+        char path[MAX_PATH];
+        if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "vrp", 0, path))
+            return;
+        DeleteFileA(path);
+        const std::string keptPath = gFactoryProjectPath;
+        gFactoryProjectPath = path;
+        project_ = std::make_unique<TVRProject>(path);
+        gCurrentProject = project_.get();
+        project_->loadFactoryDefaults();
+        loaded_ = fileExists(path);
+        DeleteFileA(path);
+        gFactoryProjectPath = keptPath;
+    }
+    ~FactoryProject()
+    {
+        if (gCurrentProject == project_.get())
+            gCurrentProject = previous_;
+        std::copy(std::begin(options_), std::end(options_), gCompilerOptions);
+        gWarningWords = warnings_;
+        gSeparateInstData = separateInstData_;
+    }
+    FactoryProject(const FactoryProject&) = delete;
+    FactoryProject& operator=(const FactoryProject&) = delete;
+    bool loaded() const { return loaded_; }
+
+private:
+    TVRProject* previous_;
+    int16_t options_[kCompilerOptionCount];
+    WarningWords warnings_;
+    uint8_t separateInstData_;
+    std::unique_ptr<TVRProject> project_;
+    bool loaded_ = false;
+};
+
+// The project and the settings the compile runs with; false (with a line)
+// when a project cannot be read or made.
+bool applySettings(const CompileFileOptions& options, std::unique_ptr<FactoryProject>& factory,
+                   std::vector<std::string>& lines)
+{
+    gNoBouncers = options.ideSettings ? 1 : 0;
+    if (!options.project.empty()) {
+        delete gCurrentProject;
+        gCurrentProject = new TVRProject(fullPath(options.project));
+        if (!gCurrentProject->load()) {
+            lines.push_back(std::string(kTool) + ": cannot read " + gCurrentProject->path());
+            return false;
+        }
+    } else if (options.ideSettings) {
+        factory = std::make_unique<FactoryProject>();
+        if (!factory->loaded()) {
+            lines.push_back(std::string(kTool) + ": cannot write the factory project");
+            return false;
+        }
+    }
+    return true;
+}
+
 // compileProgram's status, with kEndedByException added when an exception
 // ended the compile; its text goes to failure.
 constexpr int kEndedByException = 0x100;
@@ -306,14 +377,9 @@ int compileFileToImages(const CompileFileOptions& options, std::vector<std::stri
         }
     }
 
-    if (!options.project.empty()) {
-        delete gCurrentProject;
-        gCurrentProject = new TVRProject(fullPath(options.project));
-        if (!gCurrentProject->load()) {
-            lines.push_back(std::string(kTool) + ": cannot read " + gCurrentProject->path());
-            return kCompileCouldNotStart;
-        }
-    }
+    std::unique_ptr<FactoryProject> factory;
+    if (!applySettings(options, factory, lines))
+        return kCompileCouldNotStart;
     // The library directory's folder serves as the IDE folder: the library
     // names in it are relative to it.
     const std::string libDir = fullPath(options.libDir.empty() ? kit + "Lib.dir" : options.libDir);

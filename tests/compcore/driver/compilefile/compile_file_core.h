@@ -9,7 +9,12 @@
 
 struct CompileFileOptions {
     int cpu = 0;               // selectTargetCpu's argument
-    std::string project;       // a ".vrp" file to load first, or empty
+    // The settings the IDE starts with: the factory project (when no project
+    // is named) and every setting at its built-in value ("No Bouncers" 1).
+    // Off: the compiler's own start values (no run-time checks, "No
+    // Bouncers" 0, no project), for tests written against them.
+    bool ideSettings = true;
+    std::string project;       // a ".vrp" file to load first, or empty: the factory project
     std::string libDir;        // the library directory file; empty: the kit's
     std::string bios;          // the BIOS source; empty: the kit's for the CPU
     std::string program;       // the program source

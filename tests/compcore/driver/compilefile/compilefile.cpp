@@ -3,7 +3,11 @@
 // through compileProgram), writing ".bin", "HEX", "brk", ".map" and the
 // "ROM"/"BDL"/"HDL" intermediates beside the program:
 //   compilefile [--cpu kx5|z180] [--project FILE.vrp] [--lib-dir FILE]
-//               [--bios FILE] [--rounds N] [--time [--repeat N]] PROGRAM.c
+//               [--bios FILE] [--old-settings] [--rounds N] [--time [--repeat N]] PROGRAM.c
+// It compiles with the settings the IDE starts with: the factory project
+// (unless --project names another) and "No Bouncers" at its built-in 1.
+// --old-settings compiles with the compiler's own start values instead (no
+// project, no run-time checks, "No Bouncers" 0).
 // Without --lib-dir and --bios it takes the build's run-time kit and the
 // kit's BIOS for the CPU. With --rounds it compiles N times in a row with
 // the image's time stamp fixed and checks every round's output files (the
@@ -145,6 +149,8 @@ bool parseOptions(int argc, char** argv, CompileFileOptions& options, unsigned l
         if (arg == "--cpu" && hasValue) {
             if (!parseToolCpu(argv[++i], options.cpu))
                 return false;
+        } else if (arg == "--old-settings") {
+            options.ideSettings = false;
         } else if (arg == "--project" && hasValue) {
             options.project = argv[++i];
         } else if (arg == "--lib-dir" && hasValue) {
@@ -187,7 +193,7 @@ void printTimes(const CompileTimes& times)
 int usage()
 {
     std::fprintf(stderr, "usage: compilefile [--cpu kx5|z180] [--project FILE.vrp] [--lib-dir FILE] "
-                         "[--bios FILE] [--rounds N] [--time [--repeat N]] PROGRAM.c\n");
+                         "[--bios FILE] [--old-settings] [--rounds N] [--time [--repeat N]] PROGRAM.c\n");
     return kCompileCouldNotStart;
 }
 

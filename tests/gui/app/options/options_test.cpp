@@ -5,6 +5,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
+#include "compcore/codegen/emission.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/board_macros.h"
@@ -420,6 +421,41 @@ TEST_F(OptionsTest, CompilerOptionsReachTheOptionGroupAndTheProjectFile)
     EXPECT_EQ(projectValue("Compiler Options", "All Serious None"), "N");
     EXPECT_NE(projectValue("Compiler Options", "RTC Indices"), "<none>");
     EXPECT_FALSE(isBiosStale()) << "the defines did not change";
+}
+
+// Message 746 tells a user to set "No Bouncers": the dialog shows it, OK
+// stores it (a changed setting needs the BIOS compiled again) and Cancel
+// keeps it.
+TEST_F(OptionsTest, CompilerNoBouncersIsShownAndSet)
+{
+    gNoBouncers = 1;
+    setBiosStale(0);
+    gScripts["DIALOG_CCOPT"] = [&](TDialog& dialog) {
+        EXPECT_TRUE(checked(dialog, 138));
+        click(dialog, 138, false);
+        press(dialog, IDCANCEL);
+    };
+    command(91);
+    EXPECT_EQ(gNoBouncers, 1) << "Cancel keeps the setting";
+    EXPECT_FALSE(isBiosStale());
+
+    gScripts["DIALOG_CCOPT"] = [&](TDialog& dialog) {
+        click(dialog, 138, false);
+        press(dialog, IDOK);
+    };
+    command(91);
+    EXPECT_EQ(gNoBouncers, 0);
+    EXPECT_TRUE(isBiosStale());
+
+    setBiosStale(0);
+    gScripts["DIALOG_CCOPT"] = [&](TDialog& dialog) {
+        EXPECT_FALSE(checked(dialog, 138));
+        click(dialog, 138, true);
+        press(dialog, IDOK);
+    };
+    command(91);
+    EXPECT_EQ(gNoBouncers, 1);
+    EXPECT_TRUE(isBiosStale());
 }
 
 TEST_F(OptionsTest, CompilerBrowseStartsInTheInstallationFolderAndACancelKeepsTheName)
