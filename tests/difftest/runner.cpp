@@ -67,6 +67,9 @@ bool Runner::prepare(const std::string& workFolder, std::string& why)
     std::string kit = kitFolderBesideProgram();
     kit.pop_back();   // the separator at its end
     const fs::path from = fs::path(kit).lexically_normal();
+    // A kit left by an earlier run goes first: copying over it kept the old
+    // files under Wine, so a changed kit was never seen.
+    fs::remove_all(folder / "kit", error);
     fs::create_directories(folder / "kit", error);
     for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
         const fs::path to = folder / "kit" / fs::relative(it->path(), from);
