@@ -216,15 +216,19 @@ public:
         std::copy(std::begin(gCompilerOptions), std::end(gCompilerOptions), options_);
         char folder[MAX_PATH];
         char path[MAX_PATH];
+        // The empty file GetTempFileNameA makes stays while the project is
+        // written into it: deleted at once, its name could be handed to a
+        // compile running beside this one.
         if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "vrp", 0, path))
             return;
-        DeleteFileA(path);
         const std::string keptPath = gFactoryProjectPath;
         gFactoryProjectPath = path;
         project_ = std::make_unique<TVRProject>(path);
         gCurrentProject = project_.get();
         project_->loadFactoryDefaults();
-        loaded_ = fileExists(path);
+        WIN32_FILE_ATTRIBUTE_DATA written{};
+        loaded_ = GetFileAttributesExA(path, GetFileExInfoStandard, &written) &&
+                  (written.nFileSizeLow != 0 || written.nFileSizeHigh != 0);
         DeleteFileA(path);
         gFactoryProjectPath = keptPath;
     }
