@@ -282,10 +282,16 @@ void TVRProject::writePollTarget()
         writeIntKey(kPollTargetSection, kPollTargetKey, gPollTarget);
 }
 
-// ---- "Output File" (written only)
+// ---- "Output File"
 
+// Read back as written, so that the debugger options' stdio settings
+// survive a restart.
 void TVRProject::readOutputFile()
 {
+    gStdioAutoOpen = readFlagKey(kOutputFileSection, kAutoOpenStdioKey);
+    gStdioLog = readFlagKey(kOutputFileSection, kLogStdioKey);
+    gStdioAppend = readFlagKey(kOutputFileSection, kAppendKey);
+    lstrcpynA(gStdioLogName, readTextKey(kOutputFileSection, kOutputFileNameKey).c_str(), kSettingPathSize);
 }
 
 void TVRProject::writeOutputFile()

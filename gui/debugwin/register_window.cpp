@@ -108,6 +108,14 @@ void showRegisters(cTextRegister& window, const TargetRegisters& registers)
 
 cTextRegister::cTextRegister(TWindow* parent) : cTextCircular(parent, kRows, kRowWidth, 0) {}
 
+cTextRegister::~cTextRegister()
+{
+    if (cDlgRegChange* change = change_) {
+        change_ = nullptr;
+        change->windowClosed();
+    }
+}
+
 void cTextRegister::applyDisplayOptions()
 {
     const DisplayOptions& options = gDisplayOptions[kRegisterDisplay];
@@ -204,9 +212,13 @@ LRESULT cTextRegister::onRightButtonDown(WPARAM, LPARAM lParam)
 {
     DisplayPosition display = pointToDisplay(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     const uint32_t position = displayToText(display);
-    SetCapture(GetHandle());
-    HideCaret(GetHandle());
-    runTextHandler(GetHandle(), [&] {
+    const HWND self = GetHandle();
+    // The debug session can end while the dialog waits (a lost link), and
+    // this window with it.
+    const std::weak_ptr<char> alive = life_;
+    SetCapture(self);
+    HideCaret(self);
+    runTextHandler(self, [&] {
         uint32_t start = 0;
         uint32_t end = 0;
         if (wordBounds(position, start, end))
@@ -221,23 +233,38 @@ LRESULT cTextRegister::onRightButtonDown(WPARAM, LPARAM lParam)
         }
         cDlgRegChange(*this, name).Execute();
     });
-    setCursor(position);
-    ShowCaret(GetHandle());
     ReleaseCapture();
+    if (alive.expired())
+        return 0;
+    setCursor(position);
+    ShowCaret(self);
     return 0;
 }
 
 // ---- The change dialog
 
 cDlgRegChange::cDlgRegChange(cTextRegister& parent, const std::string& name)
-    : TDialog(&parent, "DIALOG_CHANGEREG", languageModule()), window_(parent), name_(name),
+    : TDialog(&parent, "DIALOG_CHANGEREG", languageModule()), window_(&parent), name_(name),
       prompt_(this, kPromptId, "", 8, 11, 208, 16), value_(this, kValueId)
 {
+    parent.change_ = this;
     if (name_.size() >= 2 && std::islower(static_cast<unsigned char>(name_[0]))) {
         name_[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name_[0])));
         name_[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(name_[1])));
         name_ += "'";
     }
+}
+
+cDlgRegChange::~cDlgRegChange()
+{
+    if (window_ && window_->change_ == this)
+        window_->change_ = nullptr;
+}
+
+void cDlgRegChange::windowClosed()
+{
+    window_ = nullptr;
+    Destroy(IDCANCEL);
 }
 
 void cDlgRegChange::SetupWindow()
@@ -253,6 +280,8 @@ void cDlgRegChange::SetupWindow()
 
 bool cDlgRegChange::CanClose()
 {
+    if (!window_)
+        return false;
     char text[kValueReadLimit + 1] = "";
     GetDlgItemTextA(GetHandle(), kValueId, text, sizeof text);
     const char* digits = text;
@@ -269,6 +298,8 @@ bool cDlgRegChange::CanClose()
     // value too large is refused.
     const unsigned long long value = *digits ? std::strtoull(digits, nullptr, 16) : 0;
     tcReadRegisters();
+    if (!window_)
+        return false;
     TargetRegisters registers = gTargetRegisters;
     const unsigned long long limit = name_ == "A" ? 0xFF : 0xFFFF;
     if (value > limit) {
@@ -282,6 +313,8 @@ bool cDlgRegChange::CanClose()
     }
     tcWriteRegisters(registers);
     tcReadRegisters();
-    showRegisters(window_, gTargetRegisters);
+    if (!window_)
+        return false;
+    showRegisters(*window_, gTargetRegisters);
     return true;
 }

@@ -8,13 +8,18 @@
 #include "platform/owl/dialog.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct TargetRegisters;
+class cDlgRegChange;
 
 class cTextRegister : public cTextCircular {
 public:
     explicit cTextRegister(TWindow* parent);
+    // A change dialog still open (the debug session ended under it) is
+    // cancelled, and told that its window is gone.
+    ~cTextRegister() override;
 
     void applyDisplayOptions() override;
     // The register a right-button click at the text position chooses: "A",
@@ -34,6 +39,12 @@ private:
     // The identifier that holds the column, or that ends just before it,
     // with its first column; empty when there is none.
     std::string identifierAt(int line, int column, int& start);
+
+    friend class cDlgRegChange;
+    // The change dialog while it runs.
+    cDlgRegChange* change_ = nullptr;
+    // Expires with the window: what runs after the dialog asks it first.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
 // Appends one block: the execution point, the flags with XPC, and the
@@ -47,16 +58,20 @@ void formatFlags(uint8_t flags, char* buffer);
 class cDlgRegChange : public TDialog {
 public:
     cDlgRegChange(cTextRegister& parent, const std::string& name);
+    ~cDlgRegChange() override;
     // The name as the prompt shows it ("BC'" for "bc").
     const std::string& name() const { return name_; }
+    // The register window closed: the dialog ends without writing.
+    void windowClosed();
 
 protected:
     void SetupWindow() override;
-    // Reads, checks and writes the value; false keeps the dialog open.
+    // Reads, checks and writes the value; false keeps the dialog open (and
+    // writes nothing once the register window is gone).
     bool CanClose() override;
 
 private:
-    cTextRegister& window_;
+    cTextRegister* window_;
     std::string name_;
     TStatic prompt_;
     TEdit value_;

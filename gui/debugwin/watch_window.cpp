@@ -257,6 +257,9 @@ std::string cDlgWatch::fieldText() const
 void cDlgWatch::enableAdd(bool enable)
 {
     ::EnableWindow(GetDlgItem(GetHandle(), kAddButton), enable);
+    // Return works the button that can act: Add while there is a text, OK
+    // (run the watches and close) while the field is empty.
+    ::SendMessageA(GetHandle(), DM_SETDEFID, enable ? kAddButton : IDOK, 0);
 }
 
 void cDlgWatch::enableDelete()

@@ -78,6 +78,7 @@ private:
     void selectionChanged();
     void listSelected();
     std::string fieldText() const;
+    // Add enabled or not; the default button (Return) follows it.
     void enableAdd(bool enable);
     void enableDelete();
     // The box when the watch list holds the maximum; true when it does.

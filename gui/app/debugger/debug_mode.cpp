@@ -69,6 +69,26 @@ void clearColours(cTextEdit* editor)
         editor->clearColorRanges(true);
 }
 
+// The window the user has in front, when it is not the debug editor.
+HWND userWindowInFront(cMainWindow& window)
+{
+    TMDIChild* active = window.GetActiveMDIChild();
+    if (!active || (gDebugEditor && active == gDebugEditor))
+        return nullptr;
+    return active->GetHandle();
+}
+
+// Back in front after the debug editor was handed back (a window that the
+// mode change closed stays closed).
+void bringBackInFront(cMainWindow& window, HWND user)
+{
+    if (!user || !::IsWindow(user) || ::GetParent(user) != window.GetHandle())
+        return;
+    ::SendMessageA(window.GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(user), 0);
+    ::SetWindowPos(user, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetFocus(user);
+}
+
 // The debug editor back to an ordinary editor at its own place.
 void releaseDebugEditor(cMainWindow& window)
 {
@@ -96,6 +116,7 @@ void cMainWindow::setDebugMode(int mode)
 {
     try {
         const int previous = debugMode_;
+        const HWND userWindow = mode == 0 && previous != 0 ? userWindowInFront(*this) : nullptr;
         if (mode == 2)
             startPolling();
         else if (mode == 0)
@@ -147,6 +168,7 @@ void cMainWindow::setDebugMode(int mode)
             freeTargetBreakpoints();
             clearColours(openEditorOf(executionFile));
             releaseDebugEditor(*this);
+            bringBackInFront(*this, userWindow);
         }
         debugMode_ = mode;
         if (mode == 0) {

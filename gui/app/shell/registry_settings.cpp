@@ -459,7 +459,34 @@ void readResourceModuleName()
     readSettingText(key, "Resource Module", gResourceModulePath, MAX_PATH, gResourceModulePath);
 }
 
+namespace {
+
+// The compiler group holds "No Bouncers", which the compiler options change:
+// it is read at start only, and saved as the user left it.
+void readCompilerGroup()
+{
+    SectionKey key(kCompilerSection);
+    int32_t rows = readSettingNumber(key, "Max Rows", gMessageRows - 1);
+    gMessageRows = std::max<int32_t>(static_cast<uint16_t>(rows) + 1, 2);
+    for (const NumberSetting& setting : compilerNumbers())
+        readNumber(key, setting);
+}
+
+// The groups whose stored values stand over what changed in memory during
+// the run (project file names, the stdio window's own adjustments).
+void readStoredGroups();
+
+} // namespace
+
 void loadSettingDefaults()
+{
+    readStoredGroups();
+    readCompilerGroup();
+}
+
+namespace {
+
+void readStoredGroups()
 {
     readResourceModuleName();
     {
@@ -505,13 +532,6 @@ void loadSettingDefaults()
         readNumber(key, number("Port", Width::Long, &gPortSetting));
     }
     {
-        SectionKey key(kCompilerSection);
-        int32_t rows = readSettingNumber(key, "Max Rows", gMessageRows - 1);
-        gMessageRows = std::max<int32_t>(static_cast<uint16_t>(rows) + 1, 2);
-        for (const NumberSetting& setting : compilerNumbers())
-            readNumber(key, setting);
-    }
-    {
         SectionKey key(kStdioWindowSection);
         for (const NumberSetting& setting : stdioNumbers())
             readNumber(key, setting);
@@ -532,6 +552,8 @@ void loadSettingDefaults()
             readText(key, text);
     }
 }
+
+} // namespace
 
 void loadSettings()
 {
@@ -578,7 +600,7 @@ void loadSettings()
 
 void saveSettings()
 {
-    loadSettingDefaults();
+    readStoredGroups();
     {
         SectionKey key(kMainSection);
         writeText(key, "Resource Module", gResourceModulePath);
@@ -710,6 +732,7 @@ void loadWindowFont(int section, LOGFONTA& font)
     readSettingText(key, "Font Name", font.lfFaceName, 31, "Courier New");
     font.lfWeight = readSettingNumber(key, "Font Weight", FW_NORMAL);
     font.lfCharSet = static_cast<BYTE>(readSettingNumber(key, "Character Set", 1));
+    font.lfItalic = readSettingNumber(key, "Font Italic", 0) != 0;
     font.lfPitchAndFamily = FIXED_PITCH;
     useExistingFace(font);
 }
@@ -720,6 +743,9 @@ void saveWindowFont(int section, const LOGFONTA& font)
     writeSettingNumber(key, "Font Height", font.lfHeight * -72 / screenPixelsPerInch());
     writeText(key, "Font Name", font.lfFaceName);
     writeSettingNumber(key, "Font Weight", font.lfWeight);
+    // The font dialog offers the script and the italic style too.
+    writeSettingNumber(key, "Character Set", font.lfCharSet);
+    writeSettingNumber(key, "Font Italic", font.lfItalic ? 1 : 0);
 }
 
 void loadWindowColour(int section, const char* name, ColorSetting& setting)

@@ -56,7 +56,10 @@ bool writeSettingNumber(HKEY key, const char* name, int32_t number);
 void readResourceModuleName();
 // The personality, communications, compiler, stdio and file-location values.
 void loadSettingDefaults();
-// Everything, in the order of start-up; and everything written back.
+// Everything, in the order of start-up; and everything written back. The
+// save reads the personality, communications, stdio and file-location values
+// from the registry again first (what changed of them in memory is not
+// kept); every value an Options dialog edits is written as it is in memory.
 void loadSettings();
 void saveSettings();
 

@@ -108,6 +108,15 @@ void closeImageFile()
     }
 }
 
+// The editor whose frame window this is, while it is open.
+cEditFrame* editFrameOf(HWND window)
+{
+    for (cEditFrame* frame = gEditFrames.head; frame && window; frame = frame->nextEditor())
+        if (frame->GetHandle() == window)
+            return frame;
+    return nullptr;
+}
+
 void bringToTop(cFrame* frame)
 {
     if (frame && frame->GetHandle()) {
@@ -250,6 +259,9 @@ int16_t cMainWindow::runCompile()
         gProgramRunKind = 0;
     const bool bios = gCompileWithBios != 0;
     const bool tcp = linkUsesTcp();
+    // The file in front now: leaving debug mode below hands the old
+    // program's editor back and must not make it the one compiled.
+    const HWND inFront = !bios && gEditFrames.head ? gEditFrames.head->GetHandle() : nullptr;
     if (bios) {
         gTargetStage = kBiosCompilePhase;
         stopPolling();
@@ -289,7 +301,7 @@ int16_t cMainWindow::runCompile()
         }
     }
     if (!bios) {
-        if (cEditFrame* frame = gEditFrames.head; frame && frame->GetHandle() && frame->editor()) {
+        if (cEditFrame* frame = editFrameOf(inFront); frame && frame->editor()) {
             lstrcpynA(gCompileFileName, frame->editor()->fileName(), sizeof gCompileFileName);
             tcTraceText(gCompileFileName);
             gDebugEditor = frame;

@@ -385,6 +385,43 @@ TEST_F(DebugWindowTest, ARightClickOpensTheDialogOnlyWhileStoppedAndFreesTheMous
     EXPECT_EQ(window->getCursor(), textPosition(3, 4));
 }
 
+// The board drops the link while the change dialog waits for a value: the
+// session ends and closes the register window, which ends the dialog with
+// it; nothing is written over the closed link and nothing reaches the
+// window that is gone.
+TEST_F(DebugWindowTest, AnEndedSessionEndsTheChangeDialogWithItsWindow)
+{
+    ASSERT_EQ(window_->debugMode(), 1);
+    cTextRegister* window = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+    ASSERT_NE(window, nullptr);
+    window_->debugFrame(kRegisterWindow)->Show(SW_SHOWMAXIMIZED);
+    window->vScroll(SB_TOP, 0);
+    pump();
+    static cMainWindow* gWindow = nullptr;
+    static bool gOkTaken = false;
+    gWindow = window_;
+    gOkTaken = false;
+    DialogSetupHook previous = setDialogSetupHook([](TDialog& dialog) {
+        tcSetLinkEvent(kEventLoaderDropped, 1, 57);
+        gWindow->evTimer(cMainWindow::kPollTimerId, 0);
+        // The value typed and OK pressed, had the dialog stayed.
+        if (dialog.GetHandle() && !dialog.IsEnding()) {
+            gOkTaken = true;
+            SetDlgItemTextA(dialog.GetHandle(), 109, "1234");
+            dialog.CmOk();
+        }
+    });
+    window->SendMessage(WM_RBUTTONDOWN, 0, cellPoint(*window, 4, 0));   // BC
+    setDialogSetupHook(previous);
+    pump();
+    EXPECT_FALSE(gOkTaken) << "the dialog outlived its window";
+    EXPECT_EQ(window_->debugMode(), 0);
+    EXPECT_EQ(window_->debugFrame(kRegisterWindow), nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.boxes().back().text;
+    EXPECT_NE(boxes.boxes()[0].text.find("Loader dropped connection"), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(DebugWindowTest, TheStackWindowListsTheWordsFromSpAndTurnsItsDataOnAndOff)
 {
     cTextStack* window = window_->openStackWindow(kCreateWindow | kActivateWindow);

@@ -605,6 +605,52 @@ TEST_F(WatchTest, EnterInTheDialogAddsTheWatch)
     EXPECT_EQ(LOWORD(defaultButton), 103);
 }
 
+// Return in the expression field does what the field's state offers: with
+// a text it adds the watch and the dialog stays; with the field empty (as
+// opened, or emptied by the user) Add is disabled and Return works OK,
+// which closes the dialog.
+TEST_F(WatchTest, ReturnAddsATypedWatchAndWithAnEmptyFieldClosesTheDialog)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    struct Case {
+        const char* initial;
+        const char* typed;   // typed over the selected text; null: nothing
+        bool closes;
+        int watches;         // afterwards
+    };
+    const Case cases[] = {
+        {"", nullptr, true, 0},
+        {"count", nullptr, false, 1},
+        {"count", "", true, 1},
+        {"", "i", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.initial + "' typed '" + (c.typed ? c.typed : "(nothing)") + "'");
+        bool openAfter = true;
+        watchDialog(*watch, c.initial, [&](TDialog& dialog) {
+            const HWND combo = GetDlgItem(dialog.GetHandle(), 101);
+            const HWND field = ::GetWindow(combo, GW_CHILD);
+            ASSERT_NE(field, nullptr);
+            ::SetFocus(field);
+            if (c.typed) {
+                ::SendMessageA(field, EM_SETSEL, 0, -1);
+                ::SendMessageA(field, WM_CHAR, VK_BACK, 0);
+                for (const char* key = c.typed; *key; ++key)
+                    ::SendMessageA(field, WM_CHAR, static_cast<WPARAM>(*key), 0);
+            }
+            MSG key{field, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+            ::IsDialogMessageA(dialog.GetHandle(), &key);
+            openAfter = dialog.GetHandle() && !dialog.IsEnding();
+            if (openAfter)
+                press(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(!openAfter, c.closes);
+        EXPECT_EQ(editor->watchLists().watches.count(), c.watches);
+    }
+}
+
 // After Add the next expression is typed over the field's text: the focus
 // is back in the field with its text selected, not on the button, where
 // the letters would work the dialog's mnemonics.

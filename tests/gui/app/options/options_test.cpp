@@ -7,6 +7,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/driver/bios_reload.h"
+#include "compcore/driver/compiler_setup.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/board_macros.h"
 #include "compcore/input/char_class.h"
@@ -16,9 +17,11 @@
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
+#include "compcore/project/project_paths.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/vr_project.h"
 #include "compcore/tables/compiler_options.h"
+#include "compcore/tables/limits_file.h"
 #include "gui/app/files/file_dialogs.h"
 #include "gui/app/options/options_comm.h"
 #include "gui/app/options/options_display.h"
@@ -28,6 +31,7 @@
 #include "gui/app/options/range_scroller.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/help.h"
+#include "gui/app/shell/registry_settings.h"
 #include "gui/textwin/funclookup/vrxfnins.h"
 #include "gui/textwin/vrxedit.h"
 #include "gui/textwin/window_settings.h"
@@ -40,6 +44,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1127,4 +1132,382 @@ TEST_F(OptionsTest, EachHelpButtonOpensItsOwnContext)
         {HELP_CONTEXT, 0x1000B00}, {HELP_CONTEXT, 0x1000C00}, {HELP_CONTEXT, 0x1000D00}, {HELP_CONTEXT, 0x1000F00},
         {HELP_CONTEXT, 0x1000E00}};
     EXPECT_EQ(gHelpCalls, expected);
+}
+
+// ---- Every setting of the Options dialogs through a restart
+
+namespace {
+
+// One control of an Options dialog that holds a setting, as a user reads and
+// changes it.
+enum class Control { Check, Radios, Edit, Combo, Bar };
+struct Setting {
+    const char* dialog;          // the template
+    Control kind;
+    std::vector<int> ids;        // Radios: the group; Bar: the bar, then its text
+    std::vector<const char*> to; // Edit and Combo: values to choose from (the first that differs)
+};
+
+std::string idText(int id)
+{
+    return std::to_string(id);
+}
+
+std::string readSetting(TDialog& dialog, const Setting& s)
+{
+    switch (s.kind) {
+    case Control::Check: return checked(dialog, s.ids[0]) ? "on" : "off";
+    case Control::Radios:
+        for (int id : s.ids)
+            if (checked(dialog, id))
+                return idText(id);
+        return "none";
+    case Control::Edit: return text(dialog, s.ids[0]);
+    case Control::Combo: return comboText(dialog, s.ids[0]);
+    case Control::Bar: return text(dialog, s.ids[1]);
+    }
+    return "";
+}
+
+// Sets the control to the state shown by `value` (as readSetting gives it).
+void setSetting(TDialog& dialog, const Setting& s, const std::string& value)
+{
+    switch (s.kind) {
+    case Control::Check: click(dialog, s.ids[0], value == "on"); break;
+    case Control::Radios:
+        for (int id : s.ids)
+            if (idText(id) == value)
+                click(dialog, id, true);
+        for (int id : s.ids)
+            if (idText(id) != value)
+                click(dialog, id, false);
+        break;
+    case Control::Edit: setText(dialog, s.ids[0], value.c_str()); break;
+    case Control::Combo: selectCombo(dialog, s.ids[0], value.c_str()); break;
+    case Control::Bar: {
+        // Towards the value, one line step at a time ("800h" or "16").
+        const auto number = [](const std::string& shown) {
+            return std::strtol(shown.c_str(), nullptr, !shown.empty() && shown.back() == 'h' ? 16 : 10);
+        };
+        const int code = number(value) < number(text(dialog, s.ids[1])) ? SB_LINEDOWN : SB_LINEUP;
+        for (int step = 0; step < 5000 && text(dialog, s.ids[1]) != value; ++step) {
+            const std::string before = text(dialog, s.ids[1]);
+            lineStep(dialog, s.ids[0], code);
+            if (text(dialog, s.ids[1]) == before)
+                break;
+        }
+        break;
+    }
+    }
+}
+
+// A state of the control other than the one shown.
+std::string otherValue(TDialog& dialog, const Setting& s)
+{
+    const std::string now = readSetting(dialog, s);
+    switch (s.kind) {
+    case Control::Check: return now == "on" ? "off" : "on";
+    case Control::Radios:
+        for (int id : s.ids)
+            if (idText(id) != now)
+                return idText(id);
+        break;
+    case Control::Edit:
+    case Control::Combo:
+        for (const char* value : s.to)
+            if (now != value)
+                return value;
+        break;
+    case Control::Bar: {
+        // Down first: a line step down never comes back to the minimum.
+        lineStep(dialog, s.ids[0], SB_LINEDOWN);
+        std::string moved = readSetting(dialog, s);
+        if (moved == now) {
+            lineStep(dialog, s.ids[0], SB_LINEUP);
+            moved = readSetting(dialog, s);
+        }
+        setSetting(dialog, s, now);
+        return moved;
+    }
+    }
+    return now;
+}
+
+const std::vector<Setting>& optionSettings()
+{
+    using C = Control;
+    static const std::vector<Setting> table = {
+        {"DIALOG_EDOPT", C::Edit, {101}, {"5", "6"}},
+        {"DIALOG_EDOPT", C::Check, {102}, {}},
+        {"DIALOG_EDOPT", C::Check, {103}, {}},
+        {"DIALOG_CCOPT", C::Check, {104}, {}},
+        {"DIALOG_CCOPT", C::Check, {105}, {}},
+        {"DIALOG_CCOPT", C::Radios, {101, 103, 102}, {}},
+        {"DIALOG_CCOPT", C::Radios, {107, 108}, {}},
+        {"DIALOG_CCOPT", C::Check, {117}, {}},
+        {"DIALOG_CCOPT", C::Check, {119}, {}},
+        {"DIALOG_CCOPT", C::Check, {118}, {}},
+        {"DIALOG_CCOPT", C::Radios, {134, 137}, {}},
+        {"DIALOG_CCOPT", C::Radios, {128, 125, 136}, {}},
+        {"DIALOG_CCOPT", C::Radios, {110, 109}, {}},
+        {"DIALOG_CCOPT", C::Check, {113}, {}},
+        {"DIALOG_CCOPT", C::Edit, {114}, {"C:\\kit\\Mine.dir", "C:\\kit\\Other.dir"}},
+        {"DIALOG_CCOPT", C::Check, {130}, {}},
+        {"DIALOG_CCOPT", C::Edit, {132}, {"C:\\kit\\MyBios.c", "C:\\kit\\Other.c"}},
+        {"DIALOG_CCOPT", C::Edit, {116}, {"17", "18"}},
+        {"DIALOG_CCOPT", C::Edit, {111}, {"9", "7"}},
+        {"DIALOG_CCOPT", C::Check, {138}, {}},
+        {"DIALOG_DEFINES", C::Edit, {101}, {"ROUND=1", "ROUND=2"}},
+        {"DIALOG_DBGOPT", C::Check, {102}, {}},
+        {"DIALOG_DBGOPT", C::Check, {103}, {}},
+        {"DIALOG_DBGOPT", C::Check, {104}, {}},
+        {"DIALOG_DBGOPT", C::Edit, {101}, {"RUN.LOG", "OTHER.LOG"}},
+        {"DIALOG_DBGOPT", C::Check, {105}, {}},
+        {"DIALOG_DBGOPT", C::Check, {106}, {}},
+        {"DIALOG_DBGOPT", C::Check, {107}, {}},
+        {"DIALOG_DBGOPT", C::Bar, {110, 108}, {}},
+        {"DIALOG_DBGOPT", C::Bar, {111, 109}, {}},
+        {"DIALOG_ROOTMAP", C::Bar, {105, 101}, {}},
+        {"DIALOG_ROOTMAP", C::Bar, {106, 102}, {}},
+        {"DIALOG_ROOTMAP", C::Bar, {107, 103}, {}},
+        {"DIALOG_ROOTMAP", C::Bar, {108, 104}, {}},
+        {"DIALOG_RSVOPT", C::Bar, {103, 101}, {}},
+        {"DIALOG_RSVOPT", C::Bar, {104, 102}, {}},
+        {"DIALOG_COMMOPT", C::Radios, {109, 108}, {}},
+        {"DIALOG_COMMOPT", C::Edit, {110}, {"10.0.0.9", "10.0.0.8"}},
+        {"DIALOG_COMMOPT", C::Edit, {115}, {"bench", "shelf"}},
+        {"DIALOG_COMMOPT", C::Edit, {121}, {"4300", "4301"}},
+        {"DIALOG_COMMOPT", C::Combo, {101}, {"COM3:", "COM4:"}},
+        {"DIALOG_COMMOPT", C::Combo, {102}, {"19200", "38400"}},
+        {"DIALOG_COMMOPT", C::Combo, {103}, {"2", "1"}},
+        {"DIALOG_COMMOPT", C::Combo, {107}, {"230400", "460800"}},
+        {"DIALOG_COMMOPT", C::Check, {104}, {}},
+        {"DIALOG_COMMOPT", C::Check, {106}, {}},
+        {"DIALOG_COMMOPT", C::Check, {130}, {}},
+    };
+    return table;
+}
+
+// The command of each dialog; the defines open from the compiler options.
+const std::pair<const char*, uint32_t> kOptionCommands[] = {
+    {"DIALOG_EDOPT", 90u},   {"DIALOG_CCOPT", 91u},  {"DIALOG_DBGOPT", 92u},
+    {"DIALOG_ROOTMAP", 94u}, {"DIALOG_RSVOPT", 95u}, {"DIALOG_COMMOPT", 96u},
+};
+
+// What the font and colour choosers open with for one item of the display
+// options; a chosen value is written the same way.
+struct ShownItem {
+    LOGFONTA font{};
+    bool colourSet = false;
+    COLORREF colour = 0;
+};
+
+std::string describe(const ShownItem& item, bool isFont)
+{
+    char text[160];
+    if (isFont)
+        std::snprintf(text, sizeof text, "%s %ld w%ld i%d cs%d", item.font.lfFaceName, item.font.lfHeight,
+                      item.font.lfWeight, item.font.lfItalic, item.font.lfCharSet);
+    else
+        std::snprintf(text, sizeof text, item.colourSet ? "%06lX" : "default", item.colour);
+    return text;
+}
+
+} // namespace
+
+class OptionsRestartTest : public OptionsTest {
+protected:
+    void SetUp() override
+    {
+        OptionsTest::SetUp();
+        lstrcpynA(savedLimitsPath_, gLimitsFilePath, sizeof savedLimitsPath_);
+        lstrcpynA(gLimitsFilePath, folder_.file("vrx.cfg").c_str(), sizeof gLimitsFilePath);
+        gEnableTcp = 1;
+        savedNoBouncers_ = gNoBouncers;
+        savedEditor_ = {gAutoIndent, gRemoveTrailingWhitespace};
+        savedDisplayAll_.assign(std::begin(gDisplayOptions), std::end(gDisplayOptions));
+        savedExtras_ = {gHighlightFg, gHighlightBg, gExecutionFg, gExecutionBg, gBreakpointFg, gBreakpointBg};
+        gProjectName = folder_.file("test.vrp");
+        // The settings the IDE starts with on a fresh account.
+        loadSettings();
+        // Values a project of a user holds, inside every control's range.
+        gDebugOptions.maxBreakpoints = 16;
+        gDebugOptions.maxWatchExpressions = 8;
+        setStackOptions(0x1000, 0x200, 0x800, 0x400);
+        setReserveOptions(0x2000, 0x1000);
+        TCOptionsType options;
+        getTargetOptions(options);
+        options.useTcp = 0;
+        options.comPort = 1;
+        options.biosBaud = 57600;
+        options.maxNegotiatedBaud = 115200;
+        copyTextField(options.netAddress, "10.0.0.2", sizeof options.netAddress);
+        copyTextField(options.tcpName, "board", sizeof options.tcpName);
+        options.tcpPort = 4244;
+        setTargetOptions(options);
+        setLoaderBaudRates(2400, 2400, 57600);
+    }
+    void TearDown() override
+    {
+        lstrcpynA(gLimitsFilePath, savedLimitsPath_, sizeof gLimitsFilePath);
+        gNoBouncers = savedNoBouncers_;
+        gAutoIndent = savedEditor_.first;
+        gRemoveTrailingWhitespace = savedEditor_.second;
+        std::copy(savedDisplayAll_.begin(), savedDisplayAll_.end(), std::begin(gDisplayOptions));
+        gHighlightFg = savedExtras_[0];
+        gHighlightBg = savedExtras_[1];
+        gExecutionFg = savedExtras_[2];
+        gExecutionBg = savedExtras_[3];
+        gBreakpointFg = savedExtras_[4];
+        gBreakpointBg = savedExtras_[5];
+        gProjectName.clear();
+        OptionsTest::TearDown();
+    }
+
+    // Runs every Options dialog with `each` applied to its settings, then OK
+    // (the compiler options open the defines first).
+    void everyDialog(const std::function<void(TDialog&, size_t)>& each)
+    {
+        const auto script = [&](TDialog& dialog) {
+            const std::string name = dialog.TemplateName();
+            for (size_t i = 0; i < optionSettings().size(); ++i)
+                if (name == optionSettings()[i].dialog)
+                    each(dialog, i);
+            if (name == "DIALOG_CCOPT")
+                press(dialog, 106);
+            press(dialog, IDOK);
+            EXPECT_FALSE(stillOpen(dialog)) << name;
+            if (stillOpen(dialog))
+                press(dialog, IDCANCEL);
+        };
+        for (const auto& [name, command] : kOptionCommands)
+            gScripts[name] = script;
+        gScripts["DIALOG_DEFINES"] = script;
+        for (const auto& [name, id] : kOptionCommands)
+            this->command(id);
+    }
+
+    // Every item of the display options as its chooser opens it; with
+    // `choose`, the chooser then answers with the value it gives.
+    std::vector<std::string> displayItems(const std::function<bool(int, int, bool, ShownItem&)>& choose = nullptr)
+    {
+        std::vector<std::string> shown;
+        int kind = 0;
+        int item = 0;
+        gFontAnswer = [&](CHOOSEFONTA* record) {
+            ShownItem now;
+            now.font = *record->lpLogFont;
+            shown.push_back(describe(now, true));
+            if (!choose || !choose(kind, item, true, now))
+                return FALSE;
+            *record->lpLogFont = now.font;
+            return TRUE;
+        };
+        gColorAnswer = [&](CHOOSECOLORA* record) {
+            ShownItem now;
+            now.colourSet = (record->Flags & CC_RGBINIT) != 0;
+            now.colour = record->rgbResult;
+            shown.push_back(describe(now, false));
+            if (!choose || !choose(kind, item, false, now))
+                return FALSE;
+            record->rgbResult = now.colour;
+            return TRUE;
+        };
+        gScripts["DIALOG_DISPOPT"] = [&](TDialog& dialog) {
+            HWND kinds = GetDlgItem(dialog.GetHandle(), 101);
+            for (kind = 0; kind < kDisplayListKinds; ++kind) {
+                SendMessageA(kinds, LB_SETCURSEL, kind, 0);
+                dialog.SendMessage(WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(kinds));
+                for (item = 0; item < displayItemCount(kind); ++item) {
+                    SendMessageA(GetDlgItem(dialog.GetHandle(), 102), LB_SETCURSEL, item, 0);
+                    press(dialog, IDOK);
+                }
+            }
+            press(dialog, IDCANCEL);
+        };
+        command(97);
+        gFontAnswer = nullptr;
+        gColorAnswer = nullptr;
+        return shown;
+    }
+
+    // As at exit: the project, then the environment.
+    void saveAsAtExit()
+    {
+        window_->saveCurrentProject();
+        window_->saveEnvironment();
+    }
+
+    // As at start: the settings, the limits file, the project.
+    void loadAsAtStart()
+    {
+        loadSettings();
+        readLimitsFile(gLimitsFilePath);
+        gCurrentProject = nullptr;
+        delete project_;
+        project_ = new TVRProject(folder_.file("test.vrp"));
+        gCurrentProject = project_;
+        ASSERT_TRUE(project_->load());
+    }
+
+private:
+    char savedLimitsPath_[kLimitsPathSize] = "";
+    uint8_t savedNoBouncers_ = 0;
+    std::pair<uint16_t, uint16_t> savedEditor_;
+    std::vector<DisplayOptions> savedDisplayAll_;
+    std::vector<ColorSetting> savedExtras_;
+};
+
+// Each setting of each Options dialog set to another value than it shows,
+// saved as at exit, put back in memory, loaded as at start: every dialog
+// shows it as it was left.
+TEST_F(OptionsRestartTest, EverySettingOfTheOptionsDialogsSurvivesARestart)
+{
+    const size_t count = optionSettings().size();
+    std::vector<std::string> initial(count), chosen(count), afterReset(count), afterStart(count);
+    everyDialog([&](TDialog& dialog, size_t i) {
+        initial[i] = readSetting(dialog, optionSettings()[i]);
+        setSetting(dialog, optionSettings()[i], otherValue(dialog, optionSettings()[i]));
+        chosen[i] = readSetting(dialog, optionSettings()[i]);
+    });
+    // Font and colour items: a value of their own each.
+    const auto chooseDistinct = [](int salt) {
+        return [salt](int kind, int item, bool isFont, ShownItem& value) {
+            if (isFont) {
+                // The face the chooser opens with exists; a size in points.
+                const int points = 8 + (kind + salt) % 6;
+                value.font.lfHeight = (GetDeviceCaps(GetDC(nullptr), LOGPIXELSY) * points + 71) / -72;
+                value.font.lfWeight = (kind + salt) % 2 ? FW_BOLD : FW_NORMAL;
+                value.font.lfItalic = (kind + salt) % 3 == 0;
+                value.font.lfCharSet = ANSI_CHARSET;
+            } else {
+                value.colour = RGB(10 * kind + salt, 20 * item + salt, 5 * salt);
+            }
+            return true;
+        };
+    };
+    displayItems(chooseDistinct(1));
+    const std::vector<std::string> displayChosen = displayItems();
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_NE(chosen[i], initial[i]) << optionSettings()[i].dialog << " " << optionSettings()[i].ids[0];
+
+    saveAsAtExit();
+
+    // Back in memory to what they were, without touching the project file.
+    gCurrentProject = nullptr;
+    everyDialog([&](TDialog& dialog, size_t i) { setSetting(dialog, optionSettings()[i], initial[i]); });
+    everyDialog([&](TDialog& dialog, size_t i) { afterReset[i] = readSetting(dialog, optionSettings()[i]); });
+    gCurrentProject = project_;
+    displayItems(chooseDistinct(3));
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(afterReset[i], initial[i]) << optionSettings()[i].dialog << " " << optionSettings()[i].ids[0];
+
+    loadAsAtStart();
+    everyDialog([&](TDialog& dialog, size_t i) { afterStart[i] = readSetting(dialog, optionSettings()[i]); });
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(afterStart[i], chosen[i]) << optionSettings()[i].dialog << " " << optionSettings()[i].ids[0];
+    const std::vector<std::string> displayAfterStart = displayItems();
+    ASSERT_EQ(displayAfterStart.size(), displayChosen.size());
+    for (size_t i = 0; i < displayChosen.size(); ++i)
+        EXPECT_EQ(displayAfterStart[i], displayChosen[i]) << "display item " << i;
 }

@@ -63,7 +63,8 @@ Values fontAndColours(const char* foreground = "Default", const char* background
     // The face in use: the stored default, or a fixed-pitch face that exists
     // when the system lacks it.
     return {{"Font Height", dw(10)},          {"Font Name", sz(gDisplayOptions[kEditorDisplay].font.lfFaceName)},
-            {"Font Weight", dw(400)},         {"Foreground", sz(foreground)},
+            {"Font Weight", dw(400)},         {"Character Set", dw(1)},
+            {"Font Italic", dw(0)},           {"Foreground", sz(foreground)},
             {"Background", sz(background)},   {"Selection Fg", sz("Default")},
             {"Selection Bg", sz("Default")}};
 }

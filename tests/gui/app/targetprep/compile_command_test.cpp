@@ -22,6 +22,7 @@
 #include "compcore/project/option_records.h"
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/compiler_options.h"
+#include "gui/app/debugger/debugger_control.h"
 #include "gui/app/shell/check_marks.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
@@ -559,6 +560,76 @@ TEST_F(TcpCompileTest, TheBoardsCpuChoosesTheInstalledBios)
         EXPECT_EQ(state.substr(0, 11), "ok stopped ");
         EXPECT_NE(state.find(" start"), std::string::npos) << state;
     }
+}
+
+// F5 compiles the file the user has in front, whatever the debugger does
+// with the program compiled before (stopped, ended, running), and Leave
+// Debugging keeps the user's window in front of the old program's editor.
+TEST_F(TcpCompileTest, F5CompilesTheFileInFrontInEveryDebugStateAndLeavingKeepsItInFront)
+{
+    cEditFrame* const prog = frame_;
+    cEditFrame* const other = open("OTHER.C", "int count;\n\nmain()\n{\n    count = 1;\n    count = count + 2;\n}\n");
+    ASSERT_NE(other, prog);
+    const auto bringForward = [&](cEditFrame* frame) {
+        window->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()));
+        pump();
+        ASSERT_EQ(window->GetActiveMDIChild(), frame);
+    };
+    bringForward(prog);
+    compile();
+    ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    ASSERT_EQ(gDebugEditor, prog);
+
+    // The user brings the file that is not being debugged forward each time.
+    const auto notDebugged = [&] { return gDebugEditor == prog ? other : prog; };
+    struct Case {
+        const char* state;
+        std::function<bool()> reach;   // from the program standing at its start
+    };
+    const Case cases[] = {
+        {"stopped", [] { return true; }},
+        {"ended",
+         [&] {
+             window->SendMessage(WM_COMMAND, 61);
+             return pumpUntil([] { return programEnded(); });
+         }},
+        {"running",
+         [&] {
+             if (board.command("target poke b000 0100") != "ok")
+                 return false;
+             window->SendMessage(WM_COMMAND, 61);
+             // Its output opens the stdio window before the user turns away.
+             return pumpUntil([&] { return window->debugFrame(kStdioWindow) != nullptr; }) &&
+                    window->debugMode() == 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ASSERT_EQ(board.command("target poke b000 0000"), "ok");
+        ASSERT_TRUE(c.reach());
+        cEditFrame* const old = gDebugEditor;
+        cEditFrame* const front = notDebugged();
+        bringForward(front);
+        compile();
+        ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        EXPECT_STREQ(gCompileFileName, front->editor()->fileName());
+        EXPECT_EQ(gDebugEditor, front);
+        EXPECT_EQ(window->debugMode(), 1);
+        EXPECT_EQ(window->GetActiveMDIChild(), front);
+        EXPECT_EQ(old->editor()->editMode(), 0) << "the old program's editor is editable again";
+    }
+
+    // Leaving with the other file in front keeps it there.
+    cEditFrame* const debugged = gDebugEditor;
+    cEditFrame* const front = notDebugged();
+    bringForward(front);
+    window->SendMessage(WM_COMMAND, 30);
+    pump();
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_EQ(gDebugEditor, nullptr);
+    EXPECT_EQ(debugged->editor()->editMode(), 0);
+    EXPECT_EQ(window->GetActiveMDIChild(), front);
+    EXPECT_EQ(gEditFrames.head, front);
 }
 
 TEST_F(TcpCompileTest, ACompileErrorStartsNothingAndWarningsOnlyStillStartTheProgram)
