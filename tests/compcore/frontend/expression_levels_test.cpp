@@ -11,6 +11,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/expression_levels.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/input/compile_switches.h"
 
 #include <algorithm>
@@ -128,6 +129,13 @@ TEST_F(ExpressionLevelTest, SizeofEmitsNothingWithOrWithoutParentheses)
         EXPECT_TRUE(emittedNothing());
     }
     EXPECT_EQ(messages(), Strings{});
+    // A literal there, also a call's argument, is never stored in the image.
+    const size_t literals = gPendingStrings.size();
+    EXPECT_EQ(compile("sizeof \"abc\"").value, 4);
+    EXPECT_EQ(compile("sizeof(g(\"de\"))").value, 4);
+    EXPECT_EQ(gPendingStrings.size(), literals);
+    compile("\"abc\"");
+    EXPECT_EQ(gPendingStrings.size(), literals + 1);
 }
 
 TEST_F(ExpressionLevelTest, TheSizeOfAnArrayOfUnknownSizeCannotBeDetermined)
