@@ -31,6 +31,11 @@ void compileUnaryExpression(object& op, const ConditionNode* node = nullptr);
 // flag 1: the "(" of a parenthesised expression is consumed already.
 void compilePostfixExpression(object& op, int flag, const ConditionNode* node = nullptr);
 void compilePrimary(object& op, int flag, const ConditionNode* node = nullptr);
+// The calls, indexes and members that follow an operand.
+void compilePostfixOperators(object& op);
+// A postfix "++" or "--" just read: when "->", ".", "[" or "(" follows,
+// reports that the form is refused (message 2182) and answers true.
+bool refusedAfterPostfixIncrement();
 
 // After "(": the type a type specifier or a typedef name gives (the typedef
 // noted in the declarator record), else 0 with the cursor back behind "(".

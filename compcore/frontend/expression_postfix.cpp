@@ -481,6 +481,11 @@ void removeIndirectionLevel(object& op)
 void compilePostfixExpression(object& op, int flag, const ConditionNode* node)
 {
     compilePrimary(op, flag, node);
+    compilePostfixOperators(op);
+}
+
+void compilePostfixOperators(object& op)
+{
     bool cofunctionIndexRead = false;
     for (;;) {
         skipBlanks();

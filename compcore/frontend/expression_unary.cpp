@@ -2,6 +2,7 @@
 // arithmetic unary operators and the increment step.
 #include "compcore/frontend/expression_levels.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/codegen/codegen_messages.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/conversions.h"
@@ -21,6 +22,7 @@
 #include "compcore/frontend/sizeof_parser.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
+#include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/frontend/waitfordone.h"
@@ -34,10 +36,8 @@ namespace {
 
 constexpr unsigned kNotModifiableText = 442;
 constexpr unsigned kTooManyDimensionsText = 444;
-constexpr unsigned kUnknownSizeText = 2132;
+constexpr unsigned kPostfixAfterIncrementText = 2182;
 constexpr int kCastDimensionLimit = 7;
-constexpr const char* kSizeofEmittedCode = "Internal Error: code emitted during sizeof.";
-constexpr const char* kSizeofUnknown = "The size of this object cannot be determined.";
 
 // The unary level restores the declarator record on every exit: casts and
 // sizeof read type names into it.
@@ -236,67 +236,25 @@ void compileParenthesisOrCast(object& op, const ConditionNode* node)
     postfixIncrement(op);
 }
 
-bool codeAddressMoved(ADDR24 before)
-{
-    const ADDR24 now = gCurrentCodeCache->current();
-    return now.offset != before.offset || now.page != before.page;
-}
-
 void compileSizeof(object& op)
 {
+    op.isAssignmentResult = 0;
+    parseSizeofOperand(op);
     skipBlanks();
-    int32_t size = 0;
-    bool sized = false;
-    if (*gSourceCursor == '(') {
-        takeSourceChar();
-        const int16_t type = readTypeNameStart();
-        if (type != 0) {
-            parseTypeName(type);
-            size = gDeclarator.size;
-            sized = true;
-            expectCloseParenthesis();
-        } else {
-            const ADDR24 before = gCurrentCodeCache->current();
-            op.isAssignmentResult = 0;
-            parseExpressionList(op, 0);
-            if (codeAddressMoved(before))
-                reportErrorAtCursor("%s", kSizeofEmittedCode);
-            expectCloseParenthesis();
-        }
-    } else {
-        compileUnaryExpression(op);
-    }
-    if (!sized) {
-        checkNotVoid(op);
-        if (op.location == kLocStack && isStructureValue(op))
-            dropStructFromStack(op);
-        // A call's result still carries the function's symbol: only an
-        // operand that still has the function level is the function itself.
-        const bool designatesFunction = firstLevel(op.modifier) == kLevelFunction ||
-                                        secondLevel(op.modifier) == kLevelFunction;
-        const bool staticFunction =
-            isStaticFunction(op) && firstLevel(op.modifier) != kLevelPointer && designatesFunction;
-        if (!staticFunction && op.type != kTypeLabel) {
-            object pointed = op;
-            pointed.modifier = op.modifier << 4 | kLevelPointer;
-            size = elementSize(pointed);
-        }
-        if (size == 0 && op.type != kTypeVoid) {
-            const char* name = operandSymbolName(op);
-            if (name && *name)
-                reportErrorAtCursor(loadResourceString(kUnknownSizeText), name);
-            else
-                reportErrorAtCursor("%s", kSizeofUnknown);
-        }
-    }
-    skipBlanks();
-    buildObject(op, kLocConstant, kTypeUnsigned, 0, nullptr, size, nullptr, 0, 0);
 }
 
 void postfixIncrement(object& op)
 {
-    if (const char* text = readIncDecOperator())
-        compileIncrementStep(op, text, false);
+    const char* text = readIncDecOperator();
+    if (!text)
+        return;
+    compileIncrementStep(op, text, false);
+    // The rest is read as "(p++)->x" reads, quietly: the refused form gives
+    // one message, and the expression around it sees the type it names.
+    if (refusedAfterPostfixIncrement()) {
+        const Holding<uint8_t> quiet(gDiagnosticsEnabled, 0);
+        compilePostfixOperators(op);
+    }
 }
 
 void compileIncrementStep(object& op, const char* text, bool prefix)
@@ -369,6 +327,16 @@ int16_t readTypeNameStart()
     }
     gSourceCursor = after;
     return 0;
+}
+
+bool refusedAfterPostfixIncrement()
+{
+    skipBlanks();
+    const char c = *gSourceCursor;
+    const bool follows = c == '.' || c == '[' || c == '(' || (c == '-' && gSourceCursor[1] == '>');
+    if (follows)
+        reportErrorAtCursor("%s", loadResourceString(kPostfixAfterIncrementText));
+    return follows;
 }
 
 const char* readIncDecOperator()

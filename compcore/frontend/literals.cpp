@@ -2,6 +2,7 @@
 #include "compcore/frontend/literals.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_utils.h"
@@ -37,6 +38,9 @@ constexpr unsigned kBinaryEscapeText = 2022;
 constexpr double kFloatLimit = 3e38;
 constexpr size_t kReadBufferSize = 256;
 constexpr size_t kReadBufferKeepLimit = 512;
+// The label a literal of measured code is reached by: the code is dropped,
+// so the label is never defined and the literal never stored.
+constexpr const char* kMeasuredLiteralLabel = "__STR_measured";
 
 // The escapes with a value of their own; every other character after a
 // backslash (the remaining lower-case letters included) stands for itself.
@@ -425,9 +429,12 @@ int16_t compileStringLiteral(object& op, bool labelled)
     const char* label = "";
     if (wantsLabel) {
         auto shared = gStringLiteralOptimization ? gPendingStrings.find(text) : gPendingStrings.end();
-        if (shared == gPendingStrings.end())
-            shared = gPendingStrings.emplace(text, makeUniqueLabel("__STR"));
-        label = shared->second.c_str();
+        if (shared != gPendingStrings.end())
+            label = shared->second.c_str();
+        else if (gMeasureOnly)
+            label = kMeasuredLiteralLabel;   // measured code never reaches the image, nor does its literal
+        else
+            label = gPendingStrings.emplace(text, makeUniqueLabel("__STR"))->second.c_str();
     }
     buildObject(op, kLocLocalStatic, kTypeChar, kLevelArray, &gLiteralLabelSymbol, 0, nullptr, 0, 0);
     op.labelText = label;

@@ -25,6 +25,7 @@
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
+#include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -473,15 +474,26 @@ void checkIncrement(object& op)
     makeComputed(op);
 }
 
+void parsePostfixOperators(object& op);
+
 void postfixIncrement(object& op)
 {
-    if (readIncDecOperator())
-        checkIncrement(op);
+    if (!readIncDecOperator())
+        return;
+    checkIncrement(op);
+    if (refusedAfterPostfixIncrement()) {
+        const Holding<uint8_t> quiet(gDiagnosticsEnabled, 0);
+        parsePostfixOperators(op);
+    }
 }
 
+// The operand of sizeof described without code and replaced by its size:
+// "(" type name ")", "(" expression ")", or a unary expression, which C
+// does not evaluate either.
 void parseSizeof(object& op)
 {
     skipBlanks();
+    const ADDR24 before = gCurrentCodeCache->current();
     int32_t size = 0;
     bool sized = false;
     if (*gSourceCursor == '(') {
@@ -491,18 +503,16 @@ void parseSizeof(object& op)
             parseTypeName(type);
             size = gDeclarator.size;
             sized = true;
-            expectChar(')');
         } else {
-            const ADDR24 before = gCurrentCodeCache->current();
             parseExpressionList(op, 0);
-            const ADDR24 now = gCurrentCodeCache->current();
-            if (now.offset != before.offset || now.page != before.page)
-                reportErrorAtCursor("%s", kSizeofEmittedCode);
-            expectChar(')');
         }
+        expectChar(')');
     } else {
         parseUnary(op);
     }
+    const ADDR24 now = gCurrentCodeCache->current();
+    if (now.offset != before.offset || now.page != before.page)
+        reportErrorAtCursor("%s", kSizeofEmittedCode);
     if (!sized) {
         checkNotVoid(op);
         size = sizeOfOperand(op);
@@ -797,14 +807,21 @@ void parsePrimary(object& op, int flag)
     }
     // Names, literals and built-in names are read as the expression compiler
     // reads them (they emit nothing); frame variables stay accepted here even
-    // in a chain statement.
+    // in a chain statement. A string literal only gives its size: it takes
+    // no label, so its text never reaches the image.
     const Holding<int16_t> chain(gInChainStatement, 0);
+    const Holding<uint8_t> noLabel(gLiteralWithoutLabel, 1);
     compilePrimary(op, 0);
 }
 
 void parsePostfix(object& op, int flag)
 {
     parsePrimary(op, flag);
+    parsePostfixOperators(op);
+}
+
+void parsePostfixOperators(object& op)
+{
     bool cofunctionIndexRead = false;
     for (;;) {
         skipBlanks();
@@ -843,6 +860,11 @@ void parsePostfix(object& op, int flag)
 }
 
 }  // namespace
+
+void parseSizeofOperand(object& op)
+{
+    parseSizeof(op);
+}
 
 void parseExpressionList(object& op, int16_t mode)
 {

@@ -215,6 +215,10 @@ char skipZeroNumber(ExpandableBuffer<char>& reader)
     char last = readChar(reader);
     if (!last)
         return 0;
+    if (last == kSeparatorBlank) {   // the number ended before it
+        unread(reader);
+        return '0';
+    }
     if (isLeadByte(last))
         readTrailByte(reader);
     const bool hex = last == 'x' || last == 'X';
@@ -254,17 +258,17 @@ char nextUnreadChar(const ExpandableBuffer<char>& input)
     return firstTextChar(input, input.position);
 }
 
-void insertBlankAt(ExpandableBuffer<char>& buffer, uint16_t index)
+void insertSeparatorAt(ExpandableBuffer<char>& buffer, uint16_t index)
 {
-    buffer.appendElement(' ');
+    buffer.appendElement(kSeparatorBlank);
     std::memmove(buffer.data + index + 1, buffer.data + index, static_cast<size_t>(buffer.end - 1 - index));
-    buffer.data[index] = ' ';
+    buffer.data[index] = kSeparatorBlank;
 }
 
 // Keeps the replacement from joining the text on either side into one token
-// ("-ERR" with ERR as -1 must stay "- -1"): a blank goes between them. A name
-// glued to the number before it (a suffix such as the E5 of 1E5) is replaced
-// in place.
+// ("-ERR" with ERR as -1 must stay "- -1"): a separator goes between them. A
+// name glued to the number before it (a suffix such as the E5 of 1E5) is
+// replaced in place.
 void separateFromNeighbours(const ExpansionScan& scan, ExpandableBuffer<char>& replacement,
                             const ExpandableBuffer<char>& rest, bool gluedName)
 {
@@ -272,11 +276,11 @@ void separateFromNeighbours(const ExpansionScan& scan, ExpandableBuffer<char>& r
     const char after = nextUnreadChar(rest);
     if (first) {
         if (wouldJoinText(replacement, replacement.end, after))
-            replacement.appendElement(' ');
+            replacement.appendElement(kSeparatorBlank);
         if (!gluedName && wouldJoinText(*scan.output, scan.output->end, first))
-            insertBlankAt(replacement, 0);
+            insertSeparatorAt(replacement, 0);
     } else if (wouldJoinText(*scan.output, scan.output->end, after)) {
-        replacement.appendElement(' ');
+        replacement.appendElement(kSeparatorBlank);
     }
 }
 
@@ -415,6 +419,11 @@ void scanText(ExpansionScan& scan)
             }
             continue;
         }
+        // The parsers read a separator between tokens (never one inside a
+        // literal) as the blank it stands for; deeper it stays for the
+        // stringising of an argument.
+        if (c == kSeparatorBlank && scan.depthOne)
+            scan.output->data[scan.output->end - 1] = ' ';
         previous = c;
         if (isLeadByte(c))
             if (const char trail = readTrailByte(input))

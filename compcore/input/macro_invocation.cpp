@@ -74,11 +74,15 @@ void appendEscaped(const char* at, size_t size, ExpandableBuffer<char>& out)
 // '#' with a parameter: the raw argument as a string literal (marks dropped).
 // Every double quote is escaped; inside a literal of the argument a backslash
 // and the character after it are escaped as a pair, so an escaped quote never
-// ends the literal and "\n" stays two characters.
+// ends the literal and "\n" stays two characters. As in C, white space
+// between the argument's tokens becomes one blank, none stands at either
+// end, and the separators an expansion put between tokens are not there.
 void stringise(const ExpandableBuffer<char>& argument, ExpandableBuffer<char>& out)
 {
     out.appendElement('"');
     char literal = 0;   // the quote of the literal being copied, or 0
+    bool blankBefore = false;
+    const uint16_t opened = out.end;
     for (uint16_t i = 0; i < argument.end;) {
         const char* at = argument.data + i;
         if (i + kMarkLength <= argument.end && expansionMarkAt(at)) {
@@ -87,6 +91,14 @@ void stringise(const ExpandableBuffer<char>& argument, ExpandableBuffer<char>& o
         }
         const char c = *at;
         size_t size = charSize(at);
+        if (!literal && (c == kSeparatorBlank || isBlankChar(c))) {
+            blankBefore = blankBefore || c != kSeparatorBlank;
+            i = static_cast<uint16_t>(i + size);
+            continue;
+        }
+        if (blankBefore && out.end > opened)
+            out.appendElement(' ');
+        blankBefore = false;
         if (literal && c == '\\' && i + 1 < argument.end) {
             appendEscaped(at, 1, out);
             const size_t next = charSize(at + 1);
@@ -122,7 +134,7 @@ void appendExpandedArgument(ExpandableBuffer<char>& argument, ExpandableBuffer<c
         expandMacros(&argument);
     }
     if (wouldJoinTokens(lastTextChar(replacement, replacement.end), firstTextChar(*out, 0)))
-        replacement.appendElement(' ');
+        replacement.appendElement(kSeparatorBlank);
     replacement.appendElements(out->data, out->end);
 }
 
@@ -418,7 +430,7 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
             continue;
         }
         if (afterArgument && wouldJoinText(out, out.end, body[start]))
-            out.appendElement(' ');
+            out.appendElement(kSeparatorBlank);
         afterArgument = false;
         const size_t size = charSize(body + start);
         out.appendElements(body + start, static_cast<uint32_t>(size));

@@ -64,9 +64,19 @@ int countRemaining(const ExpandableBuffer<char>& buffer);
 // the last text character before the index; 0 when there is none.
 char firstTextChar(const ExpandableBuffer<char>& buffer, uint16_t from);
 char lastTextChar(const ExpandableBuffer<char>& buffer, uint16_t before);
+// The blank an expansion puts between a replacement and the text beside it,
+// or between a substituted argument and the body text after it, where the
+// two would otherwise be read as one token ("- -1", "2 .5"). It is no white
+// space of the source: stringising drops it, and the expanded line holds a
+// blank in its place. DEL has no character class (it ends a name as a blank
+// does) and no place in C text outside a literal; one there in the source
+// reads as a blank too.
+constexpr char kSeparatorBlank = 0x7F;
+
 // True when the two characters, written side by side, would be read as one
 // token (an identifier or number, or an operator such as "--" or "||"): a
-// replacement that meets its neighbour this way is kept apart by a blank.
+// replacement that meets its neighbour this way is kept apart by a
+// kSeparatorBlank.
 bool wouldJoinTokens(char left, char right);
 // The same for the text before the index (marks passed over) and the
 // character after it; a digit that ends a name is no number before ".".

@@ -11,6 +11,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/expression_levels.h"
+#include "compcore/frontend/prototype_records.h"
 #include "compcore/input/compile_switches.h"
 
 #include <algorithm>
@@ -109,15 +110,32 @@ TEST_F(ExpressionLevelTest, SizeofReadsTypesAndOperands)
     EXPECT_EQ(lookupSymbol("m", 0, gGlobalSymbols)->size, 15);
 }
 
-TEST_F(ExpressionLevelTest, SizeofWithoutParenthesesKeepsTheOperandsCodeAndWithThemEmitsNone)
+TEST_F(ExpressionLevelTest, SizeofEmitsNothingWithOrWithoutParentheses)
 {
     global("x", kTypeInt, 0xB000);
-    compile("sizeof (x)");
-    EXPECT_TRUE(emittedNothing());
-    const object op = compile("sizeof -x");
-    EXPECT_EQ(op.value, 2);
-    EXPECT_FALSE(emittedNothing());
+    global("l", kTypeLong, 0xB002);
+    place(function("g", kTypeLong), 0x5000);
+    const struct {
+        const char* text;
+        int32_t size;
+    } cases[] = {
+        {"sizeof (x)", 2}, {"sizeof -x", 2},     {"sizeof x++", 2},      {"sizeof ++l", 4},
+        {"sizeof g(1)", 4}, {"sizeof \"ab\"", 3}, {"sizeof (x = 1, l)", 4}, {"sizeof sizeof g(1)", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const object op = compile(c.text);
+        EXPECT_EQ(op.value, c.size);
+        EXPECT_TRUE(emittedNothing());
+    }
     EXPECT_EQ(messages(), Strings{});
+    // A literal there, also a call's argument, is never stored in the image.
+    const size_t literals = gPendingStrings.size();
+    EXPECT_EQ(compile("sizeof \"abc\"").value, 4);
+    EXPECT_EQ(compile("sizeof(g(\"de\"))").value, 4);
+    EXPECT_EQ(gPendingStrings.size(), literals);
+    compile("\"abc\"");
+    EXPECT_EQ(gPendingStrings.size(), literals + 1);
 }
 
 TEST_F(ExpressionLevelTest, TheSizeOfAnArrayOfUnknownSizeCannotBeDetermined)
@@ -280,6 +298,50 @@ TEST_F(ExpressionLevelTest, IndexAndMemberDiagnostics)
         gErrorSeen = 0;
         compile(c.text);
         EXPECT_EQ(messages(), c.expected);
+    }
+}
+
+TEST_F(ExpressionLevelTest, APostfixIncrementBeforeAMemberIndexOrCallIsRefusedByName)
+{
+    const int16_t pair = structure("pair", {"x", "y"});
+    global("p", pair, 0xB000, kLevelPointer);
+    global("ip", kTypeInt, 0xB002, kLevelPointer);
+    global("fp", kTypeInt, 0xB004, kLevelPointer | kLevelFunction << 4);
+    global("i", kTypeInt, 0xB006);
+    // The rest is read as the parenthesised form reads: one message, and
+    // the operand has the type the whole form names.
+    const std::string refused = numbered(2182);
+    // A function pointer has no arithmetic in C either.
+    const std::string arithmetic = numbered(2104);
+    const struct {
+        const char* text;
+        int32_t type;
+        uint32_t modifier;
+        Strings messages;
+    } cases[] = {
+        {"p++->y", kTypeInt, 0, {refused}},
+        {"p--.y", pair, kLevelPointer, {refused}},
+        {"ip++[1]", kTypeInt, 0, {refused}},
+        {"fp++(i)", kTypeInt, 0, {arithmetic, arithmetic, refused}},
+        {"ip-- ->nosuch", kTypeInt, kLevelPointer, {refused}},
+        {"sizeof(p++->y)", kTypeUnsigned, 0, {refused}},
+        {"sizeof ip++[1]", kTypeUnsigned, 0, {refused}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        clearMessages();
+        gErrorSeen = 0;
+        const object op = compile(c.text);
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_EQ(op.type, c.type);
+        EXPECT_EQ(op.modifier, c.modifier);
+    }
+    // The parenthesised forms are C's and compile without a message.
+    for (const char* text : {"(p++)->y", "(ip--)[1]", "i++ + 1", "(i++)"}) {
+        SCOPED_TRACE(text);
+        clearMessages();
+        compile(text);
+        EXPECT_EQ(messages(), Strings{});
     }
 }
 

@@ -160,6 +160,83 @@ TEST_F(MacroExpansionTest, CIdiomsExpandAsCProgrammersExpect)
     EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
+TEST_F(MacroExpansionTest, AStringisedArgumentHasTheSpacingOfCAndNoneTheExpansionInserted)
+{
+    // Each expected text is what gcc's preprocessor gives for the line.
+    const std::vector<std::string> defines = {
+        "#define XSTR(x) STR(x)", "#define STR(x) #x",      "#define MAJOR 2",         "#define MINOR 5",
+        "#define N 2",            "#define EMPTY",          "#define ID(x) x",         "#define ERR -1",
+        "#define NEG(x) -x",      "#define CAT(a,b) a##b",  "#define XCAT(a,b) CAT(a,b)", "#define F(n) v##n",
+        "#define P +",            "#define DOT .",          "#define HALF 0.5",        "#define ADD a + b",
+        "#define TIGHT a+b",      "#define WIDE a   +   b", "#define NAME version",
+    };
+    const struct {
+        const char* line;
+        const char* expanded;
+    } cases[] = {
+        {"XSTR(MAJOR.MINOR)", R"c("2.5")c"},
+        {"XSTR(N.h)", R"c("2.h")c"},
+        {"XSTR(N . h)", R"c("2 . h")c"},
+        {"XSTR(N .h)", R"c("2 .h")c"},
+        {"XSTR(N. h)", R"c("2. h")c"},
+        {"XSTR(MAJOR.MINOR.N)", R"c("2.5.2")c"},
+        {"XSTR(v MAJOR.MINOR)", R"c("v 2.5")c"},
+        {"XSTR(NAME.MAJOR)", R"c("version.2")c"},
+        {"XSTR(x.N)", R"c("x.2")c"},
+        {"XSTR(HALF.N)", R"c("0.5.2")c"},
+        {"XSTR(ID(N).N)", R"c("2.2")c"},
+        {"XSTR(ID(N)N)", R"c("22")c"},
+        {"XSTR(N ID(N))", R"c("2 2")c"},
+        {"XSTR(-ERR)", R"c("--1")c"},
+        {"XSTR(- ERR)", R"c("- -1")c"},
+        {"XSTR(NEG(-1))", R"c("--1")c"},
+        {"XSTR(ID(a)ID(b))", R"c("ab")c"},
+        {"XSTR(ID(a) ID(b))", R"c("a b")c"},
+        {"XSTR(a EMPTY b)", R"c("a b")c"},
+        {"XSTR(a EMPTY)", R"c("a")c"},
+        {"XSTR(EMPTY a)", R"c("a")c"},
+        {"XSTR(a   b)", R"c("a b")c"},
+        {"XSTR( a )", R"c("a")c"},
+        {"XSTR(ID( x ))", R"c("x")c"},
+        {"XSTR(f( x ))", R"c("f( x )")c"},
+        {"XSTR(+P)", R"c("++")c"},
+        {"XSTR(P+)", R"c("++")c"},
+        {"XSTR(P P)", R"c("+ +")c"},
+        {"XSTR(N+N)", R"c("2+2")c"},
+        {"XSTR(N+ +N)", R"c("2+ +2")c"},
+        {"XSTR(MAJOR DOT MINOR)", R"c("2 . 5")c"},
+        {"XSTR(N DOT N)", R"c("2 . 2")c"},
+        {"XSTR(XCAT(MAJOR,MINOR))", R"c("25")c"},
+        {"XSTR(CAT(MAJOR,MINOR))", R"c("MAJORMINOR")c"},
+        {"XSTR(XCAT(v,MAJOR).MINOR)", R"c("v2.5")c"},
+        {"XSTR(CAT(x,N).N)", R"c("xN.2")c"},
+        {"XSTR(F(2).h)", R"c("v2.h")c"},
+        {"XSTR(ADD)", R"c("a + b")c"},
+        {"XSTR(TIGHT)", R"c("a+b")c"},
+        {"XSTR(WIDE)", R"c("a + b")c"},
+        {R"c(XSTR("a b"  N))c", R"c("\"a b\" 2")c"},
+        {R"c(XSTR(N"x"))c", R"c("2\"x\"")c"},
+        {"XSTR('N'N)", R"c("'N'2")c"},
+        {"XSTR(a/**/b)", R"c("a b")c"},
+        {"XSTR(a/* c */ b)", R"c("a b")c"},
+        {"STR(MAJOR.MINOR)", R"c("MAJOR.MINOR")c"},
+        {"STR(  a   b  )", R"c("a b")c"},
+    };
+    for (const auto& c : cases) {
+        gMacroTable.clear();
+        EXPECT_EQ(expand(defines, c.line), c.expanded) << c.line;
+    }
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(MacroExpansionTest, TheSeparatorsReachTheParsersAsBlanks)
+{
+    // Outside a string the parsers still see the tokens apart.
+    EXPECT_EQ(expand({"#define MAJOR 2", "#define MINOR 5"}, "MAJOR.MINOR"), "2 . 5");
+    EXPECT_EQ(expand({"#define ERR -1"}, "-ERR"), "- -1");
+    EXPECT_EQ(expand({"#define ID(x) x"}, "ID(a)ID(b)"), "a b");
+}
+
 TEST_F(MacroExpansionTest, TheBlankBetweenAReplacementAndItsNeighbourHasTheNamesPosition)
 {
     setLines({"#define ERR -1", "x = -ERR;"});
