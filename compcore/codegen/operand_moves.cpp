@@ -558,8 +558,14 @@ void MoveObject::moveTo(int32_t kind, bool addressMode, bool charToA)
     }
 
     // The registers the move leaves the value in (A for a char loaded into
-    // A) are written: an operand waiting in them is pushed first.
-    { const PreventRegisterCollision guard(registers, &op); }
+    // A) are written: an operand waiting in them is pushed first. A char
+    // popped from the stack passes through HL even when A is asked for.
+    {
+        PrimaryRegister written = registers;
+        if (op.location == kLocStack && written.firstKind() == kRegisterA)
+            written.setFixed(kRegisterHL);
+        const PreventRegisterCollision guard(written, &op);
+    }
 
     if (addressMode) {
         loadPair(registers.firstKind());
