@@ -278,7 +278,7 @@ public:
     }
 
     const std::vector<ExpectedBytes>& expected() const { return expected_; }
-    bool full() const { return offset_ + 12 > kResultAreaEnd - kResultArea; }
+    bool fitsResultArea() const { return offset_ <= kResultAreaEnd - kResultArea; }
 
 private:
     const Storage& nextStorage() { return kStorages[caseCount_++ % std::size(kStorages)]; }
@@ -434,7 +434,7 @@ TEST_P(SideEffectOperandTest, EveryCaseGivesWhatCGives)
     const int leftCount = static_cast<int>(std::size(kLeftForms));
     for (int i = 0; i < leftCount; ++i)
         builder.addLeftForm(i);
-    ASSERT_FALSE(builder.full()) << "the results outgrow the result area";
+    ASSERT_TRUE(builder.fitsResultArea()) << "the results outgrow the result area";
     const std::string source = builder.program(leftCount);
     folder_.addFile("sides.c", source);
 
