@@ -557,19 +557,14 @@ void MoveObject::moveTo(int32_t kind, bool addressMode, bool charToA)
         registers.setPrimaryForType(op.type, kRegisterHL);
     }
 
-    if (gPendingPush.operand && gPendingPush.operand != &op) {
-        PrimaryRegister written;
-        if (kind != kRegisterNone)
-            written.setFixed(kind);
-        else if (addressMode)
+    // The registers the move leaves the value in (A for a char loaded into
+    // A) are written: an operand waiting in them is pushed first. A char
+    // popped from the stack passes through HL even when A is asked for.
+    {
+        PrimaryRegister written = registers;
+        if (op.location == kLocStack && written.firstKind() == kRegisterA)
             written.setFixed(kRegisterHL);
-        else if (op.location == kLocPrimary && op.isLvalue)
-            // The value read through the address in HL lands in the
-            // registers of its own type (BC:DE for a long or a float).
-            written = registers;
-        else
-            written.setPrimaryForType(registerTypeOf(op), kRegisterHL);
-        PreventRegisterCollision guard(written, &op);
+        const PreventRegisterCollision guard(written, &op);
     }
 
     if (addressMode) {

@@ -156,6 +156,14 @@ bool pendingValueLoadMeets(const object& pending, const PrimaryRegister& written
     return false;
 }
 
+// A char value waiting in A is pushed through HL (moved into L, H cleared):
+// a move that writes HL before that push would lose what it wrote there.
+bool pendingCharPushMeets(const object& pending, const PrimaryRegister& written)
+{
+    return pending.location == kLocPrimary && !pending.isLvalue && pending.charInA && pending.type == kTypeChar &&
+           firstLevel(pending.modifier) == kLevelPlain && written.holdsKind(kRegisterHL);
+}
+
 }  // namespace
 
 PreventRegisterCollision::PreventRegisterCollision(const PrimaryRegister& written, const object* mover)
@@ -163,6 +171,7 @@ PreventRegisterCollision::PreventRegisterCollision(const PrimaryRegister& writte
 {
     const object* pending = gPendingPush.operand;
     if (pending && pending != mover &&
-        (analyseCollision(*pending, written, false).collides || pendingValueLoadMeets(*pending, written)))
+        (analyseCollision(*pending, written, false).collides || pendingValueLoadMeets(*pending, written) ||
+         pendingCharPushMeets(*pending, written)))
         flushPendingPush();
 }

@@ -244,6 +244,14 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
         if (leftHeld)
             cancelPendingPush(&left);
         if (left.location == kLocStack) {
+            // The left value was pushed while the right one was worked out;
+            // popped into HL it would land on the right one, which goes to
+            // DE first.
+            if (rightKind == kInDe && right.location == kLocPrimary) {
+                loadOperand(right, rightKind);
+                loadOperand(left, leftKind);
+                return;
+            }
             loadOperand(left, leftKind);
             loadOperand(right, rightKind);
             return;

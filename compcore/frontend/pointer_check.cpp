@@ -6,6 +6,7 @@
 #include "compcore/base/memory_map.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/register_sets.h"
 #include "compcore/tables/unique_label.h"
 
 #include <algorithm>
@@ -22,6 +23,14 @@ void emitPointerCheck()
         return;
     const uint32_t table = addr24Physical(gMemoryMap.xmemCodeBoundary);
     const int middle = static_cast<int>((table >> 8) & 0xFF);
+    {
+        // The check reads the table through DE: a long or float value
+        // waiting in BC:DE is pushed first. (A char waiting in A went to the
+        // stack when the address was put in HL.)
+        PrimaryRegister de;
+        de.setFixed(kRegisterDE);
+        const PreventRegisterCollision keep(de, nullptr);
+    }
     emitAsmLine("ex de, hl");
     if (middle != 0)
         emitAsmLine("ld h, %d", middle);

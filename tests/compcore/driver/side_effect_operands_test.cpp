@@ -1,0 +1,476 @@
+// A left operand with a side effect (++ and -- before and after, an
+// assignment, a compound assignment, a call) beside a right operand that
+// computes (the same forms, a unary minus, a cast, a call), for unsigned
+// char, int, long and float, under the binary operators, as the value of
+// && and as the condition of if and while. One generated program per type
+// stores every value and both objects after it; the expected bytes come
+// from the host doing the same operations with the target's sizes (8-bit
+// unsigned char, 16-bit int, 32-bit long, IEEE single float). Combinations
+// C leaves undefined (a signed overflow, a division by zero, a shift out of
+// range or of a negative value) are not generated. The objects are
+// globals, locals, structure members and objects reached through pointers
+// in turn.
+#include "tests/compcore/driver/driver_fixture.h"
+
+#include "compcore/base/target_cpu.h"
+#include "tests/compcore/driver/compilefile/compile_file_core.h"
+#include "board/sim/simulator.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kResultArea = 0xB000;
+constexpr uint16_t kResultAreaEnd = 0xC000;
+constexpr uint32_t kRamStart = 0xB000;
+constexpr uint32_t kRamEnd = 0xE000;
+constexpr uint64_t kStepLimit = 20000000;
+// A while loop whose condition stays true stops after this many rounds.
+constexpr int kLoopRounds = 9;
+
+// One operand type: its C name, the type its operators work in, and the
+// values its forms use.
+struct TypeRow {
+    const char* name;
+    const char* operation;   // the type after the integer promotions
+    int size;
+    int operationSize;
+    bool isFloat;
+    const char* suffix;      // of its constants
+    double left;             // the objects' values before each case
+    double right;
+    double leftSet, leftAdd;     // (a = K), (a += K)
+    double rightSet, rightSub;   // (b = K), (b -= K)
+    const char* castSource;      // a variable of another type, cast to this one
+    const char* castText;        // its value in C
+    double castValue;
+};
+
+const TypeRow kTypes[] = {
+    {"unsigned char", "int", 1, 2, false, "", 9, 3, 6, 2, 2, 1, "ci", "260", 260},
+    {"int", "int", 2, 2, false, "", 300, 3, 1000, 24, 2, -260, "cl", "65541L", 65541},
+    {"long", "long", 4, 4, false, "L", 70000, 3, -100000, 5, 2, -65540, "ci", "-5", -5},
+    {"float", "float", 4, 4, true, "", 2.5, 1.25, -3.5, 0.25, 0.5, -2, "ci", "-5", -5},
+};
+
+// What a form does to its object and what it yields.
+enum class Effect { PostInc, PostDec, PreInc, PreDec, Assign, AddAssign, SubAssign, Call, Negate, Cast };
+
+struct Form {
+    const char* text;   // %s is the object, %k the constant
+    Effect effect;
+};
+
+const Form kLeftForms[] = {
+    {"%s++", Effect::PostInc}, {"%s--", Effect::PostDec},         {"++%s", Effect::PreInc},
+    {"--%s", Effect::PreDec},  {"(%s = %k)", Effect::Assign},     {"(%s += %k)", Effect::AddAssign},
+    {"up(%s)", Effect::Call},
+};
+
+const Form kRightForms[] = {
+    {"%s++", Effect::PostInc}, {"%s--", Effect::PostDec},     {"++%s", Effect::PreInc},
+    {"--%s", Effect::PreDec},  {"(%s = %k)", Effect::Assign}, {"(%s -= %k)", Effect::SubAssign},
+    {"up(%s)", Effect::Call},  {"-%s", Effect::Negate},       {"(%t)%c", Effect::Cast},
+};
+
+const char* const kIntegerOperators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "==", "<", "&&"};
+const char* const kFloatOperators[] = {"+", "-", "*", "/", "==", "<", "&&"};
+// The operators of the if conditions ("-": the truth of a difference).
+const char* const kConditionOperators[] = {"<", "==", "&&", "-"};
+
+// Where the two objects of a case live.
+struct Storage {
+    const char* left;
+    const char* right;
+};
+const Storage kStorages[] = {{"ga", "gb"}, {"a", "b"}, {"s.x", "t.x"}, {"(*p)", "(*q)"}};
+
+// --- The host's model of the target's arithmetic.
+
+double wrapTo(int size, bool isFloat, bool isUnsigned, double v)
+{
+    if (isFloat)
+        return static_cast<float>(v);
+    const int64_t i = static_cast<int64_t>(v);
+    switch (size) {
+    case 1: return isUnsigned ? static_cast<uint8_t>(i) : static_cast<int8_t>(i);
+    case 2: return static_cast<int16_t>(i);
+    default: return static_cast<int32_t>(i);
+    }
+}
+
+double toObject(const TypeRow& t, double v) { return wrapTo(t.size, t.isFloat, t.size == 1, v); }
+
+bool fitsOperation(const TypeRow& t, double v)
+{
+    if (t.isFloat)
+        return true;
+    const double limit = t.operationSize == 2 ? 32768.0 : 2147483648.0;
+    return v >= -limit && v < limit;
+}
+
+// The value of a form; the object changes as the form says. A unary minus
+// works in the promoted type.
+double applyForm(const TypeRow& t, Effect effect, double& object, double constant)
+{
+    const double before = object;
+    switch (effect) {
+    case Effect::PostInc: object = toObject(t, object + 1); return before;
+    case Effect::PostDec: object = toObject(t, object - 1); return before;
+    case Effect::PreInc: object = toObject(t, object + 1); return object;
+    case Effect::PreDec: object = toObject(t, object - 1); return object;
+    case Effect::Assign: object = toObject(t, constant); return object;
+    case Effect::AddAssign: object = toObject(t, object + constant); return object;
+    case Effect::SubAssign: object = toObject(t, object - constant); return object;
+    case Effect::Call: return toObject(t, object + 1);
+    case Effect::Negate: return -object;
+    case Effect::Cast: return toObject(t, t.castValue);
+    }
+    return 0;
+}
+
+// The value of "l OP r" in the operation type (an int 0 or 1 for == < &&);
+// false when C leaves it undefined.
+bool operate(const TypeRow& t, const std::string& op, double l, double r, double& result)
+{
+    if (op == "==") { result = l == r; return true; }
+    if (op == "<") { result = l < r; return true; }
+    if (op == "&&") { result = l != 0 && r != 0; return true; }
+    if (t.isFloat) {
+        if (op == "/" && r == 0)
+            return false;
+        const double v = op == "+" ? l + r : op == "-" ? l - r : op == "*" ? l * r : l / r;
+        result = static_cast<float>(v);
+        return true;
+    }
+    const int64_t a = static_cast<int64_t>(l), b = static_cast<int64_t>(r);
+    const int bits = 8 * t.operationSize;
+    int64_t v;
+    if (op == "+") v = a + b;
+    else if (op == "-") v = a - b;
+    else if (op == "*") v = a * b;
+    else if (op == "/" || op == "%") {
+        if (b == 0)
+            return false;
+        v = op == "/" ? a / b : a % b;
+    } else if (op == "&") v = a & b;
+    else if (op == "|") v = a | b;
+    else if (op == "^") v = a ^ b;
+    else {
+        // << and >>: a count inside the width, a value that is not negative.
+        if (b < 0 || b >= bits || a < 0)
+            return false;
+        v = op == "<<" ? a << b : a >> b;
+    }
+    if (!fitsOperation(t, static_cast<double>(v)))
+        return false;
+    result = static_cast<double>(v);
+    return true;
+}
+
+bool isTruthOperator(const std::string& op) { return op == "==" || op == "<" || op == "&&"; }
+
+// --- The generated program.
+
+struct ExpectedBytes {
+    std::string text;   // the C of the case
+    uint16_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+void appendValue(std::vector<uint8_t>& out, int size, bool isFloat, double v)
+{
+    uint32_t bits;
+    if (isFloat) {
+        const float f = static_cast<float>(v);
+        std::memcpy(&bits, &f, sizeof bits);
+    } else {
+        bits = static_cast<uint32_t>(static_cast<int64_t>(v));
+    }
+    for (int i = 0; i < size; ++i)
+        out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+std::string number(const TypeRow& t, double v)
+{
+    char text[40];
+    if (t.isFloat)
+        std::snprintf(text, sizeof text, "%g", v);
+    else
+        std::snprintf(text, sizeof text, "%lld%s", static_cast<long long>(v), t.suffix);
+    // A float constant reads as one with its point.
+    std::string s = text;
+    if (t.isFloat && s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+std::string formText(const TypeRow& t, const Form& form, const std::string& object, double constant)
+{
+    std::string out;
+    for (const char* c = form.text; *c; ++c) {
+        if (c[0] == '%' && c[1] == 's') {
+            out += object;
+            ++c;
+        } else if (c[0] == '%' && c[1] == 'k') {
+            out += number(t, constant);
+            ++c;
+        } else if (c[0] == '%' && c[1] == 't') {
+            out += t.name;
+            ++c;
+        } else if (c[0] == '%' && c[1] == 'c') {
+            out += t.castSource;
+            ++c;
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
+class ProgramBuilder {
+public:
+    explicit ProgramBuilder(const TypeRow& t) : t_(t) {}
+
+    // Every case of one left form, as the body of a function of its own.
+    void addLeftForm(int leftIndex)
+    {
+        const Form& left = kLeftForms[leftIndex];
+        body_ += "void left" + std::to_string(leftIndex) + "()\n{\n    " + t_.name + " a, b;\n    " + t_.name +
+                 " *p, *q;\n    int ri;\n    " + t_.operation + " ro;\n\n    p = &pa;\n    q = &pb;\n    " +
+                 t_.castSource + " = " + t_.castText + ";\n";
+        const int rightCount = static_cast<int>(std::size(kRightForms));
+        for (int rightIndex = 0; rightIndex < rightCount; ++rightIndex) {
+            const Form& right = kRightForms[rightIndex];
+            // Three operators for each pair, turned so that every operator
+            // meets every left and every right form.
+            const int operatorCount = t_.isFloat ? static_cast<int>(std::size(kFloatOperators))
+                                                 : static_cast<int>(std::size(kIntegerOperators));
+            for (int k = 0; k < 3; ++k) {
+                const int at = (leftIndex + rightIndex + 4 * k) % operatorCount;
+                addOperatorCase(left, right, t_.isFloat ? kFloatOperators[at] : kIntegerOperators[at]);
+            }
+            if ((leftIndex + rightIndex) % 2 == 0)
+                addIfCase(left, right, kConditionOperators[(leftIndex + rightIndex / 2) % 4]);
+            else
+                addWhileCase(left, right);
+        }
+        body_ += "}\n\n";
+    }
+
+    std::string program(int leftCount) const
+    {
+        std::string head = std::string(t_.name) + " ga, gb, pa, pb;\nstruct Holder {\n    char before;\n    " + t_.name +
+                           " x;\n} s, t;\nint ci;\nlong cl;\n\n" + t_.name + " up(" + t_.name +
+                           " v)\n{\n    return v + 1;\n}\n\n";
+        std::string main = "int main()\n{\n";
+        for (int i = 0; i < leftCount; ++i)
+            main += "    left" + std::to_string(i) + "();\n";
+        main += "    return 0;\n}\n";
+        return head + body_ + main;
+    }
+
+    const std::vector<ExpectedBytes>& expected() const { return expected_; }
+    bool fitsResultArea() const { return offset_ <= kResultAreaEnd - kResultArea; }
+
+private:
+    const Storage& nextStorage() { return kStorages[caseCount_++ % std::size(kStorages)]; }
+
+    double leftConstant(const Form& f) const { return f.effect == Effect::Assign ? t_.leftSet : t_.leftAdd; }
+    double rightConstant(const Form& f) const { return f.effect == Effect::Assign ? t_.rightSet : t_.rightSub; }
+
+    std::string reset(const Storage& s, double l, double r) const
+    {
+        return std::string("    ") + s.left + " = " + number(t_, l) + ";\n    " + s.right + " = " + number(t_, r) +
+               ";\n";
+    }
+
+    // Stores the value (int or the operation type) and both objects.
+    void store(const Storage& s, const std::string& value, int valueSize, bool valueIsFloat, const char* valueType,
+               double result, double l, double r, const std::string& text)
+    {
+        char line[200];
+        const uint16_t at = static_cast<uint16_t>(kResultArea + offset_);
+        std::snprintf(line, sizeof line, "    *(%s *)0x%04X = %s;\n    *(%s *)0x%04X = %s;\n    *(%s *)0x%04X = %s;\n",
+                      valueType, at, value.c_str(), t_.name, at + valueSize, s.left, t_.name,
+                      at + valueSize + t_.size, s.right);
+        body_ += line;
+        ExpectedBytes e{text, offset_, {}};
+        appendValue(e.bytes, valueSize, valueIsFloat, result);
+        appendValue(e.bytes, t_.size, t_.isFloat, l);
+        appendValue(e.bytes, t_.size, t_.isFloat, r);
+        offset_ = static_cast<uint16_t>(offset_ + e.bytes.size());
+        expected_.push_back(e);
+    }
+
+    // Applies both forms on the host; false when the operation is undefined.
+    bool model(const Form& left, const Form& right, const std::string& op, double& l, double& r, double& result)
+    {
+        const double lv = applyForm(t_, left.effect, l, leftConstant(left));
+        // && does not evaluate its right operand after a false left one.
+        if (op == "&&" && lv == 0) {
+            result = 0;
+            return true;
+        }
+        const double rv = applyForm(t_, right.effect, r, rightConstant(right));
+        return operate(t_, op, lv, rv, result);
+    }
+
+    void addOperatorCase(const Form& left, const Form& right, const std::string& op)
+    {
+        double l = t_.left, r = t_.right, result;
+        if (!model(left, right, op, l, r, result))
+            return;
+        const Storage& s = nextStorage();
+        const std::string expression = formText(t_, left, s.left, leftConstant(left)) + " " + op + " " +
+                                       formText(t_, right, s.right, rightConstant(right));
+        const bool truth = isTruthOperator(op);
+        body_ += reset(s, t_.left, t_.right) + "    " + (truth ? "ri" : "ro") + " = " + expression + ";\n";
+        store(s, truth ? "ri" : "ro", truth ? 2 : t_.operationSize, !truth && t_.isFloat,
+              truth ? "int" : t_.operation, result, l, r, expression);
+    }
+
+    void addIfCase(const Form& left, const Form& right, const std::string& op)
+    {
+        double l = t_.left, r = t_.right, result;
+        if (!model(left, right, op, l, r, result))
+            return;
+        const Storage& s = nextStorage();
+        const std::string condition = formText(t_, left, s.left, leftConstant(left)) + " " + op + " " +
+                                      formText(t_, right, s.right, rightConstant(right));
+        body_ += reset(s, t_.left, t_.right) + "    if (" + condition + ")\n        ri = 1;\n    else\n        ri = 0;\n";
+        store(s, "ri", 2, false, "int", result != 0, l, r, "if (" + condition + ")");
+    }
+
+    // The loop starts with the objects' values exchanged, so that it runs
+    // some rounds.
+    void addWhileCase(const Form& left, const Form& right)
+    {
+        double l = t_.right, r = t_.left, truth;
+        int rounds = 0;
+        while (model(left, right, "<", l, r, truth) && truth != 0)
+            if (++rounds == kLoopRounds)
+                break;
+        const Storage& s = nextStorage();
+        const std::string condition = formText(t_, left, s.left, leftConstant(left)) + " < " +
+                                      formText(t_, right, s.right, rightConstant(right));
+        body_ += reset(s, t_.right, t_.left) + "    ri = 0;\n    while (" + condition + ")\n        if (++ri == " +
+                 std::to_string(kLoopRounds) + ")\n            break;\n";
+        store(s, "ri", 2, false, "int", rounds, l, r, "while (" + condition + ")");
+    }
+
+    const TypeRow& t_;
+    std::string body_;
+    std::vector<ExpectedBytes> expected_;
+    uint16_t offset_ = 0;
+    int caseCount_ = 0;
+};
+
+struct Case {
+    int type;
+    int cpu;
+    bool ideSettings;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << kTypes[c.type].name << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
+         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = kTypes[info.param.type].name;
+    for (char& c : name)
+        if (c == ' ')
+            c = '_';
+    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
+}
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+    for (int type = 0; type < static_cast<int>(std::size(kTypes)); ++type)
+        for (int cpu : {kMakerCpu, kZ180Cpu})
+            for (bool ideSettings : {true, false})
+                cases.push_back({type, cpu, ideSettings});
+    return cases;
+}
+
+std::string hexBytes(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char two[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X ", b);
+        out += two;
+    }
+    return out;
+}
+
+class SideEffectOperandTest : public DriverTest, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
+        const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
+        for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
+            folder_.copyIn(kit + bios, std::string("bios\\") + bios);
+    }
+};
+
+TEST_P(SideEffectOperandTest, EveryCaseGivesWhatCGives)
+{
+    const TypeRow& t = kTypes[GetParam().type];
+    ProgramBuilder builder(t);
+    const int leftCount = static_cast<int>(std::size(kLeftForms));
+    for (int i = 0; i < leftCount; ++i)
+        builder.addLeftForm(i);
+    ASSERT_TRUE(builder.fitsResultArea()) << "the results outgrow the result area";
+    const std::string source = builder.program(leftCount);
+    folder_.addFile("sides.c", source);
+
+    CompileFileOptions options;
+    options.cpu = GetParam().cpu;
+    options.ideSettings = GetParam().ideSettings;
+    options.libDir = folder_.file("Lib.dir");
+    options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
+    options.program = folder_.file("sides.c");
+    std::vector<std::string> lines;
+    ASSERT_EQ(compileFileToImages(options, lines), kCompileClean) << (lines.empty() ? "" : lines.front());
+
+    const std::string bytes = fileBytes(folder_.file("sides.BDL"));
+    ASSERT_FALSE(bytes.empty());
+    sim::Simulator simulator(GetParam().cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
+    simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
+    simulator.regs().pc = 0;
+    const sim::SimStop stop = simulator.run(kStepLimit);
+    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
+        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
+
+    int wrong = 0;
+    for (const ExpectedBytes& e : builder.expected()) {
+        std::vector<uint8_t> actual;
+        for (size_t i = 0; i < e.bytes.size(); ++i)
+            actual.push_back(simulator.peek8(static_cast<uint16_t>(kResultArea + e.offset + i)));
+        if (actual != e.bytes) {
+            ++wrong;
+            ADD_FAILURE() << e.text << ": value, left and right object " << hexBytes(actual) << "where C gives "
+                          << hexBytes(e.bytes);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << builder.expected().size() << " cases";
+}
+
+INSTANTIATE_TEST_SUITE_P(SideEffects, SideEffectOperandTest, testing::ValuesIn(allCases()), caseName);
+
+}  // namespace
