@@ -573,15 +573,13 @@ bool cMainWindow::windowOpen(DebugWindow which) const
     return frameHasView(frames_[which]);
 }
 
-void cMainWindow::placementDefault(FramePlacement& record)
+void cMainWindow::placementDefault(FramePlacement& record, LowerThird part)
 {
     RECT& normal = record.placement.rcNormalPosition;
-    if (normal.left || normal.top || normal.right || normal.bottom)
+    if (part == LowerThird::kNone || normal.left || normal.top || normal.right || normal.bottom)
         return;
     const TRect area = GetClientRect();
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    normal = RECT{2, height * 2 / 3, width - 2, height - 2};
+    normal = lowerThirdPlace(part, RECT{0, 0, area.right - area.left, area.bottom - area.top});
     record.state = 1;
 }
 
@@ -591,10 +589,9 @@ View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refre
     if (windowOpen(which)) {
         activateFrame(frames_[which], flags);
     } else if (flags & kCreateWindow) {
-        if (which == kMessageWindow || which == kWatchWindow)
-            placementDefault(placements_[which]);
         auto* view = new View(nullptr);
         auto* frame = new Frame(*this, view, &placements_[which]);
+        placementDefault(placements_[which], frame->kind().lowerThird);
         frame->Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
         frames_[which] = frame;
         if (!frame->Create()) {
