@@ -233,10 +233,13 @@ bool coveredFromAbove(HWND frame, const RECT& rect)
 // The stopped line is seen at every stop (the caret is left where it is
 // after a compile): the editor scrolls it onto a row where its text is seen
 // and no window above the editor covers it, nearest to where it stands, so
-// that a line already seen does not move. Every window keeps its place and
-// its rank: each shows the program's state. When no row is free the line
-// stays where it stands, or goes to the middle of the rows seen.
-void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view)
+// that a line already seen does not move. Where it stands is taken from the
+// top line before the caret moved (`shownTop`): the caret alone would creep
+// the text one line a step at the window's lower edge. Every window keeps
+// its place and its rank: each shows the program's state. When no row is
+// free the line stays where it stands, or goes to the middle of the rows
+// seen.
+void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
 {
     const int line = positionLine(window.executionPos);
     const RECT seen = seenTextArea(window, view);
@@ -250,19 +253,23 @@ void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& vie
     }
     if (seenRows.empty())
         return;
-    const int current = line + 1 - view.top();
-    const bool shown = std::find(seenRows.begin(), seenRows.end(), current) != seenRows.end();
-    const int wanted = shown ? current : seenRows[seenRows.size() / 2];
-    int best = -1;
+    std::vector<int> freeRows;
     for (int row : seenRows) {
         RECT text = lineTextRect(view, line, row);
         IntersectRect(&text, &text, &seen);
-        if (coveredFromAbove(frame.GetHandle(), text))
-            continue;
-        if (best < 0 || std::abs(row - wanted) < std::abs(best - wanted))
-            best = row;
+        if (!coveredFromAbove(frame.GetHandle(), text))
+            freeRows.push_back(row);
     }
-    const int row = best >= 0 ? best : wanted;
+    // A line out of view goes to the middle of the free rows, so that the
+    // steps after it find it room.
+    const int current = line + 1 - shownTop;
+    const bool shown = std::find(seenRows.begin(), seenRows.end(), current) != seenRows.end();
+    const std::vector<int>& middleOf = freeRows.empty() ? seenRows : freeRows;
+    const int wanted = shown ? current : middleOf[middleOf.size() / 2];
+    int row = freeRows.empty() ? wanted : freeRows.front();
+    for (int candidate : freeRows)
+        if (std::abs(candidate - wanted) < std::abs(row - wanted))
+            row = candidate;
     if (line + 1 - row != view.top())
         view.vScroll(SB_THUMBPOSITION, line + 1 - row);
 }
@@ -457,6 +464,7 @@ void showExecutionPoint()
     removeExecutionHighlight(*window);
     window->executionShown = true;
     window->executionPos = textPosition(line - 1, column - 1);
+    const int shownTop = editor->top();
     if (!gStartingAfterCompile)
         editor->setCursor(window->executionPos);
     setExecutionFile(*window, file);
@@ -469,7 +477,7 @@ void showExecutionPoint()
     window->activateFrame(frame, kActivateWindow);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     window->keepDebugWindowsAbove(frame);
-    uncoverExecutionLine(*window, *frame, view);
+    uncoverExecutionLine(*window, *frame, view, shownTop);
     frame->SetFocus();
 }
 

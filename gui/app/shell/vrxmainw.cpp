@@ -594,11 +594,17 @@ View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refre
         placementDefault(placements_[which], frame->kind().lowerThird);
         frame->Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
         frames_[which] = frame;
+        // Making a child restores a maximised one; the user's choice stays.
+        TMDIChild* maximised = GetActiveMDIChild();
+        if (maximised && !maximised->IsZoomed())
+            maximised = nullptr;
         if (!frame->Create()) {
             frames_[which] = nullptr;
             delete frame;
             return nullptr;
         }
+        if (maximised && maximised->GetHandle() && !maximised->IsZoomed())
+            ::SendMessageA(GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(maximised->GetHandle()), 0);
         if (refreshFirst) {
             refreshActiveChild(flags);
             showFrame(frame, flags);

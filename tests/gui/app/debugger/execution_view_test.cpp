@@ -307,7 +307,8 @@ TEST_F(ExecutionViewTest, AWindowTheUserPutBesideTheCodeStaysInPlaceAndInFront)
     MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&editor), 2);
     cFrame* stdio = window_->debugFrame(kStdioWindow);
     ASSERT_NE(stdio, nullptr);
-    ::MoveWindow(stdio->GetHandle(), editor.left + 300, 0, 400, editor.bottom + 50, TRUE);
+    const RECT area = mdiArea();
+    ::MoveWindow(stdio->GetHandle(), editor.left + 300, 0, 400, (area.bottom - area.top) * 2 / 3 - 4, TRUE);
     pump();
     const RECT placed = windowRect(stdio);
     for (int line : {5, 30, 31}) {
