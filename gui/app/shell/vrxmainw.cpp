@@ -133,8 +133,15 @@ public:
     bool isEditFrame() const override { return true; }
     bool isUntitled() const override { return frame_.editor()->isUntitled(); }
     const char* fileName() const override { return frame_.editor()->fileName(); }
+    // The place the editor has when it is not maximised (nor minimised), in
+    // the MDI client's coordinates: a maximised frame's own rectangle has
+    // its borders outside the client and would come back so, unmaximised.
     RECT position() const override
     {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (::GetWindowPlacement(frame_.GetHandle(), &placement))
+            return placement.rcNormalPosition;
         RECT area{};
         ::GetWindowRect(frame_.GetHandle(), &area);
         MapWindowPoints(nullptr, GetParent(frame_.GetHandle()), reinterpret_cast<POINT*>(&area), 2);
