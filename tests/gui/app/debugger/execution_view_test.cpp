@@ -6,6 +6,7 @@
 #include "compcore/project/ide_settings.h"
 #include "gui/app/debugger/debugger_control.h"
 #include "gui/app/shell/child_frames.h"
+#include "gui/debugwin/register_window.h"
 #include "gui/debugwin/vrxstdio.h"
 #include "gui/debugwin/watch_window.h"
 #include "gui/textwin/text_position.h"
@@ -333,6 +334,55 @@ TEST_F(ExecutionViewTest, TheLineIsNeverPutOnARowBelowTheMainWindow)
         SCOPED_TRACE("stop at line " + std::to_string(line));
         stopAt(line);
         EXPECT_TRUE(lineSeen());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The part of the editor's client a debug window covered is marked for
+// repainting when the window moves away, goes below the editor or closes:
+// the editor then paints its text there.
+TEST_F(ExecutionViewTest, AWindowThatMovesOrClosesLeavesTheEditorToRepaintWhatItCovered)
+{
+    screen(1024, 768);
+    openDebugEditor();
+    stopAt(5);
+    RECT editorArea = screenClientRect(view->GetHandle());
+    MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&editorArea), 2);
+    const RECT over{editorArea.left + 20, editorArea.top + 20, editorArea.left + 300, editorArea.top + 200};
+    const struct {
+        const char* change;
+        void (*apply)(HWND debug, HWND editor);
+    } changes[] = {
+        {"moved", [](HWND debug, HWND) { ::SetWindowPos(debug, nullptr, 600, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
+        {"sent below", [](HWND debug, HWND editor) { ::SetWindowPos(debug, editor, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"closed", [](HWND debug, HWND) { ::SendMessageA(debug, WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        ASSERT_NE(window_->openRegisterWindow(kCreateWindow), nullptr);
+        HWND debug = window_->debugFrame(kRegisterWindow)->GetHandle();
+        ::SetWindowPos(debug, HWND_TOP, over.left, over.top, over.right - over.left, over.bottom - over.top,
+                       SWP_NOACTIVATE);
+        pump();
+        RECT pending{};
+        ASSERT_FALSE(GetUpdateRect(view->GetHandle(), &pending, FALSE));
+        change.apply(debug, frame->GetHandle());
+        EXPECT_TRUE(GetUpdateRect(view->GetHandle(), &pending, FALSE)) << "nothing to repaint";
+        RECT covered = over;
+        MapWindowPoints(window_->GetHandle(), view->GetHandle(), reinterpret_cast<POINT*>(&covered), 2);
+        RECT client{};
+        GetClientRect(view->GetHandle(), &client);
+        IntersectRect(&covered, &covered, &client);
+        RECT both{};
+        UnionRect(&both, &pending, &covered);
+        EXPECT_TRUE(EqualRect(&both, &pending)) << "repaint " << describe(pending) << " short of " << describe(covered);
+        pump();
+        if (cFrame* left = window_->debugFrame(kRegisterWindow); left && left->GetHandle())
+            ::SendMessageA(left->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
     }
 }
 
