@@ -361,7 +361,7 @@ namespace {
 
 const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0, LowerThird::kWhole};
 const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0, LowerThird::kLeftHalf};
-const DebugFrameKind kStdioKind{50, "ICON_STDIO", 26, 81, LowerThird::kRightHalf};
+const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf};
 const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone};
 const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone};
 const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone};
