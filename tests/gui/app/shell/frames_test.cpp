@@ -221,6 +221,8 @@ TEST_F(FrameTest, FirstOpenGetsTheDefaultSizeAndACapturedPlacementComesBackMaxim
     addRecentFile("C:\\A.C");
     rebuildRecentFilesMenu();
     EXPECT_NE(GetMenuState(GetSubMenu(bar(), 1), 10, MF_BYCOMMAND), UINT(-1));
+    // The saved place would reopen the window in the next tests' debug mode.
+    gPlacements[kRegisterPlacement].init(0);
 }
 
 TEST_F(FrameTest, RegistryRectangleGivesStateOneAndPlacesTheWindow)
