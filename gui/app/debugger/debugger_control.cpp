@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,55 +177,101 @@ void fillWindowsAfterStart()
         watch->runWatches();
 }
 
-// The screen rectangle of the editor's visible row (0 = the top row).
-RECT editorRowRect(cTextEdit& view, int row)
+// Where the editor's text is seen, in screen coordinates: its client area
+// within the MDI client's, so that rows past the main window's lower edge
+// do not count as seen.
+RECT seenTextArea(cMainWindow& window, cTextEdit& view)
 {
     RECT client{};
+    RECT area{};
+    RECT seen{};
     GetClientRect(view.GetHandle(), &client);
+    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    GetClientRect(window.GetHandle(), &area);
+    MapWindowPoints(window.GetHandle(), nullptr, reinterpret_cast<POINT*>(&area), 2);
+    IntersectRect(&seen, &client, &area);
+    return seen;
+}
+
+// The screen rectangle of the line's text, from its first character that is
+// not blank to its end, when the line stands on the view's row (0 = the top
+// row): blank space beside the code is not the line.
+RECT lineTextRect(cTextEdit& view, int line, int row)
+{
+    int first = 0;
+    int length = 0;
+    if (const char* text = view.lockLine(line)) {
+        length = static_cast<int>(std::strlen(text));
+        while (first < length && (text[first] == ' ' || text[first] == '\t'))
+            ++first;
+    }
+    view.unlockLine(line);
+    const int from = view.textToDisplay(textPosition(line, first)).column;
+    const int to = std::max(view.textToDisplay(textPosition(line, length)).column, from + 1);
+    const int width = static_cast<int>(view.cellWidth());
     const int height = static_cast<int>(view.cellHeight());
-    RECT rect{client.left, row * height, client.right, (row + 1) * height};
+    RECT rect{view.marginX() + width * (from - view.left()), row * height,
+              view.marginX() + width * (to - view.left()), (row + 1) * height};
     MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
 
-// The visible debug windows that lie over the rectangle.
-std::vector<HWND> debugWindowsOver(cMainWindow& window, const RECT& rect)
+// Whether a visible window above the frame in the stacking order lies over
+// the rectangle: a window below it, such as one under a maximised editor,
+// hides nothing.
+bool coveredFromAbove(HWND frame, const RECT& rect)
 {
-    std::vector<HWND> over;
-    for (int which = kWatchWindow; which < kDebugWindowCount; ++which) {
-        cFrame* debug = window.debugFrame(static_cast<DebugWindow>(which));
-        if (!debug || !debug->GetHandle() || !debug->IsWindowVisible())
-            continue;
+    for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
         RECT placed{};
         RECT overlap{};
-        GetWindowRect(debug->GetHandle(), &placed);
-        if (IntersectRect(&overlap, &placed, &rect))
-            over.push_back(debug->GetHandle());
+        if (IsWindowVisible(above) && GetWindowRect(above, &placed) && IntersectRect(&overlap, &placed, &rect))
+            return true;
     }
-    return over;
+    return false;
 }
 
 // The stopped line is seen at every stop (the caret is left where it is
-// after a compile): the editor scrolls it onto a row that no debug window
-// covers, nearest to where it would show; when every row is covered, the
-// windows over its row go below the editor, keeping their places.
-void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view)
+// after a compile): the editor scrolls it onto a row where its text is seen
+// and no window above the editor covers it, nearest to where it stands, so
+// that a line already seen does not move. Where it stands is taken from the
+// top line before the caret moved (`shownTop`): the caret alone would creep
+// the text one line a step at the window's lower edge. Every window keeps
+// its place and its rank: each shows the program's state. When no row is
+// free the line stays where it stands, or goes to the middle of the rows
+// seen.
+void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
 {
-    const int line = positionLine(window.executionPos) + 1;
+    const int line = positionLine(window.executionPos);
+    const RECT seen = seenTextArea(window, view);
     const int rows = std::max(view.bottom() - view.top() - 1, 1);
-    const int wanted = line >= view.top() && line < view.top() + rows ? line - view.top() : rows / 2;
-    int best = -1;
-    for (int row = 0; row < rows; ++row) {
-        if (line - row < 1 || !debugWindowsOver(window, editorRowRect(view, row)).empty())
-            continue;
-        if (best < 0 || std::abs(row - wanted) < std::abs(best - wanted))
-            best = row;
+    std::vector<int> seenRows;
+    for (int row = 0; row < rows && row <= line; ++row) {
+        const RECT text = lineTextRect(view, line, row);
+        RECT overlap{};
+        if (text.top >= seen.top && text.bottom <= seen.bottom && IntersectRect(&overlap, &text, &seen))
+            seenRows.push_back(row);
     }
-    const int row = best >= 0 ? best : std::min(wanted, line - 1);
-    if (line - row != view.top())
-        view.vScroll(SB_THUMBPOSITION, line - row);
-    for (HWND over : debugWindowsOver(window, editorRowRect(view, line - view.top())))
-        ::SetWindowPos(over, frame.GetHandle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (seenRows.empty())
+        return;
+    std::vector<int> freeRows;
+    for (int row : seenRows) {
+        RECT text = lineTextRect(view, line, row);
+        IntersectRect(&text, &text, &seen);
+        if (!coveredFromAbove(frame.GetHandle(), text))
+            freeRows.push_back(row);
+    }
+    // A line out of view goes to the middle of the free rows, so that the
+    // steps after it find it room.
+    const int current = line + 1 - shownTop;
+    const bool shown = std::find(seenRows.begin(), seenRows.end(), current) != seenRows.end();
+    const std::vector<int>& middleOf = freeRows.empty() ? seenRows : freeRows;
+    const int wanted = shown ? current : middleOf[middleOf.size() / 2];
+    int row = freeRows.empty() ? wanted : freeRows.front();
+    for (int candidate : freeRows)
+        if (std::abs(candidate - wanted) < std::abs(row - wanted))
+            row = candidate;
+    if (line + 1 - row != view.top())
+        view.vScroll(SB_THUMBPOSITION, line + 1 - row);
 }
 
 void runStopChain(std::uint16_t status)
@@ -417,6 +464,7 @@ void showExecutionPoint()
     removeExecutionHighlight(*window);
     window->executionShown = true;
     window->executionPos = textPosition(line - 1, column - 1);
+    const int shownTop = editor->top();
     if (!gStartingAfterCompile)
         editor->setCursor(window->executionPos);
     setExecutionFile(*window, file);
@@ -429,7 +477,7 @@ void showExecutionPoint()
     window->activateFrame(frame, kActivateWindow);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     window->keepDebugWindowsAbove(frame);
-    uncoverExecutionLine(*window, *frame, view);
+    uncoverExecutionLine(*window, *frame, view, shownTop);
     frame->SetFocus();
 }
 

@@ -264,6 +264,9 @@ void cMainWindow::openFile(const char* fileName, uint32_t)
 void cMainWindow::openProjectFile(const RecentFileEntry& record)
 {
     cEditFrame* frame = createEditorFrame(*this, record.name, &record, kProjectFileSites);
+    // The editors were saved while one was maximised: they come back so.
+    if (record.maximized)
+        ::SendMessageA(GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
     frame->editor()->SetFocus();
 }
 

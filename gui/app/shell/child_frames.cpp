@@ -359,15 +359,31 @@ void cEditFrame::ceFocusInFrame(TCommandEnabler& enabler)
 
 namespace {
 
-const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0};
-const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0};
-const DebugFrameKind kStdioKind{50, "ICON_STDIO", 26, 81};
-const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35};
-const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74};
-const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42};
-const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 14};
+const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0, LowerThird::kWhole};
+const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0, LowerThird::kLeftHalf};
+const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf};
+const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone};
+const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone};
+const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone};
+const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 14, LowerThird::kNone};
+
+constexpr LONG kLowerThirdInset = 2;
 
 } // namespace
+
+RECT lowerThirdPlace(LowerThird part, const RECT& area)
+{
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    const LONG middle = area.left + width / 2;
+    RECT place{area.left + kLowerThirdInset, area.top + height * 2 / 3, area.right - kLowerThirdInset,
+               area.bottom - kLowerThirdInset};
+    if (part == LowerThird::kLeftHalf)
+        place.right = middle - kLowerThirdInset / 2;
+    else if (part == LowerThird::kRightHalf)
+        place.left = middle + kLowerThirdInset / 2;
+    return place;
+}
 
 cDebugFrame::cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record,
                          const DebugFrameKind& kind)
@@ -396,11 +412,12 @@ void cDebugFrame::SetupWindow()
         record_->apply(GetHandle());
         return;
     }
-    if (kind_.rows == 0) {
-        // The lower third of the MDI client (in its own coordinates).
-        const int top = clientArea.bottom * 2 / 3;
-        ::SetWindowPos(GetHandle(), nullptr, 0, top, clientArea.right, clientArea.bottom - top,
-                       SWP_NOACTIVATE | SWP_NOZORDER);
+    if (kind_.lowerThird != LowerThird::kNone) {
+        // Its part of the MDI client's lower third (in the client's own
+        // coordinates).
+        const RECT place = lowerThirdPlace(kind_.lowerThird, clientArea);
+        ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
+                       place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
     } else {
         sizeToText(kind_.rows, kind_.columns);
     }

@@ -101,12 +101,22 @@ private:
     FramePlacement own_[2];
 };
 
+// The part of the MDI client's lower third a debug window takes when it has
+// no place of its own: the message window all of it, the watch and stdio
+// windows a half each, side by side, so that both lie below the editor and
+// neither covers the other.
+enum class LowerThird { kNone, kWhole, kLeftHalf, kRightHalf };
+
+// The rectangle of that part in the area (the MDI client's), inset by 2.
+RECT lowerThirdPlace(LowerThird part, const RECT& area);
+
 // A debug window's frame: caption, icon and default size of its kind.
 struct DebugFrameKind {
     uint32_t caption;     // message number
     const char* icon;
-    int rows;             // 0: the lower third of the MDI client
+    int rows;             // the size from the text when no part is given
     int columns;
+    LowerThird lowerThird;
 };
 
 class cDebugFrame : public cFrame {
@@ -115,6 +125,7 @@ public:
     // Clears the record's open flag: the window is no longer open.
     ~cDebugFrame() override;
     void SetupWindow() override;
+    const DebugFrameKind& kind() const { return kind_; }
 
 private:
     const DebugFrameKind& kind_;

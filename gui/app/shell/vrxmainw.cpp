@@ -133,8 +133,15 @@ public:
     bool isEditFrame() const override { return true; }
     bool isUntitled() const override { return frame_.editor()->isUntitled(); }
     const char* fileName() const override { return frame_.editor()->fileName(); }
+    // The place the editor has when it is not maximised (nor minimised), in
+    // the MDI client's coordinates: a maximised frame's own rectangle has
+    // its borders outside the client and would come back so, unmaximised.
     RECT position() const override
     {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (::GetWindowPlacement(frame_.GetHandle(), &placement))
+            return placement.rcNormalPosition;
         RECT area{};
         ::GetWindowRect(frame_.GetHandle(), &area);
         MapWindowPoints(nullptr, GetParent(frame_.GetHandle()), reinterpret_cast<POINT*>(&area), 2);
@@ -573,15 +580,13 @@ bool cMainWindow::windowOpen(DebugWindow which) const
     return frameHasView(frames_[which]);
 }
 
-void cMainWindow::placementDefault(FramePlacement& record)
+void cMainWindow::placementDefault(FramePlacement& record, LowerThird part)
 {
     RECT& normal = record.placement.rcNormalPosition;
-    if (normal.left || normal.top || normal.right || normal.bottom)
+    if (part == LowerThird::kNone || normal.left || normal.top || normal.right || normal.bottom)
         return;
     const TRect area = GetClientRect();
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    normal = RECT{2, height * 2 / 3, width - 2, height - 2};
+    normal = lowerThirdPlace(part, RECT{0, 0, area.right - area.left, area.bottom - area.top});
     record.state = 1;
 }
 
@@ -591,17 +596,22 @@ View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refre
     if (windowOpen(which)) {
         activateFrame(frames_[which], flags);
     } else if (flags & kCreateWindow) {
-        if (which == kMessageWindow || which == kWatchWindow)
-            placementDefault(placements_[which]);
         auto* view = new View(nullptr);
         auto* frame = new Frame(*this, view, &placements_[which]);
+        placementDefault(placements_[which], frame->kind().lowerThird);
         frame->Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
         frames_[which] = frame;
+        // Making a child restores a maximised one; the user's choice stays.
+        TMDIChild* maximised = GetActiveMDIChild();
+        if (maximised && !maximised->IsZoomed())
+            maximised = nullptr;
         if (!frame->Create()) {
             frames_[which] = nullptr;
             delete frame;
             return nullptr;
         }
+        if (maximised && maximised->GetHandle() && !maximised->IsZoomed())
+            ::SendMessageA(GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(maximised->GetHandle()), 0);
         if (refreshFirst) {
             refreshActiveChild(flags);
             showFrame(frame, flags);

@@ -35,6 +35,9 @@ enum ShowFlags : uint32_t {
     kRestoreActive = 8,   // first restore the active child
 };
 
+// Where a debug window without a place of its own goes (child_frames.h).
+enum class LowerThird;
+
 // The seven remembered debug windows, in the order of their records.
 enum DebugWindow : int { kMessageWindow, kWatchWindow, kStdioWindow, kAssemblyWindow, kDumpWindow,
                          kRegisterWindow, kStackWindow, kDebugWindowCount };
@@ -273,9 +276,9 @@ private:
     void pollFailed(const xErr& error, bool shown);
     template <class View, class Frame>
     View* openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst);
-    // The record's rectangle over the lower third of the client when it is
-    // all zero (then only the rectangle counts).
-    void placementDefault(FramePlacement& record);
+    // The record's rectangle over its part of the client's lower third when
+    // it is all zero (then only the rectangle counts).
+    void placementDefault(FramePlacement& record, LowerThird part);
     bool windowOpen(DebugWindow which) const;
 
     class ProjectView;

@@ -587,6 +587,44 @@ TEST_F(FileCommandsTest, AFileOfTheProjectThatIsGoneIsShownAndTheRestOpens)
     EXPECT_EQ(recentFileCount(), 0);
 }
 
+// The project's editors saved while one was maximised come back maximised,
+// and restored each lies within the MDI client where it was, not at the
+// maximised frame's place (whose borders lie outside the client).
+TEST_F(FileCommandsTest, EditorsSavedMaximisedComeBackMaximisedAndRestoreWithinTheClient)
+{
+    window_->openFile(folder_.file("a.c").c_str(), 0);
+    ::SetWindowPos(gEditFrames.head->GetHandle(), nullptr, 10, 20, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    window_->openFile(folder_.file("b.c").c_str(), 0);
+    ::SetWindowPos(gEditFrames.head->GetHandle(), nullptr, 40, 50, 320, 210, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(gEditFrames.head->GetHandle()), 0);
+    pump();
+    ASSERT_TRUE(gEditFrames.head->IsZoomed());
+    ASSERT_TRUE(gCurrentProject->save());
+    closeEditors();
+
+    useProject(folder_.file("first.vrp"));
+    pump();
+    ASSERT_EQ(editorCount(), 2);
+    cEditFrame* active = static_cast<cEditFrame*>(window_->GetActiveMDIChild());
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->IsZoomed());
+    ::SendMessageA(window_->GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
+    pump();
+    const TRect client = window_->GetClientRect();
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        const RECT shown = childRect(frame->GetHandle());
+        SCOPED_TRACE(frame->editor()->fileName());
+        EXPECT_FALSE(frame->IsZoomed());
+        EXPECT_GE(shown.left, 0);
+        EXPECT_GE(shown.top, 0);
+        EXPECT_LE(shown.right, client.right);
+        EXPECT_LE(shown.bottom, client.bottom);
+        const bool isA = lstrcmpiA(frame->editor()->fileName(), folder_.file("a.c").c_str()) == 0;
+        EXPECT_EQ(shown.left, isA ? 10 : 40);
+        EXPECT_EQ(shown.top, isA ? 20 : 50);
+    }
+}
+
 TEST_F(FileCommandsTest, CancelInAProjectDialogChangesNothing)
 {
     for (uint32_t id : {200u, 201u, 205u}) {

@@ -135,26 +135,41 @@ protected:
 
 // ---- Debug windows and placements
 
-TEST_F(FrameTest, MessageWindowOverAnEmptyRectangleTakesTheLowerThirdInsetByTwo)
+// Without a place saved, the message window takes the client's lower third
+// inset by two, the watch and stdio windows its halves side by side: both
+// below the editor, neither over the other.
+TEST_F(FrameTest, WindowsOverAnEmptyRectangleTakeTheirPartOfTheLowerThird)
 {
-    window_->placement(kMessageWindow).init(0);
-    ASSERT_NE(window_->openMessageWindow(kCreateWindow | kActivateWindow), nullptr);
     const TRect client = window_->GetClientRect();
-    const FramePlacement& record = window_->placement(kMessageWindow);
-    EXPECT_EQ(record.state, 1);
-    EXPECT_EQ(record.open, 1);
-    const RECT expected{2, client.bottom * 2 / 3, client.right - 2, client.bottom - 2};
-    const RECT& normal = record.placement.rcNormalPosition;
-    EXPECT_EQ(normal.left, expected.left);
-    EXPECT_EQ(normal.top, expected.top);
-    EXPECT_EQ(normal.right, expected.right);
-    EXPECT_EQ(normal.bottom, expected.bottom);
-    RECT shown = childRect(window_->debugFrame(kMessageWindow)->GetHandle());
-    EXPECT_EQ(shown.left, expected.left);
-    EXPECT_EQ(shown.top, expected.top);
-    EXPECT_EQ(shown.right, expected.right);
-    EXPECT_EQ(shown.bottom, expected.bottom);
-    EXPECT_EQ(std::string(window_->debugFrame(kMessageWindow)->GetCaption()), resourceText(48));
+    const LONG third = client.bottom * 2 / 3;
+    const LONG middle = client.right / 2;
+    const struct {
+        DebugWindow which;
+        RECT expected;
+        uint32_t caption;
+    } cases[] = {
+        {kMessageWindow, {2, third, client.right - 2, client.bottom - 2}, 48},
+        {kWatchWindow, {2, third, middle - 1, client.bottom - 2}, 49},
+        {kStdioWindow, {middle + 1, third, client.right - 2, client.bottom - 2}, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        window_->placement(c.which).init(0);
+        switch (c.which) {
+        case kMessageWindow: ASSERT_NE(window_->openMessageWindow(kCreateWindow | kActivateWindow), nullptr); break;
+        case kWatchWindow: ASSERT_NE(window_->openWatchWindow(kCreateWindow | kActivateWindow), nullptr); break;
+        default: ASSERT_NE(window_->openStdioWindow(kCreateWindow | kActivateWindow), nullptr); break;
+        }
+        const FramePlacement& record = window_->placement(c.which);
+        EXPECT_EQ(record.state, 1);
+        EXPECT_EQ(record.open, 1);
+        const RECT& normal = record.placement.rcNormalPosition;
+        EXPECT_TRUE(EqualRect(&normal, &c.expected)) << normal.left << "," << normal.top << "," << normal.right
+                                                     << "," << normal.bottom;
+        RECT shown = childRect(window_->debugFrame(c.which)->GetHandle());
+        EXPECT_TRUE(EqualRect(&shown, &c.expected));
+        EXPECT_EQ(std::string(window_->debugFrame(c.which)->GetCaption()), resourceText(c.caption));
+    }
 }
 
 TEST_F(FrameTest, SecondOpenActivatesTheWindowAndMakesNoSecondFrame)
@@ -179,33 +194,35 @@ TEST_F(FrameTest, SecondOpenActivatesTheWindowAndMakesNoSecondFrame)
 
 TEST_F(FrameTest, FirstOpenGetsTheDefaultSizeAndACapturedPlacementComesBackMaximised)
 {
-    window_->placement(kStdioWindow).init(0);
-    ASSERT_NE(window_->openStdioWindow(kCreateWindow | kActivateWindow), nullptr);
-    cFrame* frame = window_->debugFrame(kStdioWindow);
+    window_->placement(kRegisterWindow).init(0);
+    ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
+    cFrame* frame = window_->debugFrame(kRegisterWindow);
     RECT size = childRect(frame->GetHandle());
-    EXPECT_EQ(size.right - size.left, 81 * frame->textClient()->cellWidth() + 20);
-    EXPECT_EQ(size.bottom - size.top, 26 * frame->textClient()->cellHeight());
-    EXPECT_EQ(std::string(frame->GetCaption()), resourceText(50));
+    EXPECT_EQ(size.right - size.left, 42 * frame->textClient()->cellWidth() + 20);
+    EXPECT_EQ(size.bottom - size.top, 12 * frame->textClient()->cellHeight());
+    EXPECT_EQ(std::string(frame->GetCaption()), resourceText(52));
 
     ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
     window_->saveEnvironment();
-    EXPECT_EQ(gPlacements[kStdioPlacement].state, 2);
-    EXPECT_EQ(gPlacements[kStdioPlacement].placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
-    EXPECT_EQ(gPlacements[kStdioPlacement].open, 1);
+    EXPECT_EQ(gPlacements[kRegisterPlacement].state, 2);
+    EXPECT_EQ(gPlacements[kRegisterPlacement].placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(gPlacements[kRegisterPlacement].open, 1);
 
     frame->SendMessage(WM_CLOSE);
     pump();
-    EXPECT_EQ(window_->debugFrame(kStdioWindow), nullptr);
-    EXPECT_EQ(window_->placement(kStdioWindow).open, 0);
-    window_->placement(kStdioWindow) = gPlacements[kStdioPlacement];
-    ASSERT_NE(window_->openStdioWindow(kCreateWindow | kActivateWindow), nullptr);
-    EXPECT_TRUE(window_->debugFrame(kStdioWindow)->IsZoomed());
+    EXPECT_EQ(window_->debugFrame(kRegisterWindow), nullptr);
+    EXPECT_EQ(window_->placement(kRegisterWindow).open, 0);
+    window_->placement(kRegisterWindow) = gPlacements[kRegisterPlacement];
+    ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
+    EXPECT_TRUE(window_->debugFrame(kRegisterWindow)->IsZoomed());
     // A maximised child's system menu lengthens the bar; the recent files
     // still go into the File menu.
     EXPECT_GT(GetMenuItemCount(bar()), gMainMenuItemCount + 1);
     addRecentFile("C:\\A.C");
     rebuildRecentFilesMenu();
     EXPECT_NE(GetMenuState(GetSubMenu(bar(), 1), 10, MF_BYCOMMAND), UINT(-1));
+    // The saved place would reopen the window in the next tests' debug mode.
+    gPlacements[kRegisterPlacement].init(0);
 }
 
 TEST_F(FrameTest, RegistryRectangleGivesStateOneAndPlacesTheWindow)
