@@ -47,7 +47,8 @@ int instructionCycles(const uint8_t* bytes, size_t count);
 std::string cycleText(int cycles);
 
 // Appends "----------" and the execution point: the statement's line and
-// column, or "PC@" with the address.
+// column, or "PC@" with the address; kExecutionHeaderLines lines.
+constexpr int kExecutionHeaderLines = 2;
 void appendExecutionHeader(ADDR24 pc, cTextCircular& window);
 
 class cTextAssembly : public cTextCircular {

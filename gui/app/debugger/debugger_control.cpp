@@ -240,7 +240,10 @@ void runStopChain(std::uint16_t status)
     window->showDebugMode(kStoppedMode);
     if (cTextAssembly* assembly = window->openAssemblyWindow(0))
         showDisassembly(gTargetRegisters.pc, 0, assembly);
-    refreshWatchWindow();
+    // The start's answer brings no watch results, only those of an earlier
+    // stop: the start runs the watches, and their results show the block.
+    if (!gStartingProgram)
+        refreshWatchWindow();
     refreshDumpWindow();
 }
 
