@@ -50,6 +50,9 @@ std::string cycleText(int cycles);
 // column, or "PC@" with the address; kExecutionHeaderLines lines.
 constexpr int kExecutionHeaderLines = 2;
 void appendExecutionHeader(ADDR24 pc, cTextCircular& window);
+// The row width (text and the ring's closing byte) that holds every
+// execution header whole, whatever its line and column.
+uint32_t executionHeaderRowWidth();
 
 class cTextAssembly : public cTextCircular {
 public:

@@ -15,6 +15,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -110,7 +111,10 @@ void showRegisters(cTextRegister& window, const TargetRegisters& registers)
 
 // ---- The window
 
-cTextRegister::cTextRegister(TWindow* parent) : cTextCircular(parent, kRows, kRowWidth, 0) {}
+cTextRegister::cTextRegister(TWindow* parent)
+    : cTextCircular(parent, kRows, std::max(kRowWidth, executionHeaderRowWidth()), 0)
+{
+}
 
 void cTextRegister::applyDisplayOptions()
 {

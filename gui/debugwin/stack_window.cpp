@@ -49,7 +49,9 @@ void appendBlock(cTextStack& window, int blockLines, Append append)
 
 } // namespace
 
-cTextStack::cTextStack(TWindow* parent) : cTextCircular(parent, kRows, kRowWidth, 0)
+// The rows hold the words and the execution header whole.
+cTextStack::cTextStack(TWindow* parent)
+    : cTextCircular(parent, kRows, std::max(kRowWidth, executionHeaderRowWidth()), 0)
 {
     if (tcIsConnected())
         tcSetSendFlag(kSendStackDataBit, true);

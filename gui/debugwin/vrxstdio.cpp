@@ -800,3 +800,11 @@ void resetStdioSession()
         gSession.truncateLog = true;
     gSession.clearOnOutput = true;
 }
+
+void putStdioNotice(cTextStdio& window, const std::string& text)
+{
+    if (gSession.clearOnOutput)
+        window.startRun();
+    gSession.clearOnOutput = false;
+    window.writeNotice(text);
+}

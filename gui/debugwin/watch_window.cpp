@@ -83,7 +83,8 @@ ADDR24 watchCodeLocation(const cWatchList& watches, int index)
 
 // ---- The window
 
-cTextWatch::cTextWatch(TWindow* parent) : cTextCircular(parent, kWatchWindowRows, kWatchLineWidth, 1)
+cTextWatch::cTextWatch(TWindow* parent)
+    : cTextCircular(parent, kWatchWindowRows, std::max<uint32_t>(kWatchLineWidth, executionHeaderRowWidth()), 1)
 {
     if (!targetCanWatch() || !tcIsConnected())
         return;

@@ -159,7 +159,7 @@ void noteProgramEnd(cMainWindow& window)
     if (gStatusBar)
         gStatusBar->setMessage(line.c_str());
     if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow))
-        stdio->writeNotice(line);
+        putStdioNotice(*stdio, line);
 }
 
 // The start's answer brings only the registers, not what a stop during a
