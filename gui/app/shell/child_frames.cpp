@@ -365,7 +365,8 @@ const DebugFrameKind kStdioKind{50, "ICON_STDIO", 26, 81};
 const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35};
 const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74};
 const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42};
-const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 14};
+// Wide enough for the execution header ("Line 65535, column 65535").
+const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24};
 
 } // namespace
 

@@ -269,6 +269,9 @@ void cStatBar::setProjectName(const char* text)
         if (IsWindow()) {
             const TRect client = GetClientRect();
             Resize(client.Width(), client.Height());
+            // A moved pane would keep the picture the screen had at its old
+            // place, part of it under the widened pane: all are painted anew.
+            ::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         }
     }
     setPane(Project, text ? text : "");
