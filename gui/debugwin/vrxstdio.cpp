@@ -803,8 +803,9 @@ void resetStdioSession()
 
 void putStdioNotice(cTextStdio& window, const std::string& text)
 {
+    // The clear stays due: a notice that comes after the next start (the
+    // end of the run before) gives way to that run's first output.
     if (gSession.clearOnOutput)
         window.startRun();
-    gSession.clearOnOutput = false;
     window.writeNotice(text);
 }

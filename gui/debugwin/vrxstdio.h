@@ -150,5 +150,5 @@ int nextStdioInputChar(uint8_t& character);
 void resetStdioSession();
 // A line of the IDE's own (the program's end) in the stdio window: when the
 // run has printed nothing yet, the terminal is cleared first, as the run's
-// first output would have cleared it.
+// first output would have cleared it (and the next output still clears).
 void putStdioNotice(cTextStdio& window, const std::string& text);
