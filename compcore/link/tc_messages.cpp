@@ -22,6 +22,13 @@ constexpr const char* kErrorCaption = "error";
 // The acknowledgement of one STDIO message: its subtype with the ACK bit.
 constexpr int kStdioAck = kDbgStdio | 0x80;
 
+// A stop (or the start's answer) arrived: the program stands there.
+void noteStopReported()
+{
+    ++gTcState.stopsReported;
+    gTcState.programStopped = true;
+}
+
 struct Registration {
     int type;
     int subtype;
@@ -182,6 +189,7 @@ void onProgramStarted(const std::uint8_t*, std::uint16_t, std::uintptr_t)
 {
     gTcState.awaitingStop = false;
     gTcState.starting = false;
+    noteStopReported();
     releaseReader();
     reportTargetStopped(gStopStatus);
 }
@@ -225,6 +233,7 @@ void onStdioData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
 void onStopReport(const std::uint8_t*, std::uint16_t, std::uintptr_t)
 {
     gTcState.awaitingStop = false;
+    noteStopReported();
     releaseReader();
     reportTargetStopped(gStopStatus);
 }

@@ -163,6 +163,7 @@ void tcCloseConnection()
         return;
     }
     gTcState.linkOpen = false;
+    gTcState.programStopped = false;
     closeHandle(gTcState.traceFile);
     closeHandle(gTcState.traceMutex);
     showStatusText("");
@@ -397,11 +398,13 @@ void tcEndDiscovery()
 
 void tcResetTarget()
 {
+    gTcState.programStopped = false;
     runRequest("Reseting target", [] { return linkResetTarget(); });
 }
 
 void tcSendResetCommand()
 {
+    gTcState.programStopped = false;
     runRequest("Reseting target", [] { return linkSendLoaderCommand(kLoaderResetTarget); });
 }
 
@@ -420,6 +423,7 @@ void tcStartProgram()
     showStatusText("Starting program");
     gTcState.awaitingStop = true;
     gTcState.starting = true;
+    gTcState.programStopped = false;
     runRequest(nullptr, [] { return linkStartProgram(); });
     showStatusText("");
 }
@@ -434,6 +438,7 @@ void tcStopProgram()
 
 void tcRunProgram()
 {
+    gTcState.programStopped = false;
     runRequest("Running program", [] { return linkRunProgram(); });
 }
 
@@ -441,6 +446,7 @@ void tcSingleStep(int kind, int over)
 {
     showStatusText("Sending Singlestep");
     gTcState.awaitingStop = true;
+    gTcState.programStopped = false;
     runRequest(nullptr, [&] { return linkSingleStep(kind, over); });
     showStatusText("");
 }

@@ -21,6 +21,10 @@ struct TcState {
     bool awaitingStop = false;    // a start, stop or step waits for its stop report
     bool starting = false;        // a start waits for its answer
     bool watchesRunning = false;  // EXECALLWATCHES sent, its WATCHDATA not yet taken
+    // A started program stands at the stop reported last; cleared when the
+    // target is set running, reset or the link opened or closed.
+    bool programStopped = false;
+    std::uint32_t stopsReported = 0;   // stop reports (and start answers) so far
     // The trace file and its mutex (INVALID_HANDLE_VALUE while closed).
     HANDLE traceFile = INVALID_HANDLE_VALUE;
     HANDLE traceMutex = INVALID_HANDLE_VALUE;

@@ -296,6 +296,14 @@ void appendExecutionHeader(ADDR24 pc, cTextCircular& window)
     window.appendLine(text);
 }
 
+uint32_t executionHeaderRowWidth()
+{
+    constexpr int kWidestNumber = 65535;
+    const size_t widest = std::max({formatNumberedText(kStatementText, kWidestNumber, kWidestNumber).size(),
+                                    std::strlen("PC@ff:ffff"), std::strlen("----------")});
+    return static_cast<uint32_t>(widest + 1);
+}
+
 void forgetDisassembledCode()
 {
     gAsmLineCount = 0;

@@ -47,8 +47,12 @@ int instructionCycles(const uint8_t* bytes, size_t count);
 std::string cycleText(int cycles);
 
 // Appends "----------" and the execution point: the statement's line and
-// column, or "PC@" with the address.
+// column, or "PC@" with the address; kExecutionHeaderLines lines.
+constexpr int kExecutionHeaderLines = 2;
 void appendExecutionHeader(ADDR24 pc, cTextCircular& window);
+// The row width (text and the ring's closing byte) that holds every
+// execution header whole, whatever its line and column.
+uint32_t executionHeaderRowWidth();
 
 class cTextAssembly : public cTextCircular {
 public:

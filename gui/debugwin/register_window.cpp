@@ -15,6 +15,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,8 @@ constexpr const char* kErrorCaption = "Error";
 constexpr int kStoppedMode = 1;
 // A register name right of this column is the line's second register.
 constexpr int kLeftHalfEnd = 9;
+// The lines of a block below its header.
+constexpr int kRegisterLines = 7;
 
 // The prompt and the value field of the change dialog.
 constexpr uint32_t kPromptId = 108;
@@ -81,6 +84,7 @@ void showRegisters(cTextRegister& window, const TargetRegisters& registers)
     char line[64];
     {
         RedrawHold hold(window);
+        window.stopBlock().begin(window);
         appendExecutionHeader(registers.pc, window);
         char flags[9];
         formatFlags(static_cast<uint8_t>(registers.af), flags);
@@ -100,13 +104,17 @@ void showRegisters(cTextRegister& window, const TargetRegisters& registers)
         window.appendLine(line);
         std::snprintf(line, sizeof line, "PC  %04X  SP  %04X", registers.pc.offset, registers.sp);
         window.appendLine(line);
+        window.stopBlock().end(kExecutionHeaderLines + kRegisterLines);
     }
     window.setCursor(textPosition(window.lineCount() - 1, 0));
 }
 
 // ---- The window
 
-cTextRegister::cTextRegister(TWindow* parent) : cTextCircular(parent, kRows, kRowWidth, 0) {}
+cTextRegister::cTextRegister(TWindow* parent)
+    : cTextCircular(parent, kRows, std::max(kRowWidth, executionHeaderRowWidth()), 0)
+{
+}
 
 cTextRegister::~cTextRegister()
 {
@@ -127,7 +135,9 @@ void cTextRegister::SetupWindow()
 {
     cTextCircular::SetupWindow();
     applyDisplayOptions();
-    if (tcIsConnected()) {
+    // Before the program's start (the windows reopen as debugging begins)
+    // the target has no registers of the program to show.
+    if (tcIsConnected() && gTcState.programStopped) {
         tcReadRegisters();
         showRegisters(*this, gTargetRegisters);
     }

@@ -3,6 +3,7 @@
 // dialog that writes a new value back to the target.
 #pragma once
 
+#include "gui/debugwin/stop_block.h"
 #include "gui/textwin/vrxcirc.h"
 #include "platform/owl/controls.h"
 #include "platform/owl/dialog.h"
@@ -26,10 +27,12 @@ public:
     // "BC", "DE", "HL", "IX", "IY", or "af", "bc", "de", "hl" for the
     // alternate registers; empty on a line without registers.
     std::string registerAt(uint32_t position);
+    // The block of the stop shown last.
+    StopBlock& stopBlock() { return block_; }
 
 protected:
-    // Applies the display options and shows the registers the target
-    // reports.
+    // Applies the display options and, while a started program stands at
+    // a stop, shows the registers the target reports.
     void SetupWindow() override;
     const TResponseTable& GetResponseTable() const override;
 
@@ -45,10 +48,12 @@ private:
     cDlgRegChange* change_ = nullptr;
     // Expires with the window: what runs after the dialog asks it first.
     std::shared_ptr<char> life_ = std::make_shared<char>();
+    StopBlock block_;
 };
 
 // Appends one block: the execution point, the flags with XPC, and the
-// registers; the caret goes to the end.
+// registers; the caret goes to the end. Shown again at the same stop, the
+// block takes the place of the stop's block shown before.
 void showRegisters(cTextRegister& window, const TargetRegisters& registers);
 // "SZXHXVNC" with the letter of every clear bit (bit 7 first) blank.
 void formatFlags(uint8_t flags, char* buffer);

@@ -32,9 +32,6 @@ void appendWords(cTextStack& window, uint16_t sp, const uint8_t* bytes, int word
     }
 }
 
-// The execution-point header's lines above each block.
-constexpr int kHeaderLines = 2;
-
 // Holds back repainting while a block of lines is appended; the caret then
 // goes to the end, and the view starts at the block's header, so that the
 // stop and the words from SP show first rather than the memory above them.
@@ -52,7 +49,9 @@ void appendBlock(cTextStack& window, int blockLines, Append append)
 
 } // namespace
 
-cTextStack::cTextStack(TWindow* parent) : cTextCircular(parent, kRows, kRowWidth, 0)
+// The rows hold the words and the execution header whole.
+cTextStack::cTextStack(TWindow* parent)
+    : cTextCircular(parent, kRows, std::max(kRowWidth, executionHeaderRowWidth()), 0)
 {
     if (tcIsConnected())
         tcSetSendFlag(kSendStackDataBit, true);
@@ -95,7 +94,7 @@ void cTextStack::cmHelp()
 
 void showStackWords(cTextStack& window, const TargetRegisters& registers, const uint8_t* words, uint16_t count)
 {
-    appendBlock(window, kHeaderLines + count / 2, [&] {
+    appendBlock(window, kExecutionHeaderLines + count / 2, [&] {
         appendExecutionHeader(registers.pc, window);
         appendWords(window, registers.sp, words, count / 2);
     });
@@ -103,7 +102,7 @@ void showStackWords(cTextStack& window, const TargetRegisters& registers, const 
 
 void showStackFromMemory(cTextStack& window, const TargetRegisters& registers, uint16_t wordCount)
 {
-    appendBlock(window, kHeaderLines + wordCount, [&] {
+    appendBlock(window, kExecutionHeaderLines + wordCount, [&] {
         appendExecutionHeader(registers.pc, window);
         std::vector<uint8_t> bytes(static_cast<size_t>(wordCount) * 2);
         tcReadLogical(makeAddr24(0, registers.sp), static_cast<uint16_t>(bytes.size()), bytes.data());

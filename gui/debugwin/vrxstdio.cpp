@@ -800,3 +800,12 @@ void resetStdioSession()
         gSession.truncateLog = true;
     gSession.clearOnOutput = true;
 }
+
+void putStdioNotice(cTextStdio& window, const std::string& text)
+{
+    // The clear stays due: a notice that comes after the next start (the
+    // end of the run before) gives way to that run's first output.
+    if (gSession.clearOnOutput)
+        window.startRun();
+    window.writeNotice(text);
+}

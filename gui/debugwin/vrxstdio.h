@@ -148,3 +148,7 @@ int nextStdioInputChar(uint8_t& character);
 // A program starts: the input file is closed, the log starts anew unless
 // "Append" is on, and the next output clears the terminal.
 void resetStdioSession();
+// A line of the IDE's own (the program's end) in the stdio window: when the
+// run has printed nothing yet, the terminal is cleared first, as the run's
+// first output would have cleared it (and the next output still clears).
+void putStdioNotice(cTextStdio& window, const std::string& text);

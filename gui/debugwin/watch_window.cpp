@@ -7,6 +7,7 @@
 #include "gui/debugwin/disassembly_window.h"
 #include "gui/textstore/source_watches.h"
 #include "gui/textwin/editor_host.h"
+#include "gui/textwin/redraw_hold.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
@@ -82,7 +83,8 @@ ADDR24 watchCodeLocation(const cWatchList& watches, int index)
 
 // ---- The window
 
-cTextWatch::cTextWatch(TWindow* parent) : cTextCircular(parent, kWatchWindowRows, kWatchLineWidth, 1)
+cTextWatch::cTextWatch(TWindow* parent)
+    : cTextCircular(parent, kWatchWindowRows, std::max<uint32_t>(kWatchLineWidth, executionHeaderRowWidth()), 1)
 {
     if (!targetCanWatch() || !tcIsConnected())
         return;
@@ -130,6 +132,7 @@ void cTextWatch::clear()
         resetWatchCodeArea();
     }
     cTextCircular::clear();
+    block_.forget();
 }
 
 bool cTextWatch::CanClose()
@@ -141,17 +144,22 @@ bool cTextWatch::CanClose()
 
 void cTextWatch::refresh(ADDR24 pc)
 {
-    appendExecutionHeader(pc, *this);
     SourceWatchLists* lists = debugWatchLists();
+    {
+        RedrawHold hold(*this);
+        block_.begin(*this);
+        appendExecutionHeader(pc, *this);
+        const int shown = lists ? std::min(lists->watches.count(), kWatchWindowRows) : 0;
+        for (int i = 0; i < shown; ++i) {
+            char line[kWatchLineWidth];
+            lists->watches.formatAt(i, line, sizeof line);
+            appendLine(line);
+        }
+        block_.end(kExecutionHeaderLines + shown);
+    }
     if (!lists)
         return;
     cWatchList& watches = lists->watches;
-    const int shown = std::min(watches.count(), kWatchWindowRows);
-    for (int i = 0; i < shown; ++i) {
-        char line[kWatchLineWidth];
-        watches.formatAt(i, line, sizeof line);
-        appendLine(line);
-    }
     if (gWatchEvaluateOnce) {
         gWatchEvaluateOnce = false;
         deleteLastWatch(watches);

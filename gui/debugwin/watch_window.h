@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compcore/base/addr24.h"
+#include "gui/debugwin/stop_block.h"
 #include "gui/textwin/vrxcirc.h"
 #include "platform/owl/dialog.h"
 
@@ -43,7 +44,9 @@ public:
     // The target stops sending watch results.
     bool CanClose() override;
     // The execution header, then a line for each of the first 100 watches;
-    // a watch evaluated once goes after its line.
+    // a watch evaluated once goes after its line. A refresh at the stop the
+    // last block was shown for (the watches run again, or added to) writes
+    // that block again.
     void refresh(ADDR24 pc);
     // The watch dialog with the expression as its first text.
     void watchDialog(const char* initialText);
@@ -55,6 +58,8 @@ protected:
 
 private:
     void cmHelp();
+
+    StopBlock block_;
 };
 
 // The dialog on "DIALOG_WEXPR". It ends with 0 (Cancel), 2 (OK without a

@@ -65,6 +65,16 @@ protected:
         resetStdioSession();
         ScenarioTest::TearDown();
     }
+    // The stdio window's lines that hold the text.
+    int stdioCount(const std::string& text)
+    {
+        cTextStdio* stdio = window->openStdioWindow(0);
+        int count = 0;
+        if (stdio)
+            for (const std::string& line : linesOf(*stdio))
+                count += line.find(text) != std::string::npos;
+        return count;
+    }
     bool stdioShows(const std::string& text)
     {
         cTextStdio* stdio = window->openStdioWindow(0);
@@ -106,7 +116,9 @@ protected:
         ASSERT_TRUE(await("the status bar says the program ended", [] { return modePane() == "Ended"; }))
             << "; board " << board.command("target state") << "; stdio shows the end: " << stdioShows(ended);
         EXPECT_EQ(messagePane(), ended);
-        EXPECT_TRUE(stdioShows(ended));
+        // A run that printed nothing shows its end alone, not after the
+        // text of the run before.
+        EXPECT_EQ(stdioCount(ended), 1);
         EXPECT_TRUE(boxes.boxes().empty()) << shown();
     }
     // Every way of running on (Run, with or without polling, and each step)

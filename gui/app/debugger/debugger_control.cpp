@@ -160,7 +160,7 @@ void noteProgramEnd(cMainWindow& window)
     if (gStatusBar)
         gStatusBar->setMessage(line.c_str());
     if (cTextStdio* stdio = window.openStdioWindow(kCreateWindow))
-        stdio->writeNotice(line);
+        putStdioNotice(*stdio, line);
 }
 
 // The start's answer brings only the registers, not what a stop during a
@@ -287,7 +287,10 @@ void runStopChain(std::uint16_t status)
     window->showDebugMode(kStoppedMode);
     if (cTextAssembly* assembly = window->openAssemblyWindow(0))
         showDisassembly(gTargetRegisters.pc, 0, assembly);
-    refreshWatchWindow();
+    // The start's answer brings no watch results, only those of an earlier
+    // stop: the start runs the watches, and their results show the block.
+    if (!gStartingProgram)
+        refreshWatchWindow();
     refreshDumpWindow();
 }
 

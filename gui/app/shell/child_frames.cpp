@@ -365,7 +365,8 @@ const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf};
 const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone};
 const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone};
 const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone};
-const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 14, LowerThird::kNone};
+// Wide enough for the execution header ("Line 65535, column 65535").
+const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone};
 
 constexpr LONG kLowerThirdInset = 2;
 

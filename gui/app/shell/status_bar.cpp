@@ -24,8 +24,10 @@ constexpr uint32_t kPriorityZero = 740;
 // edit, stopped, polling, not polling, ended
 constexpr uint32_t kModeTexts[cStatBar::kModeCount] = {721, 724, 735, 736, 4033};
 
-// Buffer sizes of the panes, left to right.
-constexpr int kPaneCapacity[cStatBar::kPaneCount] = {36, 20, 20, 20, 20, 20, 30, cStatItem::kDefaultCapacity};
+// Buffer sizes of the panes, left to right: each holds the longest text
+// it is given whole (a project's file name; a text of the language library
+// or a number formatted into one).
+constexpr int kPaneCapacity[cStatBar::kPaneCount] = {MAX_PATH, 64, 64, 64, 64, 64, 64, cStatItem::kDefaultCapacity};
 
 // Every pane but the message pane is as wide as its widest sample plus this.
 constexpr int kPanePadding = 16;
@@ -145,22 +147,31 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     width_[Insert] = widestOf(screen, {insertText_, overwriteText_});
     width_[Mode] = widestOf(screen, {modeTexts_[0], modeTexts_[1], modeTexts_[2], modeTexts_[3], modeTexts_[4]});
     width_[Priority] = widestOf(screen, {priorityPositive_, priorityZero_, "IP=0xff"});
+    sampleProjectWidth_ = width_[Project];
     int height = screen.GetTextExtent("A", 1).cy + 10;
 
-    int x = 0;
+    width_[Message] = 1;
+    placeFixedPanes();
     for (int i = 0; i < kPaneCount; ++i) {
         panes_[i] = new cStatItem(this, kPaneCapacity[i]);
-        x_[i] = x;
-        panes_[i]->Attr.X = x;
+        panes_[i]->Attr.X = x_[i];
         panes_[i]->Attr.Y = 0;
-        panes_[i]->Attr.W = i == Message ? 1 : width_[i];
+        panes_[i]->Attr.W = width_[i];
         panes_[i]->Attr.H = height;
-        x += width_[i];
     }
-    width_[Message] = 1;
-    // The pane's text is inset by 8 on the left and the frame by 3 on the right.
-    neededWidth_ = x + widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200"}) + 16;
     Attr.H = height;
+}
+
+void cStatBar::placeFixedPanes()
+{
+    int x = 0;
+    for (int i = 0; i < kPaneCount; ++i) {
+        x_[i] = x;
+        x += i == Message ? 0 : width_[i];
+    }
+    // The pane's text is inset by 8 on the left and the frame by 3 on the right.
+    TScreenDC screen;
+    neededWidth_ = x_[Message] + widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200"}) + 16;
 }
 
 void cStatBar::GetWindowClass(WNDCLASSA& windowClass)
@@ -247,6 +258,22 @@ void cStatBar::setMessage(const char* text)
 
 void cStatBar::setProjectName(const char* text)
 {
+    if (!enabled_)
+        return;
+    // A name wider than the pane widens it, and the panes right of it move.
+    TScreenDC screen;
+    const int wanted = std::max(sampleProjectWidth_, widestOf(screen, {text ? text : ""}));
+    if (wanted != width_[Project]) {
+        width_[Project] = wanted;
+        placeFixedPanes();
+        if (IsWindow()) {
+            const TRect client = GetClientRect();
+            Resize(client.Width(), client.Height());
+            // A moved pane would keep the picture the screen had at its old
+            // place, part of it under the widened pane: all are painted anew.
+            ::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        }
+    }
     setPane(Project, text ? text : "");
 }
 

@@ -53,6 +53,7 @@ public:
     // Bit 15 set empties the pane.
     void setInterruptPriority(int32_t value);
     void setMessage(const char* text);
+    // The project pane is widened to a name wider than its sample.
     void setProjectName(const char* text);
 
     const cStatItem& pane(Pane which) const { return *panes_[which]; }
@@ -72,11 +73,14 @@ protected:
 private:
     void setPane(Pane which, const char* text);
     void Resize(int width, int height);
+    // The panes' left edges from their widths, and the width the bar needs.
+    void placeFixedPanes();
 
     std::array<cStatItem*, kPaneCount> panes_{};
     std::array<int, kPaneCount> x_{};
     std::array<int, kPaneCount> width_{};
     int neededWidth_ = 0;
+    int sampleProjectWidth_ = 0;
     bool enabled_ = false;
     char lineFormat_[40];
     char columnFormat_[40];

@@ -528,3 +528,9 @@ void FuncDescription::appendParameter(const Parameter& parameter)
     params.push_back({cutText(parameter.type, kParameterTypeLimit), cutText(parameter.name, kParameterNameLimit),
                       cutText(parameter.description, kParameterDescriptionLimit)});
 }
+
+bool startsWithSectionKeyword(const std::string& line)
+{
+    return std::any_of(std::begin(kKeywords), std::end(kKeywords),
+                       [&](const KeywordFormat& keyword) { return matchKeyword(line.c_str(), keyword.text) != 0; });
+}

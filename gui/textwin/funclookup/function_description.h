@@ -50,6 +50,10 @@ public:
     int16_t errorCode = 0;    // the last syntax error, 0 when none
 };
 
+// Whether the line begins with a section keyword (SYNTAX:, DESCRIPTION:,
+// PARAMETERn:, RETURN VALUE:, KEY WORDS:).
+bool startsWithSectionKeyword(const std::string& line);
+
 // The text cut to at most `limit` bytes without splitting a double-byte
 // character.
 std::string cutText(const std::string& text, size_t limit);

@@ -11,6 +11,7 @@
 #include "gui/textwin/editor_host.h"
 #include "gui/textwin/funclookup/browse_dialog.h"
 #include "gui/textwin/funclookup/function_description.h"
+#include "gui/textwin/text_cells.h"
 #include "gui/textwin/text_position.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/owl/application.h"
@@ -331,6 +332,64 @@ std::vector<std::string> wrapLine(const std::string& line, int columns)
     return rows;
 }
 
+std::string expandTabs(const std::string& line, int tabWidth)
+{
+    const size_t width = static_cast<size_t>(std::max(tabWidth, 1));
+    std::string expanded;
+    for (char c : line) {
+        if (c == '\t')
+            expanded.append(width - expanded.size() % width, ' ');
+        else
+            expanded += c;
+    }
+    return expanded;
+}
+
+namespace {
+
+std::string withoutTrailingBlanks(const std::string& line)
+{
+    const size_t end = line.find_last_not_of(" \t");
+    return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+}
+
+bool keptAsWritten(const std::string& line)
+{
+    return line[0] == ' ' || line[0] == '\t' || line.find('\t') != std::string::npos ||
+           line.find("   ") != std::string::npos;
+}
+
+} // namespace
+
+std::vector<std::string> joinParagraphs(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> paragraphs;
+    // The last paragraph is prose that the next line may continue.
+    bool open = false;
+    for (const std::string& line : lines) {
+        const std::string text = withoutTrailingBlanks(line);
+        const bool prose = !text.empty() && !keptAsWritten(text);
+        if (open && prose && !startsWithSectionKeyword(text))
+            paragraphs.back() += " " + text;
+        else
+            paragraphs.push_back(text);
+        open = prose;
+    }
+    return paragraphs;
+}
+
+std::vector<std::string> layOutParagraph(const std::string& line, int columns, int tabWidth)
+{
+    const std::string expanded = expandTabs(line, tabWidth);
+    const size_t indent = std::min(expanded.find_first_not_of(' '), expanded.size());
+    if (columns <= 0 || indent == 0 || static_cast<int>(indent) * 2 >= columns)
+        return wrapLine(expanded, columns);
+    std::vector<std::string> rows = wrapLine(expanded.substr(indent), columns - static_cast<int>(indent));
+    for (std::string& row : rows)
+        row.insert(0, indent, ' ');
+    return rows;
+}
+
 void cHelpDisp::setText(const std::string& text)
 {
     lines_.clear();
@@ -368,8 +427,8 @@ void cHelpDisp::layOutLines()
     const int topRow = top();
     clear();
     int row = 0;
-    for (const std::string& line : lines_)
-        for (const std::string& piece : wrapLine(line, columns))
+    for (const std::string& line : columns > 0 ? joinParagraphs(lines_) : lines_)
+        for (const std::string& piece : layOutParagraph(line, columns, tabWidth()))
             setLine(row++, piece.c_str());
     // A new width keeps the view near where it was.
     if (top() != topRow && topRow > 1)

@@ -64,8 +64,9 @@ public:
     void unlockLine(int) override {}
     void onCursorMoved() override {}
     void updateScrollRange() override;
-    // Shows the text: a row for every line, a new row at every line feed (and,
-    // in a wrapping pane, where a line reaches the pane's right edge).
+    // Shows the text: a row for every line, a new row at every line feed; a
+    // wrapping pane shows the text's paragraphs (joinParagraphs), each cut
+    // into rows at the pane's right edge.
     void setText(const std::string& text);
     // The lines joined with line feeds, trailing empty lines left out; a
     // wrapped line counts as one.
@@ -91,6 +92,22 @@ private:
 // blank that fits (the blank itself left out), or at the columns when no
 // blank fits. An empty line takes one empty row; no columns: the line whole.
 std::vector<std::string> wrapLine(const std::string& line, int columns);
+
+// The line with each tab replaced by the blanks up to the next tab stop
+// (every `tabWidth` columns), as the panes show it.
+std::string expandTabs(const std::string& line, int tabWidth);
+
+// A description's lines as paragraphs: the file's line breaks inside a
+// paragraph joined with a blank. A paragraph ends at an empty line, and a
+// section keyword starts a new one; an indented line, or one laid out in
+// columns (a tab or a run of three blanks in its text), stands alone as the
+// file has it.
+std::vector<std::string> joinParagraphs(const std::vector<std::string>& lines);
+
+// The rows of one paragraph or kept line in a pane of the given columns:
+// tabs expanded to their stops, cut at blanks; an indented line's further
+// rows keep its indentation.
+std::vector<std::string> layOutParagraph(const std::string& line, int columns, int tabWidth);
 
 // The argument editor: an editor over a line buffer of its own whose cut and
 // paste are always allowed; a character the dialog manager asks about is

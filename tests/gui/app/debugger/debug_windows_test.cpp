@@ -10,6 +10,7 @@
 #include "gui/debugwin/dump_window.h"
 #include "gui/debugwin/register_window.h"
 #include "gui/debugwin/stack_window.h"
+#include "gui/debugwin/watch_window.h"
 #include "gui/textstore/numbered_text.h"
 #include "gui/textwin/text_position.h"
 #include "platform/services/resource_strings.h"
@@ -248,14 +249,17 @@ TEST_F(DebugWindowTest, TheRegisterWindowShowsTheBoardsRegistersBelowTheStatemen
     EXPECT_EQ(line(*window, 10), formatNumberedText(729, int{programLine("/* second */")}, 5));
     EXPECT_EQ(line(*window, 17), registerLines(boardRecord())[6]);
 
-    // Without a statement the header names PC.
+    // Without a statement the header names PC. Shown again at the same
+    // stop, the block takes the place of the stop's block.
     TargetRegisters registers = gTargetRegisters;
     registers.pc = makeAddr24(0, 0x0003);
     showRegisters(*window, registers);
-    EXPECT_EQ(line(*window, 19), "PC@0003");
+    EXPECT_EQ(window->lineCount(), 19);
+    EXPECT_EQ(line(*window, 10), "PC@0003");
     registers.pc = makeAddr24(0x1A, 0xE123);
     showRegisters(*window, registers);
-    EXPECT_EQ(line(*window, 28), "PC@1a:e123");
+    EXPECT_EQ(window->lineCount(), 19);
+    EXPECT_EQ(line(*window, 10), "PC@1a:e123");
 }
 
 TEST_F(DebugWindowTest, ARightClickChoosesTheRegisterUnderItOrNone)
@@ -420,6 +424,39 @@ TEST_F(DebugWindowTest, AnEndedSessionEndsTheChangeDialogWithItsWindow)
     ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.boxes().back().text;
     EXPECT_NE(boxes.boxes()[0].text.find("Loader dropped connection"), std::string::npos) << boxes.boxes()[0].text;
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The stack, register and watch windows head each stop's block with the
+// statement; the header reads whole in each, for any line and column.
+TEST_F(DebugWindowTest, EveryWindowsHeaderReadsWhole)
+{
+    cTextStack* stack = window_->openStackWindow(kCreateWindow | kActivateWindow);
+    cTextRegister* registers = window_->openRegisterWindow(kCreateWindow | kActivateWindow);
+    cTextWatch* watch = window_->openWatchWindow(kCreateWindow | kActivateWindow);
+    ASSERT_TRUE(stack && registers && watch);
+    singleStep(3, 0);
+    ASSERT_TRUE(waitForStop());
+    const std::string expected = formatNumberedText(729, int{programLine("/* second */")}, 5);
+    const std::string widest = formatNumberedText(729, 65535, 65535);
+    const struct {
+        const char* name;
+        cTextCircular* window;
+    } windows[] = {{"stack", stack}, {"register", registers}, {"watch", watch}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(pumpUntil([&] {
+            for (int i = w.window->lineCount() - 1; i > 0; --i)
+                if (line(*w.window, i - 1) == "----------")
+                    return line(*w.window, i) == expected;
+            return false;
+        })) << "the last header reads \"" << [&] {
+            for (int i = w.window->lineCount() - 1; i > 0; --i)
+                if (line(*w.window, i - 1) == "----------")
+                    return line(*w.window, i);
+            return std::string("(none)");
+        }() << "\", not \"" << expected << "\"";
+        EXPECT_GE(w.window->width() - 1, static_cast<int>(widest.size())) << widest;
+    }
 }
 
 TEST_F(DebugWindowTest, TheStackWindowListsTheWordsFromSpAndTurnsItsDataOnAndOff)

@@ -212,6 +212,62 @@ TEST_F(ShellTest, PanesChangeOnlyOnceTheBarIsEnabled)
     EXPECT_STREQ(gStatusBar->pane(cStatBar::Message).text(), "late");
 }
 
+// Every text a pane is given shows whole: it is kept as given and fits
+// inside the pane's frame (the text starts 8 pixels in, the frame ends 3
+// pixels before the right edge).
+TEST_F(ShellTest, EveryPaneTextShowsWhole)
+{
+    struct Row {
+        cStatBar::Pane pane;
+        std::function<void()> set;
+        std::string expected;
+    };
+    char line[64];
+    std::snprintf(line, sizeof line, resourceText(723).c_str(), 32767);
+    char column[64];
+    std::snprintf(column, sizeof column, resourceText(722).c_str(), 65535);
+    const std::string project = "a_project_with_a_long_name.vrp";
+    const int savedCpu = gTargetCpuFlag;
+    const std::vector<Row> rows = {
+        {cStatBar::Mode, [] { gStatusBar->setModeText(0); }, resourceText(721)},
+        {cStatBar::Mode, [] { gStatusBar->setModeText(1); }, resourceText(724)},
+        {cStatBar::Mode, [] { gStatusBar->setModeText(2); }, resourceText(735)},
+        {cStatBar::Mode, [] { gStatusBar->setModeText(3); }, resourceText(736)},
+        {cStatBar::Mode, [] { gStatusBar->setModeText(4); }, resourceText(4033)},
+        {cStatBar::Insert, [] { gStatusBar->setInsertMode(true); }, resourceText(717)},
+        {cStatBar::Insert, [] { gStatusBar->setInsertMode(false); }, resourceText(718)},
+        {cStatBar::Modified, [] { gStatusBar->setModified(true); }, resourceText(719)},
+        {cStatBar::Line, [] { gStatusBar->setCaretPosition(0x7FFF0001); }, line},
+        {cStatBar::Column, [] { gStatusBar->setCaretPosition(0x0001FFFF); }, column},
+        {cStatBar::Priority, [] { gTargetCpuFlag = 0; gStatusBar->setInterruptPriority(1); }, resourceText(720)},
+        {cStatBar::Priority, [] { gTargetCpuFlag = 0; gStatusBar->setInterruptPriority(0); }, resourceText(740)},
+        {cStatBar::Priority, [] { gTargetCpuFlag = 1; gStatusBar->setInterruptPriority(0xFF); }, "IP=ff"},
+        {cStatBar::Project, [&] { gStatusBar->setProjectName(project.c_str()); }, project},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        row.set();
+        const cStatItem& pane = gStatusBar->pane(row.pane);
+        EXPECT_EQ(std::string(pane.text()), row.expected);
+        HDC dc = GetDC(pane.GetHandle());
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, row.expected.c_str(), static_cast<int>(row.expected.size()), &extent);
+        ReleaseDC(pane.GetHandle(), dc);
+        RECT client{};
+        GetClientRect(pane.GetHandle(), &client);
+        EXPECT_LE(8 + extent.cx + 3, client.right) << "pane " << row.pane;
+        if (row.pane < cStatBar::Message) {
+            RECT next{};
+            GetWindowRect(gStatusBar->pane(static_cast<cStatBar::Pane>(row.pane + 1)).GetHandle(), &next);
+            RECT placed{};
+            GetWindowRect(pane.GetHandle(), &placed);
+            EXPECT_LE(placed.right, next.left) << "the pane to its right moved along";
+        }
+    }
+    gTargetCpuFlag = savedCpu;
+    gStatusBar->setProjectName("");
+}
+
 TEST_F(ShellTest, InterruptPriorityTextsOnBothCpus)
 {
     struct Row {

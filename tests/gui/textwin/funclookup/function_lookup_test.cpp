@@ -12,6 +12,7 @@
 #include "gui/textwin/funclookup/browse_dialog.h"
 #include "gui/textwin/funclookup/function_description.h"
 #include "gui/textwin/funclookup/vrxfnins.h"
+#include "gui/textwin/text_cells.h"
 #include "gui/textwin/text_position.h"
 #include "gui/textwin/vrxview.h"
 #include "gui/textwin/window_settings.h"
@@ -392,6 +393,119 @@ TEST_F(FunctionLookupTest, LongDescriptionLinesWrapAtThePanesEdgeAlsoAfterAResiz
         EXPECT_EQ(joined, sentence) << "every word shows, in its order";
         EXPECT_EQ(pane.text(), "wrapped\n" + sentence) << "the text is the description's own";
     }
+}
+
+// The row as the pane shows it: each tab takes the blanks to its stop.
+std::string atTabStops(const std::string& row)
+{
+    std::string shown;
+    for (char c : row)
+        shown.append(c == '\t' ? static_cast<size_t>(tabWidth()) - shown.size() % tabWidth() : 1, c == '\t' ? ' ' : c);
+    return shown;
+}
+
+TEST(JoinParagraphs, JoinsTheFilesLineBreaksInsideAParagraphOnly)
+{
+    const struct {
+        Lines lines;
+        Lines paragraphs;
+    } cases[] = {
+        // Prose broken by the file is one paragraph; an empty line ends it.
+        {{"DESCRIPTION: Writes a formatted text to the stdio window. The format's",
+          "conversions are %d %i and %G for", "a float.", "", "RETURN VALUE: The count.  Two blanks stay.  "},
+         {"DESCRIPTION: Writes a formatted text to the stdio window. The format's conversions are %d %i and %G for "
+          "a float.",
+          "", "RETURN VALUE: The count.  Two blanks stay."}},
+        // A section keyword starts a paragraph even without an empty line.
+        {{"wrapped", "DESCRIPTION: Copies.", "PARAMETER1: The first", "number.", "KEY WORDS: copy"},
+         {"wrapped", "DESCRIPTION: Copies.", "PARAMETER1: The first number.", "KEY WORDS: copy"}},
+        // Indented and tabular lines stand as written, as does what follows them.
+        {{"SYNTAX:", "\tint printf(char *format, ...);", "    long x;", "%d\tdecimal", "name       <LIB.LIB>",
+          "after"},
+         {"SYNTAX:", "\tint printf(char *format, ...);", "    long x;", "%d\tdecimal", "name       <LIB.LIB>",
+          "after"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joinParagraphs(c.lines), c.paragraphs);
+}
+
+TEST(LayOutParagraph, ExpandsTabsToTheirStopsAndKeepsTheIndentation)
+{
+    EXPECT_EQ(expandTabs("\tab\tc", 4), "    ab  c");
+    EXPECT_EQ(expandTabs("abcd\te", 4), "abcd    e");
+    const struct {
+        const char* line;
+        int columns;
+        Lines rows;
+    } cases[] = {
+        {"\tint f(int a, int b);", 16, {"   int f(int a,", "   int b);"}},
+        {"\t\tx", 0, {"      x"}},
+        {"plain words here", 10, {"plain", "words here"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layOutParagraph(c.line, c.columns, 3), c.rows) << c.line;
+}
+
+// A description as library files have it: prose broken at about 74
+// characters, a call template and a table indented with tabs. In a pane
+// narrower than the file's lines every row fits the pane with its tabs at
+// their stops, no row of prose ends where the next word would still have
+// fitted, and the template and the table keep their own lines.
+TEST_F(FunctionLookupTest, ADescriptionReadsAsParagraphsWithItsTabsAtTheirStops)
+{
+    const Lines description = {
+        "tabbed                         <TAB.LIB>",
+        "",
+        "SYNTAX: int tabbed(char *format, ...);",
+        "",
+        "DESCRIPTION: Writes a formatted text to the stdio window. The format's",
+        "conversions are %d %i %u %x %X %o %c %s %p and %%, and %f %e %g %E %G for",
+        "a float, with the flags - 0 + space #, a width and a precision (either may",
+        "be *), and the size l for a long argument.",
+        "\t\ttabbed(\"%d items of %s\", count, names);",
+        "\t%d\tdecimal",
+        "\t%x\thexadecimal",
+        "",
+        "RETURN VALUE: The number of characters written.",
+    };
+    std::string block = "/* START FUNCTION DESCRIPTION ***\r\n";
+    for (const std::string& line : description)
+        block += line + "\r\n";
+    addLibrary("TAB.LIB", block + "END DESCRIPTION ***/\r\n");
+    open({"tabbed"});
+    lookUp(0, 2);
+    ASSERT_NE(dialog, nullptr);
+    cHelpDisp& pane = *dialog->descPane();
+    // One column fewer than the template takes with its tabs at their
+    // stops, more than its characters.
+    const int wanted = 2 * tabWidth() + 38;
+    const TRect frame = pane.GetWindowRect();
+    const TRect client = pane.GetClientRect();
+    pane.SetWindowPos(nullptr, 0, 0,
+                      frame.Width() - client.Width() + pane.marginX() + pane.cellWidth() * wanted + 1,
+                      frame.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    pumpMessages();
+    const int columns = paneColumns(pane);
+    ASSERT_EQ(columns, wanted);
+    const Lines rows = paneRows(pane);
+    std::string prose;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string shown = atTabStops(rows[i]);
+        EXPECT_LE(static_cast<int>(shown.size()), columns) << "row runs past the pane: \"" << rows[i] << "\"";
+        const bool indented = !rows[i].empty() && (rows[i][0] == ' ' || rows[i][0] == '\t');
+        const bool nextIsProse = i + 1 < rows.size() && !rows[i + 1].empty() && rows[i + 1][0] != ' ' &&
+                                 rows[i + 1][0] != '\t' && rows[i + 1].find(':') == std::string::npos;
+        if (!indented && nextIsProse && !rows[i].empty()) {
+            const std::string nextWord = rows[i + 1].substr(0, rows[i + 1].find(' '));
+            EXPECT_GT(shown.size() + 1 + nextWord.size(), static_cast<size_t>(columns))
+                << "\"" << nextWord << "\" would still fit after \"" << rows[i] << "\"";
+        }
+    }
+    // The template and the table rows are there as the file indents them.
+    const auto has = [&](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+    EXPECT_TRUE(has(atTabStops("\t%d\tdecimal")));
+    EXPECT_TRUE(has(atTabStops("\t%x\thexadecimal")));
+    EXPECT_NE(pane.text().find("either may\nbe *)"), std::string::npos) << "the text is the file's own";
 }
 
 struct CallCase {
