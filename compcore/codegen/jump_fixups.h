@@ -29,7 +29,10 @@ enum class CallRoom : uint8_t { None, ForLongCall };
 ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr,
                                 CallRoom room = CallRoom::None);
 ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr, CallRoom room = CallRoom::None);
-void patchJumpFixup(const JumpFixup& fixup, ADDR24 target);
+// Points a recorded jump or call at its target. A call that would need more
+// bytes than its site holds (an lcall where no byte of room was left) is
+// refused with an error naming the label, and nothing is written.
+void patchJumpFixup(const JumpFixup& fixup, ADDR24 target, const char* name = nullptr);
 
 // The statement compiler's nested maps of forward jumps, filed by key
 // (several records per key), innermost last.
@@ -42,5 +45,5 @@ void fileJumpFixup(uint16_t key, const JumpFixup& fixup);
 // Patches every record under key in the innermost map to the current code
 // address, then removes them.
 void resolveJumpFixups(uint16_t key);
-// Drops every scope (compile start).
+// Drops every scope and the record of the calls' room (compile start).
 void clearJumpFixupScopes();
