@@ -18,10 +18,12 @@ struct JumpFixup {
 JumpFixup emitJump(ADDR24 target, uint8_t opcode);
 // Whether a call still waiting for its target may become an lcall when it is
 // patched (a call that may name a C function, which may end up in xmem):
-// only such a call keeps a byte of room behind it. The calls of the kit's
-// run-time routines and those in the kit's library modules have what follows
+// only such a call keeps a byte of room behind it, and every call of a name
+// declared as a C function is one. The calls of the kit's run-time routines
+// (from generated code and from the kit's library modules) have what follows
 // them read (inline data, the cofunction entry's jump), so nothing may stand
-// between them and the next instruction.
+// between them and the next instruction. A patch never writes past the room
+// its call left (patchJumpFixup refuses instead).
 enum class CallRoom : uint8_t { None, ForLongCall };
 
 // Opcode, 16-bit address and (ljp, lcall on the maker's CPU) the page byte;
