@@ -208,6 +208,9 @@ ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* ent
         !(entry && entry->placement == 0)) {
         emitByte(0x00);
         gCallsWithRoom.insert(addr24Value(operand));
+    } else {
+        // Code emitted again over an earlier trial leaves no stale room.
+        gCallsWithRoom.erase(addr24Value(operand));
     }
     endInstruction();
     return operand;
