@@ -11,7 +11,9 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/jump_fixups.h"
+#include "compcore/codegen/operand.h"
 #include "compcore/input/line_supplier.h"
+#include "compcore/tables/cc_stab.h"
 
 #include <cctype>
 #include <string>
@@ -147,15 +149,23 @@ void encodeLongCall(Assemble& instruction)
     emitCall(target, kLcall);
 }
 
-// The kit's library modules read what follows their calls (inline data,
-// the cofunction entry's jump): nothing may stand between such a call and
-// the next instruction. Elsewhere an assembly call may name a C function
-// (the start-up header's "call main"), which can end up in xmem and then
-// needs room for the lcall.
-CallRoom callRoomInAssembly()
+// The C function an assembly call names, or null.
+const symbol* calledFunction(const std::string& name)
+{
+    const symbol* entry = name.empty() ? nullptr : findSymbolIn(gGlobalSymbols, name.c_str());
+    return entry && firstLevel(entry->modifier) == kLevelFunction ? entry : nullptr;
+}
+
+// The kit's library modules read what follows their calls of run-time
+// routines (inline data, the cofunction entry's jump): nothing may stand
+// between such a call and the next instruction. A call that names a C
+// function (the start-up header's "call main", a library's call of a C
+// function) may reach it in xmem and then needs room for the lcall; so
+// may any other call outside the library modules.
+CallRoom callRoomInAssembly(const symbol* function)
 {
     const bool libraryModule = gInputState == kInputBodies || gInputState == kInputInterleavedBodies;
-    return libraryModule ? CallRoom::None : CallRoom::ForLongCall;
+    return libraryModule && !function ? CallRoom::None : CallRoom::ForLongCall;
 }
 
 }  // namespace
@@ -241,11 +251,12 @@ void encodeCall(Assemble& instruction)
         opcode = static_cast<uint8_t>(kCallCondition + condition * 8);
     }
     const std::string name = calledName();
+    const symbol* const function = calledFunction(name);
     const ADDR24 target =
         toAddr24(evaluateAsmExpression(operandAddress(instruction), kFixupCaptured, opcode, false, 0));
     recordCall(name);
     beginDirectEmission(instruction);
-    emitCall(target, opcode, nullptr, callRoomInAssembly());
+    emitCall(target, opcode, function, callRoomInAssembly(function));
 }
 
 void encodeRet(Assemble& instruction)

@@ -4,6 +4,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/jump_fixups.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/tables/cc_stab.h"
 
@@ -44,6 +45,10 @@ ADDR24 referenceCodeLabel(const char* name, uint16_t fixupFlags, uint8_t extraBy
 ADDR24 emitCallByName(const char* name, CallRoom room)
 {
     const symbol* const entry = findSymbolIn(gGlobalSymbols, name);
+    // A C function called by name (a bit function, a chain's function) may
+    // be placed in xmem, where its call becomes an lcall.
+    if (entry && firstLevel(entry->modifier) == kLevelFunction)
+        room = CallRoom::ForLongCall;
     flushPendingPush();
     const ADDR24 address =
         referenceCodeLabel(name, static_cast<uint16_t>(fixupFlagsForOpcode(kCall) | kRoutineCall), kCall);

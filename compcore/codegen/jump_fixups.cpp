@@ -7,9 +7,12 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
+#include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/tables/cc_stab.h"
+#include "platform/services/resource_strings.h"
 
+#include <unordered_set>
 
 namespace {
 
@@ -37,6 +40,14 @@ constexpr uint8_t kPopAf = 0xF1;
 const uint8_t kLoadCbr[] = {0xED, 0x39, 0x38};
 // Room kept in the xmem code cache after every instruction.
 constexpr int kInstructionRoom = 32;
+constexpr int kCallSize = 3;
+constexpr int kLongCallSize = 4;
+// "A patched call would need more room than its call site left."
+constexpr unsigned kNoRoomForLongCallText = 2182;
+
+// The operands of the calls emitted with a byte of room for the lcall they
+// may become (this compile's).
+std::unordered_set<uint32_t> gCallsWithRoom;
 
 bool onMakerCpu()
 {
@@ -145,6 +156,27 @@ JumpFixup emitZ180FarJump(ADDR24 target, uint8_t opcode)
     return {kJp, addr24Value(operand)};
 }
 
+// The opcode of a call whose target lies in the window: C code and "No
+// Bouncers" reach it with an lcall.
+uint8_t windowCallOpcode(uint8_t opcode)
+{
+    return (gSourceMode != 0 || noBouncersInEffect()) ? kLongCall : opcode;
+}
+
+// The bytes a call site holds: the call as emitted, and its byte of room.
+int callSiteRoom(uint8_t emitted, ADDR24 operand)
+{
+    if (onMakerCpu() && emitted == kLongCall)
+        return kLongCallSize;
+    return kCallSize + (gCallsWithRoom.count(addr24Value(operand)) ? 1 : 0);
+}
+
+// The bytes the call to a target in the window takes when it is patched.
+int patchedCallSize(uint8_t opcode)
+{
+    return onMakerCpu() && windowCallOpcode(opcode) == kLongCall ? kLongCallSize : kCallSize;
+}
+
 void emitStackAdjust(uint8_t amount)
 {
     emitByte(kAddSp);
@@ -173,8 +205,13 @@ ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* ent
     // Under "No Bouncers" a C call whose target is still open may turn into
     // an lcall when it is patched: keep room for the page byte.
     if (noBouncersInEffect() && room == CallRoom::ForLongCall && opcode == kCall && isUnresolved(target) &&
-        !(entry && entry->placement == 0))
+        !(entry && entry->placement == 0)) {
         emitByte(0x00);
+        gCallsWithRoom.insert(addr24Value(operand));
+    } else {
+        // Code emitted again over an earlier trial leaves no stale room.
+        gCallsWithRoom.erase(addr24Value(operand));
+    }
     endInstruction();
     return operand;
 }
@@ -213,8 +250,7 @@ ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry, CallRoom roo
     if (target.offset == 0)
         return emitAddressedInstruction(target, opcode, entry, room);
     if (inWindow(target)) {
-        if (gSourceMode != 0 || noBouncersInEffect())
-            opcode = kLongCall;
+        opcode = windowCallOpcode(opcode);
     } else if (gSourceMode != 0) {
         const ADDR24 function = resolveRootStub(target);
         if (inWindow(function)) {
@@ -233,7 +269,7 @@ ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry, CallRoom roo
     return emitAddressedInstruction(target, opcode, entry);
 }
 
-void patchJumpFixup(const JumpFixup& fixup, ADDR24 target)
+void patchJumpFixup(const JumpFixup& fixup, ADDR24 target, const char* name)
 {
     const ADDR24 operand = toAddr24(fixup.operand);
     if (!inWindow(target)) {
@@ -262,9 +298,15 @@ void patchJumpFixup(const JumpFixup& fixup, ADDR24 target)
     uint8_t opcode = fixup.opcode;
     if (opcode == 0)
         opcode = (siteInRoot ? rootCode : xmemCode)->readByteAt(opcodeAt);
-    setEmitAddress(opcodeAt);
 
     const bool isCall = opcode == kCall || (onMakerCpu() && opcode == kLongCall);
+    // A call that grows when it is patched would overwrite the instruction
+    // behind it: it is refused, and the site is left as it is.
+    if (isCall && patchedCallSize(opcode) > callSiteRoom(opcode, operand)) {
+        reportErrorAtCursor(loadResourceString(kNoRoomForLongCallText), name ? name : "");
+        return;
+    }
+    setEmitAddress(opcodeAt);
     if (noBouncersInEffect() && opcode == kCall)
         opcode = kLongCall;
 
@@ -326,4 +368,5 @@ void resolveJumpFixups(uint16_t key)
 void clearJumpFixupScopes()
 {
     gJumpFixupScopes.clear();
+    gCallsWithRoom.clear();
 }

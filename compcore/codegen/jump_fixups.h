@@ -18,10 +18,12 @@ struct JumpFixup {
 JumpFixup emitJump(ADDR24 target, uint8_t opcode);
 // Whether a call still waiting for its target may become an lcall when it is
 // patched (a call that may name a C function, which may end up in xmem):
-// only such a call keeps a byte of room behind it. The calls of the kit's
-// run-time routines and those in the kit's library modules have what follows
+// only such a call keeps a byte of room behind it, and every call of a name
+// declared as a C function is one. The calls of the kit's run-time routines
+// (from generated code and from the kit's library modules) have what follows
 // them read (inline data, the cofunction entry's jump), so nothing may stand
-// between them and the next instruction.
+// between them and the next instruction. A patch never writes past the room
+// its call left (patchJumpFixup refuses instead).
 enum class CallRoom : uint8_t { None, ForLongCall };
 
 // Opcode, 16-bit address and (ljp, lcall on the maker's CPU) the page byte;
@@ -29,7 +31,10 @@ enum class CallRoom : uint8_t { None, ForLongCall };
 ADDR24 emitAddressedInstruction(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr,
                                 CallRoom room = CallRoom::None);
 ADDR24 emitCall(ADDR24 target, uint8_t opcode, const symbol* entry = nullptr, CallRoom room = CallRoom::None);
-void patchJumpFixup(const JumpFixup& fixup, ADDR24 target);
+// Points a recorded jump or call at its target. A call that would need more
+// bytes than its site holds (an lcall where no byte of room was left) is
+// refused with an error naming the label, and nothing is written.
+void patchJumpFixup(const JumpFixup& fixup, ADDR24 target, const char* name = nullptr);
 
 // The statement compiler's nested maps of forward jumps, filed by key
 // (several records per key), innermost last.
@@ -42,5 +47,5 @@ void fileJumpFixup(uint16_t key, const JumpFixup& fixup);
 // Patches every record under key in the innermost map to the current code
 // address, then removes them.
 void resolveJumpFixups(uint16_t key);
-// Drops every scope (compile start).
+// Drops every scope and the record of the calls' room (compile start).
 void clearJumpFixupScopes();

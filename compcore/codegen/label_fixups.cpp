@@ -446,7 +446,7 @@ void patchFixupItem(const QnFixupItem& item, ADDR24 address, const char* name)
     } else if ((flags & kFixupRootOnly) && inXmemWindow(address)) {
         reportErrorAtCursor("%s", numberedText(kRootOnlyText, name).c_str());
     } else if (item.opcode) {
-        patchJumpFixup(JumpFixup{item.opcode, addr24Value(item.patchAddress)}, address);
+        patchJumpFixup(JumpFixup{item.opcode, addr24Value(item.patchAddress)}, address, name);
     } else {
         ADDR24 target = address;
         const bool makersCpu = gTargetCpuFlag == 1;
@@ -457,15 +457,35 @@ void patchFixupItem(const QnFixupItem& item, ADDR24 address, const char* name)
             if (inXmemWindow(resolved))
                 target = resolved;
         }
-        if (noBouncersInEffect() && inXmemWindow(target)) {
+        if (noBouncersInEffect() && inXmemWindow(target) && !(flags & (kFixupRootStub | kFixupWithPage))) {
+            // A word names no page: an xmem function's address as a value is
+            // its root stub, which its definition emitted for the uses that
+            // were waiting.
             const symbol* entry = lookupSymbol(name, 0, gGlobalSymbols);
-            if (entry && entry->address.offset != 0)
-                target = entry->address;
+            if (entry && entry->stubAddress.offset != 0)
+                target = entry->stubAddress;
         }
         emitWordAt(item.patchAddress, static_cast<uint16_t>(target.offset + item.addend));
         if (makersCpu && (flags & kFixupWithPage))
             emitByteAt(addr24Add(item.patchAddress, 2), target.page);
     }
+}
+
+bool hasPendingValueUse(const char* name)
+{
+    // Uses patched as anything but a plain 16-bit word.
+    constexpr uint32_t kNotAWord = kFixupNoPatch | kFixupRelative8 | kFixupAbsolute8 | kFixupPageByte |
+                                   kFixupPageWord | kFixupRootStub | kFixupWithPage;
+    const QnString key(name);
+    for (FixupTable* table : {gLocalLabels, gGlobalLabels}) {
+        const QnFixupRec* record = table ? table->contains(key) : nullptr;
+        if (!record || record->defined)
+            continue;
+        for (auto* node = record->head(); node; node = node->next)
+            if (node->item->opcode == 0 && !(node->item->flags & kNotAWord))
+                return true;
+    }
+    return false;
 }
 
 void reportUndefinedLabels(int scopes)

@@ -106,6 +106,9 @@ void defineLabel(const char* name, ADDR24 address, uint32_t flags);
 void defineAndDropLabel(const char* name, ADDR24 address, uint32_t flags);
 // Writes a label's address into one pending use.
 void patchFixupItem(const QnFixupItem& item, ADDR24 address, const char* name);
+// Whether an undefined label has a use waiting for its address as a 16-bit
+// value (not as the target of a jump or call, not as a byte or a page).
+bool hasPendingValueUse(const char* name);
 // Ends scopes: 1 local, 2 global, 3 both, 7 both without any report.
 void reportUndefinedLabels(int scopes);
 // Removes the defined labels from gPendingGlobalLabels.

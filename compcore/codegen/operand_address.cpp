@@ -45,7 +45,11 @@ ADDR24 resolveOperandAddress(const object& op, int32_t addend, uint32_t flags)
         ::symbol* entry = op.symbol;
         flags |= kFixupLocal | kFixupGlobal;
         address = entry->address;
-        if (noBouncersInEffect() && address.offset != 0 && addr24InXmemWindow(address)) {
+        if (noBouncersInEffect() && address.offset == 0) {
+            // Not placed yet: should it land in xmem, its definition gives it
+            // the root stub that this value names.
+            entry->refFlags |= kSymbolAddressTaken;
+        } else if (noBouncersInEffect() && addr24InXmemWindow(address)) {
             // Its address as a value must lie in root memory: its root stub.
             address = entry->stubAddress;
             if (address.offset == 0) {

@@ -339,7 +339,8 @@ void placeFunction(symbol* function)
     if (xmem) {
         const ADDR24 body = cacheAddress(gCacheSelection.xmemCode);
         if (noBouncersInEffect()) {
-            if (function->refFlags & kSymbolAddressTaken) {
+            // The value of its address, taken before or after, is the stub.
+            if ((function->refFlags & kSymbolAddressTaken) || hasPendingValueUse(function->name)) {
                 selectCache(gCacheSelection.rootCode);
                 function->stubAddress = currentCodeAddress();
                 emitRootStub(body);

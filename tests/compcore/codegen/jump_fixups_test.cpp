@@ -12,6 +12,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using Strings = std::vector<std::string>;
 
 const ADDR24 kRootStart = at(0, 0x1000);
 const ADDR24 kXmemHere = at(0x12, 0xE010);
@@ -231,6 +232,49 @@ TEST_F(JumpTest, ResolvingAKeyPatchesOnlyTheInnermostScope)
     resolveJumpFixups(1);
     EXPECT_EQ(bytesAt(kRootStart, 3), (Bytes{0xC3, 0x0E, 0x10}));
     EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(JumpTest, APatchedCallNeverWritesPastTheRoomItsSiteLeft)
+{
+    // A forward call, then "add sp, 4" (27 04) behind it; the call is patched
+    // to a target in the window. Under "No Bouncers" it becomes an lcall:
+    // it fits only where the call left its byte of room, and is refused
+    // elsewhere. Without "No Bouncers" a C call there is an lcall as well.
+    struct Case {
+        const char* name;
+        int cpu;
+        uint8_t noBouncers;
+        uint16_t sourceMode;
+        CallRoom room;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"C call with room, No Bouncers", 1, 1, 1, CallRoom::ForLongCall, false},
+        {"routine call without room, No Bouncers", 1, 1, 1, CallRoom::None, true},
+        {"C call without room, bouncers", 1, 0, 1, CallRoom::ForLongCall, true},
+        {"assembly call, bouncers", 1, 0, 0, CallRoom::None, false},
+        {"Z180 call", 0, 1, 1, CallRoom::None, false},
+    };
+    const ADDR24 target = at(0x13, 0xE100);
+    for (const Case& c : cases) {
+        SetUp();
+        gTargetCpuFlag = c.cpu;
+        gNoBouncers = c.noBouncers;
+        gSourceMode = c.sourceMode;
+        const ADDR24 operand = emitCall(gNullAddress, 0xCD, nullptr, c.room);
+        const ADDR24 behind = here();
+        const Bytes addSp{0x27, 0x04};
+        rootCode().putBytes(addSp.data(), 2);
+        patchJumpFixup(JumpFixup{0xCD, addr24Value(operand)}, target, "far");
+        EXPECT_EQ(bytesAt(behind, 2), addSp) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(messages(), Strings{numbered(2182, "far")}) << c.name;
+        } else {
+            EXPECT_EQ(messages(), Strings{}) << c.name;
+            EXPECT_EQ(bytesAt(addr24Add(operand, -1), 1).front() == 0xCF, c.cpu == 1 && c.sourceMode != 0) << c.name;
+        }
+        TearDown();
+    }
 }
 
 TEST_F(JumpTest, ARoutineNotYetDefinedIsCalledAtTheOpenAddress)

@@ -204,15 +204,25 @@ TEST_F(LabelFixupTest, AGlobalSymbolOfTheLabelPlacesItsReportAndServesNoBouncers
         entry->file = "LIB.C";
         entry->address = address;
     };
-    declare("fn", at(0x13, 0xE400));
+    declare("fn", at(0x13, 0xE100));
+    lookupSymbol("fn", 0, gGlobalSymbols)->stubAddress = at(0, 0x2345);
+    declare("nostub", at(0x13, 0xE200));
     declare("missing", gNullAddress);
 
-    // With "No Bouncers" a window address gives way to the symbol's address.
+    // With "No Bouncers" a word holding an xmem function's address holds its
+    // root stub (a word names no page); one with its page keeps the body.
     gNoBouncers = 1;
     const ADDR24 operand = put({0xEE, 0xEE});
     referenceLabel("fn", operand, kFixupGlobal, 0, 0, nullptr);
+    const ADDR24 withPage = put({0xEE, 0xEE, 0xEE});
+    referenceLabel("fn", withPage, kFixupGlobal | kFixupWithPage, 0, 0, nullptr);
     defineLabel("fn", at(0x13, 0xE100), kFixupGlobal);
-    EXPECT_EQ(bytesAt(operand, 2), (Bytes{0x00, 0xE4}));
+    EXPECT_EQ(bytesAt(operand, 2), (Bytes{0x45, 0x23}));
+    EXPECT_EQ(bytesAt(withPage, 3), (Bytes{0x00, 0xE1, 0x13}));
+    const ADDR24 plain = put({0xEE, 0xEE});
+    referenceLabel("nostub", plain, kFixupGlobal, 0, 0, nullptr);
+    defineLabel("nostub", at(0x13, 0xE200), kFixupGlobal);
+    EXPECT_EQ(bytesAt(plain, 2), (Bytes{0x00, 0xE2}));
 
     referenceLabel("missing", gNullAddress, kFixupGlobal | kFixupNoPatch, 0, 0, nullptr);
     reportUndefinedLabels(2);
