@@ -43,7 +43,7 @@ constexpr int kInstructionRoom = 32;
 constexpr int kCallSize = 3;
 constexpr int kLongCallSize = 4;
 // "A patched call would need more room than its call site left."
-constexpr unsigned kNoRoomForLongCallText = 2182;
+constexpr unsigned kNoRoomForLongCallText = 2183;
 
 // The operands of the calls emitted with a byte of room for the lcall they
 // may become (this compile's).

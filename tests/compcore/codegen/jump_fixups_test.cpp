@@ -268,7 +268,7 @@ TEST_F(JumpTest, APatchedCallNeverWritesPastTheRoomItsSiteLeft)
         patchJumpFixup(JumpFixup{0xCD, addr24Value(operand)}, target, "far");
         EXPECT_EQ(bytesAt(behind, 2), addSp) << c.name;
         if (c.refused) {
-            EXPECT_EQ(messages(), Strings{numbered(2182, "far")}) << c.name;
+            EXPECT_EQ(messages(), Strings{numbered(2183, "far")}) << c.name;
         } else {
             EXPECT_EQ(messages(), Strings{}) << c.name;
             EXPECT_EQ(bytesAt(addr24Add(operand, -1), 1).front() == 0xCF, c.cpu == 1 && c.sourceMode != 0) << c.name;
