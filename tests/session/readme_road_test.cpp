@@ -543,15 +543,22 @@ TEST_P(ReadmeRoad, OutputWatchesAndLineInViewSecondFileCompiledSettingsKept)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return editorOf(client, "hello.c"); }, kStepMs)) << shown();
     HWND hello = editorOf(client, "hello.c");
-    ASSERT_TRUE(waitUntil([&] { return fileBytes(folder.file("hello.c")).size() >= std::strlen(kHello) - 7; }, kStepMs));
-    std::string saved = fileBytes(folder.file("hello.c"));
-    for (size_t at; (at = saved.find('\r')) != std::string::npos;)
-        saved.erase(at, 1);
+    // The file holds what was typed (the editor writes CR LF line ends).
+    std::string saved;
+    waitUntil(
+        [&] {
+            saved = fileBytes(folder.file("hello.c"));
+            for (size_t at; (at = saved.find('\r')) != std::string::npos;)
+                saved.erase(at, 1);
+            return saved == kHello;
+        },
+        kStepMs);
     EXPECT_EQ(saved, kHello);
 
     // 2. F5: compiled, downloaded, stopped at the first statement.
     key(VK_F5);
     ASSERT_TRUE(awaitStop("F5"));
+    EXPECT_NE(board.command("target state").find("start"), std::string::npos) << board.command("target stops");
 
     // 3. The caret on the printf line, F2, a watch on i, F9 twice: the
     // second stop is at the breakpoint again with "hello 0" written.
