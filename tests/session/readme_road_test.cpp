@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -60,6 +61,10 @@ constexpr DWORD kStepMs = 20000;
 // What the IDE still settles after the mode pane says "Stopped" (the watch
 // and dump windows' refresh, the output that arrived with the stop).
 constexpr DWORD kSettleMs = 5000;
+// How long a key may take to set off its command, and how often it is
+// pressed.
+constexpr DWORD kKeyTakenMs = 5000;
+constexpr int kPresses = 3;
 
 // The README's program, as the user types it.
 const char kHello[] =
@@ -290,6 +295,36 @@ protected:
         const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC)) << 16;
         PostMessageA(target, WM_KEYDOWN, virtualKey, scan | 1);
         PostMessageA(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+    }
+
+    // The key pressed until what it sets off begins. A key that comes while
+    // the IDE still settles a stop may go untaken, and a user then presses
+    // it again; the test waits long enough before that not to press twice.
+    bool press(WPARAM virtualKey, const std::function<bool()>& begun)
+    {
+        for (int time = 0; time < kPresses; ++time) {
+            key(virtualKey);
+            if (waitUntil(begun, kKeyTakenMs))
+                return true;
+        }
+        return false;
+    }
+
+    // F9 at a stop: the board runs, or has stopped again.
+    bool run()
+    {
+        const int stops = boardStops();
+        return press(VK_F9, [&] {
+            return board.command("target state").find("stopped") == std::string::npos || boardStops() > stops;
+        });
+    }
+
+    // F5 at a stop: the compile leaves the stop (and starts the board's
+    // count anew).
+    bool compileAtStop()
+    {
+        const int stops = boardStops();
+        return press(VK_F5, [&] { return !modeIs("Stopped") || boardStops() < stops; });
     }
 
     void command(unsigned id) { PostMessageA(frame, WM_COMMAND, id, 0); }
@@ -571,10 +606,10 @@ TEST_P(ReadmeRoad, OutputWatchesAndLineInViewSecondFileCompiledSettingsKept)
     addWatch("i");
     ASSERT_FALSE(HasFatalFailure());
     int stops = boardStops();
-    key(VK_F9);
+    ASSERT_TRUE(run()) << "F9 was not taken; " << shown();
     ASSERT_TRUE(awaitStop("the first F9", stops));
     stops = boardStops();
-    key(VK_F9);
+    ASSERT_TRUE(run()) << "F9 was not taken; " << shown();
     ASSERT_TRUE(awaitStop("the second F9", stops));
     EXPECT_NE(board.command("target state").find("breakpoint"), std::string::npos) << board.command("target stops");
     EXPECT_EQ(boardOutput(board), "hello 0\n");
@@ -655,15 +690,11 @@ TEST_P(ReadmeRoad, OutputWatchesAndLineInViewSecondFileCompiledSettingsKept)
     ASSERT_TRUE(waitUntil([&] { return (second = editorOf(client, "second.c")) && activeChild() == second; },
                           kStepMs))
         << shown();
-    // The compile leaves the stop first (and starts the board's count anew).
-    const int stopsBefore = boardStops();
-    key(VK_F5);
-    EXPECT_TRUE(waitUntil([&] { return !modeIs("Stopped") || boardStops() < stopsBefore; }, kStepMs))
-        << "F5 did not compile; " << shown();
+    ASSERT_TRUE(compileAtStop()) << "F5 was not taken; " << shown();
     ASSERT_TRUE(awaitStop("F5 in second.c"));
     EXPECT_EQ(activeChild(), second) << "stopped in " << windowText(activeChild());
     EXPECT_TRUE(caretIn(second, caret, display)) << "the caret is not in second.c's editor";
-    key(VK_F9);
+    EXPECT_TRUE(run()) << "F9 was not taken; " << shown();
     EXPECT_TRUE(waitUntil([&] { return boardOutput(board).find("second file\n") != std::string::npos; }, kStepMs))
         << "the board's output: " << boardOutput(board) << "; " << shown();
     EXPECT_TRUE(waitUntil([&] { return (modeIs("Stopped") || modeIs("Ended")) && openBox().empty(); }, kStepMs))
