@@ -14,7 +14,6 @@
 #include "tests/session/ide_process.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/window_capture.h"
 
 #include "compcore/base/version.h"
 
@@ -413,22 +412,19 @@ protected:
             text += " [" + pane + "]";
         if (HWND dialog = findDialog(ide->processId()))
             text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
-        return text + ", " + WindowCapture(frame, true, false).keepForInspection(std::string("road_") + GetParam());
+        return text;
     }
 
-    // With VIREON_SESSION_PICTURES=FOLDER set, a picture of the main window
-    // as FOLDER\NAME_BOARD.bmp; with VIREON_SESSION_SCREEN naming the screen
-    // file of an Xvfb started with -fbdir, a copy of it beside (.xwd), since
-    // Wine gives another program's windows to a capture as black.
+    // With VIREON_SESSION_PICTURES=FOLDER set and VIREON_SESSION_SCREEN
+    // naming the screen file of an Xvfb started with -fbdir, a copy of the
+    // screen as FOLDER\NAME_BOARD.xwd (Wine gives another program's windows
+    // to a capture of its own as black).
     void picture(const char* name) const
     {
         const char* pictures = std::getenv("VIREON_SESSION_PICTURES");
-        if (!pictures || !*pictures)
-            return;
-        const std::string stem = std::string(pictures) + "\\" + name + "_" + GetParam();
-        WindowCapture(frame, true, false).save(stem + ".bmp");
-        if (const char* screen = std::getenv("VIREON_SESSION_SCREEN"); screen && *screen)
-            CopyFileA(screen, (stem + ".xwd").c_str(), FALSE);
+        const char* screen = std::getenv("VIREON_SESSION_SCREEN");
+        if (pictures && *pictures && screen && *screen)
+            CopyFileA(screen, (std::string(pictures) + "\\" + name + "_" + GetParam() + ".xwd").c_str(), FALSE);
     }
 
     HWND openDialog(unsigned id, const char* caption)
