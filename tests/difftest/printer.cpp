@@ -105,22 +105,23 @@ private:
     {
         std::vector<int> pending{static_cast<int>(p_.functions.size()) - 1};
         while (!pending.empty()) {
-            const int f = pending.back();
-            pending.pop_back();
-            if (!usedFunctions_.insert(f).second)
-                continue;
-            for (int param : p_.functions[f].params)
-                usedVars_.insert(param);
-            std::vector<int> calls;
-            collectList(p_.functions[f].body, calls);
-            pending.insert(pending.end(), calls.begin(), calls.end());
+            while (!pending.empty()) {
+                const int f = pending.back();
+                pending.pop_back();
+                if (!usedFunctions_.insert(f).second)
+                    continue;
+                for (int param : p_.functions[f].params)
+                    usedVars_.insert(param);
+                std::vector<int> calls;
+                collectList(p_.functions[f].body, calls);
+                pending.insert(pending.end(), calls.begin(), calls.end());
+            }
             // A table given its entries where it is defined names them all.
-            if (pending.empty())
-                for (int g : p_.globals)
-                    if (usedVars_.count(g) && p_.vars[g].kind == VarKind::FuncTable && p_.vars[g].initialised)
-                        for (int entry : p_.tableEntries)
-                            if (!usedFunctions_.count(entry))
-                                pending.push_back(entry);
+            for (int g : p_.globals)
+                if (usedVars_.count(g) && p_.vars[g].kind == VarKind::FuncTable && p_.vars[g].initialised)
+                    for (int entry : p_.tableEntries)
+                        if (!usedFunctions_.count(entry))
+                            pending.push_back(entry);
         }
     }
 
@@ -285,7 +286,8 @@ private:
     {
         const StructDef& def = p_.structs[f.returnsStruct];
         out_ << "    struct " << def.tag << " r;\n\n";
-        out_ << "    ck = ck * 31u + (unsigned)" << p_.vars[f.params[0]].name << ";\n";
+        const std::string& ck = p_.vars[p_.globals[0]].name;
+        out_ << "    " << ck << " = " << ck << " * 31u + (unsigned)" << p_.vars[f.params[0]].name << ";\n";
         for (const Member& m : def.members)
             for (int k = 0; k < std::max(1, m.length); ++k)
                 out_ << "    r." << m.name << (m.length ? "[" + std::to_string(k) + "]" : "") << " = 0;\n";
