@@ -62,20 +62,37 @@ public:
     {
         makeStructs();
         makeGlobals();
+        prints_ = rng_.chance(40);
+        if (prints_)
+            makePrintingGlobals();
         const int helpers = rng_.range(2, 6);
         const int tableSize = rng_.chance(60) ? (rng_.chance(50) ? 2 : 4) : 0;
-        for (int i = 0; i < tableSize; ++i)
+        // Some entries are defined after main, which takes their addresses.
+        const int lateEntries = tableSize && rng_.chance(50) ? rng_.range(1, tableSize) : 0;
+        std::vector<int> entries;
+        for (int i = 0; i < tableSize - lateEntries; ++i) {
+            entries.push_back(static_cast<int>(p_.functions.size()));
             makeFunction(true);
+        }
         if (tableSize) {
             const int table = addVar("ft", VarKind::FuncTable, Ty::Int);
             p_.vars[table].n = tableSize;
+            p_.vars[table].initialised = rng_.chance(35);
             p_.globals.push_back(table);
-            for (int i = 0; i < tableSize; ++i)
-                p_.tableEntries.push_back(i);
             table_ = table;
         }
+        if (rng_.chance(30))
+            makeStructReturning();
         for (int i = 0; i < helpers; ++i)
             makeFunction(false);
+        for (int i = 0; i < lateEntries; ++i) {
+            entries.push_back(static_cast<int>(p_.functions.size()));
+            makeFunction(true);
+            p_.functions.back().late = true;
+        }
+        for (size_t i = entries.size(); i > 1; --i)
+            std::swap(entries[i - 1], entries[rng_.below(static_cast<int>(i))]);
+        p_.tableEntries = entries;
         makeMain();
         p_.useIx = rng_.chance(20);
         placeAtFixedAddresses();
@@ -92,6 +109,12 @@ private:
     int names_ = 0;
     int indexNest_ = 0;   // indexes being written inside indexes
     int callNest_ = 0;    // calls being written inside arguments
+    // The program prints with sprintf into a global buffer (which puts the
+    // formatter into root code and what follows it into xmem); only such a
+    // program uses BIT, SET and RES and calls library functions through
+    // pointers.
+    bool prints_ = false;
+    std::vector<int> libPtrs_;
 
     // --- Variables -------------------------------------------------------------------
 
@@ -161,6 +184,38 @@ private:
         }
     }
 
+    // The print buffer (room for any long sprintf writes) and pointers to
+    // library functions.
+    void makePrintingGlobals()
+    {
+        const int buffer = addVar("pb", VarKind::Array1, Ty::UChar);
+        p_.vars[buffer].plainChar = true;
+        p_.vars[buffer].n = 12;
+        p_.globals.push_back(buffer);
+        p_.printBuffer = buffer;
+        static const std::vector<std::string> kLibrary = {"atoi", "abs", "strlen"};
+        const int first = rng_.below(3);
+        const int count = rng_.chance(60) ? rng_.range(1, 2) : 0;
+        for (int i = 0; i < count; ++i) {
+            const std::string& name = kLibrary[static_cast<size_t>((first + i) % 3)];
+            const int id = addVar("lp", VarKind::LibPtr, name == "strlen" ? Ty::UInt : Ty::Int);
+            p_.vars[id].libFunction = name;
+            p_.vars[id].initialised = rng_.chance(40);
+            p_.globals.push_back(id);
+            libPtrs_.push_back(id);
+        }
+    }
+
+    // A function returning a structure, named only inside sizeof.
+    void makeStructReturning()
+    {
+        Function f;
+        f.name = "mk" + std::to_string(p_.functions.size());
+        f.returnsStruct = rng_.below(static_cast<int>(p_.structs.size()));
+        f.params.push_back(addVar("p", VarKind::Scalar, Ty::Int));
+        p_.functions.push_back(f);
+    }
+
     void addToScope(Scope& s, int id)
     {
         switch (p_.vars[id].kind) {
@@ -171,7 +226,8 @@ private:
         case VarKind::StructArray: s.structs.push_back(id); break;
         case VarKind::ScalarPtr: s.scalarPtrs.push_back(id); break;
         case VarKind::StructPtr: s.structPtrs.push_back(id); break;
-        case VarKind::FuncTable: break;
+        case VarKind::FuncTable:
+        case VarKind::LibPtr: break;
         }
     }
 
@@ -363,9 +419,13 @@ private:
     std::vector<int> callable(bool pureOnly) const
     {
         std::vector<int> ids;
+        // A table entry calls nothing: one defined after the helpers could
+        // otherwise call back into the table through them.
+        if (fn_->inTable)
+            return ids;
         for (int f = 0; f < scope_->function; ++f) {
             const Function& callee = p_.functions[f];
-            if (callee.inTable || (pureOnly && !callee.pure) || (!pureOnly && callee.returnsVoid && false))
+            if (callee.inTable || callee.returnsStruct >= 0 || (pureOnly && !callee.pure))
                 continue;
             if (pureOnly && callee.returnsVoid)
                 continue;
@@ -572,8 +632,93 @@ private:
         }
     }
 
+    // sizeof of a call of a function declared above (returning a
+    // structure, an integer or a float); an argument may even count.
+    NodeP sizeofCall()
+    {
+        std::vector<int> ids;
+        for (int f = 0; f < scope_->function; ++f)
+            if (!p_.functions[f].returnsVoid)
+                ids.push_back(f);
+        if (ids.empty() || callNest_ > 0)
+            return nullptr;
+        const int f = rng_.pick(ids);
+        NodeP call = callOf(f, 0);
+        if (!call)
+            return nullptr;
+        NodeP node = makeNode(NK::SizeofCall, Ty::UInt);
+        node->id = f;
+        node->kids = call->kids;
+        const Function& callee = p_.functions[f];
+        for (size_t i = 0; i < node->kids.size(); ++i)
+            if (p_.vars[callee.params[i]].kind == VarKind::Scalar && rng_.chance(20))
+                node->kids[i] = incDec();
+        int bytes = sizeOf(callee.ret);
+        if (callee.returnsStruct >= 0) {
+            bytes = 0;
+            for (const Member& m : p_.structs[callee.returnsStruct].members)
+                bytes += sizeOf(m.ty) * std::max(1, m.length);
+        }
+        node->value = makeInteger(Ty::UInt, bytes);
+        return node;
+    }
+
+    // BIT (a test), SET or RES of an integer object with a bit number that is
+    // not a constant.
+    NodeP bitOperation(const std::string& op)
+    {
+        NodeP target;
+        for (int attempt = 0; attempt < 20 && !target; ++attempt) {
+            NodeP candidate = lvalue(op != "BIT");
+            if (isInteger(candidate->ty))
+                target = candidate;
+        }
+        if (!target)
+            return nullptr;
+        NodeP number;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            NodeP e = integral(expression(1));
+            if (e->ty == Ty::Long || e->ty == Ty::ULong)
+                e = cast(Ty::Int, std::move(e));
+            NodeP mask = makeConst(makeInteger(Ty::Int, widthOf(target->ty) - 1));
+            number = rng_.chance(50) ? binary("&", std::move(e), std::move(mask)) : binary("&", std::move(mask), std::move(e));
+            Value v;
+            if (!constantValue(number, v))
+                break;
+        }
+        NodeP node = makeNode(NK::Bit, op == "BIT" ? Ty::UInt : Ty::Int);
+        node->op = op;
+        node->kids = {std::move(target), std::move(number)};
+        return node;
+    }
+
+    // A call through a pointer to a library function: atoi or strlen of the
+    // print buffer, abs of a value.
+    NodeP libraryCall(int depth)
+    {
+        const int ptr = rng_.pick(libPtrs_);
+        const Var& v = p_.vars[ptr];
+        NodeP node = makeNode(NK::LibCall, v.ty);
+        node->id = ptr;
+        if (v.libFunction == "abs") {
+            NodeP e = expression(std::max(depth - 1, 0));
+            node->kids.push_back(e->ty == Ty::Int ? e : cast(Ty::Int, e));
+        } else {
+            node->member = p_.printBuffer;
+        }
+        return node;
+    }
+
     NodeP leaf(int depth)
     {
+        if (depth > 0 && rng_.chance(4))
+            if (NodeP size = sizeofCall())
+                return size;
+        if (prints_ && rng_.chance(4))
+            if (NodeP bit = bitOperation("BIT"))
+                return bit;
+        if (!libPtrs_.empty() && rng_.chance(6))
+            return libraryCall(depth);
         const int r = rng_.below(100);
         if (r < 28)
             return constant(anyType());
@@ -917,9 +1062,185 @@ private:
         return exprStmt(node);
     }
 
+    // --- Side effects on both sides of an operator ------------------------------
+
+    // An integer lvalue to count or assign, of the style asked for (0 any,
+    // 1 through a pointer, 2 a member), a char when asked, its indexes
+    // constants so that only the object itself is touched.
+    NodeP sideLvalue(int style, bool wantChar)
+    {
+        indexNest_ += 2;
+        NodeP best;
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            NodeP candidate = lvalue(true);
+            if (!isInteger(candidate->ty))
+                continue;
+            const bool styled = style == 0 || (style == 1 && candidate->kind == NK::Deref) ||
+                                (style == 2 && candidate->kind == NK::Member);
+            if (!best || (styled && (!wantChar || candidate->ty == Ty::UChar)))
+                best = candidate;
+            if (styled && (!wantChar || candidate->ty == Ty::UChar))
+                break;
+        }
+        indexNest_ -= 2;
+        return best ? best : lvalue(true);
+    }
+
+    // An increment, an assignment of a constant or a compound assignment of one.
+    NodeP effectOn(NodeP target)
+    {
+        const int r = rng_.below(100);
+        if (r < 60) {
+            NodeP node = makeNode(NK::IncDec, target->ty);
+            node->op = rng_.chance(50) ? "++" : "--";
+            node->prefix = rng_.chance(50);
+            node->kids.push_back(std::move(target));
+            return node;
+        }
+        static const std::vector<std::string> kOps = {"+=", "-=", "|=", "^=", "&="};
+        std::string op = r < 80 ? "=" : rng_.pick(kOps);
+        if (op != "=" && op != "+=" && op != "-=" && !isInteger(target->ty))
+            op = "+=";
+        NodeP node = makeNode(NK::Assign, target->ty);
+        node->op = op;
+        NodeP value = constant(isInteger(target->ty) && op != "=" ? Ty::Int : target->ty);
+        if (op != "=")
+            value = makeConst(makeInteger(Ty::Int, rng_.range(0, 9)));
+        node->kids = {std::move(target), std::move(value)};
+        return node;
+    }
+
+    // Two side effects on distinct objects as the operands of one operator
+    // ("a++ + ++b", "(*p)++ * (*q)--", "s.m++ + t.m++", "a++ + (b = 4)").
+    // The oracle drops a pair that touches one object from both sides.
+    NodeP sidedBinary()
+    {
+        const int r = rng_.below(100);
+        const int style = r < 40 ? 0 : r < 70 ? (scope_->scalarPtrs.empty() ? 0 : 1) : 2;
+        const bool wantChar = rng_.chance(60);
+        NodeP a = sideLvalue(style, wantChar);
+        NodeP b = sideLvalue(style, wantChar);
+        for (int attempt = 0; attempt < 5 && a->kind == NK::VarRef && b->kind == NK::VarRef && a->id == b->id; ++attempt)
+            b = sideLvalue(0, false);
+        NodeP left = effectOn(std::move(a));
+        NodeP right = effectOn(std::move(b));
+        static const std::vector<std::string> kOps = {"+", "+", "-", "*", "&", "|", "^", "<", ">", "<=", ">=",
+                                                      "==", "!=", "/", "%"};
+        const std::string op = rng_.pick(kOps);
+        if (op == "%" || op == "&" || op == "|" || op == "^") {
+            left = integral(std::move(left));
+            right = integral(std::move(right));
+        }
+        return binary(op, std::move(left), std::move(right));
+    }
+
+    // "while (x++ < y--)": two variables the condition counts toward each other.
+    StmtP countingWhile(int depth)
+    {
+        static const Ty kTypes[] = {Ty::UChar, Ty::UChar, Ty::UChar, Ty::Int, Ty::UInt, Ty::Long};
+        const Ty ty = kTypes[rng_.below(6)];
+        const int x = addVar("i", VarKind::Scalar, ty);
+        const int y = addVar("i", VarKind::Scalar, ty);
+        fn_->locals.push_back(x);
+        fn_->locals.push_back(y);
+        const int start = rng_.range(0, 200);
+        const int end = std::min(255, start + rng_.range(-2, 12));
+        auto block = std::make_shared<Stmt>();
+        block->kind = SK::Block;
+        block->body.push_back(assign(varRef(x), makeConst(makeInteger(ty, start))));
+        block->body.push_back(assign(varRef(y), makeConst(makeInteger(ty, end))));
+        auto loop = std::make_shared<Stmt>();
+        loop->kind = SK::CondWhile;
+        auto count = [&](int id, const char* op) {
+            NodeP node = makeNode(NK::IncDec, ty);
+            node->op = op;
+            node->prefix = rng_.chance(30);
+            node->kids.push_back(varRef(id));
+            return node;
+        };
+        loop->expr = binary(rng_.chance(75) ? "<" : "<=", count(x, "++"), count(y, "--"));
+        scope_->counters.push_back(x);
+        scope_->counters.push_back(y);
+        ++scope_->loopDepth;
+        const bool wasInSwitch = scope_->inSwitch;
+        scope_->inSwitch = false;
+        loop->body = statements(rng_.range(1, 3), depth + 1);
+        scope_->inSwitch = wasInSwitch;
+        --scope_->loopDepth;
+        scope_->counters.pop_back();
+        scope_->counters.pop_back();
+        block->body.push_back(loop);
+        return block;
+    }
+
+    // A statement with side effects on both sides of an operator: assigned,
+    // mixed into the checksum, as a condition, or counting a loop.
+    StmtP sidedStatement(int depth)
+    {
+        const int r = rng_.below(100);
+        if (r < 20 && depth < 3 && scope_->loopDepth < 2)
+            return countingWhile(depth);
+        if (r < 40 && depth < 3)
+            return ifStatement(depth, sidedBinary());
+        NodeP e = sidedBinary();
+        if (r < 65 && !scope_->pure) {
+            if (e->ty == Ty::Float)
+                e = cast(Ty::Long, e);
+            NodeP mix = binary("+", binary("*", read(varRef(ck_)), makeConst(makeInteger(Ty::UInt, 31))), cast(Ty::UInt, e));
+            NodeP node = makeNode(NK::Assign, Ty::UInt);
+            node->op = "=";
+            node->kids = {varRef(ck_), mix};
+            return exprStmt(node);
+        }
+        indexNest_ += 2;
+        NodeP target = lvalue(true);
+        indexNest_ -= 2;
+        NodeP node = makeNode(NK::Assign, target->ty);
+        node->op = rng_.chance(75) || !isInteger(target->ty) ? "=" : "+=";
+        node->kids = {std::move(target), std::move(e)};
+        return exprStmt(node);
+    }
+
+    // [v =] sprintf (pb, format, value): one integer conversion.
+    StmtP printStatement()
+    {
+        struct Format {
+            const char* text;
+            Ty ty;
+        };
+        static const std::vector<Format> kFormats = {
+            {"%d", Ty::Int},   {"%u", Ty::UInt},   {"%x", Ty::UInt},   {"%X", Ty::UInt},  {"%o", Ty::UInt},
+            {"%ld", Ty::Long}, {"%lu", Ty::ULong}, {"%lx", Ty::ULong}, {"%5d", Ty::Int},  {"%-6u", Ty::UInt},
+            {"%04x", Ty::UInt}, {"n%d", Ty::Int},  {"%d", Ty::Int},    {"%ld", Ty::Long}};
+        const Format& format = rng_.pick(kFormats);
+        NodeP e = expression(rng_.range(0, 2));
+        NodeP node = makeNode(NK::Sprintf, Ty::Int);
+        node->id = p_.printBuffer;
+        node->op = format.text;
+        node->kids.push_back(e->ty == format.ty ? e : cast(format.ty, e));
+        std::vector<int> targets;
+        for (int id : scope_->scalars)
+            if (id != ck_ && !isGlobal(id))
+                targets.push_back(id);
+        if (targets.empty() || rng_.chance(50))
+            return exprStmt(node);
+        NodeP target = varRef(rng_.pick(targets));
+        NodeP assignment = makeNode(NK::Assign, target->ty);
+        assignment->op = "=";
+        assignment->kids = {std::move(target), std::move(node)};
+        return exprStmt(assignment);
+    }
+
     StmtP statement(int depth)
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
+            if (rng_.chance(6))
+                return sidedStatement(depth);
+            if (prints_ && !scope_->pure && rng_.chance(6))
+                return printStatement();
+            if (prints_ && rng_.chance(4))
+                if (NodeP bit = bitOperation(rng_.chance(50) ? "SET" : "RES"))
+                    return exprStmt(bit);
             const int r = rng_.below(100);
             if (r < 26)
                 return exprStmt(assignment(rng_.range(1, 3)));
@@ -1071,8 +1392,17 @@ private:
             (void)fake;
             break;
         }
+        case VarKind::LibPtr:
+            if (!v.initialised) {
+                auto s = std::make_shared<Stmt>();
+                s->kind = SK::TableSet;
+                s->counter = id;
+                s->count = -1;
+                list.push_back(s);
+            }
+            break;
         case VarKind::FuncTable:
-            for (int i = 0; i < v.n; ++i) {
+            for (int i = 0; i < v.n && !v.initialised; ++i) {
                 auto s = std::make_shared<Stmt>();
                 s->kind = SK::TableSet;
                 s->counter = id;
@@ -1170,9 +1500,16 @@ private:
         scope_ = &scope;
         openScope(scope);
         std::vector<StmtP> list;
-        // Scalars and aggregates first, pointers after: their targets exist then.
+        // Function pointers first (the other values may call through them),
+        // then scalars and aggregates, pointers last: their targets exist then.
+        const auto isFunctionPointer = [&](int g) {
+            return p_.vars[g].kind == VarKind::FuncTable || p_.vars[g].kind == VarKind::LibPtr;
+        };
         for (int g : p_.globals)
-            if (p_.vars[g].kind != VarKind::ScalarPtr && p_.vars[g].kind != VarKind::StructPtr)
+            if (isFunctionPointer(g))
+                initialise(g, list);
+        for (int g : p_.globals)
+            if (!isFunctionPointer(g) && p_.vars[g].kind != VarKind::ScalarPtr && p_.vars[g].kind != VarKind::StructPtr)
                 initialise(g, list);
         for (int g : p_.globals)
             if (p_.vars[g].kind == VarKind::ScalarPtr || p_.vars[g].kind == VarKind::StructPtr)
@@ -1181,6 +1518,8 @@ private:
         locals(scope, prologue, rng_.range(1, 3));
         list.insert(list.end(), prologue.begin(), prologue.end());
         std::vector<StmtP> rest = statements(rng_.range(5, 14), 0);
+        if (prints_)
+            rest.insert(rest.begin() + rng_.below(static_cast<int>(rest.size()) + 1), printStatement());
         list.insert(list.end(), rest.begin(), rest.end());
         results(list);
         auto r = std::make_shared<Stmt>();
@@ -1369,6 +1708,7 @@ bool constantValue(const NodeP& node, Value& out)
                convert(v, node->ty, out);
     }
     case NK::Comma: return constantValue(node->kids[1], out);
+    case NK::SizeofCall: out = node->value; return true;
     default: return false;
     }
 }

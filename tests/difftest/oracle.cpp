@@ -1,6 +1,7 @@
 // The oracle (see oracle.h).
 #include "tests/difftest/oracle.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -24,6 +25,63 @@ bool foldsToZero(const Node& node)
     if (node.op != "*" && node.op != "/")
         return false;
     return isConstantZero(node.kids[0]) || (node.op == "*" && isConstantZero(node.kids[1]));
+}
+
+// Whether evaluating the expression changes an object: an assignment, an
+// increment, sprintf, SET or RES. (The calls that stand in expressions are
+// of functions that write nothing but their own frame, and sizeof never
+// evaluates its operand.)
+bool hasSideEffect(const Node& node)
+{
+    switch (node.kind) {
+    case NK::Assign:
+    case NK::IncDec:
+    case NK::Sprintf: return true;
+    case NK::Bit: return node.op != "BIT";
+    case NK::SizeofCall: return false;
+    default: break;
+    }
+    for (const NodeP& kid : node.kids)
+        if (hasSideEffect(*kid))
+            return true;
+    return false;
+}
+
+// What C's sprintf writes for one integer conversion: text around it, the
+// flags "-" and "0", a width, "l", and d, u, x, X or o.
+std::string formatNumber(const std::string& format, const Value& v)
+{
+    const size_t percent = format.find('%');
+    size_t i = percent + 1;
+    bool left = false, zeros = false;
+    for (; format[i] == '-' || format[i] == '0'; ++i)
+        (format[i] == '-' ? left : zeros) = true;
+    size_t width = 0;
+    for (; format[i] >= '0' && format[i] <= '9'; ++i)
+        width = width * 10 + static_cast<size_t>(format[i] - '0');
+    if (format[i] == 'l')
+        ++i;
+    const char conversion = format[i];
+    const bool negative = conversion == 'd' && v.integer() < 0;
+    uint64_t magnitude = conversion == 'd' ? static_cast<uint64_t>(negative ? -v.integer() : v.integer()) : v.bits;
+    const int base = conversion == 'x' || conversion == 'X' ? 16 : conversion == 'o' ? 8 : 10;
+    const char* digits = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string number;
+    do {
+        number.insert(number.begin(), digits[magnitude % static_cast<uint64_t>(base)]);
+        magnitude /= static_cast<uint64_t>(base);
+    } while (magnitude);
+    std::string sign = negative ? "-" : "";
+    std::string field = sign + number;
+    if (field.size() < width) {
+        if (left)
+            field.append(width - field.size(), ' ');
+        else if (zeros)
+            field = sign + std::string(width - field.size(), '0') + number;
+        else
+            field.insert(0, width - field.size(), ' ');
+    }
+    return format.substr(0, percent) + field + format.substr(i + 1);
 }
 
 // What a pointer holds: a cell and the cells it may move within.
@@ -65,6 +123,18 @@ public:
             next += var.cells(program.structs);
         }
         cells_.resize(next);
+        // A table or library function pointer given its value where it is
+        // defined holds it from the start.
+        for (size_t id = 0; id < program.vars.size(); ++id) {
+            const Var& v = program.vars[id];
+            if (!v.initialised)
+                continue;
+            for (int i = 0; i < v.cells(program.structs); ++i) {
+                Cell& cell = cells_[base_[id] + i];
+                cell.ptr.cell = v.kind == VarKind::FuncTable ? program.tableEntries[i] : -1;
+                cell.init = true;
+            }
+        }
     }
 
     void run()
@@ -83,6 +153,41 @@ private:
     std::vector<int> base_;
     std::vector<Cell> cells_;
     Value returnValue_;
+    // The cells read and written while an expression with side effects on
+    // both sides of an operator (or of an assignment) is evaluated: C leaves
+    // two unsequenced accesses to one object, one of them a write, undefined.
+    struct Access {
+        int cell;
+        bool write;
+    };
+    std::vector<Access> accesses_;
+    int logging_ = 0;
+
+    void logAccess(int cell, bool write)
+    {
+        if (logging_)
+            accesses_.push_back({cell, write});
+    }
+
+    // Whether an access of [a, b) and one of [b, c) touch one cell, one of them writing it.
+    bool unsequencedConflict(size_t a, size_t b, size_t c) const
+    {
+        for (size_t i = a; i < b; ++i)
+            for (size_t j = b; j < c; ++j)
+                if (accesses_[i].cell == accesses_[j].cell && (accesses_[i].write || accesses_[j].write))
+                    return true;
+        return false;
+    }
+
+    // Whether an access of [b, c) writes a cell that one of [a, b) touches.
+    bool writesInto(size_t a, size_t b, size_t c) const
+    {
+        for (size_t j = b; j < c; ++j)
+            for (size_t i = a; i < b; ++i)
+                if (accesses_[j].write && accesses_[i].cell == accesses_[j].cell)
+                    return true;
+        return false;
+    }
 
     void tick()
     {
@@ -119,6 +224,7 @@ private:
         Cell& cell = cells_[base_[node->id]];
         if (!cell.init)
             throw Invalid{"a pointer read before it is set"};
+        logAccess(base_[node->id], false);
         return cell.ptr;
     }
 
@@ -241,11 +347,13 @@ private:
     {
         if (!cells_[cell].init)
             undefined(reader);
+        logAccess(cell, false);
         return cells_[cell].value;
     }
 
     void writeCell(int cell, const Value& value)
     {
+        logAccess(cell, true);
         cells_[cell].value = value;
         cells_[cell].init = true;
     }
@@ -297,8 +405,17 @@ private:
                     return makeInteger(Ty::Int, left ? 1 : 0);
                 return makeInteger(Ty::Int, eval(node->kids[1]).isTrue() ? 1 : 0);
             }
+            const bool sided = hasSideEffect(*node->kids[0]) || hasSideEffect(*node->kids[1]);
+            const size_t start = accesses_.size();
+            logging_ += sided;
             const Value a = eval(node->kids[0]);
+            const size_t middle = accesses_.size();
             const Value b = eval(node->kids[1]);
+            logging_ -= sided;
+            if (sided && unsequencedConflict(start, middle, accesses_.size()))
+                undefined(node->kids[1].get(), node->kids[0].get());
+            if (!logging_)
+                accesses_.clear();
             Value out;
             if (!binaryOp(node->op, a, b, out)) {
                 if ((node->op == "/" || node->op == "%") && b.isTrue() == false)
@@ -329,13 +446,26 @@ private:
             return call(entry.ptr.cell, args, {});
         }
         case NK::Assign: {
+            // A value with side effects must not touch the target, nor what
+            // the target's address is computed from.
+            const bool sided = hasSideEffect(*node->kids[1]);
+            const size_t start = accesses_.size();
+            logging_ += sided;
             int cell;
             try {
                 cell = address(node->kids[0]);
             } catch (const Invalid&) {
+                logging_ -= sided;
                 undefined(node);
             }
+            logAccess(cell, true);
+            const size_t middle = accesses_.size();
             const Value rhs = eval(node->kids[1]);
+            logging_ -= sided;
+            if (sided && writesInto(start, middle, accesses_.size()))
+                undefined(node->kids[1].get());
+            if (!logging_)
+                accesses_.clear();
             const Ty ty = node->kids[0]->ty;
             Value result;
             if (node->op == "=") {
@@ -372,11 +502,104 @@ private:
         case NK::Comma:
             eval(node->kids[0]);
             return eval(node->kids[1]);
+        case NK::SizeofCall: return node->value;   // the call is never made
+        case NK::Bit: return bitOperation(node);
+        case NK::Sprintf: return printNumber(node);
+        case NK::LibCall: return libraryCall(node);
         default: throw Invalid{"not a scalar expression"};
         }
     }
 
     Value callNode(Node* node) { return call(node->id, node->kids, {}); }
+
+    // BIT tests, SET and RES change, bit n of the object whose address is
+    // passed: the byte at address + n / 8, bit n % 8, so bit n of the
+    // integer's value (little-endian).
+    Value bitOperation(Node* node)
+    {
+        int cell;
+        try {
+            cell = address(node->kids[0]);
+        } catch (const Invalid&) {
+            undefined(node);
+        }
+        const Value number = eval(node->kids[1]);
+        const Ty ty = node->kids[0]->ty;
+        if (!isInteger(number.ty) || number.integer() < 0 || number.integer() >= widthOf(ty))
+            undefined(node->kids[1].get(), node);
+        const uint32_t mask = 1u << number.integer();
+        const Value current = readCell(cell, node);
+        if (node->op == "BIT")
+            return makeInteger(Ty::UInt, (current.bits & mask) ? 1 : 0);
+        Value changed = current;
+        changed.bits = node->op == "SET" ? current.bits | mask : current.bits & ~mask;
+        writeCell(cell, changed);
+        return makeInteger(Ty::Int, 0);
+    }
+
+    // sprintf (buffer, format, value): the characters C's formatter writes,
+    // their terminating zero, and their count.
+    Value printNumber(Node* node)
+    {
+        const Value v = eval(node->kids[0]);
+        const std::string text = formatNumber(node->op, v);
+        const Var& buffer = var(node->id);
+        if (static_cast<int>(text.size()) >= buffer.n)
+            throw Invalid{"a printed number longer than its buffer"};
+        for (size_t i = 0; i <= text.size(); ++i)
+            writeCell(base_[node->id] + static_cast<int>(i),
+                      makeInteger(Ty::UChar, i < text.size() ? static_cast<unsigned char>(text[i]) : 0));
+        return makeInteger(Ty::Int, static_cast<int64_t>(text.size()));
+    }
+
+    // The buffer's characters up to its terminating zero; undefined
+    // without one.
+    std::string bufferText(Node* node, int bufferId)
+    {
+        std::string text;
+        const Var& buffer = var(bufferId);
+        for (int i = 0; i < buffer.n; ++i) {
+            const Value c = readCell(base_[bufferId] + i, node);
+            if (c.bits == 0)
+                return text;
+            text += static_cast<char>(c.bits);
+        }
+        undefined(node);
+    }
+
+    // A call through a pointer to a library function.
+    Value libraryCall(Node* node)
+    {
+        const Cell& pointer = cells_[base_[node->id]];
+        if (!pointer.init)
+            throw Invalid{"a library function pointer read before it is set"};
+        logAccess(base_[node->id], false);
+        const std::string& name = var(node->id).libFunction;
+        if (name == "abs") {
+            const Value v = eval(node->kids[0]);
+            if (v.integer() == -32768)
+                undefined(node->kids[0].get(), node);
+            return makeInteger(Ty::Int, v.integer() < 0 ? -v.integer() : v.integer());
+        }
+        const std::string text = bufferText(node, node->member);
+        if (name == "strlen")
+            return makeInteger(Ty::UInt, static_cast<int64_t>(text.size()));
+        // atoi: as atol (blanks, a sign, decimal digits), the low 16 bits;
+        // a number beyond a long's range is undefined.
+        size_t i = 0;
+        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+            ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        int64_t value = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            value = value * 10 + (text[i] - '0');
+            if (value > 2147483647LL)
+                undefined(node);
+        }
+        return makeInteger(Ty::Int, negative ? -value : value);
+    }
 
     Value call(int id, const std::vector<NodeP>& args, const std::vector<PtrVal>&)
     {
@@ -532,12 +755,22 @@ private:
             return Flow::Normal;
         }
         case SK::TableSet: {
-            Cell& entry = cells_[base_[stmt->counter] + stmt->count];
+            // count -1: a library function pointer.
+            Cell& entry = cells_[base_[stmt->counter] + std::max(0, stmt->count)];
             entry.ptr.cell = stmt->step;
             entry.init = true;
             return Flow::Normal;
         }
         case SK::Block: return execList(stmt->body);
+        case SK::CondWhile:
+            while (eval(stmt->expr).isTrue()) {
+                const Flow flow = execList(stmt->body);
+                if (flow == Flow::Break)
+                    break;
+                if (flow == Flow::Return)
+                    return flow;
+            }
+            return Flow::Normal;
         }
         return Flow::Normal;
     }

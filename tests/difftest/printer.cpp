@@ -3,6 +3,7 @@
 
 #include "tests/difftest/crossing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -75,13 +76,20 @@ public:
         }
         for (const auto& helper : pointerCalls_)
             out_ << helper.second << " *" << helper.first << "(void *p)\n{\n    return p;\n}\n\n";
+        // Functions whose addresses are taken above their definitions are
+        // declared first: those defined after main, and the entries of a
+        // table given them where it is defined.
+        for (size_t f = 0; f < p_.functions.size(); ++f)
+            if (usedFunctions_.count(static_cast<int>(f)) && (p_.functions[f].late || inInitialisedTable(static_cast<int>(f))))
+                out_ << heading(p_.functions[f]) << ";\n";
         for (int g : p_.globals)
             if (usedVars_.count(g))
-                out_ << (p_.vars[g].fixedAddress ? fixedDefinition(g) : declaration(g) + ";") << "\n";
+                out_ << (p_.vars[g].fixedAddress ? fixedDefinition(g) : declaration(g) + initialiser(g) + ";") << "\n";
         out_ << p_.crossing.text;
-        for (size_t f = 0; f < p_.functions.size(); ++f)
-            if (usedFunctions_.count(static_cast<int>(f)))
-                function(p_.functions[f], f + 1 == p_.functions.size());
+        for (bool late : {false, true})
+            for (size_t f = 0; f < p_.functions.size(); ++f)
+                if (usedFunctions_.count(static_cast<int>(f)) && p_.functions[f].late == late)
+                    function(p_.functions[f], f + 1 == p_.functions.size());
         return out_.str();
     }
 
@@ -97,15 +105,23 @@ private:
     {
         std::vector<int> pending{static_cast<int>(p_.functions.size()) - 1};
         while (!pending.empty()) {
-            const int f = pending.back();
-            pending.pop_back();
-            if (!usedFunctions_.insert(f).second)
-                continue;
-            for (int param : p_.functions[f].params)
-                usedVars_.insert(param);
-            std::vector<int> calls;
-            collectList(p_.functions[f].body, calls);
-            pending.insert(pending.end(), calls.begin(), calls.end());
+            while (!pending.empty()) {
+                const int f = pending.back();
+                pending.pop_back();
+                if (!usedFunctions_.insert(f).second)
+                    continue;
+                for (int param : p_.functions[f].params)
+                    usedVars_.insert(param);
+                std::vector<int> calls;
+                collectList(p_.functions[f].body, calls);
+                pending.insert(pending.end(), calls.begin(), calls.end());
+            }
+            // A table given its entries where it is defined names them all.
+            for (int g : p_.globals)
+                if (usedVars_.count(g) && p_.vars[g].kind == VarKind::FuncTable && p_.vars[g].initialised)
+                    for (int entry : p_.tableEntries)
+                        if (!usedFunctions_.count(entry))
+                            pending.push_back(entry);
         }
     }
 
@@ -114,7 +130,14 @@ private:
         if (!node)
             return;
         switch (node->kind) {
-        case NK::Call: calls.push_back(node->id); break;
+        case NK::Call:
+        case NK::SizeofCall: calls.push_back(node->id); break;
+        case NK::Sprintf: usedVars_.insert(node->id); break;
+        case NK::LibCall:
+            usedVars_.insert(node->id);
+            if (node->member >= 0)
+                usedVars_.insert(node->member);
+            break;
         case NK::TableCall:
         case NK::VarRef:
         case NK::Elem1:
@@ -138,7 +161,8 @@ private:
                 usedVars_.insert(s->counter);
             if (s->kind == SK::TableSet) {
                 usedVars_.insert(s->counter);
-                calls.push_back(s->step);
+                if (s->count >= 0)
+                    calls.push_back(s->step);
             }
             collectList(s->body, calls);
             collectList(s->orelse, calls);
@@ -164,8 +188,44 @@ private:
         case VarKind::ScalarPtr: return type + " *" + v.name;
         case VarKind::StructPtr: return tag + "*" + v.name;
         case VarKind::FuncTable: return "int (*" + v.name + "[" + std::to_string(v.n) + "])()";
+        case VarKind::LibPtr: return std::string(v.libFunction == "strlen" ? "unsigned" : "int") + " (*" + v.name + ")()";
         }
         return "";
+    }
+
+    bool inInitialisedTable(int f) const
+    {
+        for (int g : p_.globals)
+            if (p_.vars[g].kind == VarKind::FuncTable && p_.vars[g].initialised && usedVars_.count(g))
+                return std::find(p_.tableEntries.begin(), p_.tableEntries.end(), f) != p_.tableEntries.end();
+        return false;
+    }
+
+    // " = value" of a global given its value where it is defined.
+    std::string initialiser(int id) const
+    {
+        const Var& v = p_.vars[id];
+        if (!v.initialised)
+            return "";
+        if (v.kind == VarKind::LibPtr)
+            return " = " + v.libFunction;
+        std::string text = " = {";
+        for (size_t i = 0; i < p_.tableEntries.size(); ++i)
+            text += (i ? ", " : " ") + p_.functions[p_.tableEntries[i]].name;
+        return text + " }";
+    }
+
+    std::string heading(const Function& f) const
+    {
+        std::string text = f.xmemFiller >= 0 ? "xmem " : "";
+        if (f.returnsStruct >= 0)
+            text += "struct " + p_.structs[f.returnsStruct].tag;
+        else
+            text += f.returnsVoid ? std::string("void") : typeName(f.ret, false);
+        text += " " + f.name + "(";
+        for (size_t i = 0; i < f.params.size(); ++i)
+            text += (i ? ", " : "") + declaration(f.params[i]);
+        return text + ")";
     }
 
     // A global that lies at a fixed address: its name stands for the cast
@@ -203,11 +263,12 @@ private:
     void function(const Function& f, bool isMain)
     {
         if (f.xmemFiller >= 0)
-            out_ << fillerText("fill" + f.name, f.xmemFiller) << "xmem ";
-        out_ << (f.returnsVoid ? std::string("void") : typeName(f.ret, false)) << " " << f.name << "(";
-        for (size_t i = 0; i < f.params.size(); ++i)
-            out_ << (i ? ", " : "") << declaration(f.params[i]);
-        out_ << ")\n{\n";
+            out_ << fillerText("fill" + f.name, f.xmemFiller);
+        out_ << heading(f) << "\n{\n";
+        if (f.returnsStruct >= 0) {
+            structReturningBody(f);
+            return;
+        }
         for (int local : f.locals)
             if (usedVars_.count(local))
                 out_ << "    " << declaration(local) << ";\n";
@@ -219,11 +280,26 @@ private:
         out_ << "}\n\n";
     }
 
+    // A function named only inside sizeof: were it ever called, the
+    // checksum would show it.
+    void structReturningBody(const Function& f)
+    {
+        const StructDef& def = p_.structs[f.returnsStruct];
+        out_ << "    struct " << def.tag << " r;\n\n";
+        const std::string& ck = p_.vars[p_.globals[0]].name;
+        out_ << "    " << ck << " = " << ck << " * 31u + (unsigned)" << p_.vars[f.params[0]].name << ";\n";
+        for (const Member& m : def.members)
+            for (int k = 0; k < std::max(1, m.length); ++k)
+                out_ << "    r." << m.name << (m.length ? "[" + std::to_string(k) + "]" : "") << " = 0;\n";
+        out_ << "    return r;\n}\n\n";
+    }
+
     // --- Expressions --------------------------------------------------------------------
 
     static bool isLeaf(const NodeP& n)
     {
-        return n->kind == NK::Const || n->kind == NK::Read || n->kind == NK::Call || n->kind == NK::TableCall;
+        return n->kind == NK::Const || n->kind == NK::Read || n->kind == NK::Call || n->kind == NK::TableCall ||
+               n->kind == NK::SizeofCall || n->kind == NK::Bit || n->kind == NK::Sprintf || n->kind == NK::LibCall;
     }
 
     std::string operand(const NodeP& n) { return isLeaf(n) ? expr(n) : "(" + expr(n) + ")"; }
@@ -297,6 +373,12 @@ private:
         }
         case NK::Comma: return expr(n->kids[0]) + ", " + expr(n->kids[1]);
         case NK::PtrDiff: return pointer(n->kids[0]) + " - " + pointer(n->kids[1]);
+        case NK::SizeofCall: return "sizeof(" + p_.functions[n->id].name + arguments(n->kids, 0, &p_.functions[n->id]) + ")";
+        case NK::Bit: return n->op + "(&" + designator(n->kids[0]) + ", " + expr(n->kids[1]) + ")";
+        case NK::Sprintf:
+            return "sprintf(" + p_.vars[n->id].name + ", \"" + n->op + "\", " + expr(n->kids[0]) + ")";
+        case NK::LibCall:
+            return p_.vars[n->id].name + "(" + (n->kids.empty() ? p_.vars[n->member].name : expr(n->kids[0])) + ")";
         default: return designator(n);
         }
     }
@@ -385,8 +467,12 @@ private:
             break;
         }
         case SK::TableSet:
-            line(depth, counter + "[" + count + "] = " + p_.functions[s.step].name + ";");
+            if (s.count < 0)
+                line(depth, counter + " = " + p_.vars[s.counter].libFunction + ";");
+            else
+                line(depth, counter + "[" + count + "] = " + p_.functions[s.step].name + ";");
             break;
+        case SK::CondWhile: block("while (" + expr(s.expr) + ")", s.body, depth); break;
         case SK::Block:
             if (!s.body.empty())
                 block("", s.body, depth);

@@ -23,6 +23,7 @@ enum class VarKind : uint8_t {
     ScalarPtr,     // ty *
     StructPtr,     // struct s *
     FuncTable,     // int (*[n])(), every entry int f(int, int)
+    LibPtr,        // int (*)() (unsigned for strlen): a pointer to the library function libFunction
 };
 
 struct Member {
@@ -49,6 +50,10 @@ struct Var {
     // Non-zero: a global array or structure that lies at this address of the
     // result page and is named through a cast of it ("#define NAME (cast)").
     uint16_t fixedAddress = 0;
+    // A global that is given its value where it is defined (a function table
+    // or a library function pointer), so it lies in the constants.
+    bool initialised = false;
+    std::string libFunction;   // LibPtr: "atoi", "abs" or "strlen"
     int cells(const std::vector<StructDef>& structs) const;
 };
 
@@ -85,6 +90,13 @@ enum class NK : uint8_t {
                   // ty, prefix (plain char) or member (structure id, else -1): what it points at
     // Scalar expressions on pointers
     PtrDiff,      // int: kids[0] - kids[1], two pointers into one object
+    // Forms of the dialect and its library
+    SizeofCall,   // unsigned: sizeof a call of function id with the arguments kids (never run)
+    Bit,          // op "BIT" (unsigned), "SET" or "RES" (void, a whole statement);
+                  // kids[0]: an integer lvalue whose address is passed, kids[1]: the bit number
+    Sprintf,      // int: sprintf(buffer var id, op (the format), kids[0])
+    LibCall,      // through the LibPtr var id: atoi and strlen of the print buffer (member: its
+                  // var id), abs of kids[0]
 };
 
 struct Node {
@@ -120,6 +132,7 @@ enum class SK : uint8_t {
     Result,    // *(ty *)(0xB000 + offset) = expr
     TableSet,  // the table (counter) entry count = the function step
     Block,     // body
+    CondWhile, // while (expr) body: a condition that counts its own variables (x++ < y--)
 };
 
 struct Stmt;
@@ -163,6 +176,12 @@ struct Function {
     std::vector<int> locals; // var ids
     std::vector<StmtP> body;
     int xmemFiller = -1;     // -1: in root code; else in xmem behind a filler of that many bytes
+    // Defined after main (a table entry), declared by a prototype before the
+    // globals: its address is taken above its definition.
+    bool late = false;
+    // >= 0: returns a structure of this id; it is only named inside sizeof,
+    // never called, and its body only marks ck if it ever ran.
+    int returnsStruct = -1;
 };
 
 // Code placed across the crossing from one page of the xmem window to the
@@ -187,6 +206,7 @@ struct Program {
     std::vector<int> globals;     // var ids, in declaration order
     std::vector<Function> functions;   // main last; each calls only earlier ones
     std::vector<int> tableEntries;     // function ids the table holds, in order
+    int printBuffer = -1;              // the char array sprintf writes, atoi and strlen read; -1: none
     bool useIx = false;
     CrossingCode crossing;
 };

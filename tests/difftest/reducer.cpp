@@ -34,7 +34,7 @@ bool hasLooseJump(const std::vector<StmtP>& list, bool breaks, bool continues)
     for (const StmtP& s : list) {
         if ((breaks && s->kind == SK::Break) || (continues && s->kind == SK::Continue))
             return true;
-        const bool loop = s->kind == SK::For || s->kind == SK::While || s->kind == SK::DoWhile;
+        const bool loop = s->kind == SK::For || s->kind == SK::While || s->kind == SK::DoWhile || s->kind == SK::CondWhile;
         const bool innerBreaks = breaks && !loop && s->kind != SK::Switch;
         const bool innerContinues = continues && !loop;
         if (hasLooseJump(s->body, innerBreaks, innerContinues) || hasLooseJump(s->orelse, innerBreaks, innerContinues))
@@ -57,6 +57,7 @@ bool liftedBody(const Stmt& s, bool otherArm, std::vector<StmtP>& out)
     case SK::For:
     case SK::While:
     case SK::DoWhile:
+    case SK::CondWhile:
         if (otherArm || hasLooseJump(s.body, true, true))
             return false;
         out = s.body;
@@ -119,8 +120,10 @@ private:
             case NK::PtrDiff: kidScalar = false; break;
             case NK::Assign:
             case NK::Member:
+            case NK::Bit:
             case NK::Deref: kidScalar = i > 0; break;
-            case NK::Call: kidScalar = p_.vars[p_.functions[n.id].params[i]].kind == VarKind::Scalar; break;
+            case NK::Call:
+            case NK::SizeofCall: kidScalar = p_.vars[p_.functions[n.id].params[i]].kind == VarKind::Scalar; break;
             default: break;
             }
             visit(n.kids[i], kidScalar);
@@ -142,7 +145,11 @@ bool isScalarExpression(const Node& n)
     case NK::Assign:
     case NK::IncDec:
     case NK::PtrDiff:
-    case NK::Comma: return true;
+    case NK::Comma:
+    case NK::SizeofCall:
+    case NK::Bit:
+    case NK::Sprintf:
+    case NK::LibCall: return true;
     default: return false;
     }
 }
@@ -277,7 +284,8 @@ private:
                 convert(replacements.back()->value, node.ty, v);
                 replacements.back() = makeConst(v);
             }
-            if (node.kind != NK::Read && node.kind != NK::Call && node.kind != NK::TableCall)
+            if (node.kind != NK::Read && node.kind != NK::Call && node.kind != NK::TableCall && node.kind != NK::Bit &&
+                node.kind != NK::SizeofCall && node.kind != NK::Sprintf)
                 for (const NodeP& kid : node.kids)
                     if (isScalarExpression(*kid) && kid->ty == node.ty && node.kind != NK::Assign && node.kind != NK::IncDec)
                         replacements.push_back(kid);
