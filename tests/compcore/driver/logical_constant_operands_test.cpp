@@ -3,9 +3,10 @@
 // comparison, "~" and "-" of a comparison, "!x", a char, int, long and
 // float variable, calls and a post-increment. Each is used as a value
 // (stored in a char, an int and a long, in a compound assignment, in
-// arithmetic) and as a condition (of an if and of "?:"). One generated
-// program per use; the host works out what C gives: 0 or 1, and whether
-// the operand ran, which it must not when a constant on the left decides.
+// arithmetic) and as a condition (of an if, of "?:", and compared in an
+// if). One generated program per use; the host works out what C gives: 0
+// or 1, and whether the operand ran, which it must not when a constant on
+// the left decides.
 #include "tests/compcore/driver/driver_fixture.h"
 
 #include "compcore/base/target_cpu.h"
@@ -82,6 +83,9 @@ const Use kUses[] = {
     {"if", "", "    if (%s)\n        ri = 5;\n    else\n        ri = 9;\n", "ri", "int", 2,
      [](int t) { return t ? 5L : 9L; }},
     {"conditional", "", "    ri = (%s) ? 5 : 9;\n", "ri", "int", 2, [](int t) { return t ? 5L : 9L; }},
+    // A condition whose root is a comparison branches on the flags.
+    {"compared", "", "    if ((%s) == 1)\n        ri = 5;\n    else\n        ri = 9;\n", "ri", "int", 2,
+     [](int t) { return t ? 5L : 9L; }},
 };
 
 struct ExpectedBytes {
