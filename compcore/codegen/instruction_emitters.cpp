@@ -150,6 +150,9 @@ void emitNegInt()
     } else {
         emitAsmLine("call c_neg");
     }
+    // The negation of a truth value (0 or 1) is 0 or -1, no truth value:
+    // a test of it tests it afresh.
+    forgetBooleanResult();
 }
 
 void emitNotInt()
@@ -169,11 +172,28 @@ void emitComInt()
     } else {
         emitAsmLine("call c_com");
     }
+    // The complement of a truth value (0 or 1) is -1 or -2, no truth value.
+    forgetBooleanResult();
 }
 
-void emitComLong() { emitAsmLine("call L_com"); }
-void emitNegLong() { emitAsmLine("call L_neg"); }
-void emitNegFloat() { emitAsmLine("call F_neg"); }
+void emitComLong()
+{
+    emitAsmLine("call L_com");
+    forgetBooleanResult();
+}
+
+void emitNegLong()
+{
+    emitAsmLine("call L_neg");
+    forgetBooleanResult();
+}
+
+void emitNegFloat()
+{
+    emitAsmLine("call F_neg");
+    forgetBooleanResult();
+}
+
 void emitNotLong() { emitAsmLine("call L_not"); }
 void emitNotFloat() { emitAsmLine("call F_not"); }
 

@@ -126,6 +126,12 @@ void compileArithmeticUnary(object& op)
     if (isLongOrFloat(op) && operation != '+' && gPendingPush.operand && gPendingPush.operand != &op)
         flushPendingPush();
     moveToPrimary(op);
+    // A comparison's operand may say its truth is in the flags: that truth
+    // is no longer the value once "-" or "~" has changed it.
+    if (operation == '-' || operation == '~') {
+        op.resultInFlags = 0;
+        op.flagSense = 0;
+    }
     if (isLongOrFloat(op)) {
         const bool isFloat = op.type == kTypeFloat;
         switch (operation) {
