@@ -6,6 +6,7 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/asm/line_assembler.h"
+#include "compcore/base/holding.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_interface.h"
@@ -410,15 +411,6 @@ void compileName(object& op, const char* name)
     op.addressable = (entry->flags & kSymbolModifiableBit) != 0;
 }
 
-// Clears the suspended bracket check on every exit of the primary level.
-class ResumeBracketCheck {
-public:
-    ResumeBracketCheck() = default;
-    ~ResumeBracketCheck() { gSuspendBracketCheck = 0; }
-    ResumeBracketCheck(const ResumeBracketCheck&) = delete;
-    ResumeBracketCheck& operator=(const ResumeBracketCheck&) = delete;
-};
-
 }  // namespace
 
 symbol* findMember(int32_t tag, const char* name)
@@ -524,7 +516,10 @@ void compilePostfixOperators(object& op)
 
 void compilePrimary(object& op, int flag, const ConditionNode* node)
 {
-    ResumeBracketCheck resume;
+    // Bracket tracking leaves the primary as it found it: while an argument
+    // list is read a second time (the bit built-ins' check) it stays off
+    // through all of its operands, so each bracket is tracked once.
+    const Holding<uint8_t> brackets(gSuspendBracketCheck, gSuspendBracketCheck);
     skipBlanks();
     if (flag == 1 || *gSourceCursor == '(') {
         if (flag == 0)

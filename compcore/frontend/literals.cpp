@@ -2,6 +2,7 @@
 #include "compcore/frontend/literals.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/holding.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/prototype_records.h"
@@ -344,7 +345,8 @@ bool compileCharLiteral(object& op)
     if (*gSourceCursor != '\'')
         return false;
     takeSourceChar();
-    gSuspendBracketCheck = 1;
+    // Put back as found: the literal may stand in text read a second time.
+    const Holding<uint8_t> untracked(gSuspendBracketCheck, 1);
     const int16_t value = readLiteralChar();
     buildObject(op, kLocConstant, kTypeChar, 0, nullptr, value, nullptr, 0, 0);
     skipSpacesInLine();
@@ -352,7 +354,6 @@ bool compileCharLiteral(object& op)
         takeSourceChar();
     else
         reportExpectedChar('\'');
-    gSuspendBracketCheck = 0;
     return true;
 }
 
@@ -363,7 +364,8 @@ bool compileNumberOrCharLiteral(object& op)
 
 char* readTextUntil(char* buffer, int16_t size, char end)
 {
-    gSuspendBracketCheck = 1;
+    // Put back as found: the text may stand in text read a second time.
+    const Holding<uint8_t> untracked(gSuspendBracketCheck, 1);
     char* out = buffer;
     int room = size - 1;   // the terminating zero has its place
     bool reported = false;
@@ -402,7 +404,6 @@ char* readTextUntil(char* buffer, int16_t size, char end)
     if (end != 0 && *gSourceCursor != 0)
         takeSourceChar();
     *out++ = 0;
-    gSuspendBracketCheck = 0;
     return out;
 }
 
