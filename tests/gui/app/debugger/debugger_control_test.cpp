@@ -261,6 +261,9 @@ TEST_F(StopTest, AStopWithoutSourceLeavesTheEditorsAndRefreshesTheWindows)
     frame->editor()->watchLists().watches.insert(-1, "x");
     openDebugWindows();
     gTargetRegisters.pc = makeAddr24(0, 0x0100);   // no statement there
+    // The link counts each stop report before the stop chain runs: a block
+    // shown again at the same stop replaces that stop's block.
+    ++gTcState.stopsReported;
     onTargetStopped(0x02);
     EXPECT_TRUE(colouredStretches(*frame->editor()).empty());
     EXPECT_FALSE(window_->executionShown);
@@ -270,6 +273,7 @@ TEST_F(StopTest, AStopWithoutSourceLeavesTheEditorsAndRefreshesTheWindows)
 
     // The same with a statement: its editor shows it.
     gTargetRegisters.pc = makeAddr24(0, 0x4000);
+    ++gTcState.stopsReported;
     onTargetStopped(0x02);
     EXPECT_EQ(colouredStretches(*frame->editor()).size(), 1u);
     EXPECT_EQ(window_->executionPos, textPosition(3, 4));
