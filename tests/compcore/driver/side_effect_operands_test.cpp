@@ -560,11 +560,14 @@ public:
             const TypeRow& t = kTypes[i];
             const std::string n = std::to_string(i);
             head += std::string(t.name) + " gb" + n + ", pb" + n + ";\nstruct Holder" + n + " {\n    char before;\n    " +
-                    t.name + " x;\n} t" + n + ";\n" + t.name + " up" + n + "(" + t.name + " v)\n{\n    return v + 1;\n}\n\n";
+                    t.name + " x;\n} t" + n + ";\n" + t.name + " gd" + n + ", *pd" + n + ";\n" + t.name + " up" + n + "(" + t.name + " v)\n{\n    return v + 1;\n}\n\n";
         }
         head += std::string(lt_.name) + " ga, pa, gd;\nstruct Holder {\n    char before;\n    " + lt_.name +
                 " x;\n} s;\nint ci;\nlong cl;\n\n";
-        return head + body_ + "int main()\n{\n" + calls_ + "    return 0;\n}\n";
+        std::string main = "int main()\n{\n";
+        for (int i = 0; i < static_cast<int>(std::size(kTypes)); ++i)
+            main += "    pd" + std::to_string(i) + " = &gd" + std::to_string(i) + ";\n";
+        return head + body_ + main + calls_ + "    return 0;\n}\n";
     }
 
     const std::vector<ExpectedBytes>& expected() const { return expected_; }
@@ -651,8 +654,9 @@ private:
         return "    " + n.left + " = " + number(lt_, lt_.left) + ";\n    " + n.right + " = " + number(rt, rt.right) + ";\n";
     }
 
-    // "ro = L op R", or with `compound` "gd += L op R" (|= for an integer
-    // gd beside "|"): gd starts as the left's start value.
+    // "ro = L op R", or with `compound` "gd += L op R" (|= beside "|"), gd
+    // of the left's type or one of the right's type through a pointer,
+    // starting as its type's left value.
     void addOperatorCase(const Form& left, const Form& right, const TypeRow& rt, const TypeRow& ot, const std::string& op,
                          int rightType, bool compound)
     {
@@ -668,16 +672,21 @@ private:
                       truth ? "int" : ot.operation, result, l, r, expression);
             return;
         }
-        // gd op= value: gd and the value meet in their common type.
-        const std::string assign = op == "|" && !lt_.isFloat ? "|" : "+";
-        const TypeRow& ct = ot;   // never narrower than the left's promoted type
+        // The target meets the value in their common type, the operation's.
+        // Every other target is one of the right's type reached through a
+        // pointer, so that its address waits in HL while the value is worked
+        // out.
+        const bool throughPointer = caseCount_ % 2 == 0;
+        const TypeRow& tt = throughPointer ? rt : lt_;
+        const std::string target = throughPointer ? "(*pd" + std::to_string(rightType) + ")" : "gd";
+        const std::string assign = op == "|" ? "|" : "+";
         double d, v, combined, stored;
-        if (!convertTo(ct, lt_.left, d) || !convertTo(ct, result, v) || !operate(ct, assign, d, v, combined) ||
-            !convertTo(lt_, combined, stored, ct.isFloat))
+        if (!convertTo(ot, tt.left, d) || !convertTo(ot, result, v) || !operate(ot, assign, d, v, combined) ||
+            !convertTo(tt, combined, stored, ot.isFloat))
             return;
-        const std::string text = "gd " + assign + "= " + expression;
-        body_ += reset(n, rt) + "    gd = " + number(lt_, lt_.left) + ";\n    " + text + ";\n";
-        storeCase(n, rt, "gd", lt_.size, lt_.isFloat, lt_.name, stored, l, r, text);
+        const std::string text = target + " " + assign + "= " + expression;
+        body_ += reset(n, rt) + "    " + target + " = " + number(tt, tt.left) + ";\n    " + text + ";\n";
+        storeCase(n, rt, target, tt.size, tt.isFloat, tt.name, stored, l, r, text);
     }
 
     void addIfCase(const Form& left, const Form& right, const TypeRow& rt, const TypeRow& ot, const std::string& op,
