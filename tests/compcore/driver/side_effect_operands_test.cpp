@@ -562,7 +562,7 @@ public:
             head += std::string(t.name) + " gb" + n + ", pb" + n + ";\nstruct Holder" + n + " {\n    char before;\n    " +
                     t.name + " x;\n} t" + n + ";\n" + t.name + " gd" + n + ", *pd" + n + ";\n" + t.name + " up" + n + "(" + t.name + " v)\n{\n    return v + 1;\n}\n\n";
         }
-        head += std::string(lt_.name) + " ga, pa, gd;\nstruct Holder {\n    char before;\n    " + lt_.name +
+        head += std::string(lt_.name) + " ga, pa;\nstruct Holder {\n    char before;\n    " + lt_.name +
                 " x;\n} s;\nint ci;\nlong cl;\n\n";
         std::string main = "int main()\n{\n";
         for (int i = 0; i < static_cast<int>(std::size(kTypes)); ++i)
@@ -654,9 +654,8 @@ private:
         return "    " + n.left + " = " + number(lt_, lt_.left) + ";\n    " + n.right + " = " + number(rt, rt.right) + ";\n";
     }
 
-    // "ro = L op R", or with `compound` "gd += L op R" (|= beside "|"), gd
-    // of the left's type or one of the right's type through a pointer,
-    // starting as its type's left value.
+    // "ro = L op R", or with `compound` "(*pd) += L op R" (|= beside "|"),
+    // the target starting as its type's left value.
     void addOperatorCase(const Form& left, const Form& right, const TypeRow& rt, const TypeRow& ot, const std::string& op,
                          int rightType, bool compound)
     {
@@ -673,12 +672,12 @@ private:
             return;
         }
         // The target meets the value in their common type, the operation's.
-        // Every other target is one of the right's type reached through a
-        // pointer, so that its address waits in HL while the value is worked
-        // out.
-        const bool throughPointer = caseCount_ % 2 == 0;
-        const TypeRow& tt = throughPointer ? rt : lt_;
-        const std::string target = throughPointer ? "(*pd" + std::to_string(rightType) + ")" : "gd";
+        // It is reached through a pointer, so that its address waits in HL
+        // while the value is worked out; it has the right's type and the
+        // left's in turn.
+        const bool rightsType = caseCount_ % 2 == 0;
+        const TypeRow& tt = rightsType ? rt : lt_;
+        const std::string target = "(*pd" + std::to_string(rightsType ? rightType : leftType_) + ")";
         const std::string assign = op == "|" ? "|" : "+";
         double d, v, combined, stored;
         if (!convertTo(ot, tt.left, d) || !convertTo(ot, result, v) || !operate(ot, assign, d, v, combined) ||
