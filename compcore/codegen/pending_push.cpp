@@ -35,14 +35,12 @@ void flushPendingPush()
 
 namespace {
 
-// Reading the value at the address in HL passes through A: a word on the
-// Z180 (its bytes are gathered in A), a long or a float (read by a routine).
-// A char is read into A on both CPUs and is no concern here: it is pushed as
-// its value only by a move that does not hold a char in A.
+// Reading the value at the address in HL passes through A: a char on both
+// CPUs, a word on the Z180 (its bytes are gathered in A), a long or a float
+// (read by a routine). Only the maker's CPU reads a word into HL directly.
 bool valueReadPassesA(const object& op)
 {
-    const int32_t size = operandSize(op, 0);
-    return size == 4 || (size == 2 && gTargetCpuFlag != 1);
+    return !(operandSize(op, 0) == 2 && gTargetCpuFlag == 1);
 }
 
 }  // namespace
