@@ -182,7 +182,7 @@ void convertInRegisters(object& op, int32_t targetType, int flags)
     // A long or float held beside an operand waiting in HL is converted by
     // code that uses HL: the waiting operand is pushed first.
     if (gPendingPush.operand && gPendingPush.operand != &op)
-        flushPendingPush();
+        flushPendingPushBeside(op);
     // The converted value is no truth value in HL or in the flags any more:
     // a test of it tests it afresh.
     forgetBooleanResult();

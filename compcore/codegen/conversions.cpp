@@ -330,7 +330,7 @@ void loadForRegisterConversion(ConvertAValue& conversion)
     if (pending && pending != &op) {
         const bool lvalueBusy = gPendingPush.mode == 0 && pending->isLvalue;
         if (analyseCollision(*pending, destination, lvalueBusy).collides)
-            flushPendingPush();
+            flushPendingPushBeside(op);
     }
     moveToPrimary(op);
 }

@@ -19,6 +19,10 @@ extern PendingPush gPendingPush;
 void setPendingPush(object& op, uint16_t mode);
 // Pushes the pending operand now (nothing when none).
 void flushPendingPush();
+// Pushes the pending operand now, before the held operand is moved: a char
+// value the held operand keeps in A survives the read of a pending lvalue's
+// value that passes through A.
+void flushPendingPushBeside(const object& held);
 // The pending operand (or null); forgets it when it is the given one.
 object* cancelPendingPush(object* op);
 // Pushes the operand held in the primary register; 603 when another

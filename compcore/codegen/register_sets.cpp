@@ -172,6 +172,10 @@ PreventRegisterCollision::PreventRegisterCollision(const PrimaryRegister& writte
     const object* pending = gPendingPush.operand;
     if (pending && pending != mover &&
         (analyseCollision(*pending, written, false).collides || pendingValueLoadMeets(*pending, written) ||
-         pendingCharPushMeets(*pending, written)))
-        flushPendingPush();
+         pendingCharPushMeets(*pending, written))) {
+        if (mover)
+            flushPendingPushBeside(*mover);
+        else
+            flushPendingPush();
+    }
 }

@@ -214,7 +214,18 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
     }
     bool rightDone = false;
     if (left.location == kLocPrimary) {
+        // Widening the left value to four bytes writes BC:DE, where a right
+        // value of four bytes is held (a char in A or an int in HL made
+        // long or float beside a long): the right goes to the stack first
+        // when they meet. A narrower right value waits in A or HL and is
+        // kept by the moves that wrote them.
+        const bool rightHeld = rightKind != kInPlace && wideColumn(resultType) >= 0 &&
+                               right.location == kLocPrimary && !right.isLvalue;
+        if (rightHeld)
+            setPendingPush(right, 0);
         convertOperand(left, type, false, kFlowFlags);
+        if (rightHeld)
+            cancelPendingPush(&right);
     } else {
         if (left.location == kLocStack) {
             convertOperand(right, type, false, kFlowFlags);

@@ -18,6 +18,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +63,7 @@ const TypeRow kTypes[] = {
 };
 
 // What a form does to its object and what it yields.
-enum class Effect { PostInc, PostDec, PreInc, PreDec, Assign, AddAssign, SubAssign, Call, Negate, Cast };
+enum class Effect { PostInc, PostDec, PreInc, PreDec, Assign, AddAssign, SubAssign, Call, Negate, Cast, Constant };
 
 struct Form {
     const char* text;   // %s is the object, %k the constant
@@ -132,6 +134,7 @@ double applyForm(const TypeRow& t, Effect effect, double& object, double constan
     case Effect::Call: return toObject(t, object + 1);
     case Effect::Negate: return -object;
     case Effect::Cast: return toObject(t, t.castValue);
+    case Effect::Constant: return constant;
     }
     return 0;
 }
@@ -415,7 +418,9 @@ std::string hexBytes(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-class SideEffectOperandTest : public DriverTest, public testing::WithParamInterface<Case> {
+// Compiles a generated program for one CPU and setting, runs it and
+// compares every case's bytes with C's.
+class OperandProgramTest : public DriverTest {
 protected:
     void SetUp() override
     {
@@ -425,7 +430,48 @@ protected:
         for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
             folder_.copyIn(kit + bios, std::string("bios\\") + bios);
     }
+
+    // Compiles the program, runs it and compares every case's bytes.
+    void runAndCompare(const std::string& source, const std::vector<ExpectedBytes>& expected, int cpu,
+                       bool ideSettings)
+    {
+        folder_.addFile("sides.c", source);
+
+        CompileFileOptions options;
+        options.cpu = cpu;
+        options.ideSettings = ideSettings;
+        options.libDir = folder_.file("Lib.dir");
+        options.bios = folder_.file(cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
+        options.program = folder_.file("sides.c");
+        std::vector<std::string> lines;
+        ASSERT_EQ(compileFileToImages(options, lines), kCompileClean) << (lines.empty() ? "" : lines.front());
+
+        const std::string bytes = fileBytes(folder_.file("sides.BDL"));
+        ASSERT_FALSE(bytes.empty());
+        sim::Simulator simulator(cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
+        simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
+        simulator.regs().pc = 0;
+        const sim::SimStop stop = simulator.run(kStepLimit);
+        ASSERT_EQ(stop.reason, sim::StopReason::Exit)
+            << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
+
+        int wrong = 0;
+        for (const ExpectedBytes& e : expected) {
+            std::vector<uint8_t> actual;
+            for (size_t i = 0; i < e.bytes.size(); ++i)
+                actual.push_back(simulator.peek8(static_cast<uint16_t>(kResultArea + e.offset + i)));
+            if (actual != e.bytes) {
+                ++wrong;
+                ADD_FAILURE() << e.text << ": value, left and right object " << hexBytes(actual) << "where C gives "
+                              << hexBytes(e.bytes);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << expected.size() << " cases";
+    }
 };
+
+class SideEffectOperandTest : public OperandProgramTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(SideEffectOperandTest, EveryCaseGivesWhatCGives)
 {
@@ -435,42 +481,284 @@ TEST_P(SideEffectOperandTest, EveryCaseGivesWhatCGives)
     for (int i = 0; i < leftCount; ++i)
         builder.addLeftForm(i);
     ASSERT_TRUE(builder.fitsResultArea()) << "the results outgrow the result area";
-    const std::string source = builder.program(leftCount);
-    folder_.addFile("sides.c", source);
-
-    CompileFileOptions options;
-    options.cpu = GetParam().cpu;
-    options.ideSettings = GetParam().ideSettings;
-    options.libDir = folder_.file("Lib.dir");
-    options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
-    options.program = folder_.file("sides.c");
-    std::vector<std::string> lines;
-    ASSERT_EQ(compileFileToImages(options, lines), kCompileClean) << (lines.empty() ? "" : lines.front());
-
-    const std::string bytes = fileBytes(folder_.file("sides.BDL"));
-    ASSERT_FALSE(bytes.empty());
-    sim::Simulator simulator(GetParam().cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
-    simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
-    simulator.regs().pc = 0;
-    const sim::SimStop stop = simulator.run(kStepLimit);
-    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
-        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
-
-    int wrong = 0;
-    for (const ExpectedBytes& e : builder.expected()) {
-        std::vector<uint8_t> actual;
-        for (size_t i = 0; i < e.bytes.size(); ++i)
-            actual.push_back(simulator.peek8(static_cast<uint16_t>(kResultArea + e.offset + i)));
-        if (actual != e.bytes) {
-            ++wrong;
-            ADD_FAILURE() << e.text << ": value, left and right object " << hexBytes(actual) << "where C gives "
-                          << hexBytes(e.bytes);
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "of " << builder.expected().size() << " cases";
+    runAndCompare(builder.program(leftCount), builder.expected(), GetParam().cpu, GetParam().ideSettings);
 }
 
 INSTANTIATE_TEST_SUITE_P(SideEffects, SideEffectOperandTest, testing::ValuesIn(allCases()), caseName);
+
+// --- Operands of two types: the left operand of one type, the right one of
+// another, so that one of them is widened to the operation's type (a char
+// or an int beside a long, any integer beside a float) while the other one
+// waits; and the same pair as the right side of a compound assignment to a
+// third object of the left operand's type.
+
+// The right forms of a mixed pair: the forms above and a plain constant.
+const Form kMixedRightForms[] = {
+    {"%s++", Effect::PostInc}, {"%s--", Effect::PostDec},     {"++%s", Effect::PreInc},
+    {"--%s", Effect::PreDec},  {"(%s = %k)", Effect::Assign}, {"(%s -= %k)", Effect::SubAssign},
+    {"up(%s)", Effect::Call},  {"-%s", Effect::Negate},       {"(%t)%c", Effect::Cast},
+    {"%k", Effect::Constant},
+};
+
+// The row of the type an operand of row `type` works in.
+int operationRow(int type) { return type == 0 ? 1 : type; }
+
+// The value v converted to row `to`'s type; false when C leaves the
+// conversion undefined (a float whose whole part is out of the integer
+// type's range). An integer value wraps to the type's width.
+bool convertTo(const TypeRow& to, double v, double& out, bool fromFloat = false)
+{
+    if (to.isFloat) {
+        out = static_cast<float>(v);
+        return true;
+    }
+    const double whole = std::trunc(v);
+    if (fromFloat) {
+        const double high = to.size == 1 ? 256.0 : to.size == 2 ? 32768.0 : 2147483648.0;
+        const double low = to.size == 1 ? 0.0 : -high;
+        if (whole < low || whole >= high)
+            return false;
+    }
+    out = toObject(to, whole);
+    return true;
+}
+
+class MixedProgramBuilder {
+public:
+    explicit MixedProgramBuilder(int leftType) : leftType_(leftType), lt_(kTypes[leftType]) {}
+
+    // Every case of one left form beside the right forms of one other type.
+    void addPair(int leftIndex, int rightType)
+    {
+        const TypeRow& rt = kTypes[rightType];
+        const TypeRow& ot = kTypes[std::max(operationRow(leftType_), operationRow(rightType))];
+        const std::string r = std::to_string(rightType);
+        body_ += "void mix" + std::to_string(leftIndex) + "_" + r + "()\n{\n    " + lt_.name + " a, *p;\n    " +
+                 rt.name + " b, *q;\n    int ri;\n    " + ot.operation + " ro;\n\n    p = &pa;\n    q = &pb" + r +
+                 ";\n    " + rt.castSource + " = " + rt.castText + ";\n";
+        const Form& left = kLeftForms[leftIndex];
+        const int rightCount = static_cast<int>(std::size(kMixedRightForms));
+        for (int rightIndex = 0; rightIndex < rightCount; ++rightIndex) {
+            const Form& right = kMixedRightForms[rightIndex];
+            const int operatorCount = ot.isFloat ? static_cast<int>(std::size(kFloatOperators))
+                                                 : static_cast<int>(std::size(kIntegerOperators));
+            const int turn = leftIndex + rightIndex + rightType;
+            const char* op = ot.isFloat ? kFloatOperators[turn % operatorCount] : kIntegerOperators[turn % operatorCount];
+            addOperatorCase(left, right, rt, ot, op, rightType, false);
+            addOperatorCase(left, right, rt, ot, ot.isFloat ? "-" : turn % 2 ? "|" : "-", rightType, true);
+            if (turn % 2 == 0)
+                addIfCase(left, right, rt, ot, kConditionOperators[turn / 2 % 4], rightType);
+        }
+        body_ += "}\n\n";
+        calls_ += "    mix" + std::to_string(leftIndex) + "_" + r + "();\n";
+    }
+
+    std::string program() const
+    {
+        std::string head;
+        for (int i = 0; i < static_cast<int>(std::size(kTypes)); ++i) {
+            const TypeRow& t = kTypes[i];
+            const std::string n = std::to_string(i);
+            head += std::string(t.name) + " gb" + n + ", pb" + n + ";\nstruct Holder" + n + " {\n    char before;\n    " +
+                    t.name + " x;\n} t" + n + ";\n" + t.name + " gd" + n + ", *pd" + n + ";\n" + t.name + " up" + n + "(" + t.name + " v)\n{\n    return v + 1;\n}\n\n";
+        }
+        head += std::string(lt_.name) + " ga, pa;\nstruct Holder {\n    char before;\n    " + lt_.name +
+                " x;\n} s;\nint ci;\nlong cl;\n\n";
+        std::string main = "int main()\n{\n";
+        for (int i = 0; i < static_cast<int>(std::size(kTypes)); ++i)
+            main += "    pd" + std::to_string(i) + " = &gd" + std::to_string(i) + ";\n";
+        return head + body_ + main + calls_ + "    return 0;\n}\n";
+    }
+
+    const std::vector<ExpectedBytes>& expected() const { return expected_; }
+    bool fitsResultArea() const { return offset_ <= kResultAreaEnd - kResultArea; }
+
+private:
+    struct Names {
+        std::string left, right;
+    };
+
+    Names nextNames(int rightType)
+    {
+        const std::string r = std::to_string(rightType);
+        switch (caseCount_++ % 4) {
+        case 0: return {"ga", "gb" + r};
+        case 1: return {"a", "b"};
+        case 2: return {"s.x", "t" + r + ".x"};
+        default: return {"(*p)", "(*q)"};
+        }
+    }
+
+    static std::string withCall(std::string text, int type)
+    {
+        const size_t at = text.find("up(");
+        if (at != std::string::npos)
+            text.insert(at + 2, std::to_string(type));
+        return text;
+    }
+
+    static double leftConstant(const TypeRow& t, const Form& f) { return f.effect == Effect::Assign ? t.leftSet : t.leftAdd; }
+    static double rightConstant(const TypeRow& t, const Form& f)
+    {
+        return f.effect == Effect::SubAssign ? t.rightSub : t.rightSet;
+    }
+
+    // Applies both forms and the operator on the host, in the operation's
+    // type (a shift works in its left operand's promoted type and takes its
+    // count as it is); false when C leaves something undefined.
+    bool model(const Form& left, const Form& right, const TypeRow& rt, const TypeRow& ot, const std::string& op,
+               double& l, double& r, double& result) const
+    {
+        const bool shift = op == "<<" || op == ">>";
+        const TypeRow& working = shift ? kTypes[operationRow(leftType_)] : ot;
+        double lv;
+        if (!convertTo(working, applyForm(lt_, left.effect, l, leftConstant(lt_, left)), lv))
+            return false;
+        if (op == "&&" && lv == 0) {
+            result = 0;
+            return true;
+        }
+        double rv;
+        const TypeRow& rightWorking = shift ? kTypes[operationRow(static_cast<int>(&rt - kTypes))] : ot;
+        if (!convertTo(rightWorking, applyForm(rt, right.effect, r, rightConstant(rt, right)), rv))
+            return false;
+        return operate(working, op, lv, rv, result);
+    }
+
+    std::string caseText(const Form& left, const Form& right, const TypeRow& rt, const Names& n, const std::string& op,
+                         int rightType) const
+    {
+        return withCall(formText(lt_, left, n.left, leftConstant(lt_, left)), leftType_) + " " + op + " " +
+               withCall(formText(rt, right, n.right, rightConstant(rt, right)), rightType);
+    }
+
+    void storeCase(const Names& n, const TypeRow& rt, const std::string& value, int valueSize, bool valueIsFloat,
+                   const char* valueType, double result, double l, double r, const std::string& text)
+    {
+        char line[240];
+        const uint16_t at = static_cast<uint16_t>(kResultArea + offset_);
+        std::snprintf(line, sizeof line, "    *(%s *)0x%04X = %s;\n    *(%s *)0x%04X = %s;\n    *(%s *)0x%04X = %s;\n",
+                      valueType, at, value.c_str(), lt_.name, at + valueSize, n.left.c_str(), rt.name,
+                      at + valueSize + lt_.size, n.right.c_str());
+        body_ += line;
+        ExpectedBytes e{text, offset_, {}};
+        appendValue(e.bytes, valueSize, valueIsFloat, result);
+        appendValue(e.bytes, lt_.size, lt_.isFloat, l);
+        appendValue(e.bytes, rt.size, rt.isFloat, r);
+        offset_ = static_cast<uint16_t>(offset_ + e.bytes.size());
+        expected_.push_back(e);
+    }
+
+    std::string reset(const Names& n, const TypeRow& rt) const
+    {
+        return "    " + n.left + " = " + number(lt_, lt_.left) + ";\n    " + n.right + " = " + number(rt, rt.right) + ";\n";
+    }
+
+    // "ro = L op R", or with `compound` "(*pd) += L op R" (|= beside "|"),
+    // the target starting as its type's left value.
+    void addOperatorCase(const Form& left, const Form& right, const TypeRow& rt, const TypeRow& ot, const std::string& op,
+                         int rightType, bool compound)
+    {
+        double l = lt_.left, r = rt.right, result;
+        if (!model(left, right, rt, ot, op, l, r, result))
+            return;
+        const Names n = nextNames(rightType);
+        const std::string expression = caseText(left, right, rt, n, op, rightType);
+        if (!compound) {
+            const bool truth = isTruthOperator(op);
+            body_ += reset(n, rt) + "    " + (truth ? "ri" : "ro") + " = " + expression + ";\n";
+            storeCase(n, rt, truth ? "ri" : "ro", truth ? 2 : ot.operationSize, !truth && ot.isFloat,
+                      truth ? "int" : ot.operation, result, l, r, expression);
+            return;
+        }
+        // The target meets the value in their common type, the operation's.
+        // It is reached through a pointer, so that its address waits in HL
+        // while the value is worked out; it has the right's type and the
+        // left's in turn.
+        const bool rightsType = caseCount_ % 2 == 0;
+        const TypeRow& tt = rightsType ? rt : lt_;
+        const std::string target = "(*pd" + std::to_string(rightsType ? rightType : leftType_) + ")";
+        const std::string assign = op == "|" ? "|" : "+";
+        double d, v, combined, stored;
+        if (!convertTo(ot, tt.left, d) || !convertTo(ot, result, v) || !operate(ot, assign, d, v, combined) ||
+            !convertTo(tt, combined, stored, ot.isFloat))
+            return;
+        const std::string text = target + " " + assign + "= " + expression;
+        body_ += reset(n, rt) + "    " + target + " = " + number(tt, tt.left) + ";\n    " + text + ";\n";
+        storeCase(n, rt, target, tt.size, tt.isFloat, tt.name, stored, l, r, text);
+    }
+
+    void addIfCase(const Form& left, const Form& right, const TypeRow& rt, const TypeRow& ot, const std::string& op,
+                   int rightType)
+    {
+        double l = lt_.left, r = rt.right, result;
+        if (!model(left, right, rt, ot, op, l, r, result))
+            return;
+        const Names n = nextNames(rightType);
+        const std::string condition = caseText(left, right, rt, n, op, rightType);
+        body_ += reset(n, rt) + "    if (" + condition + ")\n        ri = 1;\n    else\n        ri = 0;\n";
+        storeCase(n, rt, "ri", 2, false, "int", result != 0, l, r, "if (" + condition + ")");
+    }
+
+    int leftType_;
+    const TypeRow& lt_;
+    std::string body_, calls_;
+    std::vector<ExpectedBytes> expected_;
+    uint16_t offset_ = 0;
+    int caseCount_ = 0;
+};
+
+struct MixedCase {
+    int leftType, rightType;
+    int cpu;
+    bool ideSettings;
+};
+
+void PrintTo(const MixedCase& c, std::ostream* out)
+{
+    *out << kTypes[c.leftType].name << " beside " << kTypes[c.rightType].name
+         << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
+         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+}
+
+std::string mixedCaseName(const testing::TestParamInfo<MixedCase>& info)
+{
+    const auto typeName = [](int type) {
+        std::string name = kTypes[type].name;
+        for (char& c : name)
+            if (c == ' ')
+                c = '_';
+        return name;
+    };
+    return typeName(info.param.leftType) + "_" + typeName(info.param.rightType) +
+           (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
+}
+
+std::vector<MixedCase> allMixedCases()
+{
+    std::vector<MixedCase> cases;
+    const int typeCount = static_cast<int>(std::size(kTypes));
+    for (int left = 0; left < typeCount; ++left)
+        for (int right = 0; right < typeCount; ++right)
+            if (right != left)
+                for (int cpu : {kMakerCpu, kZ180Cpu})
+                    for (bool ideSettings : {true, false})
+                        cases.push_back({left, right, cpu, ideSettings});
+    return cases;
+}
+
+class MixedOperandTest : public OperandProgramTest, public testing::WithParamInterface<MixedCase> {};
+
+TEST_P(MixedOperandTest, EveryCaseGivesWhatCGives)
+{
+    MixedProgramBuilder builder(GetParam().leftType);
+    const int leftCount = static_cast<int>(std::size(kLeftForms));
+    for (int i = 0; i < leftCount; ++i)
+        builder.addPair(i, GetParam().rightType);
+    ASSERT_TRUE(builder.fitsResultArea()) << "the results outgrow the result area";
+    runAndCompare(builder.program(), builder.expected(), GetParam().cpu, GetParam().ideSettings);
+}
+
+INSTANTIATE_TEST_SUITE_P(SideEffects, MixedOperandTest, testing::ValuesIn(allMixedCases()), mixedCaseName);
 
 }  // namespace
