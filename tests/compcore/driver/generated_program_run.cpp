@@ -17,6 +17,25 @@ std::string hexBytes(const std::vector<uint8_t>& bytes)
     return out;
 }
 
+std::string buildDescription(int cpu, bool ideSettings)
+{
+    return std::string(cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU") +
+           (ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+}
+
+std::string buildNameSuffix(int cpu, bool ideSettings)
+{
+    return std::string(cpu == kZ180Cpu ? "_z180" : "_kx5") + (ideSettings ? "" : "_old");
+}
+
+std::string typeNamePart(std::string name)
+{
+    for (char& c : name)
+        if (c == ' ')
+            c = '_';
+    return name;
+}
+
 void GeneratedProgramTest::SetUp()
 {
     DriverTest::SetUp();

@@ -37,6 +37,15 @@ std::vector<Case> allCases(int rows)
     return cases;
 }
 
+// How a case is built, for its description: " for the Z180" or " for the
+// maker's CPU", then the settings.
+std::string buildDescription(int cpu, bool ideSettings);
+// How a case is built, for its name: "_z180" or "_kx5", then "_old" for the
+// compiler's start values.
+std::string buildNameSuffix(int cpu, bool ideSettings);
+// A C type's name as a part of a test name (spaces made underscores).
+std::string typeNamePart(std::string name);
+
 class GeneratedProgramTest : public DriverTest {
 protected:
     // DriverTest's folder with the kit's BIOS files in "bios".

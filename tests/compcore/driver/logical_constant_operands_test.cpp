@@ -173,14 +173,12 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << kUses[c.use].name << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
-         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+    *out << kUses[c.use].name << buildDescription(c.cpu, c.ideSettings);
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
-    return std::string(kUses[info.param.use].name) + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") +
-           (info.param.ideSettings ? "" : "_old");
+    return kUses[info.param.use].name + buildNameSuffix(info.param.cpu, info.param.ideSettings);
 }
 
 class LogicalConstantOperandTest : public GeneratedProgramTest, public testing::WithParamInterface<Case> {};
@@ -210,6 +208,7 @@ TEST_P(LogicalConstantOperandTest, EveryCaseGivesWhatCGives)
     EXPECT_EQ(wrong, 0) << "of " << builder.expected().size() << " cases";
 }
 
-INSTANTIATE_TEST_SUITE_P(LogicalConstants, LogicalConstantOperandTest, testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kUses)))), caseName);
+INSTANTIATE_TEST_SUITE_P(LogicalConstants, LogicalConstantOperandTest,
+                         testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kUses)))), caseName);
 
 }  // namespace

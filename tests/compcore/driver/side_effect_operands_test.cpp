@@ -374,17 +374,12 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << kTypes[c.type].name << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
-         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+    *out << kTypes[c.type].name << buildDescription(c.cpu, c.ideSettings);
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
-    std::string name = kTypes[info.param.type].name;
-    for (char& c : name)
-        if (c == ' ')
-            c = '_';
-    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
+    return typeNamePart(kTypes[info.param.type].name) + buildNameSuffix(info.param.cpu, info.param.ideSettings);
 }
 
 // Compiles a generated program for one CPU and setting, runs it and
@@ -428,7 +423,8 @@ TEST_P(SideEffectOperandTest, EveryCaseGivesWhatCGives)
     runAndCompare(builder.program(leftCount), builder.expected(), GetParam().cpu, GetParam().ideSettings);
 }
 
-INSTANTIATE_TEST_SUITE_P(SideEffects, SideEffectOperandTest, testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kTypes)))), caseName);
+INSTANTIATE_TEST_SUITE_P(SideEffects, SideEffectOperandTest,
+                         testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kTypes)))), caseName);
 
 // --- Operands of two types: the left operand of one type, the right one of
 // another, so that one of them is widened to the operation's type (a char
@@ -661,21 +657,13 @@ struct MixedCase {
 void PrintTo(const MixedCase& c, std::ostream* out)
 {
     *out << kTypes[c.leftType].name << " beside " << kTypes[c.rightType].name
-         << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
-         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+         << buildDescription(c.cpu, c.ideSettings);
 }
 
 std::string mixedCaseName(const testing::TestParamInfo<MixedCase>& info)
 {
-    const auto typeName = [](int type) {
-        std::string name = kTypes[type].name;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    };
-    return typeName(info.param.leftType) + "_" + typeName(info.param.rightType) +
-           (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
+    return typeNamePart(kTypes[info.param.leftType].name) + "_" + typeNamePart(kTypes[info.param.rightType].name) +
+           buildNameSuffix(info.param.cpu, info.param.ideSettings);
 }
 
 std::vector<MixedCase> allMixedCases()
