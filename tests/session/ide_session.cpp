@@ -63,6 +63,34 @@ int boardStops(SimBoard& board)
     return count;
 }
 
+std::string openBox(IdeProcess& ide)
+{
+    HWND dialog = findDialog(ide.processId());
+    if (!dialog || windowText(dialog) == "Compiling" || GetDlgItem(dialog, 101))
+        return {};
+    const std::string text = dialogText(dialog);
+    return text.empty() || !GetDlgItem(dialog, IDOK) ? std::string() : windowText(dialog) + ": " + text;
+}
+
+bool standsStopped(IdeProcess& ide, HWND frame, SimBoard& board, int stopsBefore)
+{
+    return modeShown(frame, "Stopped") && !findDialog(ide.processId()) &&
+           board.command("target state").find("stopped") != std::string::npos && boardStops(board) > stopsBefore;
+}
+
+std::string ideState(IdeProcess& ide, HWND frame, const std::string& windows)
+{
+    std::string text = ide.exited() ? "the program ended (" + std::to_string(ide.exitCode()) + "), " : "";
+    for (const std::string& fault : ide.faults())
+        text += fault + ", ";
+    text += "windows " + windows + ", status";
+    for (const std::string& pane : statusPanes(frame))
+        text += " [" + pane + "]";
+    if (HWND dialog = findDialog(ide.processId()))
+        text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
+    return text;
+}
+
 bool awaitExitAnsweringNo(IdeProcess& ide, DWORD milliseconds)
 {
     return waitUntil(

@@ -37,6 +37,15 @@ private:
 bool modeShown(HWND frame, const char* mode);
 // The board's stop count, or -1.
 int boardStops(SimBoard& board);
+// The text of a box of the program's own that is open (not the compile's
+// progress, not a dialog with fields) as "caption: text", or nothing.
+std::string openBox(IdeProcess& ide);
+// The program stands stopped with no dialog open, the board stopped after a
+// stop it counted beyond the given count.
+bool standsStopped(IdeProcess& ide, HWND frame, SimBoard& board, int stopsBefore);
+// What the program shows, for a failure's message: whether it ended, its
+// faults, the windows as given, the status panes and an open dialog.
+std::string ideState(IdeProcess& ide, HWND frame, const std::string& windows);
 // Waits for the program's end after an exit command, answering with No what
 // the exit asks (saving a file); false when it still runs after the limit.
 bool awaitExitAnsweringNo(IdeProcess& ide, DWORD milliseconds);

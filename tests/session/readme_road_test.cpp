@@ -16,14 +16,11 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 
-#include "compcore/base/version.h"
-
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -324,14 +321,7 @@ protected:
     int boardStops() { return ::boardStops(board); }
 
     // A box of the IDE's own (not a dialog with fields), or nothing.
-    std::string openBox() const
-    {
-        HWND dialog = findDialog(ide->processId());
-        if (!dialog || windowText(dialog) == "Compiling" || GetDlgItem(dialog, 101))
-            return {};
-        const std::string text = dialogText(dialog);
-        return text.empty() || !GetDlgItem(dialog, IDOK) ? std::string() : windowText(dialog) + ": " + text;
-    }
+    std::string openBox() const { return ::openBox(*ide); }
 
     // The IDE stands stopped, no dialog open, after a stop the board counted
     // beyond the given count (-1 for a compile, which starts the count anew).
@@ -341,9 +331,7 @@ protected:
         const bool stopped = waitUntil(
             [&] {
                 box = openBox();
-                return !box.empty() || (modeIs("Stopped") && !findDialog(ide->processId()) &&
-                                        board.command("target state").find("stopped") != std::string::npos &&
-                                        boardStops() > stopsBefore);
+                return !box.empty() || standsStopped(*ide, frame, board, stopsBefore);
             },
             kStepMs);
         if (stopped && box.empty())
@@ -354,15 +342,7 @@ protected:
 
     std::string shown() const
     {
-        std::string text = ide->exited() ? "the program ended (" + std::to_string(ide->exitCode()) + "), " : "";
-        for (const std::string& fault : ide->faults())
-            text += fault + ", ";
-        text += "windows " + stacking(client) + ", status";
-        for (const std::string& pane : statusPanes(frame))
-            text += " [" + pane + "]";
-        if (HWND dialog = findDialog(ide->processId()))
-            text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
-        return text;
+        return ideState(*ide, frame, stacking(client));
     }
 
     // With VIREON_SESSION_PICTURES=FOLDER set and VIREON_SESSION_SCREEN

@@ -11,16 +11,12 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_capture.h"
 
-#include "compcore/base/version.h"
-
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -127,14 +123,8 @@ protected:
         std::string box;
         const bool stopped = waitUntil(
             [&] {
-                if (HWND dialog = findDialog(ide->processId()); dialog && windowText(dialog) != "Compiling") {
-                    const std::string text = dialogText(dialog);
-                    if (!text.empty() && GetDlgItem(dialog, IDOK) && !GetDlgItem(dialog, 101))
-                        box = windowText(dialog) + ": " + text;
-                }
-                return !box.empty() || (modeIs("Stopped") && !findDialog(ide->processId()) &&
-                                        board.command("target state").find("stopped") != std::string::npos &&
-                                        boardStops() > stopsBefore);
+                box = openBox(*ide);
+                return !box.empty() || standsStopped(*ide, frame, board, stopsBefore);
             },
             kStepMs);
         if (stopped && box.empty())
@@ -158,15 +148,7 @@ protected:
     // test program).
     std::string shown() const
     {
-        std::string text = ide->exited() ? "the program ended (" + std::to_string(ide->exitCode()) + "), " : "";
-        for (const std::string& fault : ide->faults())
-            text += fault + ", ";
-        text += "windows " + mdiCaptions(client) + ", status";
-        for (const std::string& pane : statusPanes(frame))
-            text += " [" + pane + "]";
-        if (HWND dialog = findDialog(ide->processId()))
-            text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
-        return text + ", " + WindowCapture(frame, true).keepForInspection("session_failure");
+        return ideState(*ide, frame, mdiCaptions(client)) + ", " + WindowCapture(frame, true).keepForInspection("session_failure");
     }
 
     // Opens a dialog by its command and waits for it.
