@@ -12,17 +12,15 @@
 // places come back as they were left.
 #include "tests/board/board_client.h"
 #include "tests/session/ide_process.h"
+#include "tests/session/ide_session.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
-
-#include "compcore/base/version.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -86,52 +84,14 @@ const char kSecond[] =
     "    return 0;\n"
     "}\n";
 
-std::string settingsRoot(const std::string& name)
-{
-    char version[32];
-    std::snprintf(version, sizeof version, "%d.%d%d%s", getVersionMajor(), getVersionMinor(), getVersionRelease(),
-                  getVersionSuffix());
-    return std::string("Software\\Quorlen\\VRX\\Pallex\\") + version + name;
-}
-
-void writeRegistryText(const char* path, const char* name, const std::string& value)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS) {
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
-        RegCloseKey(key);
-    }
-}
-
 // A settings name no run has used (the first start's settings), removed at
-// the end; without a window manager the program's windows are unmanaged, as
-// the start script gives them.
-class FreshSettings {
+// the end.
+class FreshSettings : public TestSettings {
 public:
-    FreshSettings() : name_("road" + std::to_string(GetCurrentProcessId())), root_(settingsRoot(name_))
+    FreshSettings() : TestSettings("road" + std::to_string(GetCurrentProcessId()))
     {
-        RegDeleteTreeA(HKEY_CURRENT_USER, root_.c_str());
-        writeRegistryText(kAppDefaults, "Managed", "N");
+        RegDeleteTreeA(HKEY_CURRENT_USER, root().c_str());
     }
-    ~FreshSettings()
-    {
-        RegDeleteTreeA(HKEY_CURRENT_USER, root_.c_str());
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-            RegDeleteValueA(key, "Managed");
-            RegCloseKey(key);
-        }
-    }
-    FreshSettings(const FreshSettings&) = delete;
-    FreshSettings& operator=(const FreshSettings&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
-    static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults\\vireon.exe\\X11 Driver";
-    std::string name_;
-    std::string root_;
 };
 
 std::string describe(const RECT& rect)
@@ -356,32 +316,12 @@ protected:
         }
     }
 
-    bool modeIs(const char* mode) const
-    {
-        for (const std::string& pane : statusPanes(frame))
-            if (pane == mode)
-                return true;
-        return false;
-    }
+    bool modeIs(const char* mode) const { return modeShown(frame, mode); }
 
-    int boardStops()
-    {
-        std::istringstream answer(board.command("target stops"));
-        std::string ok;
-        int count = -1;
-        answer >> ok >> count;
-        return count;
-    }
+    int boardStops() { return ::boardStops(board); }
 
     // A box of the IDE's own (not a dialog with fields), or nothing.
-    std::string openBox() const
-    {
-        HWND dialog = findDialog(ide->processId());
-        if (!dialog || windowText(dialog) == "Compiling" || GetDlgItem(dialog, 101))
-            return {};
-        const std::string text = dialogText(dialog);
-        return text.empty() || !GetDlgItem(dialog, IDOK) ? std::string() : windowText(dialog) + ": " + text;
-    }
+    std::string openBox() const { return ::openBox(*ide); }
 
     // The IDE stands stopped, no dialog open, after a stop the board counted
     // beyond the given count (-1 for a compile, which starts the count anew).
@@ -391,9 +331,7 @@ protected:
         const bool stopped = waitUntil(
             [&] {
                 box = openBox();
-                return !box.empty() || (modeIs("Stopped") && !findDialog(ide->processId()) &&
-                                        board.command("target state").find("stopped") != std::string::npos &&
-                                        boardStops() > stopsBefore);
+                return !box.empty() || standsStopped(*ide, frame, board, stopsBefore);
             },
             kStepMs);
         if (stopped && box.empty())
@@ -404,15 +342,7 @@ protected:
 
     std::string shown() const
     {
-        std::string text = ide->exited() ? "the program ended (" + std::to_string(ide->exitCode()) + "), " : "";
-        for (const std::string& fault : ide->faults())
-            text += fault + ", ";
-        text += "windows " + stacking(client) + ", status";
-        for (const std::string& pane : statusPanes(frame))
-            text += " [" + pane + "]";
-        if (HWND dialog = findDialog(ide->processId()))
-            text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
-        return text;
+        return ideState(*ide, frame, stacking(client));
     }
 
     // With VIREON_SESSION_PICTURES=FOLDER set and VIREON_SESSION_SCREEN
@@ -515,14 +445,7 @@ protected:
     void exitAndCheck(const char* run)
     {
         command(kExit);
-        // What the exit asks (saving a file) is answered with No.
-        const bool ended = waitUntil(
-            [&] {
-                if (HWND box = findDialog(ide->processId()); box && GetDlgItem(box, IDNO))
-                    pressButton(box, IDNO);
-                return ide->exited();
-            },
-            kStepMs);
+        const bool ended = awaitExitAnsweringNo(*ide, kStepMs);
         for (const std::string& fault : ide->faults())
             ADD_FAILURE() << run << ": " << fault;
         ASSERT_TRUE(ended) << run << ": the program did not end; " << shown();

@@ -6,20 +6,17 @@
 // came back. Every run must end with exit code 0 and no fault.
 #include "tests/board/board_client.h"
 #include "tests/session/ide_process.h"
+#include "tests/session/ide_session.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_capture.h"
-
-#include "compcore/base/version.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -68,51 +65,16 @@ constexpr int kLoopLine = 12;   // count = next(count);
 // Captions the debug windows carry.
 const char* const kDebugCaptions[] = {"Watch", "Disassembly", "Register", "Stack", "Memory Dump"};
 
-std::string settingsRoot(const std::string& suffix)
-{
-    char version[32];
-    std::snprintf(version, sizeof version, "%d.%d%d%s", getVersionMajor(), getVersionMinor(), getVersionRelease(),
-                  getVersionSuffix());
-    return std::string("Software\\Quorlen\\VRX\\Pallex\\") + version + suffix;
-}
-
-void writeRegistryText(const std::string& path, const char* name, const std::string& value)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS) {
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
-        RegCloseKey(key);
-    }
-}
-
 // The program's own settings for the length of the test; without a window
 // manager its windows are unmanaged, as the start script gives them, so that
 // Wine places them itself and hides the busy box at once.
-class SessionSettings {
+class SessionSettings : public TestSettings {
 public:
     explicit SessionSettings(const std::string& project)
-        : suffix_("session" + std::to_string(GetCurrentProcessId())), root_(settingsRoot(suffix_))
+        : TestSettings("session" + std::to_string(GetCurrentProcessId()))
     {
-        writeRegistryText(root_ + "\\Pallex Specific File Locations", "Project", project);
-        writeRegistryText(kAppDefaults, "Managed", "N");
+        writeRegistryText(root() + "\\Pallex Specific File Locations", "Project", project);
     }
-    ~SessionSettings()
-    {
-        RegDeleteTreeA(HKEY_CURRENT_USER, root_.c_str());
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-            RegDeleteValueA(key, "Managed");
-            RegCloseKey(key);
-        }
-    }
-    const std::string& suffix() const { return suffix_; }
-
-private:
-    static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults\\vireon.exe\\X11 Driver";
-    std::string suffix_;
-    std::string root_;
 };
 
 struct Placement {
@@ -136,7 +98,7 @@ protected:
     void start()
     {
         ide = std::make_unique<IdeProcess>(testProgramDir() + "vireon.exe",
-                                           "-c " + settings->suffix() + " " + folder.file("session.c"),
+                                           "-c " + settings->name() + " " + folder.file("session.c"),
                                            folder.path());
         ASSERT_TRUE(ide->started());
         ASSERT_TRUE(waitUntil([this] { return (frame = findTopWindow(ide->processId(), "VireonMainFrame")); },
@@ -147,23 +109,10 @@ protected:
             << "the source did not open: " << mdiCaptions(client);
     }
 
-    bool modeIs(const char* mode) const
-    {
-        for (const std::string& pane : statusPanes(frame))
-            if (pane == mode)
-                return true;
-        return false;
-    }
+    bool modeIs(const char* mode) const { return modeShown(frame, mode); }
 
     // The board's stop count.
-    int boardStops()
-    {
-        std::istringstream answer(board.command("target stops"));
-        std::string ok;
-        int count = -1;
-        answer >> ok >> count;
-        return count;
-    }
+    int boardStops() { return ::boardStops(board); }
 
     // Waits for the IDE to stand stopped with no dialog open, after a stop
     // the board counted beyond the given count (a compile restarts the
@@ -174,14 +123,8 @@ protected:
         std::string box;
         const bool stopped = waitUntil(
             [&] {
-                if (HWND dialog = findDialog(ide->processId()); dialog && windowText(dialog) != "Compiling") {
-                    const std::string text = dialogText(dialog);
-                    if (!text.empty() && GetDlgItem(dialog, IDOK) && !GetDlgItem(dialog, 101))
-                        box = windowText(dialog) + ": " + text;
-                }
-                return !box.empty() || (modeIs("Stopped") && !findDialog(ide->processId()) &&
-                                        board.command("target state").find("stopped") != std::string::npos &&
-                                        boardStops() > stopsBefore);
+                box = openBox(*ide);
+                return !box.empty() || standsStopped(*ide, frame, board, stopsBefore);
             },
             kStepMs);
         if (stopped && box.empty())
@@ -205,15 +148,7 @@ protected:
     // test program).
     std::string shown() const
     {
-        std::string text = ide->exited() ? "the program ended (" + std::to_string(ide->exitCode()) + "), " : "";
-        for (const std::string& fault : ide->faults())
-            text += fault + ", ";
-        text += "windows " + mdiCaptions(client) + ", status";
-        for (const std::string& pane : statusPanes(frame))
-            text += " [" + pane + "]";
-        if (HWND dialog = findDialog(ide->processId()))
-            text += ", dialog " + windowText(dialog) + ": " + dialogText(dialog);
-        return text + ", " + WindowCapture(frame, true).keepForInspection("session_failure");
+        return ideState(*ide, frame, mdiCaptions(client)) + ", " + WindowCapture(frame, true).keepForInspection("session_failure");
     }
 
     // Opens a dialog by its command and waits for it.
@@ -297,14 +232,7 @@ protected:
     void exitAndCheck(const char* run)
     {
         command(kExit);
-        // Whatever the exit asks (saving a file) is answered with No.
-        const bool ended = waitUntil(
-            [&] {
-                if (HWND box = findDialog(ide->processId()); box && GetDlgItem(box, IDNO))
-                    pressButton(box, IDNO);
-                return ide->exited();
-            },
-            kStepMs);
+        const bool ended = awaitExitAnsweringNo(*ide, kStepMs);
         for (const std::string& fault : ide->faults())
             ADD_FAILURE() << run << ": " << fault;
         ASSERT_TRUE(ended || ide->waitExit(kStepMs)) << run << ": the program did not end";

@@ -7,16 +7,11 @@
 // if). One generated program per use; the host works out what C gives: 0
 // or 1, and whether the operand ran, which it must not when a constant on
 // the left decides.
-#include "tests/compcore/driver/driver_fixture.h"
+#include "tests/compcore/driver/generated_program_run.h"
 
-#include "compcore/base/target_cpu.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
-#include "board/sim/simulator.h"
-
-#include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -86,12 +81,6 @@ const Use kUses[] = {
     // A condition whose root is a comparison branches on the flags.
     {"compared", "", "    if ((%s) == 1)\n        ri = 5;\n    else\n        ri = 9;\n", "ri", "int", 2,
      [](int t) { return t ? 5L : 9L; }},
-};
-
-struct ExpectedBytes {
-    std::string text;
-    uint16_t offset;
-    std::vector<uint8_t> bytes;
 };
 
 void appendValue(std::vector<uint8_t>& out, int size, long v)
@@ -184,48 +173,15 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << kUses[c.use].name << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
-         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+    *out << kUses[c.use].name << buildDescription(c.cpu, c.ideSettings);
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
-    return std::string(kUses[info.param.use].name) + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") +
-           (info.param.ideSettings ? "" : "_old");
+    return kUses[info.param.use].name + buildNameSuffix(info.param.cpu, info.param.ideSettings);
 }
 
-std::vector<Case> allCases()
-{
-    std::vector<Case> cases;
-    for (int use = 0; use < static_cast<int>(std::size(kUses)); ++use)
-        for (int cpu : {kMakerCpu, kZ180Cpu})
-            for (bool ideSettings : {true, false})
-                cases.push_back({use, cpu, ideSettings});
-    return cases;
-}
-
-std::string hexBytes(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    char two[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X ", b);
-        out += two;
-    }
-    return out;
-}
-
-class LogicalConstantOperandTest : public DriverTest, public testing::WithParamInterface<Case> {
-protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
-        const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
-        for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
-            folder_.copyIn(kit + bios, std::string("bios\\") + bios);
-    }
-};
+class LogicalConstantOperandTest : public GeneratedProgramTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(LogicalConstantOperandTest, EveryCaseGivesWhatCGives)
 {
@@ -235,39 +191,24 @@ TEST_P(LogicalConstantOperandTest, EveryCaseGivesWhatCGives)
     ASSERT_TRUE(builder.fitsResultArea()) << "the results outgrow the result area";
     folder_.addFile("logical.c", builder.program());
 
-    CompileFileOptions options;
-    options.cpu = GetParam().cpu;
-    options.ideSettings = GetParam().ideSettings;
-    options.libDir = folder_.file("Lib.dir");
-    options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
-    options.program = folder_.file("logical.c");
     std::vector<std::string> lines;
-    ASSERT_EQ(compileFileToImages(options, lines), kCompileClean) << (lines.empty() ? "" : lines.front());
+    ASSERT_EQ(compileWithBios("logical.c", GetParam().cpu, GetParam().ideSettings, lines), kCompileClean)
+        << (lines.empty() ? "" : lines.front());
 
-    const std::string bytes = fileBytes(folder_.file("logical.BDL"));
+    const std::string bytes = imageOf("logical.c");
     ASSERT_FALSE(bytes.empty());
-    sim::Simulator simulator(GetParam().cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
-    simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    sim::Simulator simulator(simulatorCpu(GetParam().cpu));
+    loadImage(simulator, bytes);
     simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
-    simulator.regs().pc = 0;
     const sim::SimStop stop = simulator.run(kStepLimit);
     ASSERT_EQ(stop.reason, sim::StopReason::Exit)
         << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
 
-    int wrong = 0;
-    for (const ExpectedBytes& e : builder.expected()) {
-        std::vector<uint8_t> actual;
-        for (size_t i = 0; i < e.bytes.size(); ++i)
-            actual.push_back(simulator.peek8(static_cast<uint16_t>(kResultArea + e.offset + i)));
-        if (actual != e.bytes) {
-            ++wrong;
-            ADD_FAILURE() << e.text << ": value, calls and gk " << hexBytes(actual) << "where C gives "
-                          << hexBytes(e.bytes);
-        }
-    }
+    const int wrong = countWrongResults(simulator, kResultArea, builder.expected(), "value, calls and gk");
     EXPECT_EQ(wrong, 0) << "of " << builder.expected().size() << " cases";
 }
 
-INSTANTIATE_TEST_SUITE_P(LogicalConstants, LogicalConstantOperandTest, testing::ValuesIn(allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(LogicalConstants, LogicalConstantOperandTest,
+                         testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kUses)))), caseName);
 
 }  // namespace

@@ -4,7 +4,7 @@
 // statement of the code after the filler stands across the crossing once.
 // The sizes are split into shards of a few seconds each.
 #include "tests/compcore/driver/corpus_program.h"
-#include "tests/compcore/driver/driver_fixture.h"
+#include "tests/compcore/driver/generated_program_run.h"
 
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/startup_code.h"
@@ -66,15 +66,11 @@ std::vector<Shard> sweepShards()
     return shards;
 }
 
-class PageCrossingSweep : public DriverTest, public testing::WithParamInterface<Shard> {
+class PageCrossingSweep : public GeneratedProgramTest, public testing::WithParamInterface<Shard> {
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
-        CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
-        const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
-        for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
-            folder_.copyIn(kit + bios, std::string("bios\\") + bios);
+        GeneratedProgramTest::SetUp();
         setStartupClock({1700000000, 0, false});
     }
     void TearDown() override
@@ -91,20 +87,14 @@ protected:
         if (text.empty())
             return "the program has no function filler";
         folder_.addFile("sweep.c", text);
-        CompileFileOptions options;
-        options.cpu = GetParam().cpu;
-        options.libDir = folder_.file("Lib.dir");
-        options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
-        options.program = folder_.file("sweep.c");
         std::vector<std::string> lines;
-        if (compileFileToImages(options, lines) != kCompileClean)
+        if (compileWithBios("sweep.c", GetParam().cpu, true, lines) != kCompileClean)
             return "the compile failed: " + (lines.empty() ? std::string() : lines.front());
-        const std::string bytes = fileBytes(folder_.file("sweep.BDL"));
+        const std::string bytes = imageOf("sweep.c");
         if (bytes.empty())
             return "no image";
-        sim::Simulator simulator(GetParam().cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
-        simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        simulator.regs().pc = 0;
+        sim::Simulator simulator(simulatorCpu(GetParam().cpu));
+        loadImage(simulator, bytes);
         const sim::SimStop stop = simulator.run(kStepLimit);
         return resultDifferences(simulator, stop, header);
     }

@@ -2,13 +2,9 @@
 // them (the factory project turns them on): the kit's BIOS brings the
 // routines they call, a failed check stops the run with the kit's error
 // code, and a program that stays in bounds runs to its end.
-#include "tests/compcore/driver/driver_fixture.h"
+#include "tests/compcore/driver/generated_program_run.h"
 
-#include "compcore/base/target_cpu.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
-#include "board/sim/simulator.h"
-
-#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -42,33 +38,17 @@ const Case kCases[] = {
     {"a store through a pointer into RAM", kMakerCpu, "p = (int *)0xB000; *p = 1;", kNoError},
 };
 
-class RunTimeCheckTest : public DriverTest {
+class RunTimeCheckTest : public GeneratedProgramTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
-        const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
-        for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
-            folder_.copyIn(kit + bios, std::string("bios\\") + bios);
-    }
-
     // Compiles main with the body under the IDE's settings and runs it.
     sim::SimStop run(const Case& c, std::vector<std::string>& lines)
     {
         folder_.addFile("checks.c", std::string("int table[4];\nint main()\n{\n    int i;\n    int *p;\n    ") +
                                         c.body + "\n    return 0;\n}\n");
-        CompileFileOptions options;
-        options.cpu = c.cpu;
-        options.libDir = folder_.file("Lib.dir");
-        options.bios = folder_.file(c.cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
-        options.program = folder_.file("checks.c");
-        if (compileFileToImages(options, lines) != kCompileClean)
+        if (compileWithBios("checks.c", c.cpu, true, lines) != kCompileClean)
             return {};
-        const std::string bytes = fileBytes(folder_.file("checks.BDL"));
-        sim::Simulator simulator(c.cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
-        simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        simulator.regs().pc = 0;
+        sim::Simulator simulator(simulatorCpu(c.cpu));
+        loadImage(simulator, imageOf("checks.c"));
         return simulator.run(kStepLimit);
     }
 };

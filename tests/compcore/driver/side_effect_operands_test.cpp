@@ -10,13 +10,9 @@
 // range or of a negative value) are not generated. The objects are
 // globals, locals, structure members and objects reached through pointers
 // in turn.
-#include "tests/compcore/driver/driver_fixture.h"
+#include "tests/compcore/driver/generated_program_run.h"
 
-#include "compcore/base/target_cpu.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
-#include "board/sim/simulator.h"
-
-#include <windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -181,12 +177,6 @@ bool operate(const TypeRow& t, const std::string& op, double l, double r, double
 bool isTruthOperator(const std::string& op) { return op == "==" || op == "<" || op == "&&"; }
 
 // --- The generated program.
-
-struct ExpectedBytes {
-    std::string text;   // the C of the case
-    uint16_t offset;
-    std::vector<uint8_t> bytes;
-};
 
 void appendValue(std::vector<uint8_t>& out, int size, bool isFloat, double v)
 {
@@ -384,89 +374,38 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << kTypes[c.type].name << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
-         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+    *out << kTypes[c.type].name << buildDescription(c.cpu, c.ideSettings);
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
-    std::string name = kTypes[info.param.type].name;
-    for (char& c : name)
-        if (c == ' ')
-            c = '_';
-    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
-}
-
-std::vector<Case> allCases()
-{
-    std::vector<Case> cases;
-    for (int type = 0; type < static_cast<int>(std::size(kTypes)); ++type)
-        for (int cpu : {kMakerCpu, kZ180Cpu})
-            for (bool ideSettings : {true, false})
-                cases.push_back({type, cpu, ideSettings});
-    return cases;
-}
-
-std::string hexBytes(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    char two[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X ", b);
-        out += two;
-    }
-    return out;
+    return typeNamePart(kTypes[info.param.type].name) + buildNameSuffix(info.param.cpu, info.param.ideSettings);
 }
 
 // Compiles a generated program for one CPU and setting, runs it and
 // compares every case's bytes with C's.
-class OperandProgramTest : public DriverTest {
+class OperandProgramTest : public GeneratedProgramTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
-        const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
-        for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
-            folder_.copyIn(kit + bios, std::string("bios\\") + bios);
-    }
-
     // Compiles the program, runs it and compares every case's bytes.
     void runAndCompare(const std::string& source, const std::vector<ExpectedBytes>& expected, int cpu,
                        bool ideSettings)
     {
         folder_.addFile("sides.c", source);
 
-        CompileFileOptions options;
-        options.cpu = cpu;
-        options.ideSettings = ideSettings;
-        options.libDir = folder_.file("Lib.dir");
-        options.bios = folder_.file(cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
-        options.program = folder_.file("sides.c");
         std::vector<std::string> lines;
-        ASSERT_EQ(compileFileToImages(options, lines), kCompileClean) << (lines.empty() ? "" : lines.front());
+        ASSERT_EQ(compileWithBios("sides.c", cpu, ideSettings, lines), kCompileClean)
+            << (lines.empty() ? "" : lines.front());
 
-        const std::string bytes = fileBytes(folder_.file("sides.BDL"));
+        const std::string bytes = imageOf("sides.c");
         ASSERT_FALSE(bytes.empty());
-        sim::Simulator simulator(cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5);
-        simulator.load(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        sim::Simulator simulator(simulatorCpu(cpu));
+        loadImage(simulator, bytes);
         simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
-        simulator.regs().pc = 0;
         const sim::SimStop stop = simulator.run(kStepLimit);
         ASSERT_EQ(stop.reason, sim::StopReason::Exit)
             << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
 
-        int wrong = 0;
-        for (const ExpectedBytes& e : expected) {
-            std::vector<uint8_t> actual;
-            for (size_t i = 0; i < e.bytes.size(); ++i)
-                actual.push_back(simulator.peek8(static_cast<uint16_t>(kResultArea + e.offset + i)));
-            if (actual != e.bytes) {
-                ++wrong;
-                ADD_FAILURE() << e.text << ": value, left and right object " << hexBytes(actual) << "where C gives "
-                              << hexBytes(e.bytes);
-            }
-        }
+        const int wrong = countWrongResults(simulator, kResultArea, expected, "value, left and right object");
         EXPECT_EQ(wrong, 0) << "of " << expected.size() << " cases";
     }
 };
@@ -484,7 +423,8 @@ TEST_P(SideEffectOperandTest, EveryCaseGivesWhatCGives)
     runAndCompare(builder.program(leftCount), builder.expected(), GetParam().cpu, GetParam().ideSettings);
 }
 
-INSTANTIATE_TEST_SUITE_P(SideEffects, SideEffectOperandTest, testing::ValuesIn(allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(SideEffects, SideEffectOperandTest,
+                         testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kTypes)))), caseName);
 
 // --- Operands of two types: the left operand of one type, the right one of
 // another, so that one of them is widened to the operation's type (a char
@@ -717,21 +657,13 @@ struct MixedCase {
 void PrintTo(const MixedCase& c, std::ostream* out)
 {
     *out << kTypes[c.leftType].name << " beside " << kTypes[c.rightType].name
-         << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU")
-         << (c.ideSettings ? " with the IDE's settings" : " with the compiler's start values");
+         << buildDescription(c.cpu, c.ideSettings);
 }
 
 std::string mixedCaseName(const testing::TestParamInfo<MixedCase>& info)
 {
-    const auto typeName = [](int type) {
-        std::string name = kTypes[type].name;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    };
-    return typeName(info.param.leftType) + "_" + typeName(info.param.rightType) +
-           (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5") + (info.param.ideSettings ? "" : "_old");
+    return typeNamePart(kTypes[info.param.leftType].name) + "_" + typeNamePart(kTypes[info.param.rightType].name) +
+           buildNameSuffix(info.param.cpu, info.param.ideSettings);
 }
 
 std::vector<MixedCase> allMixedCases()
