@@ -43,6 +43,12 @@ bool valueReadPassesA(const object& op)
     return !(operandSize(op, 0) == 2 && gTargetCpuFlag == 1);
 }
 
+bool holdsCharInA(const object& op)
+{
+    return op.location == kLocPrimary && !op.isLvalue && op.charInA && op.type == kTypeChar &&
+           firstLevel(op.modifier) == kLevelPlain;
+}
+
 }  // namespace
 
 void flushPendingPushBeside(const object& held)
@@ -50,8 +56,7 @@ void flushPendingPushBeside(const object& held)
     object* op = gPendingPush.operand;
     if (!op)
         return;
-    const bool heldCharInA = held.location == kLocPrimary && !held.isLvalue && held.charInA &&
-                             held.type == kTypeChar && firstLevel(held.modifier) == kLevelPlain;
+    const bool heldCharInA = holdsCharInA(held);
     const bool readsValue = gPendingPush.mode == 0 && op->location == kLocPrimary && op->isLvalue;
     if (!heldCharInA || !readsValue || !valueReadPassesA(*op)) {
         flushPendingPush();
@@ -63,6 +68,29 @@ void flushPendingPushBeside(const object& held)
     MoveObject(*op).moveTo(kRegisterNone, false, false);
     emitAsmLine("pop af");
     pushOperand(*op);
+}
+
+void moveToPrimaryBeside(object& op, const object& held)
+{
+    if (!holdsCharInA(held) || !(op.location == kLocPrimary && op.isLvalue) || !valueReadPassesA(op)) {
+        MoveObject(op).moveTo(kRegisterNone, false, false);
+        return;
+    }
+    // Another waiting operand goes to the stack first, so that nothing is
+    // pushed between the push and the pop of A. The held char stays
+    // pending, if it was, but no move in between may push it: it is in A.
+    object* pending = gPendingPush.operand;
+    if (pending && pending != &op && pending != &held) {
+        flushPendingPush();
+        pending = nullptr;
+    }
+    const uint16_t mode = gPendingPush.mode;
+    gPendingPush.operand = nullptr;
+    emitAsmLine("push af");
+    MoveObject(op).moveTo(kRegisterNone, false, false);
+    emitAsmLine("pop af");
+    gPendingPush.operand = pending;
+    gPendingPush.mode = mode;
 }
 
 object* cancelPendingPush(object* op)

@@ -23,6 +23,10 @@ void flushPendingPush();
 // value the held operand keeps in A survives the read of a pending lvalue's
 // value that passes through A.
 void flushPendingPushBeside(const object& held);
+// Reads the value at the address the operand keeps in HL into the primary
+// register, while a char value the held operand keeps in A waits there: A
+// is saved around the read when the read passes through it.
+void moveToPrimaryBeside(object& op, const object& held);
 // The pending operand (or null); forgets it when it is the given one.
 object* cancelPendingPush(object* op);
 // Pushes the operand held in the primary register; 603 when another

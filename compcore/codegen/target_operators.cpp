@@ -196,8 +196,14 @@ void TargetExpressionHandling::prepareOperands(int leftKind, int rightKind, int 
     const auto needsReload = [](const object& op) {
         return op.location == kLocPrimary && (op.isLvalue || firstLevel(op.modifier) == kLevelPointer);
     };
-    if (needsReload(left))
-        moveToPrimary(left);
+    // A right char waiting in A (a ++ or -- of a char) stays there while
+    // the left value is read through its address.
+    if (needsReload(left)) {
+        if (rightKind != kInPlace)
+            moveToPrimaryBeside(left, right);
+        else
+            moveToPrimary(left);
+    }
     if (rightKind == kInPlace) {
         if (right.location == kLocConstant)
             convertOperand(right, type, false, kFlowFlags);

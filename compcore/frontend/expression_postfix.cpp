@@ -22,6 +22,7 @@
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/codegen/register_sets.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/frontend/cofunction_index.h"
 #include "compcore/frontend/costatement.h"
@@ -281,6 +282,14 @@ void emitIndexCheck(object& index, uint16_t bound)
     if (integer) {
         MoveObject(index).moveTo(kRegisterDE, false, false);
     } else {
+        // The index reaches DE through HL: a long or float value waiting in
+        // BC:DE (the left operand of an operator whose right operand is
+        // this element) goes to the stack first.
+        {
+            PrimaryRegister de;
+            de.setFixed(kRegisterDE);
+            const PreventRegisterCollision keep(de, &index);
+        }
         moveToPrimary(index);
         convertOperand(index, kTypeInt, false, 0);
         emitExDeHl();
