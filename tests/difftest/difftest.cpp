@@ -6,6 +6,7 @@
 //   difftest --print SEED
 //   difftest --reduce SEED --cpu kx5|z180 [--work DIR]
 //   difftest --run FILE.c [--cpu kx5|z180] [--work DIR]
+//   difftest --matrix A-B [--cpu kx5|z180] [--work DIR] [--keep DIR]
 // --seeds prints one line per failing program and CPU ("seed N CPU: KIND:
 // DETAIL") and "K/N programs agree". --known names a list of seeds that fail
 // today for a fault still open ("SEED CPU # the fault" lines): those print as
@@ -14,12 +15,16 @@
 // there. --print writes the program of a seed with its expected results;
 // --reduce shrinks the program of a seed while it fails the same way; --run
 // compiles and runs a program of the user's and prints how it stopped and
-// the result area's first 64 bytes.
+// the result area's first 64 bytes. --matrix runs programs A to B of the
+// operand matrix's full product (kMatrixProgramCases cases each), each with
+// the IDE's settings and with the compiler's start values, and prints one
+// line per failing program, CPU and setting and "K/N matrix programs agree".
 // Exit code: 0 when every program agrees (or is a known failure), 1 when
 // not, 2 for a bad command line or a work folder that cannot be made.
 #include "compcore/base/target_cpu.h"
 #include "tests/compcore/asm/tool_options.h"
 #include "tests/difftest/generator.h"
+#include "tests/difftest/operand_matrix.h"
 #include "tests/difftest/printer.h"
 #include "tests/difftest/reducer.h"
 #include "tests/difftest/runner.h"
@@ -39,7 +44,7 @@ using namespace difftest;
 
 struct Options {
     uint64_t first = 0, last = 0;
-    bool seeds = false, print = false, reduce = false;
+    bool seeds = false, print = false, reduce = false, matrix = false;
     std::vector<int> cpus{kMakerCpu, kZ180Cpu};
     std::string work = "difftest-work";
     std::string known, keep, run;
@@ -67,8 +72,11 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if ((arg == "--seeds" || arg == "--print" || arg == "--reduce") && hasValue) {
-            (arg == "--seeds" ? options.seeds : arg == "--print" ? options.print : options.reduce) = true;
+        if ((arg == "--seeds" || arg == "--print" || arg == "--reduce" || arg == "--matrix") && hasValue) {
+            (arg == "--seeds"   ? options.seeds
+             : arg == "--print" ? options.print
+             : arg == "--matrix" ? options.matrix
+                                 : options.reduce) = true;
             if (!parseRange(argv[++i], options))
                 return false;
         } else if (arg == "--cpu" && hasValue) {
@@ -90,7 +98,7 @@ bool parseOptions(int argc, char** argv, Options& options)
     }
     if (options.reduce && options.cpus.size() != 1)
         return false;
-    return options.seeds + options.print + options.reduce + !options.run.empty() == 1;
+    return options.seeds + options.print + options.reduce + options.matrix + !options.run.empty() == 1;
 }
 
 int usage()
@@ -98,7 +106,8 @@ int usage()
     std::fprintf(stderr, "usage: difftest --seeds A-B [--cpu kx5|z180] [--work DIR] [--known FILE] [--keep DIR]\n"
                          "       difftest --print SEED\n"
                          "       difftest --reduce SEED --cpu kx5|z180 [--work DIR]\n"
-                         "       difftest --run FILE.c [--cpu kx5|z180] [--work DIR]\n");
+                         "       difftest --run FILE.c [--cpu kx5|z180] [--work DIR]\n"
+                         "       difftest --matrix A-B [--cpu kx5|z180] [--work DIR] [--keep DIR]\n");
     return 2;
 }
 
@@ -193,6 +202,40 @@ int runSeeds(const Options& options, Runner& runner)
     return failed ? 1 : 0;
 }
 
+int runMatrix(const Options& options, Runner& runner)
+{
+    const std::vector<MatrixCase> all = fullMatrix();
+    const uint64_t programs = (all.size() + kMatrixProgramCases - 1) / kMatrixProgramCases;
+    uint64_t agree = 0, total = 0, cases = 0;
+    for (uint64_t n = options.first; n <= options.last && n < programs; ++n) {
+        const auto from = all.begin() + static_cast<long>(n * kMatrixProgramCases);
+        const auto to = n + 1 == programs ? all.end() : from + kMatrixProgramCases;
+        const MatrixProgram program = matrixProgram(std::vector<MatrixCase>(from, to));
+        for (int cpu : options.cpus)
+            for (bool ideSettings : {true, false}) {
+                runner.setIdeSettings(ideSettings);
+                const Verdict verdict = runner.run(program.text, program.expectation, cpu, "matrix");
+                ++total;
+                cases += static_cast<uint64_t>(program.cases);
+                const char* setting = ideSettings ? "ide" : "start";
+                if (verdict.agrees()) {
+                    ++agree;
+                    continue;
+                }
+                toolPrintf("matrix %llu %s %s: %s: %s\n", static_cast<unsigned long long>(n), cpuName(cpu), setting,
+                           verdict.kind.c_str(), verdict.detail.c_str());
+                if (!options.keep.empty()) {
+                    std::ofstream out(options.keep + "/matrix-" + std::to_string(n) + ".c", std::ios::binary);
+                    out << program.text;
+                }
+            }
+        std::fflush(stdout);
+    }
+    toolPrintf("%llu/%llu matrix programs agree (%llu cases)\n", static_cast<unsigned long long>(agree),
+               static_cast<unsigned long long>(total), static_cast<unsigned long long>(cases));
+    return agree == total ? 0 : 1;
+}
+
 int reduceSeed(const Options& options, Runner& runner)
 {
     Expectation expectation;
@@ -256,6 +299,8 @@ int main(int argc, char** argv)
                 }
                 return code ? 1 : 0;
             }
+            if (options.matrix)
+                return runMatrix(options, runner);
             return options.seeds ? runSeeds(options, runner) : reduceSeed(options, runner);
         },
         1);

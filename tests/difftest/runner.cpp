@@ -100,6 +100,7 @@ Verdict Runner::run(const std::string& text, const Expectation& expectation, int
     std::remove(image.c_str());
     CompileFileOptions options;
     options.cpu = cpu;
+    options.ideSettings = ideSettings_;
     options.libDir = folder_ + "kit\\Lib.dir";
     options.bios = kitBiosFor(folder_ + "kit\\", cpu);
     options.program = program;

@@ -33,9 +33,13 @@ public:
     int runFile(const std::string& path, int cpu, int bytes, std::vector<std::string>& lines);
 
     std::string folder() const { return folder_; }
+    // Off: compile with the compiler's start values (no run-time checks)
+    // in place of the IDE's settings.
+    void setIdeSettings(bool on) { ideSettings_ = on; }
 
 private:
     std::string folder_;
+    bool ideSettings_ = true;
 };
 
 const char* cpuName(int cpu);
