@@ -176,11 +176,13 @@ void TargetExpressionHandling::exchangeForReverse()
 namespace {
 
 // Pushes an operand that waits in HL and is neither operand of this
-// operator, before DE takes one of them.
+// operator, before DE takes one of them. A right char waiting in A (a ++
+// or -- of a char) stays there while the pending one is read for its push
+// (the old value of a compound assignment's target).
 void flushOtherPendingPush(const object& left, const object& right)
 {
     if (gPendingPush.operand && gPendingPush.operand != &left && gPendingPush.operand != &right)
-        flushPendingPush();
+        flushPendingPushBeside(right);
 }
 
 }  // namespace

@@ -428,15 +428,15 @@ std::vector<MatrixCase> fullMatrix()
     return cases;
 }
 
-std::vector<MatrixCase> pairwiseMatrix()
+std::vector<MatrixCase> spreadMatrix()
 {
-    // With 16 forms, operation = left + right and type = left + 2 right
-    // (modulo their counts) give every left form and every right form each
-    // operation and each type, and each type each operation.
+    // operation = left + right + 2 type (modulo 16) gives each left form,
+    // each right form and each type every operation.
     std::vector<MatrixCase> cases;
-    for (int left = 0; left < kMatrixForms; ++left)
-        for (int right = 0; right < kMatrixForms; ++right)
-            cases.push_back({left, right, (left + 2 * right) % kMatrixTypes, (left + right) % kMatrixOperations});
+    for (int type = 0; type < kMatrixTypes; ++type)
+        for (int left = 0; left < kMatrixForms; ++left)
+            for (int right = 0; right < kMatrixForms; ++right)
+                cases.push_back({left, right, type, (left + right + 2 * type) % kMatrixOperations});
     return cases;
 }
 

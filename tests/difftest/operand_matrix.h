@@ -22,7 +22,7 @@ constexpr int kMatrixTypes = 8;
 // + - * / % & | ^ << >> == < &&, a store, a compound assignment, an if.
 constexpr int kMatrixOperations = 16;
 // The cases one program holds.
-constexpr int kMatrixProgramCases = 64;
+constexpr int kMatrixProgramCases = 256;
 
 struct MatrixCase {
     int left, right, type, operation;
@@ -30,10 +30,11 @@ struct MatrixCase {
 
 // Every cell of the product.
 std::vector<MatrixCase> fullMatrix();
-// A spread that meets every pair of values of two dimensions: each left
-// form beside each right form, with the type and the operation turned so
-// that each meets each form and each other.
-std::vector<MatrixCase> pairwiseMatrix();
+// A spread that meets every pair of values of two dimensions, and more:
+// each left form beside each right form in each type (the registers a value
+// waits in follow its type), with the operation turned so that it meets
+// each form and each type.
+std::vector<MatrixCase> spreadMatrix();
 
 struct MatrixProgram {
     std::string text;

@@ -2,9 +2,10 @@
 // global, a local, a parameter, a read through a pointer, p->m, elements by
 // an int, unsigned, char and constant index, a[i][j], a member of an array
 // of structures, a call, a cast, a computed value, a side effect) beside
-// every form of a right one, with the types and the operators, store,
-// compound assignment and condition turned so that each pair of two
-// dimensions' values meets; for both CPUs, with the IDE's settings (the
+// every form of a right one in every type (char, unsigned char, int,
+// unsigned, long, unsigned long, float, and two types mixed), with the
+// operators, store, compound assignment and condition turned so that each
+// meets every form and type; for both CPUs, with the IDE's settings (the
 // run-time index and pointer checks on) and with the compiler's start
 // values (off). The expected bytes come from the model of C on the
 // target's sizes; bench/operand_matrix runs the whole product.
@@ -27,7 +28,7 @@ constexpr uint64_t kStepLimit = 20000000;
 
 int partCount()
 {
-    const size_t cases = difftest::pairwiseMatrix().size();
+    const size_t cases = difftest::spreadMatrix().size();
     return static_cast<int>((cases + difftest::kMatrixProgramCases - 1) / difftest::kMatrixProgramCases);
 }
 
@@ -63,7 +64,7 @@ class OperandMatrixTest : public GeneratedProgramTest, public testing::WithParam
 
 TEST_P(OperandMatrixTest, EveryCaseGivesWhatCGives)
 {
-    const std::vector<difftest::MatrixCase> spread = difftest::pairwiseMatrix();
+    const std::vector<difftest::MatrixCase> spread = difftest::spreadMatrix();
     const size_t from = static_cast<size_t>(GetParam().part) * difftest::kMatrixProgramCases;
     const size_t to = std::min(spread.size(), from + difftest::kMatrixProgramCases);
     const difftest::MatrixProgram program =
