@@ -109,6 +109,7 @@ private:
     int names_ = 0;
     int indexNest_ = 0;   // indexes being written inside indexes
     int callNest_ = 0;    // calls being written inside arguments
+    int byteIndexes_ = 0; // reads being written beside a waiting value: byte indexes more often
     // The program prints with sprintf into a global buffer (which puts the
     // formatter into root code and what follows it into xmem); only such a
     // program uses BIT, SET and RES and calls library functions through
@@ -305,8 +306,8 @@ private:
         if (e->ty == Ty::Float || e->ty == Ty::Long || e->ty == Ty::ULong)
             e = cast(Ty::Int, std::move(e));
         if ((n & (n - 1)) == 0)
-            return binary("&", std::move(e), makeConst(makeInteger(Ty::Int, n - 1)));
-        return binary("%", cast(Ty::UInt, std::move(e)), makeConst(makeInteger(Ty::UInt, n)));
+            return byteIndex(binary("&", std::move(e), makeConst(makeInteger(Ty::Int, n - 1))));
+        return byteIndex(binary("%", cast(Ty::UInt, std::move(e)), makeConst(makeInteger(Ty::UInt, n))));
     }
 
     NodeP varRef(int id)
@@ -803,6 +804,8 @@ private:
             return leaf(depth);
         if (rng_.chance(10))
             return arithmeticBesideLogical();
+        if (rng_.chance(5))
+            return wideBesideRead();
         const int r = rng_.below(100);
         if (r < 10) {
             NodeP kid = expression(depth - 1);
@@ -841,6 +844,80 @@ private:
             return node;
         }
         return cast(anyType(), expression(depth - 1));
+    }
+
+    // --- Values waiting beside reads -----------------------------------------------------
+    // Operands whose value waits in registers while the code of the other
+    // operand runs: a run-time index check of a byte index, the read of an
+    // element, a member or a pointer's target beside a computed long or
+    // float, and beside a ++ or -- of a char (which waits in A).
+
+    // The index as an unsigned char now and then (its value is below the
+    // bound already): the index check of an index that is not an int.
+    NodeP byteIndex(NodeP index)
+    {
+        return rng_.chance(byteIndexes_ ? 70 : 20) ? cast(Ty::UChar, std::move(index)) : index;
+    }
+
+    // A long, unsigned long or float worked out from a read: shifted,
+    // multiplied, added to.
+    NodeP computedWide()
+    {
+        static const Ty kWide[] = {Ty::Long, Ty::ULong, Ty::Float};
+        const Ty ty = kWide[rng_.below(3)];
+        NodeP base = cast(ty, read(lvalue(false)));
+        if (ty != Ty::Float && rng_.chance(60)) {
+            // A signed long is shifted right only (a left shift would
+            // overflow most values).
+            const bool left = ty == Ty::ULong && rng_.chance(50);
+            return binary(left ? "<<" : ">>", std::move(base), makeConst(makeInteger(Ty::Int, rng_.range(1, 12))));
+        }
+        static const std::vector<std::string> kOps = {"*", "+", "-"};
+        NodeP other = ty == Ty::Float ? constant(Ty::Float) : makeConst(makeInteger(ty, rng_.range(1, 60)));
+        return binary(rng_.pick(kOps), std::move(base), std::move(other));
+    }
+
+    // "(crc >> 8) ^ tab[(unsigned char)i]", "v * 10 + *p", "s.m < (f * 2.5)":
+    // a computed wide value beside a read whose address is worked out, its
+    // index often a byte.
+    NodeP wideBesideRead()
+    {
+        static const std::vector<std::string> kOps = {"^", "+", "-", "|", "&", "*", "<", "==", "!=", "+"};
+        const std::string op = rng_.pick(kOps);
+        NodeP wide = computedWide();
+        ++byteIndexes_;
+        NodeP other = computedRead();
+        --byteIndexes_;
+        const bool wideLeft = rng_.chance(80);
+        NodeP a = wideLeft ? std::move(wide) : std::move(other);
+        NodeP b = wideLeft ? std::move(other) : std::move(wide);
+        if (op == "&" || op == "|" || op == "^") {
+            a = integral(a);
+            b = integral(b);
+        }
+        return binary(op, std::move(a), std::move(b));
+    }
+
+    // "*ip + c++", "q->i - --c", "a[k] * c--": a read whose address is in a
+    // register beside a ++, -- or assignment of a char (an integer now and
+    // then), on either side. The oracle drops a pair that touches one
+    // object from both sides.
+    NodeP readBesideCharEffect()
+    {
+        static const std::vector<std::string> kOps = {"+", "-", "*", "&", "|", "^", "<", "==", "!=", "+"};
+        const std::string op = rng_.pick(kOps);
+        ++byteIndexes_;
+        NodeP other = computedRead();
+        --byteIndexes_;
+        NodeP effect = effectOn(sideLvalue(0, rng_.chance(85)));
+        const bool readLeft = rng_.chance(75);
+        NodeP a = readLeft ? std::move(other) : std::move(effect);
+        NodeP b = readLeft ? std::move(effect) : std::move(other);
+        if (op == "&" || op == "|" || op == "^") {
+            a = integral(a);
+            b = integral(b);
+        }
+        return binary(op, std::move(a), std::move(b));
     }
 
     // --- Statements ------------------------------------------------------------------
@@ -1115,6 +1192,8 @@ private:
     // The oracle drops a pair that touches one object from both sides.
     NodeP sidedBinary()
     {
+        if (rng_.chance(30))
+            return readBesideCharEffect();
         const int r = rng_.below(100);
         const int style = r < 40 ? 0 : r < 70 ? (scope_->scalarPtrs.empty() ? 0 : 1) : 2;
         const bool wantChar = rng_.chance(60);
