@@ -1,6 +1,7 @@
 // The directive dispatcher and the directive handlers built with it.
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/project/ide_settings.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
@@ -237,8 +238,8 @@ TEST_F(DirectivesTest, UseNamesALibrary)
     // which reports them upper-cased.
     char first[256];
     char second[256];
-    std::snprintf(first, sizeof first, text(2002).c_str(), "MY LIB.LIB");
-    std::snprintf(second, sizeof second, text(2002).c_str(), "PLAIN.LIB");
+    std::snprintf(first, sizeof first, text(2002).c_str(), "MY LIB.LIB", gLibDirFile);
+    std::snprintf(second, sizeof second, text(2002).c_str(), "PLAIN.LIB", gLibDirFile);
     EXPECT_EQ(messages(), (std::vector<std::string>{first, second}));
 }
 
