@@ -38,7 +38,7 @@ constexpr int kDirectoryLineSize = 255;
 
 // A directory line of the last load that names a library it could not use.
 struct SkippedLine {
-    std::string fileName;   // the completed name's file part, upper-case ("MYLIB.LIB")
+    std::string fileName;   // the completed name's file part ("MYLIB.LIB")
     bool missing = false;   // no such file; else the file found is no library file
     std::string paths;      // the paths looked at, or the file found
 };
