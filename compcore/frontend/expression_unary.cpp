@@ -309,6 +309,17 @@ void compileIncrementStep(object& op, const char* text, bool prefix)
     op.isLvalue = 0;
 }
 
+bool skipVolatile()
+{
+    bool found = false;
+    for (;;) {
+        skipBlanks();
+        if (!matchToken("volatile"))
+            return found;
+        found = true;
+    }
+}
+
 }  // namespace
 
 int16_t readTypeNameStart()
@@ -318,18 +329,25 @@ int16_t readTypeNameStart()
     // position kept for the way back must lie in the line that is read.
     skipBlanks();
     char* const after = gSourceCursor;
-    const int16_t type = parseTypeSpecifier();
-    if (type != 0)
-        return type;
-    char name[kIdentifierBufferSize];
-    if (readIdentifier(name, 1)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        if (entry && (entry->kind == 6 || entry->kind == kKindGlobalTypedef)) {
-            gDeclarator.typedefSymbol = entry;
-            return static_cast<int16_t>(entry->typeCode);
+    // "volatile" has no effect here, as in a declaration: a type name may
+    // have it before and after its type word.
+    skipVolatile();
+    int16_t type = parseTypeSpecifier();
+    if (type == 0) {
+        char name[kIdentifierBufferSize];
+        if (readIdentifier(name, 1)) {
+            symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+            if (!entry)
+                entry = lookupSymbol(name, 0, gGlobalSymbols);
+            if (entry && (entry->kind == 6 || entry->kind == kKindGlobalTypedef)) {
+                gDeclarator.typedefSymbol = entry;
+                type = static_cast<int16_t>(entry->typeCode);
+            }
         }
+    }
+    if (type != 0) {
+        skipVolatile();
+        return type;
     }
     gSourceCursor = after;
     return 0;
