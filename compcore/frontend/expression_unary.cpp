@@ -19,6 +19,7 @@
 #include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/operand_records.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/sizeof_parser.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
@@ -309,17 +310,6 @@ void compileIncrementStep(object& op, const char* text, bool prefix)
     op.isLvalue = 0;
 }
 
-bool skipVolatile()
-{
-    bool found = false;
-    for (;;) {
-        skipBlanks();
-        if (!matchToken("volatile"))
-            return found;
-        found = true;
-    }
-}
-
 }  // namespace
 
 int16_t readTypeNameStart()
@@ -331,7 +321,7 @@ int16_t readTypeNameStart()
     char* const after = gSourceCursor;
     // "volatile" has no effect here, as in a declaration: a type name may
     // have it before and after its type word.
-    skipVolatile();
+    skipRefusedWords(WordPlace::TypeName);
     int16_t type = parseTypeSpecifier();
     if (type == 0) {
         char name[kIdentifierBufferSize];
@@ -346,7 +336,7 @@ int16_t readTypeNameStart()
         }
     }
     if (type != 0) {
-        skipVolatile();
+        skipRefusedWords(WordPlace::TypeName);
         return type;
     }
     gSourceCursor = after;
