@@ -155,10 +155,12 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
         if (*gSourceCursor != '*')
             break;
         nextSourceChar();
-        skipRefusedWords(WordPlace::AfterType);
+        // In a type name (no name allowed) a ')' may follow the word.
+        const WordPlace place = allowName ? WordPlace::AfterType : WordPlace::PointerInTypeName;
+        skipRefusedWords(place);
         const bool isConst = matchToken("const") != 0;
         if (isConst)
-            skipRefusedWords(WordPlace::AfterType);
+            skipRefusedWords(place);
         addDeclaratorLevel(record, kDerivationPointer, isConst);
     }
     skipBlanks();

@@ -319,8 +319,8 @@ int16_t readTypeNameStart()
     // position kept for the way back must lie in the line that is read.
     skipBlanks();
     char* const after = gSourceCursor;
-    // "volatile" has no effect here, as in a declaration: a type name may
-    // have it before and after its type word.
+    // "volatile" has no effect here, as in a declaration, before or after
+    // the type word; a storage word is said and passed over.
     skipRefusedWords(WordPlace::TypeName);
     int16_t type = parseTypeSpecifier();
     if (type == 0) {

@@ -65,6 +65,8 @@ bool refuses(const PlacedWord& w, WordPlace place)
         return w.parameter;
     case WordPlace::TypeName:
         return w.typeName;
+    case WordPlace::PointerInTypeName:
+        return w.typeName && std::strcmp(w.word, "const") != 0;
     }
     return false;
 }
@@ -84,9 +86,33 @@ unsigned numberFor(WordPlace place)
     case WordPlace::Parameter:
         return kWordOnParameterText;
     case WordPlace::TypeName:
+    case WordPlace::PointerInTypeName:
         break;
     }
     return kWordInTypeNameText;
+}
+
+// Whether the next character goes on with a declarator (or, in a type
+// name, ends it): a reserved word is only a warning as a name, so a word
+// followed by anything else is the name itself ("int shared;").
+bool continuesDeclarator(const char* p, WordPlace place)
+{
+    while (isBlankChar(*p))
+        ++p;
+    const bool typeName = place == WordPlace::TypeName || place == WordPlace::PointerInTypeName;
+    return isIdentifierStart(*p) || *p == '*' || *p == '(' || (typeName && *p == ')');
+}
+
+// The word at the cursor, consumed, when a declarator goes on after it.
+bool matchWordOfDeclarator(const char* word, WordPlace place)
+{
+    char* const at = gSourceCursor;
+    if (!matchToken(word))
+        return false;
+    if (continuesDeclarator(gSourceCursor, place))
+        return true;
+    gSourceCursor = at;
+    return false;
 }
 
 bool gMisplacedDeclaration = false;
@@ -149,6 +175,10 @@ std::string without(const char* begin, const char* end, const char* word)
     for (const char* p = begin; p < end;) {
         if (word && isWordAt(begin, p, word)) {
             p += std::strlen(word);
+            // No blank is left where the word stood after '*' or '('.
+            if (text.empty() || text.back() == '*' || text.back() == '(')
+                while (isBlankChar(*p))
+                    ++p;
             continue;
         }
         const char c = isBlankChar(*p) ? ' ' : *p;
@@ -173,10 +203,10 @@ bool skipRefusedWords(WordPlace place)
     bool constSeen = false;
     for (;;) {
         skipBlanks();
-        if (matchToken("volatile"))
+        if (matchWordOfDeclarator("volatile", place))
             continue;
         char* const signedAt = gSourceCursor;
-        if (matchToken("signed")) {
+        if (matchWordOfDeclarator("signed", place)) {
             gSourceCursor = signedAt;
             reportErrorAtCursor("%s", loadResourceString(kSignedText));
             matchToken("signed");
@@ -187,7 +217,7 @@ bool skipRefusedWords(WordPlace place)
             if (!refuses(w, place))
                 continue;
             char* const at = gSourceCursor;
-            if (matchToken(w.word)) {
+            if (matchWordOfDeclarator(w.word, place)) {
                 // Said where the word stands.
                 gSourceCursor = at;
                 found = &w;
@@ -284,6 +314,7 @@ bool startsDeclaration()
     bool starts = false;
     for (const char* word : kDeclarationWords)
         starts = starts || std::strcmp(word, name) == 0;
+    starts = starts && continuesDeclarator(gSourceCursor, WordPlace::AfterType);
     if (!starts) {
         symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
         if (!entry)

@@ -12,6 +12,7 @@ enum class WordPlace {
     Member,       // before or after a member's type
     Parameter,    // before or after a parameter's type
     TypeName,     // in a cast or a sizeof type name
+    PointerInTypeName,   // after '*' there, where 'const' is the pointer's
 };
 
 // Reads the storage and qualifier words at the cursor that cannot stand
