@@ -507,7 +507,8 @@ void compileConditional(object& op, const ConditionNode* node)
     moveToPrimary(third);
 
     const ConditionalType result = conditionalType(second, secondZero, third, thirdZero);
-    if (hasNoLevels(second.modifier) && hasNoLevels(third.modifier) && result.type > kTypeUnsigned && second.type != third.type) {
+    const bool plainValues = hasNoLevels(second.modifier) && hasNoLevels(third.modifier);
+    if (plainValues && result.type > kTypeUnsigned && second.type != third.type) {
         if (third.type == result.type) {
             // The second operand's value is converted on its own path.
             const JumpFixup overConversion = emitJump(gNullAddress, kJumpOpcode);

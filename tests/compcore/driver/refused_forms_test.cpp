@@ -16,7 +16,7 @@
 
 namespace {
 
-// A message a row expects: its number and line; 0 for none.
+// A message a row expects: its number and line.
 struct Said {
     unsigned number;
     int line;
@@ -35,7 +35,7 @@ bool isNumbered(const std::string& text, unsigned number)
     std::string pattern;
     for (const char* p = format; *p; ++p) {
         if (*p == '%') {
-            while (*p && !std::isalpha(static_cast<unsigned char>(*p)) )
+            while (*p && !std::isalpha(static_cast<unsigned char>(*p)))
                 ++p;
             while (*p == 'l')
                 ++p;
@@ -77,8 +77,8 @@ struct Word {
 };
 
 // 525/526 auto and register at file level; 549 a const object without a
-// value; 413 shared and protected on a local or parameter; 564 const on a
-// parameter that is no pointer.
+// value; 413 shared and protected on a local or parameter; 564 a parameter
+// made const after its '*'.
 const Word kWords[] = {
     {"auto", {525, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 525, 2191, 2191, 2191}},
     {"register", {526, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 0, 2188, 2188, 526, 2191, 2191, 2191}},
@@ -129,8 +129,8 @@ Row wordRow(const Word& w, Position position)
                                         : position == kFileAfter ? "int " + word + " v;"
                                                                  : "int *" + word + " v;";
         const std::string typed = typedefWord ? "v t;\n" : "";
-        text = declaration + "\nint g;\n" + typed + "main()\n{\n" + (typedefWord ? "    t = 1;\n" : use(pointer)) + "}\n" +
-               definition;
+        const std::string body = typedefWord ? "    t = 1;\n" : use(pointer);
+        text = declaration + "\nint g;\n" + typed + "main()\n{\n" + body + "}\n" + definition;
         break;
     }
     case kLocalBefore:
@@ -197,7 +197,8 @@ const Row kRows[] = {
     // const on what a pointer points to: the object itself is meant.
     {"const char *keys[4];\nint g;\nmain()\n{\n    keys[0] = \"a\";\n}\n", {{2184, 1}}},
     {"const char *msg = \"hi\";\nint g;\nmain()\n{\n    g = *msg;\n}\n", {}},
-    {"struct S {\n    const char *name;\n    int v;\n};\nstruct S s;\nmain()\n{\n    s.v = 1;\n    s.name = \"a\";\n}\n",
+    {"struct S {\n    const char *name;\n    int v;\n};\nstruct S s;\n"
+     "main()\n{\n    s.v = 1;\n    s.name = \"a\";\n}\n",
      {{2185, 2}}},
     {"struct S {\n    char const *name;\n};\nstruct S s;\nmain()\n{\n    s.name = \"a\";\n}\n", {{2185, 2}}},
     {"int f(const char *s)\n{\n    return *s;\n}\nmain()\n{\n    f(\"a\");\n}\n", {{2186, 1}}},
@@ -205,7 +206,9 @@ const Row kRows[] = {
     {"const char *name(int a)\n{\n    return \"x\";\n}\nmain()\n{\n    name(1);\n}\n", {{2187, 1}}},
     // A local with a value: said once, the names after it declared.
     {"int g;\nmain()\n{\n    int n = 0;\n    n = 1;\n}\n", {{412, 4}}},
-    {"int g;\nmain()\n{\n    int n = (1 + 2), m, *p = &g;\n    m = 1;\n    p = &m;\n    n = m;\n}\n", {{412, 4}, {412, 4}}},
+    // Two values on one line: each is said there.
+    {"int g;\nmain()\n{\n    int n = (1 + 2), m, *p = &g;\n    m = 1;\n    p = &m;\n    n = m;\n}\n",
+     {{412, 4}, {412, 4}}},
     {"int g;\nmain()\n{\n    int a[2] = {1, 2};\n    int m;\n    m = a[1];\n}\n", {{412, 4}}},
     // Declarations after the first statement.
     {"int g;\nmain()\n{\n    g = 1;\n    {\n        int y;\n        y = 2;\n    }\n    g = 3;\n}\n", {{2192, 6}}},
@@ -237,7 +240,8 @@ const Row kRows[] = {
     {"#define LOG(fmt, ...) printf(fmt)\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2197, 1}}},
     // A reserved word is a name where no declarator goes on after it.
     {"int shared, g;\nint *root;\nmain()\n{\n    g = 0;\n    shared = 9;\n    root = &shared;\n}\n", {}},
-    {"struct S {\n    int xmem;\n};\nstruct S s;\nint f(int static)\n{\n    return static;\n}\nmain()\n{\n    s.xmem = f(1);\n}\n",
+    {"struct S {\n    int xmem;\n};\nstruct S s;\nint f(int static)\n{\n    return static;\n}\n"
+     "main()\n{\n    s.xmem = f(1);\n}\n",
      {}},
     // volatile in a type name, through a macro too, as in a declaration.
     {"#define REG (*(volatile unsigned char *)0xB800)\nmain()\n{\n    REG = 1;\n    if (REG) {\n        REG = 2;\n    "
