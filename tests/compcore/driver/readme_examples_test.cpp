@@ -42,12 +42,16 @@ struct ProseForm {
 
 const ProseForm kProseForms[] = {
     {"`int n = 0;`", "int main()\n{\n    int n = 0;\n    return n;\n}\n", nullptr, 412},
-    {"an inner block declares nothing",
-     "int main()\n{\n    if (1) {\n        int i;\n        i = 0;\n    }\n    return 0;\n}\n", nullptr, 493},
-    {"`signed char c;`", "signed char c;\n\nint main()\n{\n    return 0;\n}\n", nullptr, 517},
-    {"`int (*fp)(int);`", "int main()\n{\n    int (*fp)(int);\n\n    return 0;\n}\n", nullptr, 2051},
+    {"a declaration after a statement, such as one at the start of an inner block",
+     "int main()\n{\n    if (1) {\n        int i;\n        i = 0;\n    }\n    return 0;\n}\n", nullptr, 2192},
+    {"`signed char c;`", "signed char c;\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2194},
+    {"`int (*fp)(int);`", "int main()\n{\n    int (*fp)(int);\n\n    return 0;\n}\n", nullptr, 2195},
     {"`typedef long (*lfun)(long, float);`", "typedef long (*lfun)(long, float);\n\nint main()\n{\n    return 0;\n}\n",
-     nullptr, 2051},
+     nullptr, 2195},
+    {"`const char *keys[4];`", "const char *keys[4];\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2184},
+    {"`#if defined(X)`", "#if defined(X)\nint x;\n#endif\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2196},
+    {"`#define LOG(fmt, ...)`", "#define LOG(fmt, ...) printf(fmt, __VA_ARGS__)\n\nint main()\n{\n    return 0;\n}\n",
+     nullptr, 2197},
     {"A line that names no file", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", "MYLIB.LIB", 2211},
     {"a library that no line names", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2002},
 };
