@@ -9,6 +9,7 @@
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/xdata_tables.h"
@@ -290,16 +291,21 @@ int16_t parseDeclaration(int16_t topLevel)
         Declaration d{top, top ? int16_t{kStorageFileDefault} : int16_t{kStorageLocalDefault}};
         gDeclarator.modifier &= ~kDerivationConstBit;
 
+        markDeclarationStart();
         readQualifiers(d);
         int16_t type = parseTypeSpecifier();
         if (type == 0)
             type = readTypedefName();
         warnMissingStorageWord(d, type);
+        if (type > 0)
+            skipRefusedWords(WordPlace::AfterType);
         skipBlanks();
         if (matchToken("const")) {
             if (constBitSet())
                 reportNumberedError(kConstTwiceText);
             gDeclarator.modifier |= kDerivationConstBit;
+            if (type > 0)
+                skipRefusedWords(WordPlace::AfterType);
         }
 
         if (type != -1) {

@@ -4,6 +4,7 @@
 #include "compcore/asm/asm_frontend.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/expression_entry.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
@@ -23,11 +24,11 @@ constexpr unsigned kTooManyLevelsText = 416;
 constexpr unsigned kTooManyDimensionsText = 444;
 constexpr unsigned kDimensionRangeText = 544;
 constexpr unsigned kObjectTooLargeText = 545;
-constexpr unsigned kConstFunctionText = 564;
 constexpr unsigned kCloseParenText = 2006;
 constexpr unsigned kCloseBracketText = 2007;
 constexpr unsigned kArrayOfFunctionsText = 2009;
 constexpr unsigned kInstanceCountText = 2162;
+constexpr unsigned kParameterTypesText = 2195;
 
 constexpr int32_t kLargestObject = 0x7FFF;
 constexpr int kUsableDimensions = kMaxArrayDimensions - 1;
@@ -132,6 +133,21 @@ bool opensNestedDeclarator(bool allowName)
     return allowName && isIdentifierStart(*after);
 }
 
+// A pointer to a function is read with "()" only: a list of parameter
+// types is said once and passed over up to its ")".
+void refuseParameterTypes()
+{
+    reportNumberedError(kParameterTypesText);
+    int depth = 1;
+    while (*gSourceCursor != 0 && depth > 0) {
+        if (*gSourceCursor == '(')
+            ++depth;
+        else if (*gSourceCursor == ')')
+            --depth;
+        nextSourceChar();
+    }
+}
+
 void parseDeclaratorLevels(Levels& record, bool allowName)
 {
     for (;;) {
@@ -139,8 +155,12 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
         if (*gSourceCursor != '*')
             break;
         nextSourceChar();
-        skipBlanks();
+        // In a type name (no name allowed) a ')' may follow the word.
+        const WordPlace place = allowName ? WordPlace::AfterType : WordPlace::PointerInTypeName;
+        skipRefusedWords(place);
         const bool isConst = matchToken("const") != 0;
+        if (isConst)
+            skipRefusedWords(place);
         addDeclaratorLevel(record, kDerivationPointer, isConst);
     }
     skipBlanks();
@@ -194,6 +214,8 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
         skipBlanks();
         if (*gSourceCursor == ')')
             nextSourceChar();
+        else if (nested && inner.levels > 0)
+            refuseParameterTypes();
     } else {
         // Numbers read for a count that no function followed are dimensions.
         for (int i = 0; i < countsRead; ++i)
@@ -252,7 +274,7 @@ int16_t readDeclarator(bool allowName)
     if (allowName && gDeclarator.name[0] == 0)
         return kNoFunctionDeclarator;
     if (constBit)
-        reportNumberedError(kConstFunctionText);
+        reportConstFunction();
     gFunctionDeclaratorLine = currentSourceLine();
     skipBlanks();
     if (isIdentifierStart(*gSourceCursor) || std::strncmp(gSourceCursor, "...", 3) == 0)

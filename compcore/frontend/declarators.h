@@ -37,6 +37,13 @@ int derivationLevels(uint32_t modifier);
 int arrayLevels(uint32_t modifier);
 inline uint32_t lowestLevel(uint32_t modifier) { return modifier & kDerivationKindMask; }
 inline bool hasNoLevels(uint32_t modifier) { return (modifier & ~kDerivationConstBit) == 0; }
+inline bool hasPointerLevel(uint32_t modifier)
+{
+    for (; (modifier & kDerivationKindMask) != 0; modifier >>= kDerivationLevelBits)
+        if ((modifier & kDerivationKindMask) == kDerivationPointer)
+            return true;
+    return false;
+}
 
 // The cofunction instance count of gDeclaredFunctionFlags (63: still pending).
 constexpr uint16_t kInstancePending = 63;

@@ -13,6 +13,7 @@
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/function_definition.h"
 #include "compcore/frontend/memory_directives.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"
 #include "compcore/input/compile_switches.h"
@@ -121,6 +122,8 @@ symbol* define(Declared& d)
 void placeStaticObject(Declared& d, int16_t battery)
 {
     skipBlanks();
+    if (*gSourceCursor == '=' && readingMisplacedDeclaration())
+        skipInitialValue();
     if (*gSourceCursor == '=') {
         if (battery)
             reportNumberedError(kBatteryBackedValueText);
@@ -129,7 +132,10 @@ void placeStaticObject(Declared& d, int16_t battery)
     }
     const bool isConst = (gDeclarator.modifier & kDerivationConstBit) != 0;
     if (!d.initialised && isConst) {
-        reportNumberedError(kConstWithoutValueText);
+        if (hasPointerLevel(gDeclarator.modifier))
+            reportConstPointerObject();
+        else
+            reportNumberedError(kConstWithoutValueText);
     } else if (d.initialised && !isConst && gTempCompileMode == 0) {
         warnNumberedTrivial(kNotConstText);
         if (lowestLevel(gDeclarator.modifier) == kDerivationPointer)
@@ -304,9 +310,10 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                         entry = define(d);
                         skipBlanks();
                         if (*gSourceCursor == '=') {
+                            // The value alone is passed over: the names after it
+                            // are still declared.
                             reportNumberedError(kAutoInitialiserText);
-                            clearCurrentLine();
-                            return sum;
+                            skipInitialValue();
                         }
                     } else {
                         if (mode == kDeclarePrototypeParameter) {

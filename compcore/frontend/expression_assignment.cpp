@@ -14,6 +14,7 @@
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/condition_walk.h"
+#include "compcore/frontend/declarators.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/nesting_limit.h"
@@ -400,16 +401,20 @@ struct ConditionalType {
 
 ConditionalType conditionalType(const object& second, bool secondZero, const object& third, bool thirdZero)
 {
-    ConditionalType result{second.type, second.modifier};
-    if (third.modifier != 0 && (second.modifier != third.modifier || second.type != third.type)) {
+    // An operand's value is never const: the object's own const bit (a
+    // const table or variable in flash) says nothing of the result's type.
+    const uint32_t secondLevels = second.modifier & ~kDerivationConstBit;
+    const uint32_t thirdLevels = third.modifier & ~kDerivationConstBit;
+    ConditionalType result{second.type, secondLevels};
+    if (thirdLevels != 0 && (secondLevels != thirdLevels || second.type != third.type)) {
         if (secondZero)
-            result = {third.type, third.modifier};
+            result = {third.type, thirdLevels};
         else
             reportNumberedError(kInvalidOperandsText);
-    } else if (second.modifier != 0 && third.modifier == 0) {
+    } else if (secondLevels != 0 && thirdLevels == 0) {
         if (!thirdZero)
             reportNumberedError(kInvalidOperandsText);
-    } else if (second.modifier == 0 && third.modifier == 0 && second.type != third.type) {
+    } else if (secondLevels == 0 && thirdLevels == 0 && second.type != third.type) {
         result.type = std::max(second.type, third.type);
     }
     return result;
@@ -446,7 +451,7 @@ void foldConstantCondition(object& op, const ConditionNode* secondNode, const Co
     const bool constant = chosen.location == kLocConstant;
     if (!constant)
         moveToPrimary(chosen);
-    if (result.modifier == 0 && chosen.modifier == 0 && chosen.type != result.type)
+    if (result.modifier == 0 && hasNoLevels(chosen.modifier) && chosen.type != result.type)
         convertOperand(chosen, result.type, false, constant ? 0 : kConversionMayWarn | kConversionExactChar);
     op = chosen;
     op.type = result.type;
@@ -502,7 +507,8 @@ void compileConditional(object& op, const ConditionNode* node)
     moveToPrimary(third);
 
     const ConditionalType result = conditionalType(second, secondZero, third, thirdZero);
-    if (second.modifier == 0 && third.modifier == 0 && result.type > kTypeUnsigned && second.type != third.type) {
+    const bool plainValues = hasNoLevels(second.modifier) && hasNoLevels(third.modifier);
+    if (plainValues && result.type > kTypeUnsigned && second.type != third.type) {
         if (third.type == result.type) {
             // The second operand's value is converted on its own path.
             const JumpFixup overConversion = emitJump(gNullAddress, kJumpOpcode);

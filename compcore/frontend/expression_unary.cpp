@@ -19,6 +19,7 @@
 #include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/operand_records.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/sizeof_parser.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
@@ -318,18 +319,25 @@ int16_t readTypeNameStart()
     // position kept for the way back must lie in the line that is read.
     skipBlanks();
     char* const after = gSourceCursor;
-    const int16_t type = parseTypeSpecifier();
-    if (type != 0)
-        return type;
-    char name[kIdentifierBufferSize];
-    if (readIdentifier(name, 1)) {
-        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-        if (!entry)
-            entry = lookupSymbol(name, 0, gGlobalSymbols);
-        if (entry && (entry->kind == 6 || entry->kind == kKindGlobalTypedef)) {
-            gDeclarator.typedefSymbol = entry;
-            return static_cast<int16_t>(entry->typeCode);
+    // "volatile" has no effect here, as in a declaration, before or after
+    // the type word; a storage word is said and passed over.
+    skipRefusedWords(WordPlace::TypeName);
+    int16_t type = parseTypeSpecifier();
+    if (type == 0) {
+        char name[kIdentifierBufferSize];
+        if (readIdentifier(name, 1)) {
+            symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+            if (!entry)
+                entry = lookupSymbol(name, 0, gGlobalSymbols);
+            if (entry && (entry->kind == 6 || entry->kind == kKindGlobalTypedef)) {
+                gDeclarator.typedefSymbol = entry;
+                type = static_cast<int16_t>(entry->typeCode);
+            }
         }
+    }
+    if (type != 0) {
+        skipRefusedWords(WordPlace::TypeName);
+        return type;
     }
     gSourceCursor = after;
     return 0;

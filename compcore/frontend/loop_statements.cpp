@@ -13,6 +13,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/loop_contexts.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_syntax.h"
 #include "compcore/frontend/statement_utils.h"
@@ -63,6 +64,19 @@ void passOverIncrement(ADDR24 bodyStart)
     compileDiscardedExpression(1);
 }
 
+// The first clause of "for" and its ';'. A declaration there is said once
+// and its names declared, its ';' ending it.
+void compileForInitialiser()
+{
+    if (!atCharacter(';') && startsDeclaration()) {
+        compileMisplacedDeclaration();
+        return;
+    }
+    if (!atCharacter(';'))
+        compileDiscardedExpression(1);
+    expectSemicolon();
+}
+
 }  // namespace
 
 void compileLoopStatement(int16_t kind)
@@ -81,9 +95,7 @@ void compileLoopStatement(int16_t kind)
             expectCharacter('(');
         } else {
             expectCharacter('(');
-            if (!atCharacter(';'))
-                compileDiscardedExpression(1);
-            expectSemicolon();
+            compileForInitialiser();
             top = continueTarget = currentCodeAddress();
         }
         if (kind != kWhile && atCharacter(';')) {
@@ -133,9 +145,7 @@ void compileForStatement()
     }
     const JumpMarks marks;
     expectCharacter('(');
-    if (!atCharacter(';'))
-        compileDiscardedExpression(1);
-    expectSemicolon();
+    compileForInitialiser();
 
     std::unique_ptr<TwoPassCompile> condition;
     JumpFixup exitJump{0, 0};

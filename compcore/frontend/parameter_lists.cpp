@@ -6,6 +6,7 @@
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/char_class.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kConstParameterText = 564;
 constexpr unsigned kTypedAfterUntypedText = 702;
 constexpr unsigned kUntypedAfterTypedText = 703;
 constexpr unsigned kNoParameterDeclarationsText = 2135;
@@ -34,15 +34,17 @@ int16_t readParameterWords(bool allowEllipsis, int16_t& result)
     gDeclarator.typedefSymbol = nullptr;
     gDeclarator.modifier = 0;
     gDeclaredSharing = 0;
+    skipBlanks();
+    markDeclarationStart();
     for (;;) {
-        skipBlanks();
+        skipRefusedWords(WordPlace::Parameter);
         if (matchToken("shared")) {
             gDeclaredSharing = 1;
         } else if (matchToken("protected")) {
             gDeclaredSharing = 2;
         } else if (matchToken("register")) {
         } else if (matchToken("const")) {
-            reportNumberedError(kConstParameterText);
+            reportConstParameter();
         } else if (allowEllipsis && std::strncmp(gSourceCursor, "...", 3) == 0) {
             gSourceCursor += 3;
             gVariadicParameters = 1;
@@ -59,9 +61,13 @@ int16_t readParameterWords(bool allowEllipsis, int16_t& result)
 int16_t readParameterType()
 {
     int16_t type = parseTypeSpecifier();
-    skipBlanks();
-    if (matchToken("const"))
-        reportNumberedError(kConstParameterText);
+    // After the type even the words a parameter takes before it are refused.
+    skipRefusedWords(WordPlace::AfterType);
+    skipRefusedWords(WordPlace::Parameter);
+    if (matchToken("const")) {
+        reportConstParameter();
+        skipRefusedWords(WordPlace::Parameter);
+    }
     if (type != 0)
         return type;
     return readTypedefType();

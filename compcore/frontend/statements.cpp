@@ -14,6 +14,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/nesting_limit.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/block_matching.h"
@@ -239,6 +240,8 @@ int16_t compileStatement()
             } else if (*gSourceCursor == '{') {
                 consumeBracket();
                 gStatementEnd = compileBlockBody();
+            } else if (startsDeclaration()) {
+                compileMisplacedDeclaration();
             } else {
                 compileExpressionStatement();
                 expectSemicolon();

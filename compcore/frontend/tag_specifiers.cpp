@@ -5,6 +5,7 @@
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/nesting_limit.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/symbol_attributes.h"
@@ -101,11 +102,14 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
             return true;
         // A member's const bit does not pass to the next declaration.
         gDeclarator.modifier = 0;
+        markDeclarationStart();
+        bool constMember = skipRefusedWords(WordPlace::Member);
         uint16_t sharing = 0;
         if (matchToken("shared"))
             sharing = 1;
         else if (matchToken("protected"))
             sharing = 2;
+        constMember = skipRefusedWords(WordPlace::Member) || constMember;
 
         int16_t type = parseTypeSpecifier();
         if (type == 0) {
@@ -123,6 +127,12 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
             type = static_cast<int16_t>(named->typeCode);
             gDeclarator.typedefSymbol = named;
         }
+        // 'const' would make the member alone constant: said once, and the
+        // member is read as if it were not there.
+        constMember = skipRefusedWords(WordPlace::Member) || constMember;
+        skipRefusedWords(WordPlace::AfterType);
+        if (constMember)
+            reportConstMember();
 
         for (;;) {
             parseDeclarator(type, true);

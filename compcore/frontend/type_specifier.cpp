@@ -4,9 +4,15 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/tag_specifiers.h"
 #include "compcore/input/parsing_services.h"
+#include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/source_cursor.h"
+#include "platform/services/resource_strings.h"
+
+#include <cstring>
 
 namespace {
+
+constexpr unsigned kSignedText = 2194;
 
 // A type word, the word that may follow it without changing the type, and
 // the type they give.
@@ -46,11 +52,35 @@ bool matchTypeWord(const TypeWord (&table)[N], int16_t& code)
     return false;
 }
 
+// "signed" is no type word here. Before a type word it is said once and
+// passed over, so that the type word is read; anything else after it is
+// left as it stands.
+void passSignedWord()
+{
+    char* const at = gSourceCursor;
+    if (!matchToken("signed"))
+        return;
+    skipBlanks();
+    char* const after = gSourceCursor;
+    char word[kIdentifierBufferSize] = {};
+    readIdentifier(word, 0);
+    gSourceCursor = after;
+    bool typeFollows = false;
+    for (const char* type : {"char", "short", "int", "long"})
+        typeFollows = typeFollows || std::strcmp(word, type) == 0;
+    gSourceCursor = at;
+    if (!typeFollows)
+        return;
+    reportErrorAtCursor("%s", loadResourceString(kSignedText));
+    gSourceCursor = after;
+}
+
 }  // namespace
 
 int16_t parseTypeSpecifier()
 {
     skipBlanks();
+    passSignedWord();
     int16_t code = 0;
     if (matchTypeWord(kTypeWords, code))
         return code;

@@ -2,6 +2,7 @@
 
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/expression_entry.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"
@@ -9,6 +10,8 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "platform/services/resource_strings.h"
+
+#include <cstring>
 
 ConditionStack gConditionStack;
 
@@ -18,6 +21,28 @@ constexpr unsigned kNoOpenGroupText = 430;
 constexpr unsigned kMissingNameText = 573;
 constexpr unsigned kNotConstantText = 427;
 constexpr unsigned kUnclosedGroupText = 2173;
+constexpr unsigned kDefinedText = 2196;
+
+// Whether the condition uses the word "defined", which is not read here
+// (#ifdef and #ifndef are).
+bool namesDefined()
+{
+    char quote = 0;
+    for (const char* p = gSourceCursor; *p; ++p) {
+        if (quote) {
+            if (*p == '\\' && p[1])
+                ++p;
+            else if (*p == quote)
+                quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (std::strncmp(p, "defined", 7) == 0 && !isIdentifierChar(p[7]) &&
+                   (p == gSourceCursor || !isIdentifierChar(p[-1]))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 uint32_t openingLine()
 {
@@ -37,6 +62,10 @@ uint8_t evaluateCondition()
 {
     ConfinedLine confined;
     expandMacros(gLineBuffer);
+    if (namesDefined()) {
+        reportErrorAtCursor("%s", loadResourceString(kDefinedText));
+        return 0;
+    }
     const uint16_t errorsBefore = gErrorCount;
     const uint16_t value = evalConstantExpression();
     skipLineBlanks(&gSourceCursor);

@@ -17,6 +17,7 @@ namespace {
 constexpr unsigned kDuplicateParameterText = 491;
 constexpr unsigned kTooManyParametersText = 533;
 constexpr unsigned kBadParameterText = 534;
+constexpr unsigned kVariableArgumentsText = 2197;
 constexpr unsigned kUnclosedParametersText = 758;
 constexpr unsigned kBadCharAfterNameText = 2108;
 
@@ -54,6 +55,10 @@ bool readParameters(ParameterNames& names, uint16_t& count)
             if (*gSourceCursor == ')' && count == 0) {
                 c = *gSourceCursor++;
                 break;
+            }
+            if (std::strncmp(gSourceCursor, "...", 3) == 0) {
+                reportNumbered(kVariableArgumentsText);
+                return false;
             }
             reportNumbered(kBadParameterText);
             skipToAnyOf(",)", &gSourceCursor);

@@ -17,7 +17,10 @@
 #include "compcore/tables/function_map.h"
 #include "platform/services/resource_strings.h"
 
+#include "compcore/input/char_class.h"
+
 #include <cstring>
+#include <string>
 
 uint8_t gDataWaitsUsed = 0;
 uint8_t gProgramCompileFlag = 0;
@@ -25,6 +28,7 @@ uint8_t gProgramCompileFlag = 0;
 namespace {
 
 constexpr unsigned kNotConstantText = 427;
+constexpr unsigned kUnknownDirectiveText = 2193;
 constexpr unsigned kDataWaitsArgumentText = 3008;
 constexpr unsigned kDataOriginText = 2109;
 constexpr unsigned kCodeOriginText = 2110;
@@ -241,6 +245,31 @@ const Directive kDirectives[] = {
     {"#wvarorg", true, nextLine<originDirective<OriginDirectiveKind::WatchVariables>>},
 };
 
+// The directives that the front end, the assembler and the conditional
+// compilation read: they pass on from here as the line they are.
+const char* const kDirectivesReadElsewhere[] = {
+    "#asm",      "#endasm",   "#interleave", "#nointerleave", "#precompile", "#flushlib", "#ximport",
+    "#rst",      "#norst",    "#begincommon", "#endcommon",   "#GLOBAL_INIT", "#if",      "#ifdef",
+    "#ifndef",   "#else",     "#elif",        "#endif",
+};
+
+// The word of a directive line that no reader knows ("#line"), or empty.
+std::string unknownDirective()
+{
+    std::string word = "#";
+    for (const char* p = gSourceCursor + 1; isIdentifierChar(*p); ++p)
+        word += *p;
+    if (word.size() == 1)
+        return std::string();
+    for (const Directive& directive : kDirectives)
+        if (word == directive.keyword)
+            return std::string();
+    for (const char* known : kDirectivesReadElsewhere)
+        if (word == known)
+            return std::string();
+    return word;
+}
+
 const Directive* matchDirective()
 {
     for (const Directive& directive : kDirectives) {
@@ -263,8 +292,16 @@ void processDirectives()
         }
         const Directive* directive = matchDirective();
         if (!directive) {
-            expandRest();
-            return;
+            const std::string unknown = unknownDirective();
+            if (unknown.empty()) {
+                expandRest();
+                return;
+            }
+            // Said once and passed over, so that the lines after it read
+            // as if it were not there.
+            reportErrorAtCursor(loadResourceString(kUnknownDirectiveText), unknown.c_str());
+            nextLogicalLine();
+            continue;
         }
         if (directive->run() == After::ReturnAtOnce)
             return;

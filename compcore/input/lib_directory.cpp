@@ -28,10 +28,34 @@ namespace {
 
 constexpr unsigned kLoadingText = 137;
 constexpr unsigned kLibraryText = 145;
-constexpr unsigned kNoSuchFileText = 510;
 constexpr unsigned kLibraryChangedText = 811;
+constexpr unsigned kNotListedText = 2002;
 constexpr unsigned kNoLibraryFileText = 2181;
+constexpr unsigned kNoSuchFileText = 2210;
+constexpr unsigned kUseOfMissingText = 2211;
+constexpr unsigned kUseOfNoLibraryFileText = 2212;
 constexpr int kDirectoryLineSize = 255;
+
+// A directory line of the last load that names a library it could not use.
+struct SkippedLine {
+    std::string fileName;   // the completed name's file part ("MYLIB.LIB")
+    bool missing = false;   // no such file; else the file found is no library file
+    std::string paths;      // the paths looked at, or the file found
+};
+
+// What the last load read, for the messages of a "#use".
+struct LoadAccount {
+    std::string directory;                     // the directory file as opened
+    std::unordered_set<std::string> listed;    // upper-case full paths of the usable lines
+    std::vector<SkippedLine> skipped;
+};
+
+LoadAccount gLastLoad;
+// The boxes of the last load: a load repeats none of them, so that the
+// loads of one compile command (the check for changed libraries, the BIOS,
+// the program) tell of a skipped line once, as does every compile after
+// them while the line stays as it is.
+std::unordered_set<std::string> gLastBoxes;
 
 // Restores the working folder it remembered (none: nothing) on every exit.
 class WorkingFolderGuard {
@@ -94,49 +118,116 @@ bool toLibraryFile(char* path)
     return true;
 }
 
-// One usable directory line: the library's completed path, or false.
-bool libraryOfLine(char* line, const char* referenceFolder, char* path)
+const char* fileNamePart(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    return name;
+}
+
+bool isRelativeName(const char* name)
+{
+    const bool drive = name[0] != 0 && name[1] == ':';
+    return !drive && name[0] != '\\' && name[0] != '/';
+}
+
+// The name completed against a reference; true when something of that path
+// exists. A path not looked at before is added to the list.
+bool lookFor(const char* name, const char* reference, int flags, char* path, std::vector<std::string>& looked)
+{
+    lstrcpynA(path, name, kPathBufferSize);
+    completePath(path, reference, "lib", flags);
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    for (const std::string& seen : looked)
+        if (lstrcmpiA(seen.c_str(), path) == 0)
+            return false;
+    looked.emplace_back(path);
+    return false;
+}
+
+// The library a line names: a name without drive or root is looked for
+// beside the directory file first (a copy of the directory lists the
+// libraries beside it), then in the working folder (the IDE's) and in the
+// reference folder, which hold the installed libraries. False with the
+// paths looked at when none exists.
+bool findLibrary(const char* name, const char* directory, const char* referenceFolder, char* path,
+                 std::string& looked)
+{
+    std::vector<std::string> paths;
+    if ((isRelativeName(name) && lookFor(name, directory, kPathAgainstReference, path, paths)) ||
+        lookFor(name, referenceFolder, 0, path, paths) ||
+        lookFor(name, referenceFolder, kPathAgainstReference, path, paths))
+        return true;
+    for (const std::string& seen : paths)
+        looked += (looked.empty() ? "" : ", ") + seen;
+    return false;
+}
+
+// A box about a skipped line, unless the last load showed the same one.
+void tellSkipped(std::unordered_set<std::string>& boxes, unsigned number, const char* a, const char* b,
+                 const char* c)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, loadResourceString(number), a, b, c);
+    if (boxes.insert(text).second && !gLastBoxes.count(text))
+        showMessage(1, "%s", text);
+    gLastBoxes.insert(text);
+}
+
+// One usable directory line: the library's completed path, or false (a
+// line naming a library it cannot use is told and recorded).
+bool libraryOfLine(char* line, const char* referenceFolder, char* path, LoadAccount& account,
+                   std::unordered_set<std::string>& boxes)
 {
     upperCase(line);
     if (line[0] == '*' || line[0] == '\n' || line[0] == '\r' || line[0] == 0)
         return false;
     line[std::strcspn(line, "\t\n;\r")] = 0;
-    if (statWithFallback(path, referenceFolder, line, "lib", 0) != 0) {
-        showMessage(1, loadResourceString(kNoSuchFileText), line);
+    const char* directory = account.directory.c_str();
+    std::string looked;
+    if (!findLibrary(line, directory, referenceFolder, path, looked)) {
+        tellSkipped(boxes, kNoSuchFileText, directory, line, looked.c_str());
+        account.skipped.push_back({fileNamePart(path), true, looked});
         return false;
     }
+    const std::string found = path;
     if (!toLibraryFile(path)) {
-        showMessage(1, loadResourceString(kNoLibraryFileText), line);
+        tellSkipped(boxes, kNoLibraryFileText, directory, line, found.c_str());
+        account.skipped.push_back({fileNamePart(found.c_str()), false, found});
         return false;
     }
     return true;
 }
 
-void readDirectory(FILE* file, const char* referenceFolder, bool full)
+void readDirectory(FILE* file, const char* referenceFolder, bool full, LoadAccount& account)
 {
     char line[kDirectoryLineSize];
-    // A library listed again is read once: every further entry would load
-    // and register all of its modules again.
-    std::unordered_set<std::string> listed;
+    std::unordered_set<std::string> boxes;
     while (std::fgets(line, sizeof line, file)) {
         char path[kPathBufferSize];
-        if (!libraryOfLine(line, referenceFolder, path))
+        if (!libraryOfLine(line, referenceFolder, path, account, boxes))
             continue;
         char key[kPathBufferSize];
         lstrcpynA(key, path, sizeof key);
         upperCase(key);
-        if (!listed.insert(key).second)
+        // A library listed again is read once: every further entry would
+        // load and register all of its modules again.
+        if (!account.listed.insert(key).second)
             continue;
-        if (full) {
-            QLibEntry* modules = gModuleMaster->libraries.add(new QLibEntry(path));
-            QLibEntry* descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path));
+        QLibEntry* modules = full ? nullptr : entryOfPath(gModuleMaster, path);
+        QLibEntry* descriptions = full ? nullptr : entryOfPath(gDescriptionMaster, path);
+        // A library new since the last full load (its file put in place, or
+        // a line added) is read now, as a full load reads every one.
+        if (full || (!modules && !descriptions)) {
+            modules = gModuleMaster->libraries.add(new QLibEntry(path));
+            descriptions = gDescriptionMaster->libraries.add(new QLibEntry(path));
             loadLibraryIndex(path, modules, descriptions);
             continue;
         }
-        // Each line pairs with the entries of its own library; a library
-        // that had none at the last full load waits for the next one.
-        QLibEntry* modules = entryOfPath(gModuleMaster, path);
-        QLibEntry* descriptions = entryOfPath(gDescriptionMaster, path);
+        // Each line pairs with the entries of its own library.
         if (!modules || !descriptions || !QLibEntry::isStale(modules))
             continue;
         unregisterLibraryNames(descriptions, gDescriptionMaster);
@@ -145,6 +236,7 @@ void readDirectory(FILE* file, const char* referenceFolder, bool full)
         showMessage(0, loadResourceString(kLibraryChangedText), modules->path.text());
         loadLibraryIndex(path, modules, descriptions);
     }
+    gLastBoxes = std::move(boxes);
 }
 
 }  // namespace
@@ -160,6 +252,29 @@ void loadLibraryIndex(const char* path, QLibEntry* modules, QLibEntry* descripti
         writeIndexFile(descriptions, "HX1");
     }
     registerLibraryModules(descriptions, gDescriptionMaster, true, true);
+}
+
+bool isListedLibrary(const char* path)
+{
+    char key[kPathBufferSize];
+    lstrcpynA(key, path, sizeof key);
+    upperCase(key);
+    return gLastLoad.listed.count(key) != 0;
+}
+
+std::string unlistedLibraryText(const char* name)
+{
+    const char* directory = gLastLoad.directory.empty() ? gLibDirFile : gLastLoad.directory.c_str();
+    char text[1024];
+    for (const SkippedLine& line : gLastLoad.skipped) {
+        if (lstrcmpiA(line.fileName.c_str(), fileNamePart(name)) != 0)
+            continue;
+        std::snprintf(text, sizeof text, loadResourceString(line.missing ? kUseOfMissingText : kUseOfNoLibraryFileText),
+                      name, line.paths.c_str());
+        return text;
+    }
+    std::snprintf(text, sizeof text, loadResourceString(kNotListedText), name, directory);
+    return text;
 }
 
 int16_t loadLibraryDirectory(const char* referenceFolder, bool quick)
@@ -183,7 +298,10 @@ int16_t loadLibraryDirectory(const char* referenceFolder, bool quick)
             gLibFolder[0] = 0;
     }
     const bool full = !quick && (gCompileWithBios || fileTimeChanged(path, gLibDirTime));
-    upperCase(path);
+    char fullPath[kPathBufferSize];
+    const DWORD length = GetFullPathNameA(path, sizeof fullPath, fullPath, nullptr);
+    gLastLoad = LoadAccount();
+    gLastLoad.directory = length > 0 && length < sizeof fullPath ? fullPath : path;
     try {
         if (!quick) {
             unregisterAll(gModuleMaster);
@@ -193,7 +311,7 @@ int16_t loadLibraryDirectory(const char* referenceFolder, bool quick)
                 clearAll(gDescriptionMaster);
             }
         }
-        readDirectory(file.get(), referenceFolder, full);
+        readDirectory(file.get(), referenceFolder, full, gLastLoad);
     } catch (const xErr&) {
         throw;   // the file closes and the folder is restored on the way out
     } catch (...) {

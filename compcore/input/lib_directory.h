@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class QLibEntry;
 
@@ -16,3 +17,12 @@ int16_t loadLibraryDirectory(const char* referenceFolder, bool quick);
 // Loads one library's two entries from their index files, or scans the
 // library and writes them.
 void loadLibraryIndex(const char* path, QLibEntry* modules, QLibEntry* descriptions);
+
+// Whether a usable line of the last load lists the library (its full path).
+bool isListedLibrary(const char* path);
+// The error for a "#use" of a library (the name as written, upper-cased)
+// whose file name no usable line of the last load lists: why the line naming
+// it was skipped, with the paths looked at (a message is cut at 179
+// characters, so the directory file is named only in the load's box), or
+// that no line names it, with the directory file's path.
+std::string unlistedLibraryText(const char* name);

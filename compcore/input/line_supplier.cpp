@@ -11,6 +11,7 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/encrypted_reader.h"
+#include "compcore/input/lib_directory.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/saved_line_rest.h"
@@ -64,7 +65,6 @@ _glineStkItem* gUseStackTop = nullptr;
 namespace {
 
 constexpr unsigned kProgressText = 750;
-constexpr unsigned kUnknownLibraryText = 2002;
 constexpr uint8_t kOutputFlagRomToRam = 0x20;
 
 ProgThread gProgramSource;
@@ -120,8 +120,9 @@ QLibEntry* libraryOfName(const char* name)
 {
     if (!gModuleMaster)
         return nullptr;
+    // A library of an earlier load that no line lists now is not offered.
     for (auto* node = gModuleMaster->libraries.head(); node; node = node->next)
-        if (lstrcmpiA(fileNamePart(node->item->path.text()), name) == 0)
+        if (lstrcmpiA(fileNamePart(node->item->path.text()), name) == 0 && isListedLibrary(node->item->path.text()))
             return node->item;
     return nullptr;
 }
@@ -271,7 +272,7 @@ void useLibrary(const char* name)
     CharUpperBuffA(upper, static_cast<DWORD>(std::strlen(upper)));
     QLibEntry* library = libraryOfName(fileNamePart(upper));
     if (!library) {
-        reportErrorAtCursor(loadResourceString(kUnknownLibraryText), upper);
+        reportErrorAtCursor("%s", unlistedLibraryText(upper).c_str());
         return;
     }
     if (library->flags & (kLibraryUsed | kLibraryRegistered | kLibraryEnteredWithBios))

@@ -1,10 +1,15 @@
-// The examples of the README's section on the C this compiler reads, each
-// compiled as the README writes it with compilefile's core (the BIOS, then
-// the program, with the settings the IDE starts with): the messages the
-// compile lists are exactly those its comments name, on their lines, and a
-// compile without a named error is clean. A block that starts with a module
-// header is a library of the README's own, listed in the library directory
-// under the name the next "#use" gives it.
+// The README's section on the C this compiler reads, held to what the
+// compiler does. Each example is compiled as the README writes it with
+// compilefile's core (the BIOS, then the program, with the settings the IDE
+// starts with): the messages the compile lists are exactly those its
+// comments quote, on their lines, each with the text the message window
+// shows ("..." standing for the rest of a long text), and a compile without
+// a quoted error is clean. A block that starts with a module header is a
+// library of the README's own: saved beside the program, its bare name added
+// to a copy of the IDE's Lib.dir there, and that copy chosen as the library
+// directory file, as the README tells a user. The refused forms the prose
+// names are compiled from a table, each row one form and the number of the
+// first message it draws, whose text the README must quote.
 #include "tests/compcore/driver/driver_fixture.h"
 
 #include "compcore/base/target_cpu.h"
@@ -23,11 +28,60 @@ namespace {
 
 constexpr char kSectionTitle[] = "## The C this compiler reads";
 constexpr char kLibraryStart[] = "/*** beginheader";
+constexpr char kProgramFolder[] = "work";
+
+// A refused form the README's prose names, in a program of its own: the
+// first message its compile lists is the error of that number, and the
+// README quotes its text with the number.
+struct ProseForm {
+    const char* form;          // as the README writes it (blanks collapsed)
+    const char* program;
+    const char* libraryLine;   // added to a copy of Lib.dir beside the program; null: the IDE's
+    int number;
+};
+
+const ProseForm kProseForms[] = {
+    {"`int n = 0;`", "int main()\n{\n    int n = 0;\n    return n;\n}\n", nullptr, 412},
+    {"a declaration after a statement, such as one at the start of an inner block",
+     "int main()\n{\n    if (1) {\n        int i;\n        i = 0;\n    }\n    return 0;\n}\n", nullptr, 2192},
+    {"`signed char c;`", "signed char c;\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2194},
+    {"`int (*fp)(int);`", "int main()\n{\n    int (*fp)(int);\n\n    return 0;\n}\n", nullptr, 2195},
+    {"`typedef long (*lfun)(long, float);`", "typedef long (*lfun)(long, float);\n\nint main()\n{\n    return 0;\n}\n",
+     nullptr, 2195},
+    {"`const char *keys[4];`", "const char *keys[4];\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2184},
+    {"`#if defined(X)`", "#if defined(X)\nint x;\n#endif\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2196},
+    {"`#define LOG(fmt, ...)`", "#define LOG(fmt, ...) printf(fmt, __VA_ARGS__)\n\nint main()\n{\n    return 0;\n}\n",
+     nullptr, 2197},
+    {"A line that names no file", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", "MYLIB.LIB", 2211},
+    {"a library that no line names", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2002},
+};
 
 struct Example {
     int firstLine = 0;   // the README line of the block's first line
     std::string text;
 };
+
+// A message by its line, kind and number, with its text: as a comment
+// quotes it, or as the compile lists it.
+struct Message {
+    int line = 0;
+    std::string kind;
+    int number = 0;
+    std::string text;
+};
+
+std::string keyOf(const Message& message)
+{
+    return std::to_string(message.line) + ": " + message.kind + " " + std::to_string(message.number);
+}
+
+std::vector<std::string> keysOf(const std::vector<Message>& messages)
+{
+    std::vector<std::string> keys;
+    for (const Message& message : messages)
+        keys.push_back(keyOf(message));
+    return keys;
+}
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -42,20 +96,37 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// The "```c" blocks of the section, each without the indentation of its fence.
-std::vector<Example> sectionExamples(const std::string& readme)
+// The lines of the section.
+std::vector<std::string> sectionLines(const std::string& readme)
 {
-    const std::vector<std::string> lines = linesOf(readme);
-    std::vector<Example> examples;
+    std::vector<std::string> section;
     bool inSection = false;
+    for (const std::string& line : linesOf(readme)) {
+        if (line.rfind("## ", 0) == 0)
+            inSection = line == kSectionTitle;
+        if (inSection)
+            section.push_back(line);
+    }
+    return section;
+}
+
+bool isFence(const std::string& line, size_t& indent)
+{
+    indent = line.find("```");
+    return indent != std::string::npos && line.find_first_not_of(' ') == indent;
+}
+
+// The "```c" blocks of the section, each without the indentation of its
+// fence; the first line of the section is README line `firstLine`.
+std::vector<Example> sectionExamples(const std::vector<std::string>& lines, int firstLine)
+{
+    std::vector<Example> examples;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind("## ", 0) == 0)
-            inSection = lines[i] == kSectionTitle;
-        const size_t fence = lines[i].find("```c");
-        if (!inSection || fence == std::string::npos || lines[i].find_first_not_of(' ') != fence)
+        size_t fence = 0;
+        if (!isFence(lines[i], fence) || lines[i].compare(fence, 4, "```c") != 0)
             continue;
         Example example;
-        example.firstLine = static_cast<int>(i) + 2;
+        example.firstLine = firstLine + static_cast<int>(i) + 1;
         for (++i; i < lines.size() && lines[i].find("```") == std::string::npos; ++i)
             example.text += (lines[i].size() > fence ? lines[i].substr(fence) : std::string()) + "\n";
         examples.push_back(example);
@@ -63,42 +134,84 @@ std::vector<Example> sectionExamples(const std::string& readme)
     return examples;
 }
 
-// "LINE: error|warning NNN" for each message a comment names, in line order.
-std::vector<std::string> namedMessages(const std::string& text)
+// The section's text outside the code blocks, blanks and line ends
+// collapsed to single spaces.
+std::string proseOf(const std::vector<std::string>& lines)
 {
-    static const std::regex message("(error|warning) ([0-9]+)");
-    std::vector<std::string> named;
-    const std::vector<std::string> lines = linesOf(text);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const size_t comment = lines[i].find("/*");
-        if (comment == std::string::npos)
+    std::string prose;
+    bool inBlock = false;
+    for (const std::string& line : lines) {
+        size_t fence = 0;
+        if (isFence(line, fence)) {
+            inBlock = !inBlock;
             continue;
-        const std::string rest = lines[i].substr(comment);
-        for (std::sregex_iterator it(rest.begin(), rest.end(), message), end; it != end; ++it)
-            named.push_back(std::to_string(i + 1) + ": " + (*it)[1].str() + " " + (*it)[2].str());
+        }
+        if (!inBlock)
+            prose += line + " ";
     }
-    std::sort(named.begin(), named.end());
-    return named;
+    return std::regex_replace(prose, std::regex("\\s+"), " ");
 }
 
-// "LINE: error|warning NNN" of each listed message of the program's compile.
-std::vector<std::string> listedMessages(const std::vector<std::string>& lines)
+const std::regex& quoteForm()
 {
-    static const std::regex entry(R"(\((\d+),\d+\): (error|warning) (\d+):)");
+    static const std::regex quote("\"([^\"]*)\" \\((error|warning) ([0-9]+)\\)");
+    return quote;
+}
+
+// The messages quoted in a text (its line numbers from 1; a message of code
+// is quoted in a comment).
+std::vector<Message> quotedMessages(const std::vector<std::string>& lines, bool commentsOnly)
+{
+    std::vector<Message> quoted;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t start = commentsOnly ? lines[i].find("/*") : 0;
+        if (start == std::string::npos)
+            continue;
+        const std::string rest = lines[i].substr(start);
+        for (std::sregex_iterator it(rest.begin(), rest.end(), quoteForm()), end; it != end; ++it)
+            quoted.push_back({static_cast<int>(i) + 1, (*it)[2].str(), std::stoi((*it)[3].str()), (*it)[1].str()});
+    }
+    std::sort(quoted.begin(), quoted.end(),
+              [](const Message& a, const Message& b) { return keyOf(a) < keyOf(b); });
+    return quoted;
+}
+
+// The listed messages of the program's compile, in list order; a line that
+// is no listed message (a box but the normal end's) is kept as kind
+// "unexpected".
+std::vector<Message> listedMessages(const std::vector<std::string>& lines)
+{
+    static const std::regex entry(R"(\((\d+),\d+\): (error|warning) (\d+): (.*)$)");
     const std::string notice = loadResourceString(731);
-    std::vector<std::string> listed;
+    std::vector<Message> listed;
     for (const std::string& line : lines) {
         if (line.rfind("box: ", 0) == 0 && line.size() >= notice.size() &&
             line.compare(line.size() - notice.size(), notice.size(), notice) == 0)
             continue;   // the files were written: the normal end
         std::smatch match;
         if (std::regex_search(line, match, entry))
-            listed.push_back(match[1].str() + ": " + match[2].str() + " " + match[3].str());
+            listed.push_back({std::stoi(match[1].str()), match[2].str(), std::stoi(match[3].str()), match[4].str()});
         else
-            listed.push_back("unexpected: " + line);
+            listed.push_back({0, "unexpected", 0, line});
     }
-    std::sort(listed.begin(), listed.end());
     return listed;
+}
+
+// Whether a quoted text is the listed one, "..." standing for any text.
+bool quotes(const std::string& quoted, const std::string& listed)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    std::string pattern;
+    size_t from = 0;
+    for (size_t dots = quoted.find("..."); ; dots = quoted.find("...", from)) {
+        const std::string literal = quoted.substr(from, dots == std::string::npos ? std::string::npos : dots - from);
+        pattern += std::regex_replace(literal, special, "\\$&");
+        if (dots == std::string::npos)
+            break;
+        pattern += ".*";
+        from = dots + 3;
+    }
+    return std::regex_match(listed, std::regex(pattern));
 }
 
 std::string useName(const std::string& text)
@@ -115,25 +228,53 @@ protected:
         DriverTest::SetUp();
         CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
         folder_.copyIn(testProgramDir() + "..\\fixtures\\target\\bios\\PallexBios.c", "bios\\PallexBios.c");
+        CreateDirectoryA(folder_.file(kProgramFolder).c_str(), nullptr);
+        const std::string readme = fileBytes(testProgramDir() + "..\\fixtures\\README.md");
+        const std::vector<std::string> lines = linesOf(readme);
+        const auto title = std::find(lines.begin(), lines.end(), kSectionTitle);
+        section_ = sectionLines(readme);
+        sectionStart_ = static_cast<int>(title - lines.begin()) + 1;
     }
 
-    int compile(const std::string& program, std::vector<std::string>& lines)
+    std::string programFile(const std::string& name) const
     {
+        return folder_.file(std::string(kProgramFolder) + "\\" + name);
+    }
+
+    // A library directory file beside the program: the IDE's Lib.dir with
+    // the line added.
+    std::string directoryCopyWith(const std::string& line) const
+    {
+        const std::string copy = programFile("Lib.dir");
+        writeFileBytes(copy, fileBytes(folder_.file("Lib.dir")) + line + "\r\n");
+        return copy;
+    }
+
+    // Compiles a program of the program's folder, with the IDE's folder
+    // holding the kit and, unless another is named, its Lib.dir.
+    std::vector<Message> compile(const std::string& name, const std::string& text, const std::string& libDir,
+                                 int& code)
+    {
+        writeFileBytes(programFile(name), text);
         CompileFileOptions options;
         options.cpu = kMakerCpu;
-        options.libDir = folder_.file("Lib.dir");
+        options.ideFolder = folder_.path();
+        options.libDir = libDir.empty() ? folder_.file("Lib.dir") : libDir;
         options.bios = folder_.file("bios\\PallexBios.c");
-        options.program = folder_.file(program);
-        return compileFileToImages(options, lines);
+        options.program = programFile(name);
+        std::vector<std::string> lines;
+        code = compileFileToImages(options, lines);
+        return listedMessages(lines);
     }
+
+    std::vector<std::string> section_;
+    int sectionStart_ = 0;
 };
 
-TEST_F(ReadmeExamplesTest, EachExampleCompilesWithTheMessagesItsCommentsName)
+TEST_F(ReadmeExamplesTest, EachExampleCompilesWithTheMessagesItsCommentsQuote)
 {
-    const std::string readme = fileBytes(testProgramDir() + "..\\fixtures\\README.md");
-    ASSERT_FALSE(readme.empty());
-    const std::vector<Example> examples = sectionExamples(readme);
-    ASSERT_GE(examples.size(), 6u) << "the section or its examples were not found";
+    const std::vector<Example> examples = sectionExamples(section_, sectionStart_);
+    ASSERT_GE(examples.size(), 10u) << "the section or its examples were not found";
 
     std::vector<const Example*> libraries;
     int programs = 0;
@@ -143,25 +284,66 @@ TEST_F(ReadmeExamplesTest, EachExampleCompilesWithTheMessagesItsCommentsName)
             libraries.push_back(&example);
             continue;
         }
+        std::string libDir;
         const std::string name = useName(example.text);
         if (!name.empty()) {
             ASSERT_FALSE(libraries.empty()) << "no library block before the #use of " << name;
-            folder_.addFile(name, libraries.back()->text);
-            folder_.addFile("Lib.dir", fileBytes(folder_.file("Lib.dir")) + name + "\n");
+            writeFileBytes(programFile(name), libraries.back()->text);
+            libDir = directoryCopyWith(name);
             libraries.pop_back();
         }
-        const std::string program = "example" + std::to_string(++programs) + ".c";
-        folder_.addFile(program, example.text);
-        std::vector<std::string> lines;
-        const int code = compile(program, lines);
-        const std::vector<std::string> named = namedMessages(example.text);
-        EXPECT_EQ(listedMessages(lines), named);
-        const bool errorNamed = std::any_of(named.begin(), named.end(), [](const std::string& m) {
-            return m.find(": error ") != std::string::npos;
-        });
-        EXPECT_EQ(code, errorNamed ? kCompileFailed : kCompileClean);
+        int code = 0;
+        const std::vector<Message> listed =
+            compile("example" + std::to_string(++programs) + ".c", example.text, libDir, code);
+        const std::vector<Message> quoted = quotedMessages(linesOf(example.text), true);
+        std::vector<Message> sorted = listed;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Message& a, const Message& b) { return keyOf(a) < keyOf(b); });
+        ASSERT_EQ(keysOf(sorted), keysOf(quoted)) << (listed.empty() ? "" : listed.front().text);
+        for (size_t i = 0; i < quoted.size(); ++i)
+            EXPECT_TRUE(quotes(quoted[i].text, sorted[i].text))
+                << keyOf(quoted[i]) << ": the README quotes \"" << quoted[i].text << "\", the compile lists \""
+                << sorted[i].text << "\"";
+        const bool errorQuoted = std::any_of(quoted.begin(), quoted.end(),
+                                             [](const Message& m) { return m.kind == "error"; });
+        EXPECT_EQ(code, errorQuoted ? kCompileFailed : kCompileClean);
     }
     EXPECT_TRUE(libraries.empty()) << "a library block no #use names";
+}
+
+TEST_F(ReadmeExamplesTest, EachRefusedFormOfTheProseDrawsTheMessageItQuotes)
+{
+    const std::string prose = proseOf(section_);
+    const std::vector<Message> quoted = quotedMessages({prose}, false);
+    std::vector<int> covered;
+    int programs = 0;
+    for (const ProseForm& row : kProseForms) {
+        SCOPED_TRACE(row.form);
+        EXPECT_NE(prose.find(row.form), std::string::npos) << "the README does not name the form";
+        const std::string libDir = row.libraryLine ? directoryCopyWith(row.libraryLine) : std::string();
+        int code = 0;
+        std::vector<Message> listed = compile("form" + std::to_string(++programs) + ".c", row.program, libDir, code);
+        // A box of the library directory's load comes before the list.
+        listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                    [](const Message& m) { return m.kind == "unexpected"; }),
+                     listed.end());
+        EXPECT_EQ(code, kCompileFailed);
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.front().kind + " " + std::to_string(listed.front().number),
+                  "error " + std::to_string(row.number))
+            << listed.front().text;
+        const bool quotedRight = std::any_of(quoted.begin(), quoted.end(), [&](const Message& m) {
+            return m.kind == "error" && m.number == row.number && quotes(m.text, listed.front().text);
+        });
+        EXPECT_TRUE(quotedRight) << "no quote of \"" << listed.front().text << "\" (error " << row.number << ")";
+        covered.push_back(row.number);
+        DeleteFileA(programFile("Lib.dir").c_str());
+    }
+    // Every message the prose quotes is one of a row's.
+    for (const Message& message : quoted)
+        EXPECT_NE(std::find(covered.begin(), covered.end(), message.number), covered.end())
+            << "the prose quotes \"" << message.text << "\" (" << message.kind << " " << message.number
+            << ") with no form that draws it";
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ std::vector<unsigned> DeclarationTest::numbers()
     static const unsigned kKnown[] = {
         2051, 410, 411, 412, 413, 414, 415, 416, 418, 421, 422, 424, 427, 444, 490, 491, 492, 517, 532, 544,
         545, 546, 548, 549, 564, 565, 566, 567, 568, 569, 570, 571, 572, 623, 662, 702, 703, 2006, 2007, 2009,
-        2031, 2100, 2135, 2161, 2162, 2167};
+        2031, 2100, 2135, 2161, 2162, 2167, 2184, 2185, 2186, 2187, 2188, 2189, 2190, 2191, 2192, 2194, 2195};
     std::vector<unsigned> found;
     for (const Listed& entry : listed()) {
         const std::string message = messageOf(entry);

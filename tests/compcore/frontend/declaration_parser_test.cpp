@@ -374,9 +374,7 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
         {"auto const x;", 0, "x", {564, 564}},
         {"const auto int x;", 0, "x", {564}},
         // A file-level declaration with neither type nor storage word (the
-        // functions are checked by their messages alone); const on a
-        // function is refused by the declarators.
-        {"const f();", 1, nullptr, {564}},
+        // functions are checked by their messages alone).
         {"static s;", 1, "s", {}},
         {"main() { }", 1, nullptr, {}},
     };
@@ -391,6 +389,12 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
         }
         EXPECT_EQ(messages(), listedTexts(c.messages));
     }
+    // Const on a function is refused by the declarators, with the
+    // declaration to write instead.
+    freshTables();
+    parse({"const f();"}, 1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("write 'f(...)'"), std::string::npos) << messages()[0];
     parse({"const int const x;"}, 1);
     EXPECT_NE(gDeclarator.modifier & kDerivationConstBit, 0u);
 }

@@ -46,7 +46,7 @@ TEST_F(DeclaratorsTest, DeclaratorLevelsDimensionsAndSizes)
         {"v[40000]", 1, "1", {32767}, 32767, 1, {544}},
         {"v[-1]", 1, "1", {1}, 1, 1, {544}},
         {"********p", 2, "2222222", {}, 2, 2, {416}},
-        {"(*fp)(int)", 2, "23", {}, 2, 2, {}},
+        {"(*fp)(int)", 2, "23", {}, 2, 2, {2195}},
         {"*const cp", 1, "2", {}, 2, 2, {}},
         {"v[4", 1, "1", {4}, 4, 1, {2007}},
         {"(*w", 1, "2", {}, 2, 2, {2006}},
@@ -92,7 +92,6 @@ TEST_F(DeclaratorsTest, ConstBitsAndFunctionDeclaratorKinds)
         {"f(a, b)", kFunctionListFollows, "a, b)"},
         {"f(...)", kFunctionListFollows, "...)"},
         {"*f(void)", kFunctionListFollows, "void)"},
-        {"(*f)(int)", kNoFunctionDeclarator, "int)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,6 +102,15 @@ TEST_F(DeclaratorsTest, ConstBitsAndFunctionDeclaratorKinds)
     }
     EXPECT_TRUE(messages().empty()) << messages()[0];
 
+    // A pointer to a function with parameter types: said once, and the
+    // list passed over.
+    gDeclarator.modifier = 0;
+    source("(*f)(int, long);");
+    EXPECT_EQ(parseDeclarator(2, true), kNoFunctionDeclarator);
+    EXPECT_EQ(rest(), ";");
+    EXPECT_EQ(numbers(), (Numbers{2195}));
+    clearErrorList();
+
     // A const function is refused, and so is an array of functions.
     gDeclarator.modifier = kDerivationConstBit;
     source("g()");
@@ -110,7 +118,7 @@ TEST_F(DeclaratorsTest, ConstBitsAndFunctionDeclaratorKinds)
     gDeclarator.modifier = 0;
     source("a[3]()");
     parseDeclarator(2, true);
-    EXPECT_EQ(numbers(), (Numbers{564, 2009}));
+    EXPECT_EQ(numbers(), (Numbers{2187, 2009}));
 }
 
 TEST_F(DeclaratorsTest, TypedefLevelsLieBelowTheDeclaratorsOwn)
@@ -157,9 +165,10 @@ TEST_F(DeclaratorsTest, TypeNamesHaveNoNameAndKeepTheDeclaratorsState)
 
 TEST_F(DeclaratorsTest, FunctionPointersAtFileLevel)
 {
-    // A parameter type list is not read: 2100, then the ";" is missing.
+    // A parameter type list is not read: said once, the pointer declared.
     declare("int (*fp)(int);");
-    EXPECT_EQ(numbers(), (Numbers{2100, 2051}));
+    EXPECT_EQ(numbers(), (Numbers{2195}));
+    EXPECT_NE(find("fp"), nullptr);
 
     clearErrorList();
     declare("int (*fq)();");
@@ -311,8 +320,8 @@ TEST_F(DeclaratorsTest, StaticStorageAndTheSymbolsAttributes)
         {"register int ri;", true, {}},
         {"int v[];", false, {415}},
         {"void nothing;", false, {410, 415}},
-        // The rest of the line is dropped, its ";" with it.
-        {"int li2 = 1; int after;", true, {412, 2051}},
+        // The value alone is passed over: the declaration ends at its ";".
+        {"int li2 = 1; int after;", true, {412}},
         {"auto const int ca;", true, {564}},
     };
     for (const Case& k : cases) {
@@ -323,8 +332,14 @@ TEST_F(DeclaratorsTest, StaticStorageAndTheSymbolsAttributes)
         leaveFunction();
     }
     EXPECT_EQ(gRegisterLocalBytes, 6);
-    // The auto's initialiser dropped the rest of the line.
-    EXPECT_EQ(find("after"), nullptr);
+
+    // The names after an auto's initial value are declared.
+    clearErrorList();
+    declare("int li3 = 1, next; int after;", true);
+    EXPECT_EQ(numbers(), (Numbers{412}));
+    EXPECT_NE(find("next"), nullptr);
+    EXPECT_NE(find("after"), nullptr);
+    leaveFunction();
 }
 
 TEST_F(DeclaratorsTest, AutosTakeFrameOffsetsAndLocalStaticsAMapCopy)
@@ -406,7 +421,7 @@ TEST_F(DeclaratorsTest, PrototypeParameters)
         {"a, int b)", 0, false, false, {703}},
         {"a, b)", 0, false, false, {}},
         {")", -1, false, false, {}},
-        {"const int a)", 2, false, false, {564}},
+        {"const int a)", 2, false, false, {2186}},
         // 492 with "','" reads as 2051's "',' expected.".
         {"int a b)", 2, false, false, {2051, 702}},
     };

@@ -3,6 +3,7 @@
 // "#precompile", and the "#memmap" and "#class" default stacks.
 #include "tests/compcore/frontend/declaration_fixture.h"
 
+#include "compcore/project/ide_settings.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/label_fixups.h"
@@ -80,8 +81,8 @@ TEST_F(DirectiveHandlersTest, UseNamesReachTheLibraryDirectoryAsWritten)
     // No library directory is loaded here, so every name comes back in
     // message 2002 as the library directory saw it (upper-cased there).
     directives({"#define L \"MATHX.LIB\"", "#use L", "#use mathx.lib", "#use \"A\\\\B.LIB\""});
-    EXPECT_EQ(messages(), (Strings{formatted(2002, "MATHX.LIB"), formatted(2002, "MATHX.LIB"),
-                                   formatted(2002, "A\\B.LIB")}));
+    EXPECT_EQ(messages(), (Strings{formatted(2002, "MATHX.LIB", gLibDirFile),
+                                   formatted(2002, "MATHX.LIB", gLibDirFile), formatted(2002, "A\\B.LIB", gLibDirFile)}));
 }
 
 TEST_F(DirectiveHandlersTest, TheBiosPartRecordsEachLibraryOnceUpperCased)

@@ -179,16 +179,16 @@ TEST_F(FunctionDefinitionTest, DefinitionAndPrototypeDiagnostics)
     }
 }
 
-TEST_F(FunctionDefinitionTest, ARefusedParameterGivesAFewMessagesAndTheNextFunctionCompiles)
+TEST_F(FunctionDefinitionTest, ARefusedParameterGivesOneMessageAndTheNextFunctionCompiles)
 {
     // The dialect reads no parameter types in a pointer-to-function
-    // declarator; recovery then walks the body as top-level text and must
-    // pass its number instead of reporting at it without end.
+    // declarator: the list is said once and passed over, and the function
+    // and the one after it compile.
     compileProgram("int apply(int (*f)(int))\n{\n    return f(1);\n}\n"
                    "nodebug int after(int v)\n{\n    return v + 1;\n}\n"
                    "nodebug main() { }\n");
-    EXPECT_TRUE(listedNumber(756)) << joined();
-    EXPECT_LE(messages().size(), 16u);
+    EXPECT_TRUE(listedNumber(2195)) << joined();
+    EXPECT_EQ(messages().size(), 1u) << joined();
     EXPECT_FALSE(listedNumber(2087));
     const symbol* after = global("after");
     ASSERT_NE(after, nullptr);

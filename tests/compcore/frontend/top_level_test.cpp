@@ -37,7 +37,8 @@ TEST_F(TopLevelTest, AnUnknownItemIsReportedAndTheNextOneStillCompiles)
     ASSERT_EQ(compileBios() & 2, 0);
     folder_.addFile("prog.c", "#foo\nint x;\n" + std::string(kMain));
     EXPECT_EQ(compileFile("prog.c"), 3);
-    EXPECT_TRUE(listed(408)) << joined();
+    EXPECT_TRUE(listed(2193, "#foo")) << joined();
+    EXPECT_EQ(messages().size(), 1u) << joined();
     EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
 }
 

@@ -4,6 +4,8 @@
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/cc_stab.h"
 
+#include <cstdio>
+
 namespace {
 
 using ConditionalsTest = InputTest;
@@ -37,7 +39,6 @@ TEST_F(ConditionalsTest, LinesThatPass)
         // An invocation left open is no invocation.
         {{"#define F(x) 1", "#if F(1", "A", "#endif", "B"}, {"B"}, {536, 452}},
         {{"#if 1", "A"}, {"A"}, {}},   // an open group at the end is not reported here
-        {{"#iffy", "#ifdefX", "#endif"}, {"#iffy", "#ifdefX"}, {430}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -50,6 +51,17 @@ TEST_F(ConditionalsTest, LinesThatPass)
         EXPECT_EQ(gLineConfined, 0);
         TearDown();
     }
+    // Words that only begin like a conditional are directives no reader
+    // knows: each is said and its line passed over.
+    SetUp();
+    setLines({"#iffy", "#ifdefX", "#endif"});
+    EXPECT_TRUE(readAll().empty());
+    char iffy[256];
+    char ifdefX[256];
+    std::snprintf(iffy, sizeof iffy, text(2193).c_str(), "#iffy");
+    std::snprintf(ifdefX, sizeof ifdefX, text(2193).c_str(), "#ifdefX");
+    EXPECT_EQ(messages(), (std::vector<std::string>{iffy, ifdefX, text(430)}));
+    TearDown();
 }
 
 TEST_F(ConditionalsTest, AConditionEndsWithItsLine)

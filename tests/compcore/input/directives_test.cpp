@@ -1,6 +1,7 @@
 // The directive dispatcher and the directive handlers built with it.
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/project/ide_settings.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
@@ -232,14 +233,16 @@ TEST_F(DirectivesTest, ObsoleteOriginsWarnAndStillAct)
 TEST_F(DirectivesTest, UseNamesALibrary)
 {
     setLines({"#use \"My Lib.lib\"", "#use plain.lib rest", "#used", "x"});
-    EXPECT_EQ(readAll(), (std::vector<std::string>{"#used", "x"}));
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"x"}));
     // No library directory is loaded here: both names reach useLibrary,
-    // which reports them upper-cased.
+    // which reports them upper-cased. "#used" is no directive of any reader.
     char first[256];
     char second[256];
-    std::snprintf(first, sizeof first, text(2002).c_str(), "MY LIB.LIB");
-    std::snprintf(second, sizeof second, text(2002).c_str(), "PLAIN.LIB");
-    EXPECT_EQ(messages(), (std::vector<std::string>{first, second}));
+    char third[256];
+    std::snprintf(first, sizeof first, text(2002).c_str(), "MY LIB.LIB", gLibDirFile);
+    std::snprintf(second, sizeof second, text(2002).c_str(), "PLAIN.LIB", gLibDirFile);
+    std::snprintf(third, sizeof third, text(2193).c_str(), "#used");
+    EXPECT_EQ(messages(), (std::vector<std::string>{first, second, third}));
 }
 
 TEST_F(DirectivesTest, UnknownDirectivesReachTheFrontEnd)

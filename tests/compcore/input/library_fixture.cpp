@@ -167,9 +167,9 @@ std::vector<std::pair<std::string, std::string>>& LibraryTest::pendingOnLine()
     return gPendingOnLine;
 }
 
-std::string LibraryTest::formatted(unsigned number, const char* a, const char* b)
+std::string LibraryTest::formatted(unsigned number, const char* a, const char* b, const char* c)
 {
     char text[1024];
-    std::snprintf(text, sizeof text, loadResourceString(number), a, b);
+    std::snprintf(text, sizeof text, loadResourceString(number), a, b, c);
     return text;
 }

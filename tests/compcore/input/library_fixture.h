@@ -52,7 +52,7 @@ protected:
     static std::vector<Delivered>& delivered();
     // Lines whose delivery adds a pending name (as the compiler would).
     static std::vector<std::pair<std::string, std::string>>& pendingOnLine();
-    static std::string formatted(unsigned number, const char* a = "", const char* b = "");
+    static std::string formatted(unsigned number, const char* a = "", const char* b = "", const char* c = "");
 
     BoxRecorder boxes_;
 

@@ -10,6 +10,7 @@
 #include "compcore/input/lib_master.h"
 #include "compcore/input/lib_scan.h"
 #include "compcore/input/line_supplier.h"
+#include "compcore/project/ide_settings.h"
 #include "compcore/project/project_main_window.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/file_listing.h"
@@ -130,8 +131,10 @@ TEST_F(LibraryMasterTest, DirectoryLines)
     EXPECT_EQ(libraryPaths(gModuleMaster),
               (std::vector<std::string>{installed("SUB.LIB"), installed("LIBS\\DEEP.LIB"), installed("MATHX.LIB")}));
     ASSERT_EQ(boxes_.boxes().size(), 2u);
-    EXPECT_EQ(boxes_.boxes()[0].text, formatted(510, "  "));
-    EXPECT_EQ(boxes_.boxes()[1].text, formatted(510, "MISSING.LIB"));
+    const std::string directory = install().file("Lib.dir");
+    EXPECT_EQ(boxes_.boxes()[0].text, formatted(2210, directory.c_str(), "  ", install().file("  .lib").c_str()));
+    EXPECT_EQ(boxes_.boxes()[1].text,
+              formatted(2210, directory.c_str(), "MISSING.LIB", install().file("MISSING.LIB").c_str()));
     // A relative name is looked for beside the installation first.
     EXPECT_EQ(progressCount(137, ""), 1u);
     DeleteFileA(install().file("LIBS\\DEEP.LIB").c_str());
@@ -197,7 +200,10 @@ TEST_F(LibraryMasterTest, ALineNamingNoLibraryFileIsRefusedAndNothingIsWritten)
     for (size_t i = 0; i < refused.size(); ++i) {
         std::string upper = refused[i];
         CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
-        EXPECT_EQ(boxes_.boxes()[i].text, formatted(2181, upper.c_str())) << refused[i];
+        const std::string found = (i == 2 ? upper : install().file(upper)).substr(0, kPathLimit);
+        EXPECT_EQ(boxes_.boxes()[i].text,
+                  formatted(2181, install().file("Lib.dir").c_str(), upper.c_str(), found.c_str()))
+            << refused[i];
     }
     std::vector<std::string> expected = before;
     expected.push_back(install().file("SUB.HX1"));
@@ -206,6 +212,102 @@ TEST_F(LibraryMasterTest, ALineNamingNoLibraryFileIsRefusedAndNothingIsWritten)
     EXPECT_EQ(indexLikeFiles(folders), expected);
     EXPECT_EQ(install().read("OLD.MD1"), "the user's own file");
     RemoveDirectoryA(install().file("LIBS").c_str());
+}
+
+namespace {
+
+std::string upper(std::string text)
+{
+    CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+// A copy of the directory outside the installation, chosen as the library
+// directory file (as Options > Compiler sets it): a relative name is looked
+// for beside the copy first, then in the installation. A line naming no file
+// is told in one box naming the paths looked at, which the next loads do not
+// repeat while the line stays as it is; a file put in place later is read by
+// the next load, quick or not. A "#use" of a library no usable line lists says
+// why: the line naming it and the paths looked at, or that no line names it.
+TEST_F(LibraryMasterTest, ARelativeNameIsLookedForBesideTheDirectoryFileThenInTheInstallation)
+{
+    const LibFolder user;
+    const std::string module = "/*** beginheader own */\r\nint own;\r\n/*** endheader */\r\n";
+    for (const char* name : {"BOTH.LIB", "BESIDE.LIB", "SUB\\DEEP.LIB"}) {
+        CreateDirectoryA(user.file("SUB").c_str(), nullptr);
+        user.write(name, module);
+    }
+    CreateDirectoryA(user.file("FOLDER.LIB").c_str(), nullptr);
+    install().write("BOTH.LIB", module);
+    install().write("INSTALLED.LIB", module);
+    user.write("Lib.dir", "DEFAULT.H\r\nboth.lib\r\nBESIDE\r\nINSTALLED.LIB\r\nNOWHERE.LIB\r\nSUB\\DEEP.LIB\r\nFOLDER.LIB\r\n" +
+                              install().file("MATHX.LIB") + "\r\n");
+    lstrcpynA(gLibDirFile, user.file("Lib.dir").c_str(), sizeof gLibDirFile);
+    const std::string directory = user.file("Lib.dir");
+    const std::string nowhere = user.file("NOWHERE.LIB") + ", " + install().file("NOWHERE.LIB");
+    const std::vector<std::string> boxes = {
+        formatted(2210, directory.c_str(), "NOWHERE.LIB", nowhere.c_str()),
+        formatted(2181, directory.c_str(), "FOLDER.LIB", user.file("FOLDER.LIB").c_str())};
+
+    load();
+    const std::vector<std::string> listedPaths = {installed("DEFAULT.H"), upper(user.file("BOTH.LIB")), upper(user.file("BESIDE.LIB")),
+                                                  installed("INSTALLED.LIB"), upper(user.file("SUB\\DEEP.LIB")),
+                                                  installed("MATHX.LIB")};
+    EXPECT_EQ(libraryPaths(gModuleMaster), listedPaths);
+    EXPECT_EQ(libraryPaths(gDescriptionMaster), listedPaths);
+    std::vector<std::string> shown;
+    for (const RecordedBox& box : boxes_.boxes())
+        shown.push_back(box.text);
+    EXPECT_EQ(shown, boxes);
+
+    // The next loads (a compile with the BIOS, then the program's) repeat no box.
+    for (const bool quick : {false, true}) {
+        boxes_.clear();
+        load(quick);
+        EXPECT_TRUE(boxes_.boxes().empty()) << boxes_.boxes()[0].text;
+    }
+
+    startCompile("#use \"nowhere.lib\"\r\n#use folder.lib\r\n#use \"C:\\\\X\\\\UNLISTED.LIB\"\r\nint y;\r\n");
+    compileAll();
+    std::vector<std::string> errors;
+    for (const Listed& entry : listed())
+        errors.push_back(messageOf(entry));
+    const std::vector<std::string> expected = {
+        formatted(2211, "NOWHERE.LIB", nowhere.c_str()),
+        formatted(2212, "FOLDER.LIB", user.file("FOLDER.LIB").c_str()),
+        formatted(2002, "C:\\X\\UNLISTED.LIB", directory.c_str())};
+    ASSERT_EQ(errors.size(), expected.size()) << ::testing::PrintToString(errors);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(endsWith(errors[i], expected[i])) << errors[i];
+    endCompile();
+
+    // Put in place, the library is read by the next quick load; gone again,
+    // its line is told again and a "#use" no longer finds its old entries.
+    user.write("NOWHERE.LIB", module);
+    boxes_.clear();
+    load(true);
+    EXPECT_NE(library(gModuleMaster, upper(user.file("NOWHERE.LIB"))), nullptr);
+    EXPECT_TRUE(boxes_.boxes().empty()) << "the folder's line was told before";
+    user.remove("NOWHERE.LIB");
+    boxes_.clear();
+    load(true);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text, boxes[0]);
+    clearErrorList();
+    startCompile("#use \"NOWHERE.LIB\"\r\nint y;\r\n");
+    compileAll();
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_TRUE(endsWith(messageOf(listed()[0]), expected[0])) << messageOf(listed()[0]);
+    RemoveDirectoryA(user.file("FOLDER.LIB").c_str());
+    user.remove("SUB\\DEEP.LIB");
+    RemoveDirectoryA(user.file("SUB").c_str());
 }
 
 TEST_F(LibraryMasterTest, AMissingDirectoryFileChangesNothing)
@@ -420,7 +522,7 @@ TEST_F(LibraryMasterTest, AFileModifiedInAnEditorIsReportedWhenItsTimeIsChecked)
     EXPECT_EQ(boxes_.boxes()[0].text, formatted(810, installed("MATHX.LIB").c_str()));
 }
 
-TEST_F(LibraryMasterTest, AQuickLoadPairsLinesByPathAndLeavesNewOnesForAFullLoad)
+TEST_F(LibraryMasterTest, AQuickLoadPairsLinesByPathAndReadsNewOnesAtTheEnd)
 {
     load();
     install().write("NEW.LIB", "/*** beginheader nw */\r\n/*** endheader */\r\n");
@@ -429,9 +531,11 @@ TEST_F(LibraryMasterTest, AQuickLoadPairsLinesByPathAndLeavesNewOnesForAFullLoad
     progress().clear();
     load(true);
     // The new first line does not shift the pairing: MATHX.LIB is re-read
-    // into its own entries, and NEW.LIB waits.
+    // into its own entries, and NEW.LIB is read into new ones at the end
+    // (a "#use" of it in this compile finds it).
     EXPECT_EQ(progressCount(811, installed("MATHX.LIB")), 1u);
-    EXPECT_EQ(library(gModuleMaster, installed("NEW.LIB")), nullptr);
+    EXPECT_EQ(libraryPaths(gModuleMaster).back(), installed("NEW.LIB"));
+    EXPECT_EQ(libraryPaths(gDescriptionMaster).back(), installed("NEW.LIB"));
     EXPECT_EQ(modules(library(gModuleMaster, installed("MATHX.LIB"))).size(), 3u);
     EXPECT_EQ(modules(library(gModuleMaster, installed("DEFAULT.H"))).size(), 1u);
     install().setTime("Lib.dir", kBaseTime + 5);

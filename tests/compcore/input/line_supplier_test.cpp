@@ -132,7 +132,7 @@ TEST_F(LineSupplierTest, UseMatchesByFileNameOnceAndReportsUnknownNames)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const Delivered& d) { return d.file == "MATHX.LIB"; }),
               5);
     ASSERT_EQ(listed().size(), 1u);
-    EXPECT_TRUE(endsWith(messageOf(listed()[0]), formatted(2002, "X")));
+    EXPECT_TRUE(endsWith(messageOf(listed()[0]), formatted(2002, "X", install().file("Lib.dir").c_str())));
     EXPECT_EQ(listed()[0].line, 3);
 }
 

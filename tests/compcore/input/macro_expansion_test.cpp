@@ -2,6 +2,7 @@
 // recursion guard, joined literals, positions and the errors of expansion.
 #include "tests/compcore/input/input_fixture.h"
 
+#include "compcore/project/ide_settings.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/directives.h"
@@ -420,7 +421,7 @@ TEST_F(MacroExpansionTest, DirectivesExpandOnlyTheirRest)
     EXPECT_EQ(readAll(), std::vector<std::string>{"x"});
     // The expanded name reaches useLibrary (no library directory here: 2002).
     char expected[256];
-    std::snprintf(expected, sizeof expected, text(2002).c_str(), "LIB");
+    std::snprintf(expected, sizeof expected, text(2002).c_str(), "LIB", gLibDirFile);
     EXPECT_EQ(messages(), std::vector<std::string>{expected});
 }
 

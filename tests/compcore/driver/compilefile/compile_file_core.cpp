@@ -384,10 +384,12 @@ int compileFileToImages(const CompileFileOptions& options, std::vector<std::stri
     std::unique_ptr<FactoryProject> factory;
     if (!applySettings(options, factory, lines))
         return kCompileCouldNotStart;
-    // The library directory's folder serves as the IDE folder: the library
-    // names in it are relative to it.
+    // Unless named, the library directory's folder serves as the IDE folder.
     const std::string libDir = fullPath(options.libDir.empty() ? kit + "Lib.dir" : options.libDir);
-    lstrcpynA(gExeDir, folderOf(libDir).c_str(), sizeof gExeDir);
+    std::string ideFolder = options.ideFolder.empty() ? folderOf(libDir) : fullPath(options.ideFolder);
+    if (!ideFolder.empty() && ideFolder.back() != '\\')
+        ideFolder += '\\';
+    lstrcpynA(gExeDir, ideFolder.c_str(), sizeof gExeDir);
     lstrcpynA(gLibDirFile, libDir.c_str(), sizeof gLibDirFile);
     gLibFolder[0] = 0;
     gLibDirTime = 0;

@@ -16,6 +16,7 @@ struct CompileFileOptions {
     bool ideSettings = true;
     std::string project;       // a ".vrp" file to load first, or empty: the factory project
     std::string libDir;        // the library directory file; empty: the kit's
+    std::string ideFolder;     // the IDE's folder; empty: the library directory file's
     std::string bios;          // the BIOS source; empty: the kit's for the CPU
     std::string program;       // the program source
     int programCompiles = 1;   // how often the program is compiled after the BIOS (for timing)

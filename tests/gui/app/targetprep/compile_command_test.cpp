@@ -38,6 +38,8 @@
 #include "tests/support/message_pump.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -827,4 +829,92 @@ TEST_F(TcpCompileTest, ATickDuringThePollsWaitSendsNothing)
     EXPECT_EQ(dbgCount(kDbgNoop, first), 1);
     EXPECT_TRUE(boxes.boxes().empty());
     ASSERT_EQ(board.command("rule 1 24 none"), "ok");
+}
+
+namespace {
+
+// A numbered text filled with its arguments.
+std::string formatted(unsigned number, ...)
+{
+    char format[1024];
+    lstrcpynA(format, loadResourceString(number), sizeof format);
+    char text[2048];
+    va_list arguments;
+    va_start(arguments, number);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+} // namespace
+
+// The README's own library, as a user sets it up: MYLIB.LIB beside the
+// program, and a copy of the IDE's Lib.dir there with the bare name added,
+// chosen in Options > Compiler. F5 finds the library beside the copy and
+// the kit's libraries, named bare too, in the IDE's folder. A library named
+// by the copy that is not there: one box names the paths looked at (the
+// next F5 repeats no box), and the #use's error says the directory lists it
+// and names them too; put in its place, the next F5 finds it.
+TEST_F(TcpCompileTest, ABareNameInAChosenDirectoryCopyIsFoundBesideItAndAMissingOneNamesThePathsTried)
+{
+    const TempFolder user;
+    user.addFile("Lib.dir", fileBytes(program.file("Lib.dir")) + "MYLIB.LIB\r\nOTHER.LIB\r\n");
+    const std::string library = "/*** beginheader square */\r\nint square(int x);\r\n/*** endheader */\r\n"
+                                "int square(int x)\r\n{\r\n    return x * x;\r\n}\r\n";
+    user.addFile("MYLIB.LIB", library);
+    user.addFile("USE.C", "#use \"MYLIB.LIB\"\r\n\r\nint main()\r\n{\r\n    return square(3);\r\n}\r\n");
+    user.addFile("OTHER.C", "#use \"OTHER.LIB\"\r\n\r\nint main()\r\n{\r\n    return 0;\r\n}\r\n");
+    const uint8_t useLibFile = gDebugOptions.useLibFile;
+    {
+        const DialogScript choose([&](TDialog& dialog) {
+            CheckDlgButton(dialog.GetHandle(), 113, BST_CHECKED);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(113, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog.GetHandle(), 113)));
+            SetDlgItemTextA(dialog.GetHandle(), 114, user.file("Lib.dir").c_str());
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog.GetHandle(), IDOK)));
+        });
+        window->SendMessage(WM_COMMAND, 91);
+        pump();
+        ASSERT_EQ(choose.shown, 1);
+    }
+    ASSERT_STREQ(gLibDirFile, user.file("Lib.dir").c_str());
+    const auto compileFile = [&](const char* name) {
+        if (window->debugMode() != 0) {
+            window->SendMessage(WM_COMMAND, 30);
+            pump();
+        }
+        window->openFile(user.file(name).c_str(), 0);
+        pump();
+        compile();
+    };
+
+    compileFile("USE.C");
+    const std::string other = user.file("OTHER.LIB");
+    const std::string otherInIde = program.file("OTHER.LIB");
+    std::vector<std::string> boxTexts;
+    for (const RecordedBox& box : boxes.boxes())
+        boxTexts.push_back(box.text);
+    EXPECT_EQ(boxTexts, (std::vector<std::string>{formatted(2210, user.file("Lib.dir").c_str(), "OTHER.LIB",
+                                                            (other + ", " + otherInIde).c_str())}));
+    EXPECT_TRUE(errorTexts().empty()) << errorTexts().front();
+    EXPECT_EQ(window->debugMode(), 1) << "the program stands at its start";
+
+    boxes.clear();
+    compileFile("OTHER.C");
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    const std::vector<std::string> errors = errorTexts();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(formatted(2211, "OTHER.LIB", (other + ", " + otherInIde).c_str())),
+              std::string::npos)
+        << errors[0];
+
+    user.addFile("OTHER.LIB", library);
+    compileFile("OTHER.C");
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    EXPECT_TRUE(errorTexts().empty()) << errorTexts().front();
+    EXPECT_EQ(window->debugMode(), 1);
+
+    gDebugOptions.useLibFile = useLibFile;
+    gLibFileName[0] = 0;
 }

@@ -1,0 +1,344 @@
+// The refused forms and their texts (see refused_forms.h).
+#include "compcore/frontend/refused_forms.h"
+
+#include "compcore/base/holding.h"
+#include "compcore/frontend/declaration_parser.h"
+#include "compcore/frontend/declarator_record.h"
+#include "compcore/frontend/memory_directives.h"
+#include "compcore/input/char_class.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/cc_stab.h"
+#include "platform/services/resource_strings.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kConstPointerObjectText = 2184;
+constexpr unsigned kConstMemberText = 2185;
+constexpr unsigned kConstParameterText = 2186;
+constexpr unsigned kConstFunctionText = 2187;
+constexpr unsigned kWordAfterTypeText = 2188;
+constexpr unsigned kWordOnMemberText = 2189;
+constexpr unsigned kWordOnParameterText = 2190;
+constexpr unsigned kWordInTypeNameText = 2191;
+constexpr unsigned kDeclarationPlaceText = 2192;
+constexpr unsigned kSignedText = 2194;
+
+// The words that start a declaration.
+const char* const kDeclarationWords[] = {
+    "char",   "int",      "short",  "long",   "unsigned", "float",  "double",    "void",  "struct",
+    "union",  "enum",     "signed", "auto",   "register", "static", "extern",    "typedef",
+    "const",  "volatile", "shared", "protected", "bbram", "root",   "xmem",
+};
+
+// The storage and qualifier words of a declaration's start, and whether a
+// place refuses each (a place that does not refuse a word leaves it to its
+// own reader).
+struct PlacedWord {
+    const char* word;
+    bool afterType;
+    bool member;
+    bool parameter;
+    bool typeName;
+};
+constexpr PlacedWord kPlacedWords[] = {
+    {"auto", true, true, true, true},       {"register", true, true, false, true},
+    {"static", true, true, true, true},     {"extern", true, true, true, true},
+    {"typedef", true, true, true, true},    {"bbram", true, true, true, true},
+    {"shared", true, false, false, true},   {"protected", true, false, false, true},
+    {"root", true, true, true, true},       {"xmem", true, true, true, true},
+    {"const", false, true, false, true},
+};
+
+bool refuses(const PlacedWord& w, WordPlace place)
+{
+    switch (place) {
+    case WordPlace::AfterType:
+        return w.afterType;
+    case WordPlace::Member:
+        return w.member;
+    case WordPlace::Parameter:
+        return w.parameter;
+    case WordPlace::TypeName:
+        return w.typeName;
+    case WordPlace::PointerInTypeName:
+        return w.typeName && std::strcmp(w.word, "const") != 0;
+    }
+    return false;
+}
+
+void reportWord(unsigned number, const char* word)
+{
+    reportErrorAtCursor(loadResourceString(number), word, word);
+}
+
+unsigned numberFor(WordPlace place)
+{
+    switch (place) {
+    case WordPlace::AfterType:
+        return kWordAfterTypeText;
+    case WordPlace::Member:
+        return kWordOnMemberText;
+    case WordPlace::Parameter:
+        return kWordOnParameterText;
+    case WordPlace::TypeName:
+    case WordPlace::PointerInTypeName:
+        break;
+    }
+    return kWordInTypeNameText;
+}
+
+// Whether the next character goes on with a declarator (or, in a type
+// name, ends it): a reserved word is only a warning as a name, so a word
+// followed by anything else is the name itself ("int shared;").
+bool continuesDeclarator(const char* p, WordPlace place)
+{
+    while (isBlankChar(*p))
+        ++p;
+    const bool typeName = place == WordPlace::TypeName || place == WordPlace::PointerInTypeName;
+    return isIdentifierStart(*p) || *p == '*' || *p == '(' || (typeName && *p == ')');
+}
+
+// The word at the cursor, consumed, when a declarator goes on after it.
+bool matchWordOfDeclarator(const char* word, WordPlace place)
+{
+    char* const at = gSourceCursor;
+    if (!matchToken(word))
+        return false;
+    if (continuesDeclarator(gSourceCursor, place))
+        return true;
+    gSourceCursor = at;
+    return false;
+}
+
+bool gMisplacedDeclaration = false;
+const char* gMarkLine = nullptr;
+const char* gMark = nullptr;
+
+bool markHolds()
+{
+    return gMark && gMarkLine == gLineStart && gMark <= gSourceCursor;
+}
+
+// The character that ends the declaration item from the cursor: a ';', or
+// a ',', ')' or '}' outside brackets opened after the cursor, or the line's
+// end.
+const char* itemTerminator()
+{
+    int depth = 0;
+    char quote = 0;
+    const char* p = gSourceCursor;
+    for (; *p; ++p) {
+        if (quote) {
+            if (*p == '\\' && p[1])
+                ++p;
+            else if (*p == quote)
+                quote = 0;
+            continue;
+        }
+        if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (*p == '(' || *p == '[' || *p == '{') {
+            ++depth;
+        } else if ((*p == ')' || *p == ']' || *p == '}') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (*p == ';' || *p == ',' || *p == ')' || *p == '}')) {
+            return p;
+        }
+    }
+    return p;
+}
+
+// The end of the item's text: behind its ';', else at its terminator.
+const char* itemEnd()
+{
+    const char* const end = itemTerminator();
+    return *end == ';' ? end + 1 : end;
+}
+
+bool isWordAt(const char* text, const char* at, const char* word)
+{
+    const size_t length = std::strlen(word);
+    if (std::strncmp(at, word, length) != 0 || isIdentifierChar(at[length]))
+        return false;
+    return at == text || !isIdentifierChar(at[-1]);
+}
+
+// The text with every whole word 'word' taken out and its blanks squeezed.
+std::string without(const char* begin, const char* end, const char* word)
+{
+    std::string text;
+    for (const char* p = begin; p < end;) {
+        if (word && isWordAt(begin, p, word)) {
+            p += std::strlen(word);
+            // No blank is left where the word stood after '*' or '('.
+            if (text.empty() || text.back() == '*' || text.back() == '(')
+                while (isBlankChar(*p))
+                    ++p;
+            continue;
+        }
+        const char c = isBlankChar(*p) ? ' ' : *p;
+        if (!(c == ' ' && (text.empty() || text.back() == ' ')))
+            text += c;
+        ++p;
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+void reportWithText(unsigned number, const std::string& text)
+{
+    reportErrorAtCursor(loadResourceString(number), text.c_str());
+}
+
+}  // namespace
+
+bool skipRefusedWords(WordPlace place)
+{
+    bool constSeen = false;
+    for (;;) {
+        skipBlanks();
+        if (matchWordOfDeclarator("volatile", place))
+            continue;
+        char* const signedAt = gSourceCursor;
+        if (matchWordOfDeclarator("signed", place)) {
+            gSourceCursor = signedAt;
+            reportErrorAtCursor("%s", loadResourceString(kSignedText));
+            matchToken("signed");
+            continue;
+        }
+        const PlacedWord* found = nullptr;
+        for (const PlacedWord& w : kPlacedWords) {
+            if (!refuses(w, place))
+                continue;
+            char* const at = gSourceCursor;
+            if (matchWordOfDeclarator(w.word, place)) {
+                // Said where the word stands.
+                gSourceCursor = at;
+                found = &w;
+                break;
+            }
+        }
+        if (!found)
+            return constSeen;
+        if (place == WordPlace::Member && std::strcmp(found->word, "const") == 0)
+            constSeen = true;
+        else
+            reportWord(numberFor(place), found->word);
+        matchToken(found->word);
+    }
+}
+
+void markDeclarationStart()
+{
+    gMark = gSourceCursor;
+    gMarkLine = gLineStart;
+}
+
+std::string writtenWithout(const char* word)
+{
+    if (!markHolds())
+        return std::string();
+    return without(gMark, gSourceCursor, word);
+}
+
+std::string declarationAtCursor()
+{
+    const char* const end = itemEnd();
+    const char* stop = gSourceCursor;
+    while (stop < end && *stop != '=' && *stop != ';')
+        ++stop;
+    return without(gSourceCursor, stop, nullptr) + ";";
+}
+
+namespace {
+
+// The declaration from its start to its end, without 'const'.
+std::string declarationWithoutConst()
+{
+    if (!markHolds())
+        return std::string();
+    return without(gMark, itemEnd(), "const");
+}
+
+}  // namespace
+
+void reportConstPointerObject()
+{
+    reportWithText(kConstPointerObjectText, declarationWithoutConst());
+}
+
+void reportConstMember()
+{
+    reportWithText(kConstMemberText, declarationWithoutConst());
+}
+
+void reportConstParameter()
+{
+    reportWithText(kConstParameterText, declarationWithoutConst());
+}
+
+void reportConstFunction()
+{
+    // The declaration up to its name: the cursor may stand in its list.
+    std::string text = writtenWithout("const");
+    const size_t list = text.rfind('(');
+    if (list != std::string::npos)
+        text.erase(list);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    reportWithText(kConstFunctionText, text + "(...)");
+}
+
+void skipInitialValue()
+{
+    gSourceCursor = const_cast<char*>(itemTerminator());
+}
+
+bool readingMisplacedDeclaration()
+{
+    return gMisplacedDeclaration;
+}
+
+bool startsDeclaration()
+{
+    char* const start = gSourceCursor;
+    char name[kIdentifierBufferSize];
+    if (!readIdentifier(name, 0))
+        return false;
+    bool starts = false;
+    for (const char* word : kDeclarationWords)
+        starts = starts || std::strcmp(word, name) == 0;
+    starts = starts && continuesDeclarator(gSourceCursor, WordPlace::AfterType);
+    if (!starts) {
+        symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+        if (!entry)
+            entry = lookupSymbol(name, 0, gGlobalSymbols);
+        if (entry && (entry->kind == kStorageTypedef || entry->kind == kStorageLocalTypedef)) {
+            const char* after = gSourceCursor;
+            while (isBlankChar(*after))
+                ++after;
+            starts = *after == '*' || isIdentifierStart(*after);
+        }
+    }
+    gSourceCursor = start;
+    return starts;
+}
+
+void compileMisplacedDeclaration()
+{
+    reportWithText(kDeclarationPlaceText, declarationAtCursor());
+    // Its names are declared quietly, so that the statements after it
+    // compile as if it stood in its place: as statics, since the frame is
+    // laid out already.
+    const Holding<uint8_t> quiet(gDiagnosticsEnabled, 0);
+    const Holding<int16_t> frame(gLocalFrameSize, gLocalFrameSize);
+    const Holding<uint16_t> asStatic(gClassStack[gClassTop], kClassStatic);
+    const Holding<bool> misplaced(gMisplacedDeclaration, true);
+    parseDeclaration(0);
+}

@@ -1,0 +1,296 @@
+// The dialect's refusals, compiled whole after the kit's BIOS: every storage
+// or qualifier word in every declarator position, every statement form that
+// declares, directives the compiler does not know and the C forms it does
+// not read. Each mistake gets the messages its row names (number and line)
+// and no other; the lines after it use what it declared and compile as if
+// the mistake were not there.
+#include "tests/compcore/driver/driver_fixture.h"
+
+#include "compcore/diag/cc_er.h"
+#include "platform/services/resource_strings.h"
+
+#include <cctype>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A message a row expects: its number and line.
+struct Said {
+    unsigned number;
+    int line;
+};
+
+struct Row {
+    std::string program;
+    std::vector<Said> said;
+};
+
+// Whether a listed text is the numbered message with some arguments.
+bool isNumbered(const std::string& text, unsigned number)
+{
+    char format[1024];
+    loadResourceStringInto(number, format, sizeof format);
+    std::string pattern;
+    for (const char* p = format; *p; ++p) {
+        if (*p == '%') {
+            while (*p && !std::isalpha(static_cast<unsigned char>(*p)))
+                ++p;
+            while (*p == 'l')
+                ++p;
+            pattern += ".*";
+            continue;
+        }
+        if (std::string("\\^$.|?*+()[]{}").find(*p) != std::string::npos)
+            pattern += '\\';
+        pattern += *p;
+    }
+    return std::regex_search(text, std::regex(pattern + "$"));
+}
+
+// The storage and qualifier words and where each of them is said: by
+// position, the message number (0: accepted without one).
+enum Position {
+    kFileBefore,      // "W int v;" at file level
+    kFileAfter,       // "int W v;"
+    kFilePointer,     // "int *W v;"
+    kLocalBefore,     // the same at the start of a function body
+    kLocalAfter,
+    kLocalPointer,
+    kMemberBefore,    // a member of a structure
+    kMemberAfter,
+    kMemberPointer,
+    kParameterBefore, // a parameter
+    kParameterAfter,
+    kParameterPointer,
+    kResult,          // "W int f()" a function definition
+    kCastBefore,      // "(W int)g"
+    kCastAfter,       // "(int W)g"
+    kCastPointer,     // "*(int *W)&g"
+    kPositions,
+};
+
+struct Word {
+    const char* word;
+    unsigned said[kPositions];
+};
+
+// 525/526 auto and register at file level; 549 a const object without a
+// value; 413 shared and protected on a local or parameter; 564 a parameter
+// made const after its '*'.
+const Word kWords[] = {
+    {"auto", {525, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 525, 2191, 2191, 2191}},
+    {"register", {526, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 0, 2188, 2188, 526, 2191, 2191, 2191}},
+    {"static", {0, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"extern", {0, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"typedef", {0, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"const", {549, 549, 2184, 0, 0, 0, 2185, 2185, 0, 2186, 2186, 564, 2187, 2191, 2191, 0}},
+    {"volatile", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"shared", {0, 2188, 2188, 413, 2188, 2188, 0, 2188, 2188, 413, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"protected", {0, 2188, 2188, 413, 2188, 2188, 0, 2188, 2188, 413, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"bbram", {0, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"root", {0, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"xmem", {0, 2188, 2188, 0, 2188, 2188, 2189, 2189, 2188, 2190, 2188, 2188, 0, 2191, 2191, 2191}},
+    {"signed", {2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194, 2194}},
+};
+
+// The program of a word in a position: the line of the word, and uses of
+// what it declares on the lines after it.
+Row wordRow(const Word& w, Position position)
+{
+    const std::string word = w.word;
+    // Where the word is refused it is ignored: what it declares is used as
+    // if it were not there.
+    const bool accepted = position == kFileBefore || position == kLocalBefore;
+    const bool typedefWord = word == "typedef" && accepted;
+    // An extern object is defined after the function that uses it.
+    const std::string definition = word == "extern" && accepted ? "int v;\n" : "";
+    const bool constWord = word == "const";
+    // A name declared by typedef is used as a type, a const object is read.
+    auto use = [&](bool pointer) {
+        if (typedefWord)
+            return std::string("    {\n    }\n");
+        if (constWord)
+            return std::string(pointer ? "    g = *v;\n" : "    g = v;\n");
+        return std::string(pointer ? "    v = &g;\n" : "    v = 1;\n");
+    };
+    auto localUse = [&](bool pointer) {
+        return std::string(typedefWord ? "    v t;\n" : "") + "    g = 1;\n" + use(pointer);
+    };
+    std::string text;
+    int line = 1;
+    switch (position) {
+    case kFileBefore:
+    case kFileAfter:
+    case kFilePointer: {
+        const bool pointer = position == kFilePointer;
+        const std::string declaration = position == kFileBefore  ? word + " int v;"
+                                        : position == kFileAfter ? "int " + word + " v;"
+                                                                 : "int *" + word + " v;";
+        const std::string typed = typedefWord ? "v t;\n" : "";
+        const std::string body = typedefWord ? "    t = 1;\n" : use(pointer);
+        text = declaration + "\nint g;\n" + typed + "main()\n{\n" + body + "}\n" + definition;
+        break;
+    }
+    case kLocalBefore:
+    case kLocalAfter:
+    case kLocalPointer: {
+        const bool pointer = position == kLocalPointer;
+        const std::string declaration = position == kLocalBefore  ? word + " int v;"
+                                        : position == kLocalAfter ? "int " + word + " v;"
+                                                                  : "int *" + word + " v;";
+        text = "int g;\nmain()\n{\n    " + declaration + "\n" + localUse(pointer) + "}\n" + definition;
+        line = 4;
+        break;
+    }
+    case kMemberBefore:
+    case kMemberAfter:
+    case kMemberPointer: {
+        const bool pointer = position == kMemberPointer;
+        const std::string member = position == kMemberBefore  ? word + " int m;"
+                                   : position == kMemberAfter ? "int " + word + " m;"
+                                                              : "int *" + word + " m;";
+        text = "int g;\nstruct S {\n    " + member + "\n    int n;\n};\nstruct S s;\nmain()\n{\n    s.n = 1;\n" +
+               (pointer ? "    s.m = &g;\n" : "    s.m = 1;\n") + "}\n";
+        line = 3;
+        break;
+    }
+    case kParameterBefore:
+    case kParameterAfter:
+    case kParameterPointer: {
+        const bool pointer = position == kParameterPointer;
+        const std::string parameter = position == kParameterBefore  ? word + " int a"
+                                      : position == kParameterAfter ? "int " + word + " a"
+                                                                    : "int *" + word + " a";
+        text = "int g;\nint f(" + parameter + ", int b)\n{\n    return " + (pointer ? "*a" : "a") +
+               " + b;\n}\nmain()\n{\n    g = f(" + (pointer ? "&g" : "1") + ", 2);\n}\n";
+        line = 2;
+        break;
+    }
+    case kResult:
+        text = "int g;\n" + word + " int f()\n{\n    return 1;\n}\nmain()\n{\n    g = f();\n}\n";
+        line = 2;
+        break;
+    case kCastBefore:
+    case kCastAfter:
+    case kCastPointer: {
+        const std::string cast = position == kCastBefore  ? "(" + word + " int)g"
+                                 : position == kCastAfter ? "(int " + word + ")g"
+                                                          : "*(int *" + word + ")&g";
+        text = "int g;\nmain()\n{\n    g = " + cast + " + 1;\n    g = 2;\n}\n";
+        line = 4;
+        break;
+    }
+    default:
+        break;
+    }
+    Row row{text, {}};
+    if (w.said[position] != 0)
+        row.said.push_back({w.said[position], line});
+    return row;
+}
+
+// The statement forms that declare, the directives the compiler does not
+// know, and the C forms it does not read.
+const Row kRows[] = {
+    // const on what a pointer points to: the object itself is meant.
+    {"const char *keys[4];\nint g;\nmain()\n{\n    keys[0] = \"a\";\n}\n", {{2184, 1}}},
+    {"const char *msg = \"hi\";\nint g;\nmain()\n{\n    g = *msg;\n}\n", {}},
+    {"struct S {\n    const char *name;\n    int v;\n};\nstruct S s;\n"
+     "main()\n{\n    s.v = 1;\n    s.name = \"a\";\n}\n",
+     {{2185, 2}}},
+    {"struct S {\n    char const *name;\n};\nstruct S s;\nmain()\n{\n    s.name = \"a\";\n}\n", {{2185, 2}}},
+    {"int f(const char *s)\n{\n    return *s;\n}\nmain()\n{\n    f(\"a\");\n}\n", {{2186, 1}}},
+    {"int f(int n, char const *s)\n{\n    return *s + n;\n}\nmain()\n{\n    f(1, \"a\");\n}\n", {{2186, 1}}},
+    {"const char *name(int a)\n{\n    return \"x\";\n}\nmain()\n{\n    name(1);\n}\n", {{2187, 1}}},
+    // A local with a value: said once, the names after it declared.
+    {"int g;\nmain()\n{\n    int n = 0;\n    n = 1;\n}\n", {{412, 4}}},
+    // Two values on one line: each is said there.
+    {"int g;\nmain()\n{\n    int n = (1 + 2), m, *p = &g;\n    m = 1;\n    p = &m;\n    n = m;\n}\n",
+     {{412, 4}, {412, 4}}},
+    {"int g;\nmain()\n{\n    int a[2] = {1, 2};\n    int m;\n    m = a[1];\n}\n", {{412, 4}}},
+    // Declarations after the first statement.
+    {"int g;\nmain()\n{\n    g = 1;\n    {\n        int y;\n        y = 2;\n    }\n    g = 3;\n}\n", {{2192, 6}}},
+    {"int g;\nmain()\n{\n    if (g) {\n        char *p, c;\n        p = &c;\n    }\n}\n", {{2192, 5}}},
+    {"int g;\nmain()\n{\n    g = 1;\n    int y;\n    long z;\n    y = 2;\n    z = 3;\n}\n", {{2192, 5}}},
+    {"int g;\nmain()\n{\n    while (g) {\n        static int k = 4;\n        g = k;\n    }\n}\n", {{2192, 5}}},
+    {"int g;\nmain()\n{\n    g = 1;\n    for (int i = 0; i < 3; i++)\n        g = i;\n    g = 3;\n}\n", {{2192, 5}}},
+    {"typedef int count;\nint g;\nmain()\n{\n    g = 1;\n    count c;\n    c = 2;\n}\n", {{2192, 6}}},
+    {"struct P {\n    int x;\n};\nint g;\nmain()\n{\n    g = 1;\n    struct P p;\n    p.x = 2;\n}\n", {{2192, 8}}},
+    // Directives the compiler does not know.
+    {"#line 20\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2193, 1}}},
+    {"#warning careful\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2193, 1}}},
+    {"#ident \"x\"\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2193, 1}}},
+    {"#include_next <x.h>\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2193, 1}}},
+    {"int g;\nmain()\n{\n#line 20\n    g = 1;\n}\n", {{2193, 4}}},
+    {"int g;\nmain()\n{\n    g = 1;\n#sccs \"x\"\n    g = 2;\n}\n", {{2193, 5}}},
+    // C forms that are not read.
+    {"signed char c;\nint g;\nmain()\n{\n    c = 1;\n}\n", {{2194, 1}}},
+    {"int g;\nmain()\n{\n    signed long l;\n    l = 1;\n}\n", {{2194, 4}}},
+    {"int (*fp)(int);\nint g;\nint f(int a)\n{\n    return a;\n}\nmain()\n{\n    fp = f;\n    g = (*fp)(1);\n}\n",
+     {{2195, 1}}},
+    {"typedef long (*lfun)(long, float);\nlfun h;\nint g;\nmain()\n{\n    g = h != 0;\n}\n", {{2195, 1}}},
+    {"int apply(int (*fn)(int), int x)\n{\n    return (*fn)(x);\n}\nmain()\n{\n    apply(0, 1);\n}\n", {{2195, 1}}},
+    {"int g;\nmain()\n{\n    int (*fp)(void);\n    fp = 0;\n}\n", {{2195, 4}}},
+    {"int (*fp)();\nint g;\nmain()\n{\n    fp = 0;\n}\n", {}},
+    {"#if defined(X)\nint h;\n#endif\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2196, 1}}},
+    {"#define Y 1\n#if !defined(X) && defined(Y)\nint h;\n#else\nint h;\n#endif\nmain()\n{\n    h = 1;\n}\n",
+     {{2196, 2}}},
+    {"#define LOG(fmt, ...) printf(fmt)\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2197, 1}}},
+    // A reserved word is a name where no declarator goes on after it.
+    {"int shared, g;\nint *root;\nmain()\n{\n    g = 0;\n    shared = 9;\n    root = &shared;\n}\n", {}},
+    {"struct S {\n    int xmem;\n};\nstruct S s;\nint f(int static)\n{\n    return static;\n}\n"
+     "main()\n{\n    s.xmem = f(1);\n}\n",
+     {}},
+    // volatile in a type name, through a macro too, as in a declaration.
+    {"#define REG (*(volatile unsigned char *)0xB800)\nmain()\n{\n    REG = 1;\n    if (REG) {\n        REG = 2;\n    "
+     "}\n}\n",
+     {}},
+};
+
+class RefusedFormsTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        ASSERT_EQ(compileBios() & 2, 0) << joined();
+    }
+
+    // Compiles the row and checks its messages: each expected one at its
+    // line, and nothing else listed for the program.
+    void check(const Row& row)
+    {
+        SCOPED_TRACE(row.program);
+        clearErrorList();
+        folder_.addFile("prog.c", row.program);
+        compileFile("prog.c");
+        std::vector<const sError*> found;
+        std::string listedText;
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next) {
+            found.push_back(entry);
+            listedText += "(" + std::to_string(entry->line) + ") " + entry->text + "\n";
+        }
+        ASSERT_EQ(found.size(), row.said.size()) << listedText;
+        for (size_t i = 0; i < row.said.size(); ++i) {
+            EXPECT_TRUE(isNumbered(found[i]->text, row.said[i].number))
+                << "expected " << row.said[i].number << ":\n" << listedText;
+            EXPECT_EQ(found[i]->line, row.said[i].line) << listedText;
+        }
+    }
+};
+
+TEST_F(RefusedFormsTest, EveryStorageOrQualifierWordInEveryPositionIsSaidOnce)
+{
+    for (const Word& w : kWords)
+        for (int position = 0; position < kPositions; ++position)
+            check(wordRow(w, static_cast<Position>(position)));
+}
+
+TEST_F(RefusedFormsTest, EveryRefusedFormIsSaidOnceAndTheLinesAfterItCompile)
+{
+    for (const Row& row : kRows)
+        check(row);
+}
+
+}  // namespace
