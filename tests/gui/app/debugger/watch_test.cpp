@@ -10,6 +10,7 @@
 #include "gui/app/debugger/debugger_control.h"
 #include "gui/debugwin/debug_options.h"
 #include "gui/app/shell/status_bar.h"
+#include "gui/app/shell/vrxapp.h"
 #include "gui/debugwin/vrxstdio.h"
 #include "gui/debugwin/watch_window.h"
 #include "gui/textstore/source_watches.h"
@@ -875,26 +876,33 @@ void SmallScreenWatchTest::valuesSeenOnEveryScreen()
     const FramePlacement keptStdio = window_->placement(kStdioWindow);
     ASSERT_EQ(keptWatch.state, 2);
 
+    const int borders = 2 * (GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXEDGE));
     for (const SIZE size : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
+        // The main window as the first start makes it on that screen, and
+        // filling it.
+        const TRect first = firstStartFrameRect(gStatusBar->neededWidth() + borders, RECT{0, 0, size.cx, size.cy});
         for (const bool kept : {false, true}) {
-            SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy) +
-                         (kept ? ", places kept from 1280x1024" : ", first start"));
-            screen(size);
-            if (kept) {
-                window_->placement(kWatchWindow) = keptWatch;
-                window_->placement(kStdioWindow) = keptStdio;
-            } else {
-                window_->placement(kWatchWindow).init(0);
-                window_->placement(kStdioWindow).init(0);
+            for (const SIZE frameSize : {SIZE{first.Width(), first.Height()}, size}) {
+                SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy) + " screen, main window " +
+                             std::to_string(frameSize.cx) + "x" + std::to_string(frameSize.cy) +
+                             (kept ? ", places kept from 1280x1024" : ", first start"));
+                screen(frameSize);
+                if (kept) {
+                    window_->placement(kWatchWindow) = keptWatch;
+                    window_->placement(kStdioWindow) = keptStdio;
+                } else {
+                    window_->placement(kWatchWindow).init(0);
+                    window_->placement(kStdioWindow).init(0);
+                }
+                openWindows();
+                ASSERT_FALSE(HasFatalFailure());
+                gStatusBar->setMessage("");
+                showConnectionStatus();
+                // On a screen 800 wide the bar's fixed panes leave the message
+                // pane less than its texts need.
+                EXPECT_EQ(unseen(values, size.cx >= 1024), "");
+                closeWindows();
             }
-            openWindows();
-            ASSERT_FALSE(HasFatalFailure());
-            gStatusBar->setMessage("");
-            showConnectionStatus();
-            // On a screen 800 wide the bar's fixed panes leave the message
-            // pane less than its texts need.
-            EXPECT_EQ(unseen(values, size.cx >= 1024), "");
-            closeWindows();
         }
     }
 }
