@@ -209,7 +209,7 @@ WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& 
         longest.value = std::max(longest.value, shownLength(watch.value, kWideWatchColumns.value));
     }
     const auto width = [](const WatchColumns& c, int value) { return c.expression + 1 + c.type + 1 + value; };
-    if (visibleColumns <= 0 || width(kWideWatchColumns, longest.value) <= visibleColumns)
+    if (visibleColumns <= 0 || width(kWideWatchColumns, kWideWatchColumns.value) <= visibleColumns)
         return kWideWatchColumns;
     WatchColumns columns{std::max(longest.expression, 1), std::max(longest.type, 1), kWideWatchColumns.value};
     int over = width(columns, longest.value) - visibleColumns;

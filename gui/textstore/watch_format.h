@@ -66,8 +66,8 @@ struct WatchTexts {
 };
 
 // The columns for the watches' lines in a window that shows `visibleColumns`
-// whole columns (0 or less: unknown). The wide columns while every value
-// ends inside the window there; else the expression and type columns only
+// whole columns (0 or less: unknown). The wide columns where the whole wide
+// line is seen; in a narrower window the expression and type columns only
 // as wide as their longest texts, and narrower still, the type first, until
 // the values fit (an expression keeps 8 columns and a type 5 at least).
 WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& watches);

@@ -133,11 +133,11 @@ std::string wideLine(const WatchTexts& watch)
 
 // Window widths, from wider than the wide line down to narrower than any
 // line, against sets of watches: short names, a long expression with a long
-// type, a string, a value not yet known. Wherever the wide line shows every
-// value it is the line; elsewhere every value ends inside the window as long
-// as an expression of 8 and a type of 5 columns leave it room, and the
-// expression is cut only where it would not fit.
-TEST(WatchFormatTest, ColumnsNarrowOnlyAsFarAsTheValuesNeedToBeSeen)
+// type, a string, a value not yet known. Where the whole wide line is seen
+// it is the line; in a narrower window every value ends inside the window as
+// long as an expression of 8 and a type of 5 columns leave it room, and the
+// expression and the type are cut only where they would not fit.
+TEST(WatchFormatTest, ANarrowWindowsColumnsNarrowAsFarAsTheValuesNeedToBeSeen)
 {
     const std::vector<std::vector<WatchTexts>> sets = {
         {{"i", "int", "0 (0x0000)"}},
@@ -156,10 +156,10 @@ TEST(WatchFormatTest, ColumnsNarrowOnlyAsFarAsTheValuesNeedToBeSeen)
             longestExpression = std::max(longestExpression, std::min<std::size_t>(watch.expression.size(), 30));
             longestType = std::max(longestType, watch.type.size());
         }
-        for (int visible : {0, 120, 80, 77, 66, 58, 47, 40, 36, 30, 20, 8}) {
+        for (int visible : {0, 120, 80, 77, 76, 66, 58, 47, 40, 36, 30, 20, 8}) {
             SCOPED_TRACE(watches.front().expression + " in " + std::to_string(visible) + " columns");
             const WatchColumns columns = watchColumnsFor(visible, watches);
-            const bool wideShowsAll = visible <= 0 || 30 + 1 + 16 + 1 + longestValue <= static_cast<std::size_t>(visible);
+            const bool wideShowsAll = visible <= 0 || visible >= 30 + 1 + 16 + 1 + 29;
             for (const WatchTexts& watch : watches) {
                 char text[80];
                 formatWatchLine(text, sizeof text, watch.expression.c_str(), watch.type.c_str(), watch.value.c_str(),
