@@ -117,7 +117,17 @@ void cStatItem::PaintPane(TDC& dc)
     TRect inner(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
     dc.SetTextColor(TColor::System(COLOR_BTNTEXT));
     dc.SetBkColor(TColor::System(COLOR_BTNFACE));
-    dc.ExtTextOut(8, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, text_.data(), static_cast<int>(std::strlen(text_.data())));
+    const int length = static_cast<int>(std::strlen(text_.data()));
+    if (8 + dc.GetTextExtent(text_.data(), length).cx <= inner.right) {
+        dc.ExtTextOut(8, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, text_.data(), length);
+        return;
+    }
+    // A text the pane cannot hold (a long project name beside a narrow bar's
+    // message pane) ends in an ellipsis, so that what is seen is not taken
+    // for the whole text.
+    dc.ExtTextOut(8, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, "", 0);
+    RECT textArea{8, 4, inner.right, inner.bottom};
+    ::DrawTextA(dc, text_.data(), length, &textArea, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 // ---- cStatBar
