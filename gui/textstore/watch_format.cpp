@@ -212,12 +212,16 @@ WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& 
     if (visibleColumns <= 0 || width(kWideWatchColumns, kWideWatchColumns.value) <= visibleColumns)
         return kWideWatchColumns;
     WatchColumns columns{std::max(longest.expression, 1), std::max(longest.type, 1), kWideWatchColumns.value};
-    int over = width(columns, longest.value) - visibleColumns;
-    const int typeGives = std::min(over, std::max(columns.type - kLeastTypeColumns, 0));
-    columns.type -= std::max(typeGives, 0);
-    over -= std::max(typeGives, 0);
-    const int expressionGives = std::min(over, std::max(columns.expression - kLeastExpressionColumns, 0));
-    columns.expression -= std::max(expressionGives, 0);
+    // The columns the values still lack, given up by the type, then by the
+    // expression, each down to its least.
+    int lacking = std::max(width(columns, longest.value) - visibleColumns, 0);
+    const auto giveUp = [&lacking](int& column, int least) {
+        const int given = std::min(lacking, std::max(column - least, 0));
+        column -= given;
+        lacking -= given;
+    };
+    giveUp(columns.type, kLeastTypeColumns);
+    giveUp(columns.expression, kLeastExpressionColumns);
     return columns;
 }
 
