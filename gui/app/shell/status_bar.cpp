@@ -187,8 +187,9 @@ void cStatBar::layOut()
 {
     // The project pane shows its sample or its name, whichever is wider,
     // as long as the bar leaves the message pane room for its texts beside
-    // it; on a narrower bar it gives way, down to a few characters of the
-    // name, so that the panes right of it stay on the bar.
+    // it; on a narrower bar it gives way, down to its name or a few
+    // characters of a long one, so that the panes right of it stay on the
+    // bar.
     const int wanted = std::max(sampleProjectWidth_, nameWidth_);
     width_[Project] = wanted;
     if (barWidth_ > 0) {
@@ -196,8 +197,9 @@ void cStatBar::layOut()
         for (int i = Project + 1; i < Message; ++i)
             others += width_[i];
         const int room = barWidth_ - others - messageRoom_;
+        const int least = std::max(std::min(leastProjectWidth_, nameWidth_), kPanePadding);
         if (room < wanted)
-            width_[Project] = std::max(std::min(wanted, leastProjectWidth_), room);
+            width_[Project] = std::max(least, room);
     }
     int x = 0;
     for (int i = 0; i < kPaneCount; ++i) {

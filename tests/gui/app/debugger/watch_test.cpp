@@ -896,10 +896,11 @@ void SmallScreenWatchTest::valuesSeenOnEveryScreen()
                 }
                 openWindows();
                 ASSERT_FALSE(HasFatalFailure());
+                gStatusBar->setProjectName("road");
                 gStatusBar->setMessage("");
                 showConnectionStatus();
-                // On a screen 800 wide the bar's fixed panes leave the message
-                // pane less than its texts need.
+                // On a screen 800 wide the bar's fixed panes and the project's
+                // name leave the message pane less than its texts need.
                 EXPECT_EQ(unseen(values, size.cx >= 1024), "");
                 closeWindows();
             }
