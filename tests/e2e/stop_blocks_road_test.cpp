@@ -120,6 +120,10 @@ protected:
         menu(kWatchWindow);
         menu(kRegisterWindow);
         ASSERT_NE(window->openWatchWindow(0), nullptr);
+        // As wide as the main window: the lines have their wide columns.
+        const TRect area = window->GetClientRect();
+        ::MoveWindow(window->debugFrame(DebugWindow::kWatchWindow)->GetHandle(), 0, area.Height() / 2, area.Width(),
+                     area.Height() / 2, TRUE);
         addWatch("count");
         addWatch("lit");
         ASSERT_FALSE(HasFatalFailure());

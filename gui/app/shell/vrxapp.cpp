@@ -65,6 +65,21 @@ void createProjectFileIfMissing(const std::string& path)
     gCurrentProject = current;
 }
 
+// The stored frame rectangle inside the work area of the screen nearest to
+// it.
+TRect storedFrameRectOnScreen()
+{
+    const RECT stored{gFrameLeft, gFrameTop, gFrameRight, gFrameBottom};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT workArea{};
+    if (GetMonitorInfoA(MonitorFromRect(&stored, MONITOR_DEFAULTTONEAREST), &monitor))
+        workArea = monitor.rcWork;
+    else
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+    return frameRectWithin(stored, workArea);
+}
+
 } // namespace
 
 vrxApp::vrxApp(const char* fileArgument) : TApplication(""), fileArgument_(fileArgument)
@@ -99,9 +114,11 @@ void vrxApp::InitInstance()
     TApplication::InitInstance();
 
     TFrameWindow* frame = getMainFrame();
-    if (frame && storedFrameRectValid())
-        frame->SetWindowPos(nullptr, gFrameLeft, gFrameTop, gFrameRight - gFrameLeft, gFrameBottom - gFrameTop,
+    if (frame && storedFrameRectValid()) {
+        const TRect place = storedFrameRectOnScreen();
+        frame->SetWindowPos(nullptr, place.left, place.top, place.Width(), place.Height(),
                             SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
+    }
     if (frame && gFrameZoomed)
         frame->Show(SW_SHOWMAXIMIZED);
     if (gMainWindow)
@@ -211,10 +228,11 @@ void vrxApp::InitMainWindow()
     if (gStatusBar && isBuiltInFrameRect())
         widenFrameRectForStatusBar(gStatusBar->neededWidth());
     if (storedFrameRectValid()) {
-        frame->Attr.X = gFrameLeft;
-        frame->Attr.Y = gFrameTop;
-        frame->Attr.W = gFrameRight - gFrameLeft;
-        frame->Attr.H = gFrameBottom - gFrameTop;
+        const TRect place = storedFrameRectOnScreen();
+        frame->Attr.X = place.left;
+        frame->Attr.Y = place.top;
+        frame->Attr.W = place.Width();
+        frame->Attr.H = place.Height();
     }
     SetMainWindow(frame);
 }
@@ -247,6 +265,15 @@ void widenFrameRectForStatusBar(int barWidth)
     gFrameTop = static_cast<int16_t>(first.top);
     gFrameRight = static_cast<int16_t>(first.right);
     gFrameBottom = static_cast<int16_t>(first.bottom);
+}
+
+TRect frameRectWithin(const RECT& stored, const RECT& workArea)
+{
+    const LONG width = std::min(stored.right - stored.left, workArea.right - workArea.left);
+    const LONG height = std::min(stored.bottom - stored.top, workArea.bottom - workArea.top);
+    const LONG left = std::max(workArea.left, std::min(stored.left, workArea.right - width));
+    const LONG top = std::max(workArea.top, std::min(stored.top, workArea.bottom - height));
+    return TRect(left, top, left + width, top + height);
 }
 
 TRect firstStartFrameRect(int neededWidth, const RECT& workArea)

@@ -70,6 +70,11 @@ bool isBuiltInFrameRect();
 // status bar's panes (neededWidth, frame borders included), three quarters
 // of the work area otherwise, centred in it and never larger.
 TRect firstStartFrameRect(int neededWidth, const RECT& workArea);
+// The frame's stored rectangle as it comes back on a screen with that work
+// area: moved inside it, and cut to its size when larger (a rectangle kept
+// on a larger screen), so that the status bar and the windows along the
+// main window's lower edge are on the screen.
+TRect frameRectWithin(const RECT& stored, const RECT& workArea);
 // Makes the frame rectangle firstStartFrameRect for a bar of that width in
 // the screen's work area.
 void widenFrameRectForStatusBar(int barWidth);

@@ -147,6 +147,30 @@ TEST(FirstStart, TheFrameShowsEveryPaneWithinTheWorkArea)
     }
 }
 
+// A frame rectangle stored on a larger screen comes back wholly inside the
+// work area of a smaller one; one that lies inside stays.
+TEST(FirstStart, AStoredFrameComesBackInsideTheWorkArea)
+{
+    struct Row {
+        const char* what;
+        RECT stored;
+        RECT workArea;
+        RECT expected;
+    };
+    const Row rows[] = {
+        {"inside", {100, 50, 900, 650}, {0, 0, 1024, 738}, {100, 50, 900, 650}},
+        {"the first start's on 1280x1024", {118, 128, 1162, 896}, {0, 0, 1024, 738}, {0, 0, 1024, 738}},
+        {"beyond the right edge", {400, 50, 1200, 650}, {0, 0, 1024, 738}, {224, 50, 1024, 650}},
+        {"above and left", {-300, -20, 500, 600}, {0, 30, 1024, 768}, {0, 30, 800, 650}},
+        {"larger than the screen", {0, 0, 1280, 1024}, {0, 0, 800, 570}, {0, 0, 800, 570}},
+    };
+    for (const Row& row : rows) {
+        const TRect shown = frameRectWithin(row.stored, row.workArea);
+        EXPECT_TRUE(EqualRect(&shown, &row.expected)) << row.what << ": (" << shown.left << "," << shown.top
+                                                      << ")-(" << shown.right << "," << shown.bottom << ")";
+    }
+}
+
 TEST(ProductTitle, VersionIsAppendedWithinTheBuffer)
 {
     gSettingsMode = 1;
