@@ -10,8 +10,10 @@
 #include "platform/owl/application.h"
 #include "platform/services/resource_strings.h"
 #include "tests/e2e/programs.h"
+#include "tests/support/window_capture.h"
 
 #include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,15 @@ protected:
         return all.empty() ? " none" : all;
     }
 
+    // With VIREON_SESSION_PICTURES=FOLDER set, a picture of the main frame
+    // as FOLDER\NAME_CPU.bmp (for a look at the windows by hand).
+    void picture(const std::string& name)
+    {
+        const char* folder = std::getenv("VIREON_SESSION_PICTURES");
+        if (folder && *folder && window->GetParentObject())
+            WindowCapture(window->GetParentObject()->GetHandle(), true)
+                .save(std::string(folder) + "\\" + name + (cpu() == 1 ? "_z180" : "_pallex") + ".bmp");
+    }
     // A failed compile: one message window, the main window's, shown,
     // listing this file's two errors and nothing else.
     void failsShowingOnly(const std::string& file)
@@ -124,6 +135,7 @@ protected:
         ASSERT_NE(openSource("AGAIN.C", kBrokenProgram), nullptr);
         failsShowingOnly("AGAIN.C");
         failsShowingOnly("AGAIN.C");
+        picture("message_window_failed");
         compilesCleanly("CLEAN2.C");
         menu(kLeaveDebugging);
         ASSERT_NE(openSource("LATER.C", kBrokenProgram), nullptr);
@@ -136,6 +148,7 @@ protected:
         ASSERT_NE(openSource("BROKEN.C", kBrokenProgram), nullptr);
         failsShowingOnly("BROKEN.C");
         compilesCleanly("CLEAN3.C");
+        picture("message_window_clean");
         EXPECT_TRUE(boxes.boxes().empty()) << shown();
     }
 
