@@ -72,6 +72,7 @@ protected:
                 return true;
         return false;
     }
+    // Where the focus is, for a failure's message.
     std::string focusName()
     {
         const HWND focus = ::GetFocus();
