@@ -5,8 +5,14 @@
 // messages, and none left over a clean compile's running program.
 #include "tests/e2e/scenario_fixture.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/project/option_records.h"
+#include "gui/app/shell/command_handler.h"
+#include "gui/app/targetprep/compile_commands.h"
 #include "gui/textwin/message_window.h"
+#include "platform/services/busy_lines.h"
+#include "platform/services/shell_settings.h"
 #include "platform/owl/application.h"
 #include "platform/services/resource_strings.h"
 #include "tests/e2e/programs.h"
@@ -20,6 +26,7 @@
 namespace {
 
 constexpr uint32_t kCompileAndRun = 1250;
+constexpr uint32_t kCompileToFile = 51;
 constexpr uint32_t kRun = 61;
 constexpr uint32_t kLeaveDebugging = 30;
 constexpr uint32_t kMessageCaption = 48;
@@ -152,6 +159,78 @@ protected:
         EXPECT_TRUE(boxes.boxes().empty()) << shown();
     }
 
+    // After a failed compile, every compile command once with each outcome:
+    // the message window lists that compile's messages only, or, when it
+    // has none (a clean compile, a cancelled one), no row of any compile is
+    // left in a message window, shown or hidden.
+    void eachCommandAfterAFailure()
+    {
+        struct Command {
+            const char* name;
+            std::function<void()> run;
+        };
+        const Command commands[] = {
+            {"compile", [this] { menu(kCompileAndRun); }},
+            {"run", [this] { menu(kRun); }},
+            {"compile to file", [this] { menu(kCompileToFile); }},
+            {"targetless compile",
+             [this] {
+                 const TargetlessBoard saved = gTargetlessBoard;
+                 gTargetlessBoard = referenceTargetlessBoard();
+                 CommandHandler(targetlessCompile).run();
+                 gTargetlessBoard = saved;
+                 pump();
+             }},
+        };
+        struct Outcome {
+            const char* name;
+            const char* file;
+            bool fails;   // its source is broken
+            bool cancelled;
+        };
+        const Outcome outcomes[] = {
+            {"fails", "OTHER.C", true, false},
+            {"cancelled", "CANCEL.C", false, true},
+            {"clean", "CLEAN.C", false, false},
+        };
+        for (const Command& command : commands)
+            for (const Outcome& outcome : outcomes) {
+                SCOPED_TRACE(std::string(command.name) + ", " + outcome.name);
+                ASSERT_NE(openSource("BROKEN.C", kBrokenProgram), nullptr);
+                failsShowingOnly("BROKEN.C");
+                ASSERT_NE(openSource(outcome.file, outcome.fails ? kBrokenProgram : kCleanProgram), nullptr);
+                boxes.clear();
+                // The user cancels the command's first busy box.
+                static int cancels;
+                cancels = 0;
+                BusyPollFunction previous = nullptr;
+                if (outcome.cancelled)
+                    previous = setBusyPollFunction([] {
+                        if (cancels++ == 0)
+                            throw xUserCancel("test", 1);
+                    });
+                command.run();
+                if (outcome.cancelled) {
+                    setBusyPollFunction(previous);
+                    EXPECT_GT(cancels, 0) << "no busy box to cancel";
+                }
+                const std::vector<Seen> seen = messageWindows();
+                EXPECT_LE(seen.size(), 1u) << "message windows:" << described();
+                if (outcome.fails) {
+                    ASSERT_EQ(seen.size(), 1u) << described();
+                    EXPECT_TRUE(seen[0].visible && seen[0].known) << described();
+                    EXPECT_NE(seen[0].rows.find(outcome.file), std::string::npos) << described();
+                    EXPECT_EQ(seen[0].rows.find("BROKEN.C"), std::string::npos) << described();
+                } else {
+                    for (const Seen& one : seen)
+                        EXPECT_TRUE(!one.visible && one.rows.empty()) << described();
+                }
+                if (window->debugMode() != 0)
+                    menu(kLeaveDebugging);
+            }
+        boxes.clear();
+    }
+
 private:
     std::unique_ptr<TApplication> application_;
 };
@@ -161,10 +240,20 @@ TEST_F(MessageWindowRoad, EachCompileShowsOnlyItsOwnResultInOneMessageWindow)
     walk();
 }
 
+TEST_F(MessageWindowRoad, EveryCompileCommandStartsFromAnEmptyMessageWindow)
+{
+    eachCommandAfterAFailure();
+}
+
 using Z180MessageWindowRoad = OnZ180<MessageWindowRoad>;
 TEST_F(Z180MessageWindowRoad, EachCompileShowsOnlyItsOwnResultInOneMessageWindow)
 {
     walk();
+}
+
+TEST_F(Z180MessageWindowRoad, EveryCompileCommandStartsFromAnEmptyMessageWindow)
+{
+    eachCommandAfterAFailure();
 }
 
 } // namespace
