@@ -221,6 +221,8 @@ protected:
                     EXPECT_TRUE(seen[0].visible && seen[0].known) << described();
                     EXPECT_NE(seen[0].rows.find(outcome.file), std::string::npos) << described();
                     EXPECT_EQ(seen[0].rows.find("BROKEN.C"), std::string::npos) << described();
+                    if (std::string(command.name) == "compile to file")
+                        picture("message_window_file_compile_failed");
                 } else {
                     for (const Seen& one : seen)
                         EXPECT_TRUE(!one.visible && one.rows.empty()) << described();
