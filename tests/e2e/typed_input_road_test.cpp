@@ -110,6 +110,30 @@ protected:
         }
     }
 
+    // Keys typed faster than the board takes them: every one is waiting in
+    // the window's queue before the first is handled.
+    void postAtFocus(const std::string& keys)
+    {
+        const HWND focus = ::GetFocus();
+        ASSERT_NE(focus, nullptr) << "no window has the focus";
+        for (char key : keys)
+            ::PostMessageA(focus, WM_CHAR, static_cast<uint8_t>(key), 0);
+    }
+
+    void walkPostedAtOnce()
+    {
+        ASSERT_NE(openSource("ASK.C", kAskingProgram), nullptr);
+        ASSERT_TRUE(compileAndRun());
+        menu(kRun);
+        ASSERT_TRUE(await("the program asks for a name", [this] { return lastLineIs("name?"); })) << joinedStdio();
+        postAtFocus("Adx\ba\r");
+        ASSERT_TRUE(await("the program answers", [this] { return lastLineIs("code?"); }))
+            << joinedStdio() << "; the board received " << board.command("target stdin");
+        std::vector<std::string> lines = stdioLines();
+        EXPECT_EQ(lines, (std::vector<std::string>{"name? Ada", "hello, [Ada]", "code?"}));
+        EXPECT_TRUE(boxes.boxes().empty()) << shown();
+    }
+
     void walk()
     {
         ASSERT_EQ(gStdioOptions.halfDuplex, 0) << "the factory setting";
@@ -155,10 +179,20 @@ TEST_F(TypedInputRoad, WhatTheUserTypesIsSeenAndBackspaceTakesItBack)
     walk();
 }
 
+TEST_F(TypedInputRoad, KeysTypedFasterThanTheBoardTakesThemAreNoneLost)
+{
+    walkPostedAtOnce();
+}
+
 using Z180TypedInputRoad = OnZ180<TypedInputRoad>;
 TEST_F(Z180TypedInputRoad, WhatTheUserTypesIsSeenAndBackspaceTakesItBack)
 {
     walk();
+}
+
+TEST_F(Z180TypedInputRoad, KeysTypedFasterThanTheBoardTakesThemAreNoneLost)
+{
+    walkPostedAtOnce();
 }
 
 } // namespace
