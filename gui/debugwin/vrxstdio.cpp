@@ -32,6 +32,8 @@ constexpr int kNumberLimit = 9999;
 constexpr int kLastScreenLine = 10000;
 constexpr uint8_t kEscape = 27;
 constexpr int kTabStop = 8;
+// Reports the keys typed while a character went to the target.
+constexpr uint32_t kReportOwedKeysMessage = WM_APP + 1;
 constexpr uint32_t kOpenAndActivate = 3;
 
 constexpr int kBlack = 0;
@@ -677,12 +679,38 @@ bool cTextStdio::announceKeys()
 
 LRESULT cTextStdio::onChar(WPARAM wParam, LPARAM)
 {
-    EditorHost* host = editorHost();
-    if (inOnChar_ || (host && host->sendingStdioChar()))
-        return 0;
-    inOnChar_ = true;
+    // A key typed while an answer to the target or this handler is under
+    // way (the link pumps messages meanwhile) waits in the ring like any
+    // other; only its report is held back until that is done.
     queueKey(static_cast<uint8_t>(wParam));
-    const bool reported = announceKeys();
+    return reportKeys();
+}
+
+LRESULT cTextStdio::onReportOwedKeys(WPARAM, LPARAM)
+{
+    return reportOwed_ ? reportKeys() : 0;
+}
+
+void cTextStdio::reportOwedKeysLater()
+{
+    if (reportOwed_ && !inOnChar_ && GetHandle())
+        ::PostMessageA(GetHandle(), kReportOwedKeysMessage, 0, 0);
+}
+
+LRESULT cTextStdio::reportKeys()
+{
+    EditorHost* host = editorHost();
+    if (inOnChar_ || (host && host->sendingStdioChar())) {
+        reportOwed_ = true;
+        return 0;
+    }
+    inOnChar_ = true;
+    bool reported = true;
+    do {
+        reportOwed_ = false;
+        reported = announceKeys();
+    } while (reported && reportOwed_);
+    reportOwed_ = false;
     inOnChar_ = false;
     // Leaving debug mode closes this window and deletes it: it comes last,
     // with nothing of the window touched after it.
@@ -743,6 +771,7 @@ const TResponseTable& cTextStdio::GetResponseTable() const
 {
     static const TResponseEntry entries[] = {
         OnMessage(WM_CHAR, &cTextStdio::onChar),
+        OnMessage(kReportOwedKeysMessage, &cTextStdio::onReportOwedKeys),
         OnMessage(WM_KEYDOWN, &cTextStdio::onKeyDown),
         OnCommand(kHelpCommand, &cTextStdio::cmHelp),
     };
@@ -759,6 +788,13 @@ void putStdioText(const uint8_t* bytes, uint16_t count)
     cTextStdio* window = stdioWindowForOutput();
     if (window)
         window->putTerminalBytes(bytes, count);
+}
+
+void reportOwedStdioKeys()
+{
+    EditorHost* host = editorHost();
+    if (cTextStdio* window = host ? host->openStdioWindow(0) : nullptr)
+        window->reportOwedKeysLater();
 }
 
 int nextStdioInputChar(uint8_t& character)

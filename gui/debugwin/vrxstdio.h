@@ -67,11 +67,15 @@ public:
     // The first waiting character (0 when none); with "Half Duplex" it is
     // also shown.
     int takeStdioKey(uint8_t& character);
+    // Keys typed while a character went to the target are reported from the
+    // message loop once the answer is sent.
+    void reportOwedKeysLater();
 
 protected:
     void SetupWindow() override;
     const TResponseTable& GetResponseTable() const override;
     LRESULT onChar(WPARAM, LPARAM);
+    LRESULT onReportOwedKeys(WPARAM, LPARAM);
     LRESULT onKeyDown(WPARAM, LPARAM);
     void cmHelp();
 
@@ -104,6 +108,10 @@ private:
     // Reports the waiting keys to the target; false when the link failed,
     // which closed it and showed why.
     bool announceKeys();
+    // Reports the waiting keys unless a report or an answer to the target is
+    // under way, in which case the report is owed; leaves debug mode when
+    // the link failed.
+    LRESULT reportKeys();
     // The window that boxes about typed keys are shown over.
     HWND boxOwner();
     // A number of the parameter text, read saturating at 9999; -1 when it
@@ -129,6 +137,7 @@ private:
     uint16_t keyStart_ = 0;
     std::string blankRow_;
     bool inOnChar_ = false;
+    bool reportOwed_ = false;
     // Held back while a run of output lasts.
     int runDepth_ = 0;
     int pendingMaximum_ = -1;   // the scroll range's maximum to set; -1: none
@@ -145,6 +154,9 @@ void putStdioText(const uint8_t* bytes, uint16_t count);
 // The next character for the target: from the input file while "Input From
 // File" is on and it has more, else a typed key; non-zero when given.
 int nextStdioInputChar(uint8_t& character);
+// After a character went to the target: the keys typed meanwhile are
+// reported to it.
+void reportOwedStdioKeys();
 // A program starts: the input file is closed, the log starts anew unless
 // "Append" is on, and the next output clears the terminal.
 void resetStdioSession();

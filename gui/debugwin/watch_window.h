@@ -47,7 +47,8 @@ public:
     // in columns that show every value inside the window's width where they
     // can; a watch evaluated once goes after its line. A refresh at the stop
     // the last block was shown for (the watches run again, or added to)
-    // writes that block again.
+    // writes that block again, unless it holds the answer of a watch
+    // evaluated once: every answer the window gave stays.
     void refresh(ADDR24 pc);
     // The watch dialog with the expression as its first text.
     void watchDialog(const char* initialText);

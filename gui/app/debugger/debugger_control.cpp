@@ -549,10 +549,13 @@ void refreshDumpWindow()
 
 void sendStdioInputChar()
 {
-    FlagScope sending(gSendingStdioChar);
-    std::uint8_t character = 0;
-    if (nextStdioInputChar(character))
-        tcSendStdioChar(character);
+    {
+        FlagScope sending(gSendingStdioChar);
+        std::uint8_t character = 0;
+        if (nextStdioInputChar(character))
+            tcSendStdioChar(character);
+    }
+    reportOwedStdioKeys();
 }
 
 bool isSendingStdioChar()

@@ -172,6 +172,20 @@ public:
     StartingAfterCompile& operator=(const StartingAfterCompile&) = delete;
 };
 
+// Every compile command starts by emptying and hiding the message window:
+// a compile that ends without listing messages (cancelled, or failed before
+// the compiler said anything) must not leave an earlier compile's rows.
+void emptyMessageWindow()
+{
+    if (!gMainWindow)
+        return;
+    if (cFrame* message = gMainWindow->debugFrame(kMessageWindow); message && message->GetHandle()) {
+        if (auto* view = static_cast<cTextMessage*>(message->textClient()))
+            view->clear();
+        message->Show(SW_HIDE);
+    }
+}
+
 void programCompile()
 {
     if (gMainWindow)
@@ -184,11 +198,7 @@ void compileCommandSteps()
     if (!window)
         return;
     const bool sourceChanged = setBiosSourceForCompile();
-    if (cFrame* message = window->debugFrame(kMessageWindow); message && message->GetHandle()) {
-        if (auto* view = static_cast<cTextMessage*>(message->textClient()))
-            view->clear();
-        message->Show(SW_HIDE);
-    }
+    emptyMessageWindow();
     if (biosMayStay(sourceChanged)) {
         if (gStageFlashWrites)
             connectAndLoadLoaders();
@@ -446,6 +456,7 @@ void compileToFileForBoard()
     gDiscoverBoard = 1;
     gCompileToFile = 1;
     gBoardId = 0;
+    emptyMessageWindow();
     prepareTarget();
     if (!isBiosStale() && gMainWindow) {
         gDiscoverBoard = 1;
@@ -461,6 +472,7 @@ void targetlessCompile()
         gProgramRunKind = 1;
     gAnnounceTargetReady = 0;
     gCompileToFile = 1;
+    emptyMessageWindow();
     CommandHandler([] { prepareTarget(); }).run();
     if (!isBiosStale() && gMainWindow) {
         gCompileToFile = 1;
