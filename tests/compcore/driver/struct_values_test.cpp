@@ -374,3 +374,32 @@ INSTANTIATE_TEST_SUITE_P(StructValues, StructValueTest,
                          caseName);
 
 }  // namespace
+
+namespace {
+
+// An array member of a call's structure result is refused once, with what
+// to write instead, on both CPUs; a scalar member of the same result is not.
+class StructValueArrayMemberTest : public GeneratedProgramTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StructValueArrayMemberTest, IsRefusedWithWhatToWriteInstead)
+{
+    folder_.addFile("member.c",
+                    "struct ar { int n; char b[3]; };\n"
+                    "struct ar mka(void)\n{\n    struct ar r;\n\n    r.n = 1;\n    return r;\n}\n\n"
+                    "int main()\n{\n    int x;\n\n    x = mka().n;\n    x = mka().b[1];\n    return x;\n}\n");
+    std::vector<std::string> lines;
+    EXPECT_NE(compileWithBios("member.c", GetParam(), true, lines), kCompileClean);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+    EXPECT_NE(lines[0].find("(15,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("error 2200: An array member of a structure returned by a call cannot be indexed: "
+                            "assign the structure to a variable and index its member."),
+              std::string::npos)
+        << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(StructValues, StructValueArrayMemberTest, testing::Values(kMakerCpu, kZ180Cpu),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == kZ180Cpu ? "z180" : "kx5");
+                         });
+
+}  // namespace
