@@ -32,8 +32,8 @@
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compile_tables.h"
-#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/compiler_options.h"
+#include "compcore/tables/tag_tables.h"
 #include "platform/services/resource_strings.h"
 
 #include <cstdlib>

@@ -391,8 +391,8 @@ TEST_P(StructValueArrayMemberTest, IsRefusedWithWhatToWriteInstead)
     EXPECT_NE(compileWithBios("member.c", GetParam(), true, lines), kCompileClean);
     ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
     EXPECT_NE(lines[0].find("(15,"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("error 2200: An array member of a structure returned by a call cannot be indexed: "
-                            "assign the structure to a variable and index its member."),
+    EXPECT_NE(lines[0].find("error 2200: An array member of a structure returned by a call cannot be used: "
+                            "assign the structure to a variable and use its member."),
               std::string::npos)
         << lines[0];
 }
