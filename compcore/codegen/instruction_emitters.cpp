@@ -324,8 +324,10 @@ void emitBlockCopy(const object& op, int32_t count)
 
 void compileStructCopy(object& source, object& destination, int32_t count)
 {
+    // A structure is never pushed as its value: while the destination's
+    // address is worked out, the source's address waits (pushed if need be).
     if (destination.location != kLocStack)
-        setPendingPush(source, 0);
+        setPendingPush(source, 1);
     MoveObject(destination).moveTo(kRegisterDE, true, false);
     cancelPendingPush(&source);
     MoveObject(source).moveTo(kRegisterHL, true, false);

@@ -163,9 +163,12 @@ int32_t CodeGenForObject::classifyAccess() const
             return kAccessIndexed;
         // The Z180 has no (sp+n) access: its functions reach their frames
         // through IX. What (ix+d) cannot reach in such a frame (a long, a
-        // float, a far offset) goes through its address in HL.
+        // float, a far offset) goes through its address in HL. A function
+        // without frame variables has no IX frame; the compiler's own views
+        // of its stack (a structure value a call left there, an argument
+        // area) have no symbol and go through their address in HL.
         if (!makerCpu() && !functionUsesIx())
-            return kAccessImpossible;
+            return op.symbol ? kAccessImpossible : kAccessThroughHl;
         if (makerCpu() && operandSize(op, 0) == 2 && !functionHasIndirectFrame() && stackOffsetOf(op) <= 255)
             return kAccessStackRelative;
         return kAccessThroughHl;

@@ -156,23 +156,19 @@ bool needsPointerCheck(const object& left)
 // pushed below it; both leave the stack.
 void copyStructFromStack(object& left, object& right, int16_t size)
 {
-    const int32_t top = gFrameBias + std::abs(gStackDepth);
-    object source = right;
-    source.location = kLocFrame;
-    source.value = -top;
-    source.isLvalue = 1;
+    const int16_t stacked = stackedStructSize(size);
+    object source = stackSlot(static_cast<int16_t>(right.type), 0, 0);
     // The pushed address goes straight into DE, where the copy wants the
     // destination: an address left in HL would be taken as already in place
     // and then overwritten by the source's.
-    object pointer;
-    buildObject(pointer, kLocFrame, kTypeVoid, kLevelPointer, nullptr, size - top, nullptr, 1, 0);
+    object pointer = stackSlot(kTypeVoid, kLevelPointer, stacked);
     MoveObject(pointer).moveTo(kRegisterDE, false, false);
     object destination = left;
     destination.location = kLocPrimary;
     destination.isLvalue = 1;
     compileStructCopy(source, destination, size);
-    emitStackAdjust(size + 2, true);
-    gStackDepth = static_cast<int16_t>(gStackDepth + size + 2);
+    emitStackAdjust(stacked + 2, true);
+    gStackDepth = static_cast<int16_t>(gStackDepth + stacked + 2);
 }
 
 // Steps of the store that follow the type checks: structure copy, the

@@ -29,6 +29,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/waitfordone.h"
 #include "compcore/input/compile_switches.h"
@@ -36,6 +37,7 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 
@@ -55,6 +57,7 @@ constexpr unsigned kFunctionOutsideRootText = 446;
 constexpr unsigned kNotIndexableText = 447;
 constexpr unsigned kIndexOutOfBoundsText = 448;
 constexpr unsigned kUnknownMemberText = 449;
+constexpr unsigned kStackedArrayMemberText = 2200;
 constexpr unsigned kFrameInChainText = 451;
 constexpr unsigned kNoOperandText = 452;
 constexpr unsigned kNotPointerText = 459;
@@ -138,6 +141,31 @@ void takeMember(object& op, const symbol* member)
     op.assignable = 1;
 }
 
+// The member structure (size bytes at the offset) of the structure value of
+// whole bytes on the stack becomes the value on the stack: its bytes move to
+// the top of the part that stays and the rest is released.
+void keepStackedMember(int16_t whole, int16_t offset, int16_t size)
+{
+    const int16_t target = static_cast<int16_t>(whole - stackedStructSize(size));
+    flushPendingPush();
+    if (target != offset) {
+        // Moved towards the end the bytes are copied from their last one,
+        // so that an overlap of the two places loses none.
+        const bool up = target > offset;
+        const int from = up ? offset + size - 1 : offset;
+        const int to = up ? target + size - 1 : target;
+        emitAsmLine("ld hl, %d", to);
+        emitAddHlSp();
+        emitAsmLine("ex de, hl");
+        emitAsmLine("ld hl, %d", from);
+        emitAddHlSp();
+        loadBC(static_cast<uint16_t>(size));
+        emitAsmLine(up ? "lddr" : "ldir");
+    }
+    emitStackAdjust(target, false);
+    gStackDepth = static_cast<int16_t>(gStackDepth + target);
+}
+
 void compileDotMember(object& op)
 {
     if (!isStructure(op)) {
@@ -157,31 +185,35 @@ void compileDotMember(object& op)
         takeMember(op, member);
         return;
     }
-    // A structure value on the stack: its member is popped, the rest dropped.
-    object value;
-    value.type = member->typeCode;
-    value.modifier = member->modifier;
-    if (isStructure(value)) {
-        reportNumberedError(kUnknownMemberText);
+    // A structure value on the stack: the member is read where it lies and
+    // the rest released; a member structure stays on the stack as the value.
+    const int16_t whole = static_cast<int16_t>(operandSize(op, 0));
+    const int16_t offset = static_cast<int16_t>(member->value);
+    if (firstLevel(member->modifier) == kLevelArray) {
+        reportNumberedError(kStackedArrayMemberText);
+        dropStructFromStack(op);
+        takeMember(op, member);
+        op.errorStandIn = 1;
         return;
     }
-    const int32_t whole = operandSize(op, 0);
-    const int32_t below = member->value;
-    emitStackAdjust(below, false);
-    gStackDepth = static_cast<int16_t>(gStackDepth + below);
-    value.location = kLocStack;
-    const int32_t taken = operandSize(value, 0) < 2 ? 2 : operandSize(value, 0);
-    MoveObject(value).popValue(kRegisterNone);
-    const int32_t rest = whole - below - taken;
-    if (rest > 0) {
-        emitStackAdjust(rest, true);
-        gStackDepth = static_cast<int16_t>(gStackDepth + rest);
+    if (firstLevel(member->modifier) == kLevelPlain && member->typeCode >= kTypeFirstTag) {
+        keepStackedMember(whole, offset, getTagSize(static_cast<int16_t>(member->typeCode)));
+        op.type = member->typeCode;
+        op.modifier = member->modifier;
+        op.dimensions = member->dimensions();
+        return;
     }
-    op.type = member->typeCode;
-    op.modifier = member->modifier;
-    op.dimensions = member->dimensions();
+    flushPendingPush();
+    object value = stackSlot(static_cast<int16_t>(member->typeCode), member->modifier, offset);
+    value.dimensions = member->dimensions();
+    // A char comes into HL: releasing the stack may pass through A.
+    MoveObject(value).moveTo(kRegisterNone, false, false);
+    emitStackAdjust(whole, true);
+    gStackDepth = static_cast<int16_t>(gStackDepth + whole);
+    op = value;
     op.location = kLocPrimary;
     op.isLvalue = 0;
+    op.assignable = 0;
 }
 
 void compileArrowMember(object& op)

@@ -20,6 +20,7 @@
 #include "compcore/frontend/costatement.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/statements.h"
@@ -32,6 +33,7 @@
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/compiler_options.h"
+#include "compcore/tables/tag_tables.h"
 #include "platform/services/resource_strings.h"
 
 #include <cstdlib>
@@ -122,19 +124,6 @@ void reportArgumentClass(int16_t cls, int number)
         formatNumberedText(text, sizeof text, kArgumentClassErrorText, number);
         reportErrorAtCursor("%s", text);
     }
-}
-
-// A frame operand at the byte the stack pointer addresses plus the offset.
-// Frame offsets count from the stack pointer plus the frame bias and the
-// bytes pushed; with an IX frame from IX, which lies the frame's size and
-// the bytes pushed above the stack pointer.
-object stackSlot(int16_t type, uint32_t modifier, int32_t offsetFromSp)
-{
-    object slot;
-    const int32_t frame = functionUsesIx() ? gFunctionFrame.frameSize() : gFrameBias;
-    const int32_t value = offsetFromSp - std::abs(gStackDepth) - frame;
-    buildObject(slot, kLocFrame, type, modifier, nullptr, value, nullptr, 1, 0);
-    return slot;
 }
 
 // The pointer of a pointer call, pushed before the arguments, pushed again
@@ -300,13 +289,16 @@ void compileArgumentList(int parameterCount, object& callee, const uint8_t* prot
                 result.location = kLocPrimary;
             }
         } else if (emit) {
-            size = static_cast<int16_t>(operandSize(argument, 0));
+            // The callee gives every parameter at least a stack word.
+            const int16_t tagSize = getTagSize(static_cast<int16_t>(argument.type));
+            size = stackedStructSize(tagSize);
             if (argument.location != kLocStack) {
                 flushPendingPush();
-                emitStackAdjust(-size, false);
+                // A source whose address was worked out into HL keeps it.
+                emitStackAdjust(-size, argument.location == kLocPrimary);
                 gStackDepth = static_cast<int16_t>(gStackDepth - size);
                 object area = stackSlot(kFirstTagType, 0, 0);
-                compileStructCopy(argument, area, size);
+                compileStructCopy(argument, area, tagSize);
             }
             result = argument;
             result.location = kLocStack;
@@ -397,7 +389,8 @@ void compileFunctionCall(object& callee)
     const object result = resultOf(callee);
     int16_t structureArea = 0;
     if (isPlainStructure(result)) {
-        structureArea = static_cast<int16_t>(storedOperandSize(result));
+        // The result is a value on the stack, which takes at least a word.
+        structureArea = stackedStructSize(getTagSize(static_cast<int16_t>(result.type)));
         flushPendingPush();
         emitStackAdjust(-structureArea, false);
         gStackDepth = static_cast<int16_t>(gStackDepth - structureArea);

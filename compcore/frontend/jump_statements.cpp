@@ -16,6 +16,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_definition.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/statements.h"
@@ -26,6 +27,7 @@
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
 #include "compcore/tables/compiler_options.h"
+#include "compcore/tables/tag_tables.h"
 
 #include <memory>
 
@@ -121,7 +123,15 @@ void returnValue()
             reportNumberedError(kVariadicStructText);
         object area;
         buildObject(area, kLocFrame, kFirstTagType, 0, nullptr, gStructReturnOffset, nullptr, 1, 0);
-        compileStructCopy(value, area, operandSize(value, 0));
+        const int16_t size = getTagSize(static_cast<int16_t>(value.type));
+        if (value.location == kLocStack) {
+            // A call's result: copied from where it lies, then released.
+            object source = stackSlot(static_cast<int16_t>(value.type), 0, 0);
+            compileStructCopy(source, area, size);
+            dropStructFromStack(value);
+        } else {
+            compileStructCopy(value, area, size);
+        }
     } else {
         moveToPrimary(value);
         // A char result leaves the function with H = 0: callers widen it

@@ -3,10 +3,13 @@
 
 #include "compcore/codegen/codegen_messages.h"
 #include "compcore/codegen/codegen_state.h"
+#include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "platform/services/resource_strings.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -48,4 +51,21 @@ void dropStructFromStack(object& op)
     emitStackAdjust(size, true);
     gStackDepth = static_cast<int16_t>(gStackDepth + size);
     op.location = kLocPrimary;
+}
+
+// Frame offsets count from the stack pointer plus the frame bias and the
+// bytes pushed; with an IX frame from IX, which lies the frame's size and
+// the bytes pushed above the stack pointer.
+object stackSlot(int16_t type, uint32_t modifier, int32_t offsetFromSp)
+{
+    object slot;
+    const int32_t frame = functionUsesIx() ? gFunctionFrame.frameSize() : gFrameBias;
+    const int32_t value = offsetFromSp - std::abs(gStackDepth) - frame;
+    buildObject(slot, kLocFrame, type, modifier, nullptr, value, nullptr, 1, 0);
+    return slot;
+}
+
+int16_t stackedStructSize(int16_t tagSize)
+{
+    return tagSize < 2 ? int16_t{2} : tagSize;
 }

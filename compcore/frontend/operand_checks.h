@@ -4,7 +4,10 @@
 // target stack.
 #pragma once
 
-struct object;
+#include "compcore/codegen/operand.h"
+
+#include <cstdint>
+
 
 // 399 when the operand is void without a declarator level.
 void checkNotVoid(const object& op);
@@ -18,3 +21,8 @@ bool isPlaceThroughPointer(const object& op);
 // Drops a structure value from the target stack (gStackDepth follows); the
 // operand is then said to be in the primary register.
 void dropStructFromStack(object& op);
+// A frame operand at the byte the stack pointer addresses plus the offset:
+// how a structure value on the stack is read and written in place.
+object stackSlot(int16_t type, uint32_t modifier, int32_t offsetFromSp);
+// A structure value's size on the stack: at least one stack word.
+int16_t stackedStructSize(int16_t tagSize);

@@ -6,6 +6,7 @@
 #include "tests/difftest/generator.h"
 
 #include "tests/difftest/crossing.h"
+#include "tests/difftest/struct_values.h"
 
 #include "tests/difftest/printer.h"
 
@@ -615,8 +616,9 @@ private:
     void placeAtFixedAddresses()
     {
         constexpr int kResultPage = 0xB000;
-        // The crossing code's results take the page's last 256 bytes.
-        constexpr int kPageEnd = 0xBF00;
+        // The structure-value block's results and then the crossing code's
+        // take the page's last 512 bytes.
+        constexpr int kPageEnd = 0xBE00;
         int resultBytes = 0;
         for (int g : p_.globals)
             resultBytes += p_.vars[g].kind == VarKind::ScalarPtr ? sizeOf(p_.vars[g].ty)
@@ -1798,6 +1800,7 @@ Program generateProgram(uint64_t seed, Expectation& expectation)
         Program program = Generator(seed + attempt * 0x10000000000ull).build();
         program.seed = seed;
         addCrossingCode(program, seed + attempt * 0x10000000000ull);
+        addStructValueCode(program, seed + attempt * 0x10000000000ull);
         for (const Function& f : program.functions)
             noConstantZeroDivisors(f.body);
         std::string why;

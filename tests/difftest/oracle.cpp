@@ -820,6 +820,8 @@ bool settleProgram(Program& program, Expectation& expectation, std::string& why,
             for (const CrossingResult& result : program.crossing.results)
                 expectation.items.push_back(
                     {result.offset, Ty::Int, makeInteger(Ty::Int, result.value), "the crossing code's result"});
+            for (const StructValueResult& result : program.structValues.results)
+                expectation.items.push_back({result.offset, result.value.ty, result.value, result.label});
             expectation.work = machine.work;
             return true;
         } catch (const Undefined& u) {

@@ -86,6 +86,7 @@ public:
             if (usedVars_.count(g))
                 out_ << (p_.vars[g].fixedAddress ? fixedDefinition(g) : declaration(g) + initialiser(g) + ";") << "\n";
         out_ << p_.crossing.text;
+        out_ << p_.structValues.text;
         for (bool late : {false, true})
             for (size_t f = 0; f < p_.functions.size(); ++f)
                 if (usedFunctions_.count(static_cast<int>(f)) && p_.functions[f].late == late)
@@ -275,7 +276,7 @@ private:
         if (!f.locals.empty())
             out_ << "\n";
         if (isMain)
-            out_ << p_.crossing.call;
+            out_ << p_.crossing.call << p_.structValues.call;
         list(f.body, 1);
         out_ << "}\n\n";
     }

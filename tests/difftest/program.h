@@ -199,6 +199,21 @@ struct CrossingCode {
     std::vector<CrossingResult> results;
 };
 
+// The structure-value block (struct_values.h): its C text, printed before
+// the functions, the call main starts with, and what it stores (result area
+// offset, the value with its type, what it is).
+struct StructValueResult {
+    int offset;
+    Value value;
+    std::string label;
+};
+
+struct StructValueCode {
+    std::string text;
+    std::string call;
+    std::vector<StructValueResult> results;
+};
+
 struct Program {
     uint64_t seed = 0;
     std::vector<StructDef> structs;
@@ -209,6 +224,7 @@ struct Program {
     int printBuffer = -1;              // the char array sprintf writes, atoi and strlen read; -1: none
     bool useIx = false;
     CrossingCode crossing;
+    StructValueCode structValues;
 };
 
 Program deepCopy(const Program& program);

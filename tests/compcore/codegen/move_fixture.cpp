@@ -5,6 +5,8 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/frontend/function_state.h"
 
+#include <string>
+
 namespace {
 
 Strings gLines;
@@ -70,6 +72,11 @@ object MoveTest::frameLocal(int32_t type, int32_t offset)
     MakeObject op(type, 0, kLocFrame, true);
     op.value = offset;
     op.addressable = 1;
+    // A user's local has its symbol; the compiler's own views of the stack
+    // have none.
+    static int count = 0;
+    const std::string name = "frame_local" + std::to_string(++count);
+    op.symbol = define(name.c_str(), type);
     return op;
 }
 

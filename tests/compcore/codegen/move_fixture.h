@@ -29,7 +29,7 @@ protected:
     static void place(symbol* entry, uint16_t address) { entry->address = makeAddr24(0, address); }
     // A placed file-level variable at 0x9234.
     static object staticVariable(const char* name, int32_t type, uint16_t flags = 0);
-    // A frame local at the offset.
+    // A frame local of the user's (with its symbol) at the offset.
     static object frameLocal(int32_t type, int32_t offset);
     // An lvalue whose address is in HL.
     static object lvalueInHl(int32_t type);
