@@ -58,10 +58,6 @@ constexpr DWORD kStepMs = 20000;
 // What the IDE still settles after the mode pane says "Stopped" (the watch
 // and dump windows' refresh, the output that arrived with the stop).
 constexpr DWORD kSettleMs = 5000;
-// How long a key may take to set off its command, and how often it is
-// pressed.
-constexpr DWORD kKeyTakenMs = 5000;
-constexpr int kPresses = 3;
 
 // The README's program, as the user types it.
 const char kHello[] =
@@ -256,17 +252,12 @@ protected:
         PostMessageA(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
     }
 
-    // The key pressed until what it sets off begins. A key that comes while
-    // the IDE still settles a stop may go untaken, and a user then presses
-    // it again; the test waits long enough before that not to press twice.
+    // The key pressed once, the moment the stop shows: what it sets off
+    // begins, whatever the IDE still settles.
     bool press(WPARAM virtualKey, const std::function<bool()>& begun)
     {
-        for (int time = 0; time < kPresses; ++time) {
-            key(virtualKey);
-            if (waitUntil(begun, kKeyTakenMs))
-                return true;
-        }
-        return false;
+        key(virtualKey);
+        return waitUntil(begun, kStepMs);
     }
 
     // F9 at a stop: the board runs, or has stopped again.

@@ -115,26 +115,30 @@ protected:
         putStdioText(reinterpret_cast<const std::uint8_t*>(output), static_cast<std::uint16_t>(std::strlen(output)));
         pump();
     }
-    // The program stops at the line (from 1).
-    void stopAt(int line)
+    // The program stops at the line (from 1) of the file whose statements
+    // lie from the address on.
+    void stopAt(int line, std::uint16_t firstAddress = 0x4000)
     {
-        gTargetRegisters.pc = makeAddr24(0, static_cast<std::uint16_t>(0x4000 + line));
+        gTargetRegisters.pc = makeAddr24(0, static_cast<std::uint16_t>(firstAddress + line));
         onTargetStopped(0);
         pump();
     }
     RECT mdiArea() const { return screenClientRect(window_->GetHandle()); }
-    // The screen rectangle of the stopped line's text.
+    // The screen rectangle of the stopped statement's text, from its start
+    // to the line's end.
     RECT stoppedLineRect()
     {
         const int line = positionLine(window_->executionPos);
         const char* text = view->lockLine(line);
         const int length = text ? static_cast<int>(std::strlen(text)) : 0;
         view->unlockLine(line);
+        const int from = view->textToDisplay(window_->executionPos).column;
+        const int to = view->textToDisplay(textPosition(line, length)).column;
         const int width = view->cellWidth();
         const int height = view->cellHeight();
         const int row = line + 1 - view->top();
-        RECT rect{view->marginX() + width * (4 + 1 - view->left()), row * height,
-                  view->marginX() + width * (length + 1 - view->left()), (row + 1) * height};
+        RECT rect{view->marginX() + width * (from - view->left()), row * height,
+                  view->marginX() + width * (to - view->left()), (row + 1) * height};
         MapWindowPoints(view->GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
         return rect;
     }
@@ -384,6 +388,103 @@ TEST_F(ExecutionViewTest, AWindowThatMovesOrClosesLeavesTheEditorToRepaintWhatIt
             ::SendMessageA(left->GetHandle(), WM_CLOSE, 0, 0);
         pump();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A source whose third line runs far right, and whose last statement starts
+// far right: line 3 is a 300-column comment, lines 4 to 40 read
+// "    kN = N;", line 41 is 200 blanks and "far = 1;".
+std::string wideSource()
+{
+    std::ostringstream text;
+    text << "int main()\r\n{\r\n/* " << std::string(300, 'x') << " */\r\n";
+    for (int line = 4; line <= 40; ++line)
+        text << "    k" << line << " = " << line << ";\r\n";
+    text << std::string(200, ' ') << "far = 1;\r\n}\r\n";
+    return text.str();
+}
+
+constexpr int kFarLine = 41;
+constexpr std::uint16_t kWideCode = 0x5000;
+
+// A stop with the view scrolled aside brings the statement into view
+// horizontally too: after a compile (F5, the caret left where it is) and
+// after a run or step (F9, F8), whichever way the view stood off.
+TEST_F(ExecutionViewTest, AStopWithTheViewScrolledAsideShowsTheStatementsColumns)
+{
+    folder.addFile("wide.c", wideSource().c_str());
+    path = folder.file("wide.c");
+    CharUpperA(path.data());
+    for (std::uint16_t line = 4; line <= kFarLine; ++line)
+        addStatementSpan(QnString(path.c_str()), line, line == kFarLine ? 201 : 5,
+                         makeAddr24(0, static_cast<std::uint16_t>(kWideCode + line)));
+    for (const int size : {1280, 1024}) {
+        screen(size, size == 1280 ? 1024 : 768);
+        openDebugEditor();
+        for (const bool afterCompile : {true, false}) {
+            SCOPED_TRACE(std::string(afterCompile ? "F5" : "F9") + " at " + std::to_string(size));
+            // The caret at the end of the long comment: the view stands
+            // right of every statement's start.
+            view->setCursor(textPosition(2, 306));
+            ASSERT_GT(view->left(), 20);
+            gStartingAfterCompile = afterCompile;
+            stopAt(4, kWideCode);
+            EXPECT_TRUE(lineSeen());
+            stopAt(20, kWideCode);
+            EXPECT_TRUE(lineSeen());
+            // The view at its first column: the statement far right is
+            // brought in.
+            view->setCursor(textPosition(0, 0));
+            ASSERT_LE(view->left(), 1);
+            stopAt(kFarLine, kWideCode);
+            EXPECT_TRUE(lineSeen());
+            gStartingAfterCompile = false;
+        }
+        frame->Destroy();
+        delete frame;
+        frame = nullptr;
+    }
+}
+
+// One file open in two windows: the stop is marked in both, and a run
+// started from either takes the mark off both; the next stop marks its
+// statement in both.
+TEST_F(ExecutionViewTest, AFileOpenInTwoWindowsMovesItsStopMarkInBoth)
+{
+    screen(1280, 1024);
+    cEditFrame* first = openEditor(path);
+    cEditFrame* second = openEditor(path);
+    frame = second;
+    view = second->editor();
+    gDebugEditor = first;
+    const auto executionMarks = [](cEditFrame* shown) {
+        std::vector<std::uint32_t> marks;
+        for (const ColouredStretch& stretch : colouredStretches(*shown->editor()))
+            if (stretch.background == executionBackground())
+                marks.push_back(stretch.start);
+        return marks;
+    };
+    const std::vector<std::uint32_t> atFive{textPosition(4, 4)};
+    const std::vector<std::uint32_t> atSix{textPosition(5, 4)};
+    stopAt(5);
+    EXPECT_EQ(executionMarks(first), atFive);
+    EXPECT_EQ(executionMarks(second), atFive);
+    // F9 from the window behind, then the next stop.
+    for (cEditFrame* from : {first, second}) {
+        ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(from->GetHandle()), 0);
+        pump();
+        clearExecutionPoint();
+        EXPECT_TRUE(executionMarks(first).empty());
+        EXPECT_TRUE(executionMarks(second).empty());
+        stopAt(from == first ? 6 : 5);
+        EXPECT_EQ(executionMarks(first), from == first ? atSix : atFive);
+        EXPECT_EQ(executionMarks(second), from == first ? atSix : atFive);
+    }
+    first->Destroy();
+    delete first;
 }
 
 } // namespace
