@@ -71,6 +71,7 @@ public:
 
     cTextEdit* editor() const { return editor_; }
     cEditFrame* nextEditor() const { return next_; }
+    cEditFrame* previousEditor() const { return prev_; }
     // The first editor of the list showing the file (any case); null: none.
     static cEditFrame* findByFileName(const char* name);
     // The frame's own placement records (0: the one file opening uses).

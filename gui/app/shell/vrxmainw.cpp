@@ -169,9 +169,12 @@ public:
     explicit ProjectView(cMainWindow& window) : window_(window), previous_(setProjectMainWindow(this)) {}
     ~ProjectView() override { setProjectMainWindow(previous_); }
 
+    // From the editor activated longest ago to the one in front: the project
+    // opens them again in this order, so the one in front comes back in
+    // front (and is the one the next compile takes).
     void visitChildren(const std::function<void(ProjectChildWindow&)>& visit) override
     {
-        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        for (cEditFrame* frame = gEditFrames.tail; frame; frame = frame->previousEditor()) {
             if (!frame->GetHandle() || !frame->editor())
                 continue;
             EditChild child(*frame);

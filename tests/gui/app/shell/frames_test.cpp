@@ -369,9 +369,10 @@ TEST_F(FrameTest, TheProjectSeesTheOpenEditorsThroughTheMainWindow)
         if (!child.isUntitled())
             first = child.position();
     });
+    // From the editor behind to the one in front.
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], std::string(gUntitledName) + " untitled");
-    EXPECT_EQ(lstrcmpiA(names[1].c_str(), folder_.file("P1.C").c_str()), 0);
+    EXPECT_EQ(lstrcmpiA(names[0].c_str(), folder_.file("P1.C").c_str()), 0);
+    EXPECT_EQ(names[1], std::string(gUntitledName) + " untitled");
     EXPECT_EQ(first.left, 5);
     EXPECT_EQ(first.bottom, 106);
     EXPECT_FALSE(projectMainWindow().clientZoomed());
