@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 bool gWatchEvaluateOnce = false;
 
@@ -150,9 +151,14 @@ void cTextWatch::refresh(ADDR24 pc)
         block_.begin(*this);
         appendExecutionHeader(pc, *this);
         const int shown = lists ? std::min(lists->watches.count(), kWatchWindowRows) : 0;
-        for (int i = 0; i < shown; ++i) {
+        std::vector<WatchTexts> texts;
+        for (int i = 0; i < shown; ++i)
+            texts.push_back(lists->watches.textsAt(i));
+        const WatchColumns columns = watchColumnsFor(visibleColumns(), texts);
+        for (const WatchTexts& watch : texts) {
             char line[kWatchLineWidth];
-            lists->watches.formatAt(i, line, sizeof line);
+            formatWatchLine(line, sizeof line, watch.expression.c_str(), watch.type.c_str(), watch.value.c_str(),
+                            columns);
             appendLine(line);
         }
         block_.end(kExecutionHeaderLines + shown);
@@ -164,6 +170,13 @@ void cTextWatch::refresh(ADDR24 pc)
         gWatchEvaluateOnce = false;
         deleteLastWatch(watches);
     }
+}
+
+int cTextWatch::visibleColumns()
+{
+    if (!GetHandle() || cellWidth() <= 0)
+        return 0;
+    return (GetClientRect().Width() - marginX()) / cellWidth();
 }
 
 void cTextWatch::runWatches()

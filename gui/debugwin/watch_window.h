@@ -43,8 +43,9 @@ public:
     void clear() override;
     // The target stops sending watch results.
     bool CanClose() override;
-    // The execution header, then a line for each of the first 100 watches;
-    // a watch evaluated once goes after its line. A refresh at the stop the
+    // The execution header, then a line for each of the first 100 watches,
+    // in columns that show every value inside the window's width where they
+    // can; a watch evaluated once goes after its line. A refresh at the stop the
     // last block was shown for (the watches run again, or added to) writes
     // that block again.
     void refresh(ADDR24 pc);
@@ -58,6 +59,8 @@ protected:
 
 private:
     void cmHelp();
+    // The whole columns the window shows; 0 before it has a size.
+    int visibleColumns();
 
     StopBlock block_;
 };

@@ -188,7 +188,7 @@ void cWatchList::cWatch::compile(bool added)
                      std::string(loadResourceString(kWarningCaption)).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-void cWatchList::cWatch::format(char* buffer, std::size_t size, int index)
+WatchTexts cWatchList::cWatch::texts(int index)
 {
     std::string value = kNoWatchValue;
     const bool inScope = scopeFlag_ == 0 || addr24Value(functionStartAt(gTargetRegisters.pc)) ==
@@ -203,8 +203,13 @@ void cWatchList::cWatch::format(char* buffer, std::size_t size, int index)
             typeText_ = watchTypeText(result_[1], declarator, getTagName(result_[1]));
         value = watchValueText(typeIndex_, declarator, result_ + 6, readTargetString);
     }
-    formatWatchLine(buffer, size, expression_.c_str(), typeText_.empty() ? kNoWatchValue : typeText_.c_str(),
-                    value.c_str());
+    return WatchTexts{expression_, typeText_.empty() ? kNoWatchValue : typeText_, value};
+}
+
+void cWatchList::cWatch::format(char* buffer, std::size_t size, int index)
+{
+    const WatchTexts shown = texts(index);
+    formatWatchLine(buffer, size, shown.expression.c_str(), shown.type.c_str(), shown.value.c_str());
 }
 
 // ---- The list
@@ -289,6 +294,12 @@ void cWatchList::formatAt(int index, char* buffer, std::size_t size)
         node->watch->format(buffer, size, index);
     else if (size > 0)
         buffer[0] = '\0';
+}
+
+WatchTexts cWatchList::textsAt(int index)
+{
+    cNode* node = nodeAt(index);
+    return node ? node->watch->texts(index) : WatchTexts{};
 }
 
 void cWatchList::compileAll()

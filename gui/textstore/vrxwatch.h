@@ -5,6 +5,7 @@
 #pragma once
 
 #include "compcore/base/addr24.h"
+#include "gui/textstore/watch_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,10 @@ public:
         // main's scope while PC lies outside every function is said to be
         // doubtful when it reads main's locals.
         void compile(bool added = true);
-        // The watch's line of the watch window; index is its place in the
-        // list, which is its record in the target's results.
+        // The watch's expression, type and value texts; index is its place
+        // in the list, which is its record in the target's results.
+        WatchTexts texts(int index);
+        // The watch's line of the watch window in the wide columns.
         void format(char* buffer, std::size_t size, int index);
 
         const std::string& expression() const { return expression_; }
@@ -75,6 +78,8 @@ public:
     int indexOf(const char* text) const;
     cWatch* watchAt(int index) const;
     void formatAt(int index, char* buffer, std::size_t size);
+    // The texts of the watch's line; empty ones when out of range.
+    WatchTexts textsAt(int index);
     // Compiles every watch, dropping those that do not compile, and marks
     // the list compiled.
     void compileAll();

@@ -1,6 +1,7 @@
 // How the watch window shows one watch.
 #include "gui/textstore/watch_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdarg>
@@ -184,9 +185,47 @@ std::string watchValueText(std::uint8_t typeIndex, std::uint32_t declarator, con
     }
 }
 
-void formatWatchLine(char* buffer, std::size_t size, const char* expression, const char* type, const char* value)
+namespace {
+
+// The narrowest the expression and type columns get.
+constexpr int kLeastExpressionColumns = 8;
+constexpr int kLeastTypeColumns = 5;
+
+int shownLength(const std::string& text, int column)
+{
+    std::size_t end = text.find_last_not_of(' ');
+    end = end == std::string::npos ? 0 : end + 1;
+    return std::min(static_cast<int>(end), column);
+}
+
+} // namespace
+
+WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& watches)
+{
+    WatchColumns longest{0, 0, 0};
+    for (const WatchTexts& watch : watches) {
+        longest.expression = std::max(longest.expression, shownLength(watch.expression, kWideWatchColumns.expression));
+        longest.type = std::max(longest.type, shownLength(watch.type, kWideWatchColumns.type));
+        longest.value = std::max(longest.value, shownLength(watch.value, kWideWatchColumns.value));
+    }
+    const auto width = [](const WatchColumns& c, int value) { return c.expression + 1 + c.type + 1 + value; };
+    if (visibleColumns <= 0 || width(kWideWatchColumns, longest.value) <= visibleColumns)
+        return kWideWatchColumns;
+    WatchColumns columns{std::max(longest.expression, 1), std::max(longest.type, 1), kWideWatchColumns.value};
+    int over = width(columns, longest.value) - visibleColumns;
+    const int typeGives = std::min(over, std::max(columns.type - kLeastTypeColumns, 0));
+    columns.type -= std::max(typeGives, 0);
+    over -= std::max(typeGives, 0);
+    const int expressionGives = std::min(over, std::max(columns.expression - kLeastExpressionColumns, 0));
+    columns.expression -= std::max(expressionGives, 0);
+    return columns;
+}
+
+void formatWatchLine(char* buffer, std::size_t size, const char* expression, const char* type, const char* value,
+                     const WatchColumns& columns)
 {
     if (size == 0)
         return;
-    std::snprintf(buffer, size, "%-30.30s %-16.16s %-29.29s", expression, type, value);
+    std::snprintf(buffer, size, "%-*.*s %-*.*s %-*.*s", columns.expression, columns.expression, expression,
+                  columns.type, columns.type, type, columns.value, columns.value, value);
 }

@@ -1,12 +1,13 @@
 // How the watch window shows one watch: the type names, the declarator text,
 // the value by type and the C literals of characters and strings, and the
-// 80-column line of expression, type and value.
+// line of expression, type and value in columns that fit the window.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Type codes of a watch result; codes above kWatchTypeStruct count as it.
 enum WatchType : std::uint8_t {
@@ -48,5 +49,30 @@ using WatchStringReader = std::function<void(std::uint16_t pointer, std::uint8_t
 std::string watchValueText(std::uint8_t typeIndex, std::uint32_t declarator, const std::uint8_t value[4],
                            const WatchStringReader& readString);
 
-// "%-30.30s %-16.16s %-29.29s" of expression, type and value, cut to size.
-void formatWatchLine(char* buffer, std::size_t size, const char* expression, const char* type, const char* value);
+// The widths of a watch line's expression, type and value columns.
+struct WatchColumns {
+    int expression;
+    int type;
+    int value;
+};
+// The columns of a window wide enough for them: 30, 16 and 29.
+constexpr WatchColumns kWideWatchColumns{30, 16, 29};
+
+// The three texts of one watch's line.
+struct WatchTexts {
+    std::string expression;
+    std::string type;
+    std::string value;
+};
+
+// The columns for the watches' lines in a window that shows `visibleColumns`
+// whole columns (0 or less: unknown). The wide columns while every value
+// ends inside the window there; else the expression and type columns only
+// as wide as their longest texts, and narrower still, the type first, until
+// the values fit (an expression keeps 8 columns and a type 5 at least).
+WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& watches);
+
+// Expression, type and value left-aligned in their columns with one blank
+// between (the wide columns give "%-30.30s %-16.16s %-29.29s"), cut to size.
+void formatWatchLine(char* buffer, std::size_t size, const char* expression, const char* type, const char* value,
+                     const WatchColumns& columns = kWideWatchColumns);

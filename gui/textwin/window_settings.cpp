@@ -1,6 +1,8 @@
 // The text windows' settings with their built-in values.
 #include "gui/textwin/window_settings.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr ColorSetting kSystemColour{1, 0x1000000};
@@ -80,15 +82,40 @@ void FramePlacement::apply(HWND window) const
     }
 }
 
-bool FramePlacement::shownWithin(const RECT& area) const
+bool FramePlacement::hasPlace() const
 {
-    // A corner of the caption at least must lie inside the area.
-    constexpr LONG kVisibleMinimum = 16;
     const RECT& r = placement.rcNormalPosition;
-    if (state == 0 || r.right - r.left <= 0 || r.bottom - r.top <= 0)
-        return false;
-    return r.left + kVisibleMinimum <= area.right && r.right - kVisibleMinimum >= area.left &&
-           r.top + kVisibleMinimum <= area.bottom && r.top >= area.top - kVisibleMinimum;
+    return state != 0 && r.right - r.left > 0 && r.bottom - r.top > 0;
+}
+
+FramePlacement FramePlacement::within(const RECT& area) const
+{
+    FramePlacement fitted = *this;
+    fitted.placement.rcNormalPosition = placeWithin(placement.rcNormalPosition, area);
+    return fitted;
+}
+
+RECT placeWithin(const RECT& kept, const RECT& area)
+{
+    // The caption must be there to be grabbed: its top edge inside, and
+    // this much of it across.
+    constexpr LONG kCaptionGrip = 16;
+    const LONG width = kept.right - kept.left;
+    const LONG height = kept.bottom - kept.top;
+    RECT inside{};
+    const LONG insideArea = IntersectRect(&inside, &kept, &area)
+                                ? (inside.right - inside.left) * (inside.bottom - inside.top)
+                                : 0;
+    const bool captionReached = kept.top >= area.top && kept.top + kCaptionGrip <= area.bottom &&
+                                kept.left + kCaptionGrip <= area.right && kept.right - kCaptionGrip >= area.left;
+    if (width <= 0 || height <= 0 || (captionReached && 2 * insideArea >= width * height))
+        return kept;
+    // Moved in by as little as it takes, and no larger than the area.
+    const LONG fittedWidth = std::min(width, area.right - area.left);
+    const LONG fittedHeight = std::min(height, area.bottom - area.top);
+    const LONG left = std::max(area.left, std::min(kept.left, area.right - fittedWidth));
+    const LONG top = std::max(area.top, std::min(kept.top, area.bottom - fittedHeight));
+    return RECT{left, top, left + fittedWidth, top + fittedHeight};
 }
 
 uint16_t gTabWidth = 3;

@@ -66,11 +66,19 @@ struct FramePlacement {
     // State 2 sets the whole placement, state 1 restores the window to the
     // normal rectangle, state 0 does nothing.
     void apply(HWND window) const;
-    // Whether a rectangle is stored that has a size and can be seen inside
-    // the area (a parent's client rectangle): a stored empty or off-screen
-    // rectangle would bring a window back that nobody sees.
-    bool shownWithin(const RECT& area) const;
+    // Whether a rectangle with a size is stored.
+    bool hasPlace() const;
+    // The record with its normal rectangle brought inside the area (a
+    // parent's client rectangle) by placeWithin.
+    FramePlacement within(const RECT& area) const;
 };
+
+// A window's kept place as it comes back inside the area: unchanged while at
+// least half of it lies inside and its caption can be grabbed there; else,
+// as Windows brings back a window kept off the screen, moved in by as little
+// as it takes and cut to the area's size when larger (a place kept on a
+// larger screen).
+RECT placeWithin(const RECT& kept, const RECT& area);
 
 enum PlacementKind : int {
     kMessagePlacement,

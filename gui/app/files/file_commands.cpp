@@ -115,9 +115,16 @@ cEditFrame* createEditorFrame(cMainWindow& window, const char* fileName, const R
         throw xFileOpen(kFileMissing, fileName, kSourceFile, sites.view);
     }
     if (entry) {
-        if (entry->width != 0)
-            ::SetWindowPos(frame->GetHandle(), nullptr, entry->left, entry->top, entry->width, entry->height,
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+        if (entry->width != 0) {
+            // A place kept on a larger screen comes back inside the window.
+            RECT area{};
+            ::GetClientRect(window.GetHandle(), &area);
+            const RECT place = placeWithin(RECT{entry->left, entry->top, entry->left + entry->width,
+                                                entry->top + entry->height},
+                                           area);
+            ::SetWindowPos(frame->GetHandle(), nullptr, place.left, place.top, place.right - place.left,
+                           place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         // The scroll positions count display lines from 1.
         const int topLine = entry->topLine < 0 ? 0 : entry->topLine;
         editor->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, topLine + 1), 0);

@@ -422,9 +422,16 @@ void cDebugFrame::SetupWindow()
     TWindow* client = GetParentObject();
     RECT clientArea{};
     ::GetClientRect(client->GetHandle(), &clientArea);
-    if (record_->shownWithin(clientArea)) {
-        record_->apply(GetHandle());
-        return;
+    if (record_->hasPlace()) {
+        // A place kept on a larger screen comes back inside the main window:
+        // the windows of the lower third to their parts of it (moved in
+        // alone they would lie over each other), the others moved in.
+        const RECT& kept = record_->placement.rcNormalPosition;
+        const RECT inside = placeWithin(kept, clientArea);
+        if (kind_.lowerThird == LowerThird::kNone || EqualRect(&inside, &kept)) {
+            record_->within(clientArea).apply(GetHandle());
+            return;
+        }
     }
     if (kind_.lowerThird != LowerThird::kNone) {
         // Its part of the MDI client's lower third (in the client's own

@@ -21,6 +21,7 @@ constexpr uint32_t kPriorityPositive = 720;
 constexpr uint32_t kColumnFormat = 722;
 constexpr uint32_t kLineFormat = 723;
 constexpr uint32_t kPriorityZero = 740;
+constexpr uint32_t kProgramEndedText = 4034;
 // edit, stopped, polling, not polling, ended
 constexpr uint32_t kModeTexts[cStatBar::kModeCount] = {721, 724, 735, 736, 4033};
 
@@ -148,10 +149,20 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     width_[Mode] = widestOf(screen, {modeTexts_[0], modeTexts_[1], modeTexts_[2], modeTexts_[3], modeTexts_[4]});
     width_[Priority] = widestOf(screen, {priorityPositive_, priorityZero_, "IP=0xff"});
     sampleProjectWidth_ = width_[Project];
+    leastProjectWidth_ = widestOf(screen, {"12345678"});
+    // A run's end notice with the widest exit code.
+    char endFormat[80];
+    loadResourceStringInto(kProgramEndedText, endFormat, sizeof endFormat);
+    char ended[96];
+    std::snprintf(ended, sizeof ended, endFormat, -32768);
+    messageRoom_ = widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200", ended});
     int height = screen.GetTextExtent("A", 1).cy + 10;
 
     width_[Message] = 1;
-    placeFixedPanes();
+    layOut();
+    // The pane's text is inset by 8 on the left and the frame by 3 on the
+    // right.
+    neededWidth_ = x_[Message] + widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200"}) + 16;
     for (int i = 0; i < kPaneCount; ++i) {
         panes_[i] = new cStatItem(this, kPaneCapacity[i]);
         panes_[i]->Attr.X = x_[i];
@@ -162,16 +173,27 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     Attr.H = height;
 }
 
-void cStatBar::placeFixedPanes()
+void cStatBar::layOut()
 {
+    // The project pane shows its sample or its name, whichever is wider,
+    // as long as the bar leaves the message pane room for its texts beside
+    // it; on a narrower bar it gives way, down to a few characters of the
+    // name, so that the panes right of it stay on the bar.
+    const int wanted = std::max(sampleProjectWidth_, nameWidth_);
+    width_[Project] = wanted;
+    if (barWidth_ > 0) {
+        int others = 0;
+        for (int i = Project + 1; i < Message; ++i)
+            others += width_[i];
+        const int room = barWidth_ - others - messageRoom_;
+        if (room < wanted)
+            width_[Project] = std::max(std::min(wanted, leastProjectWidth_), room);
+    }
     int x = 0;
     for (int i = 0; i < kPaneCount; ++i) {
         x_[i] = x;
         x += i == Message ? 0 : width_[i];
     }
-    // The pane's text is inset by 8 on the left and the frame by 3 on the right.
-    TScreenDC screen;
-    neededWidth_ = x_[Message] + widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200"}) + 16;
 }
 
 void cStatBar::GetWindowClass(WNDCLASSA& windowClass)
@@ -189,11 +211,18 @@ LRESULT cStatBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void cStatBar::Resize(int width, int height)
 {
+    barWidth_ = width;
+    layOut();
+    placePanes(height);
+}
+
+void cStatBar::placePanes(int height)
+{
     for (int i = 0; i < Message; ++i)
         if (panes_[i]->IsWindow())
             panes_[i]->MoveWindow(TRect(x_[i], 0, x_[i] + width_[i], height));
-    if (width - x_[Message] > 0)
-        width_[Message] = width - x_[Message];
+    if (barWidth_ - x_[Message] > 0)
+        width_[Message] = barWidth_ - x_[Message];
     if (panes_[Message]->IsWindow())
         panes_[Message]->MoveWindow(TRect(x_[Message], 0, x_[Message] + width_[Message], height));
 }
@@ -262,17 +291,14 @@ void cStatBar::setProjectName(const char* text)
         return;
     // A name wider than the pane widens it, and the panes right of it move.
     TScreenDC screen;
-    const int wanted = std::max(sampleProjectWidth_, widestOf(screen, {text ? text : ""}));
-    if (wanted != width_[Project]) {
-        width_[Project] = wanted;
-        placeFixedPanes();
-        if (IsWindow()) {
-            const TRect client = GetClientRect();
-            Resize(client.Width(), client.Height());
-            // A moved pane would keep the picture the screen had at its old
-            // place, part of it under the widened pane: all are painted anew.
-            ::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        }
+    nameWidth_ = text && *text ? widestOf(screen, {text}) : 0;
+    const int before = width_[Project];
+    layOut();
+    if (width_[Project] != before && IsWindow()) {
+        placePanes(GetClientRect().Height());
+        // A moved pane would keep the picture the screen had at its old
+        // place, part of it under the widened pane: all are painted anew.
+        ::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
     setPane(Project, text ? text : "");
 }

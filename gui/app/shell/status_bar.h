@@ -53,11 +53,12 @@ public:
     // Bit 15 set empties the pane.
     void setInterruptPriority(int32_t value);
     void setMessage(const char* text);
-    // The project pane is widened to a name wider than its sample.
+    // The project pane is widened to a name wider than its sample, as far
+    // as the message pane keeps room for its texts.
     void setProjectName(const char* text);
 
     const cStatItem& pane(Pane which) const { return *panes_[which]; }
-    // The pane's left edge and width as fixed at construction.
+    // The pane's left edge and width.
     int paneX(Pane which) const { return x_[which]; }
     int paneWidth(Pane which) const { return width_[which]; }
     // The bar's width that shows every fixed pane and the longest
@@ -73,14 +74,22 @@ protected:
 private:
     void setPane(Pane which, const char* text);
     void Resize(int width, int height);
-    // The panes' left edges from their widths, and the width the bar needs.
-    void placeFixedPanes();
+    // The project pane's width for its name and the bar's width, and the
+    // panes' left edges.
+    void layOut();
+    // The panes moved to their places, the message pane to the bar's end.
+    void placePanes(int height);
 
     std::array<cStatItem*, kPaneCount> panes_{};
     std::array<int, kPaneCount> x_{};
     std::array<int, kPaneCount> width_{};
     int neededWidth_ = 0;
     int sampleProjectWidth_ = 0;
+    int leastProjectWidth_ = 0;
+    int nameWidth_ = 0;
+    // What the message pane keeps beside a long name: its widest texts.
+    int messageRoom_ = 0;
+    int barWidth_ = 0;
     bool enabled_ = false;
     char lineFormat_[40];
     char columnFormat_[40];

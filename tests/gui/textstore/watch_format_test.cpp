@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,84 @@ TEST(WatchFormatTest, TheLineHasThreeColumnsCutToTheWindowsWidth)
     char expected[80];
     std::snprintf(expected, sizeof expected, "%-30.30s %-16.16s %-29.29s", "count", "????", "????");
     EXPECT_STREQ(line, expected);
+}
+
+} // namespace
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string wideLine(const WatchTexts& watch)
+{
+    char line[80];
+    formatWatchLine(line, sizeof line, watch.expression.c_str(), watch.type.c_str(), watch.value.c_str());
+    return line;
+}
+
+// Window widths, from wider than the wide line down to narrower than any
+// line, against sets of watches: short names, a long expression with a long
+// type, a string, a value not yet known. Wherever the wide line shows every
+// value it is the line; elsewhere every value ends inside the window as long
+// as an expression of 8 and a type of 5 columns leave it room, and the
+// expression is cut only where it would not fit.
+TEST(WatchFormatTest, ColumnsNarrowOnlyAsFarAsTheValuesNeedToBeSeen)
+{
+    const std::vector<std::vector<WatchTexts>> sets = {
+        {{"i", "int", "0 (0x0000)"}},
+        {{"count", "int", "-32768 (0x8000)"}, {"i", "int", "2 (0x0002)"}},
+        {{"table[index].field_with_a_long_name", "unsigned long", "4294967295 (0xFFFFFFFF)"},
+         {"c", "char", "'\\a' (0x07)"}},
+        {{"message", "char *", "(0x1234) \"a\\\"b\\n\"           "}, {"p", "struct point *", "0x2000"}},
+        {{"later", "????", "????"}},
+    };
+    for (const std::vector<WatchTexts>& watches : sets) {
+        std::size_t longestValue = 0;
+        std::size_t longestExpression = 0;
+        std::size_t longestType = 0;
+        for (const WatchTexts& watch : watches) {
+            longestValue = std::max(longestValue, trimmed(watch.value).size());
+            longestExpression = std::max(longestExpression, std::min<std::size_t>(watch.expression.size(), 30));
+            longestType = std::max(longestType, watch.type.size());
+        }
+        for (int visible : {0, 120, 80, 77, 66, 58, 47, 40, 36, 30, 20, 8}) {
+            SCOPED_TRACE(watches.front().expression + " in " + std::to_string(visible) + " columns");
+            const WatchColumns columns = watchColumnsFor(visible, watches);
+            const bool wideShowsAll = visible <= 0 || 30 + 1 + 16 + 1 + longestValue <= static_cast<std::size_t>(visible);
+            for (const WatchTexts& watch : watches) {
+                char text[80];
+                formatWatchLine(text, sizeof text, watch.expression.c_str(), watch.type.c_str(), watch.value.c_str(),
+                                columns);
+                const std::string line = text;
+                if (wideShowsAll) {
+                    EXPECT_EQ(line, wideLine(watch));
+                    continue;
+                }
+                const std::size_t valueStart = static_cast<std::size_t>(columns.expression + 1 + columns.type + 1);
+                EXPECT_EQ(trimmed(line.substr(valueStart)), trimmed(watch.value));
+                const std::size_t leastRoom = std::min<std::size_t>(longestExpression, 8) + 1 +
+                                              std::min<std::size_t>(longestType, 5) + 1 + longestValue;
+                if (leastRoom <= static_cast<std::size_t>(visible)) {
+                    EXPECT_LE(valueStart + trimmed(watch.value).size(), static_cast<std::size_t>(visible)) << line;
+                }
+                const std::size_t expressionShown =
+                    std::min(watch.expression.size(), static_cast<std::size_t>(columns.expression));
+                EXPECT_EQ(line.substr(0, expressionShown), watch.expression.substr(0, expressionShown));
+                // A column narrower than its longest text leaves no room to
+                // spare right of the longest value.
+                if (static_cast<std::size_t>(columns.expression) < longestExpression ||
+                    static_cast<std::size_t>(columns.type) < longestType) {
+                    EXPECT_GE(valueStart + longestValue, static_cast<std::size_t>(visible)) << "cut with room to spare";
+                }
+                EXPECT_GE(static_cast<std::size_t>(columns.expression), std::min<std::size_t>(longestExpression, 8));
+                EXPECT_GE(static_cast<std::size_t>(columns.type), std::min<std::size_t>(longestType, 5));
+            }
+        }
+    }
 }
 
 } // namespace

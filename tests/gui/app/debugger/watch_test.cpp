@@ -9,6 +9,8 @@
 #include "compcore/link/tc_requests.h"
 #include "gui/app/debugger/debugger_control.h"
 #include "gui/debugwin/debug_options.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/debugwin/vrxstdio.h"
 #include "gui/debugwin/watch_window.h"
 #include "gui/textstore/source_watches.h"
 #include "platform/owl/dialog.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,9 +114,15 @@ protected:
         runProgram();
         ASSERT_TRUE(waitForStop());
     }
+    // The watch window opened and widened over the main window, so that its
+    // lines have their wide columns.
     cTextWatch* openWatches()
     {
         cTextWatch* watch = window_->openWatchWindow(kCreateWindow);
+        if (cFrame* frame = window_->debugFrame(kWatchWindow)) {
+            const TRect area = window_->GetClientRect();
+            ::MoveWindow(frame->GetHandle(), 0, area.Height() / 2, area.Width(), area.Height() / 2, TRUE);
+        }
         pump();
         return watch;
     }
@@ -694,6 +703,215 @@ TEST_F(WatchTest, OkWithATextThatDoesNotCompileStillShowsTheGoodWatches)
     EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")});
     EXPECT_EQ(editor->watchLists().watches.count(), 1);
     EXPECT_FALSE(gWatchEvaluateOnce);
+}
+
+// ---- The watches, the output and the status bar on smaller screens
+
+RECT clientOnScreen(HWND window)
+{
+    RECT rect{};
+    GetClientRect(window, &rect);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// Why a rectangle (screen coordinates) of what a text window shows is not
+// seen, or nothing when it is: beyond the window's client area, beyond the
+// main window's MDI area, or under a window above the window's frame.
+std::string hindrance(HWND frame, cTextDisplay& view, HWND mdiClient, const RECT& shown)
+{
+    if (!IsWindowVisible(frame) || IsIconic(frame))
+        return "the window is not shown";
+    std::string why;
+    if (!inside(shown, clientOnScreen(view.GetHandle())))
+        why += "beyond its window's client area " + describe(clientOnScreen(view.GetHandle())) + "; ";
+    if (!inside(shown, clientOnScreen(mdiClient)))
+        why += "beyond the main window's area " + describe(clientOnScreen(mdiClient)) + "; ";
+    for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        RECT placed{};
+        RECT overlap{};
+        GetWindowRect(above, &placed);
+        if (IsWindowVisible(above) && IntersectRect(&overlap, &placed, &shown))
+            why += "under a window at " + describe(placed) + "; ";
+    }
+    return why;
+}
+
+// The screen rectangle of the text at a line and column (both from 0) of a
+// text window.
+RECT textRect(cTextDisplay& view, int line, int column, int length)
+{
+    const int row = line + 1 - view.top();
+    const int x = view.marginX() + view.cellWidth() * (column + 1 - view.left());
+    RECT rect{x, row * view.cellHeight(), x + view.cellWidth() * length, (row + 1) * view.cellHeight()};
+    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+class SmallScreenWatchTest : public WatchTest {
+protected:
+    // The main window as large as the screen.
+    void screen(const SIZE& size)
+    {
+        ::ShowWindow(frame_->GetHandle(), SW_RESTORE);
+        ::MoveWindow(frame_->GetHandle(), 0, 0, size.cx, size.cy, TRUE);
+        pump();
+    }
+    // The watch and stdio windows opened at the places their records give,
+    // the watches run and a line of output written.
+    void openWindows()
+    {
+        cTextWatch* watch = window_->openWatchWindow(kCreateWindow);
+        ASSERT_NE(watch, nullptr);
+        ASSERT_NE(window_->openStdioWindow(kCreateWindow), nullptr);
+        resetStdioSession();
+        const char output[] = "count is running\r\n";
+        putStdioText(reinterpret_cast<const std::uint8_t*>(output), static_cast<std::uint16_t>(std::strlen(output)));
+        pump();
+        watch->runWatches();
+        waitForResults();
+    }
+    void closeWindows()
+    {
+        for (DebugWindow which : {kWatchWindow, kStdioWindow})
+            if (cFrame* frame = window_->debugFrame(which); frame && frame->GetHandle())
+                ::SendMessageA(frame->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+    }
+    // Each watch's value, the latest output row and (where it fits) the
+    // status bar's message, seen; what is not, said.
+    std::string unseen(const std::vector<std::string>& values, bool messageFits)
+    {
+        std::string why;
+        cFrame* watchFrame = window_->debugFrame(kWatchWindow);
+        auto* watch = watchFrame ? static_cast<cTextWatch*>(watchFrame->textClient()) : nullptr;
+        if (!watch)
+            return "no watch window";
+        for (const std::string& value : values) {
+            int found = -1;
+            std::size_t column = std::string::npos;
+            for (int line = watch->lineCount() - 1; line >= 0 && found < 0; --line) {
+                const char* text = watch->lockLine(line);
+                if (text && (column = std::string(text).find(value)) != std::string::npos)
+                    found = line;
+                watch->unlockLine(line);
+            }
+            if (found < 0) {
+                why += "no value " + value + " in";
+                for (const std::string& line : lastLines(*watch, 4))
+                    why += " [" + line + "]";
+                why += "; ";
+                continue;
+            }
+            const RECT shown = textRect(*watch, found, static_cast<int>(column), static_cast<int>(value.size()));
+            if (const std::string h = hindrance(watchFrame->GetHandle(), *watch, window_->GetHandle(), shown);
+                !h.empty())
+                why += "value " + value + " at " + describe(shown) + ": " + h;
+        }
+        cFrame* stdioFrame = window_->debugFrame(kStdioWindow);
+        cTextDisplay* stdio = stdioFrame ? stdioFrame->textClient() : nullptr;
+        if (!stdio)
+            return why + "no stdio window";
+        int last = -1;
+        for (int line = 0; line < stdio->lineCount(); ++line) {
+            const char* text = stdio->lockLine(line);
+            if (text && std::strspn(text, " ") != std::strlen(text))
+                last = line;
+            stdio->unlockLine(line);
+        }
+        const RECT row = textRect(*stdio, last, 0, 16);
+        if (const std::string h = hindrance(stdioFrame->GetHandle(), *stdio, window_->GetHandle(), row); !h.empty())
+            why += "the latest output at " + describe(row) + ": " + h;
+        if (!messageFits)
+            return why;
+        const cStatItem& message = gStatusBar->pane(cStatBar::Message);
+        RECT pane = clientOnScreen(message.GetHandle());
+        HDC dc = GetDC(message.GetHandle());
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, message.text(), static_cast<int>(std::strlen(message.text())), &extent);
+        ReleaseDC(message.GetHandle(), dc);
+        if (!inside(pane, clientOnScreen(gStatusBar->GetHandle())) || 8 + extent.cx + 3 > pane.right - pane.left)
+            why += std::string("the status message '") + message.text() + "' cut at " + describe(pane);
+        return why;
+    }
+    void valuesSeenOnEveryScreen();
+};
+
+// On each screen, in the first start's layout and with the places the
+// windows were given on a larger screen: every watch's value, the latest
+// output and the status message are seen at a stop.
+void SmallScreenWatchTest::valuesSeenOnEveryScreen()
+{
+    runToBreakpoints({"/* loop */"});
+    runAgain();
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    for (const char* expression : {"count", "message", "count + message[0] - count"})
+        addWatch(*watch, expression);
+    closeWindows();
+    const std::vector<std::string> values = {"1 (0x0001)", "\"a\\\"b\\n\"", "97 (0x0061)"};
+
+    // The places the windows had on the larger screen, as the user left them.
+    const SIZE large{1280, 1024};
+    screen(large);
+    for (DebugWindow which : {kWatchWindow, kStdioWindow})
+        window_->placement(which).init(0);
+    openWindows();
+    ASSERT_FALSE(HasFatalFailure());
+    closeWindows();
+    const FramePlacement keptWatch = window_->placement(kWatchWindow);
+    const FramePlacement keptStdio = window_->placement(kStdioWindow);
+    ASSERT_EQ(keptWatch.state, 2);
+
+    for (const SIZE size : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy) +
+                         (kept ? ", places kept from 1280x1024" : ", first start"));
+            screen(size);
+            if (kept) {
+                window_->placement(kWatchWindow) = keptWatch;
+                window_->placement(kStdioWindow) = keptStdio;
+            } else {
+                window_->placement(kWatchWindow).init(0);
+                window_->placement(kStdioWindow).init(0);
+            }
+            openWindows();
+            ASSERT_FALSE(HasFatalFailure());
+            gStatusBar->setMessage("");
+            showConnectionStatus();
+            // On a screen 800 wide the bar's fixed panes leave the message
+            // pane less than its texts need.
+            EXPECT_EQ(unseen(values, size.cx >= 1024), "");
+            closeWindows();
+        }
+    }
+}
+
+TEST_F(SmallScreenWatchTest, ValuesOutputAndMessageAreSeenOnEveryScreen)
+{
+    valuesSeenOnEveryScreen();
+}
+
+class Z180SmallScreenWatchTest : public SmallScreenWatchTest {
+protected:
+    int programCpu() const override { return 1; }
+};
+
+TEST_F(Z180SmallScreenWatchTest, ValuesOutputAndMessageAreSeenOnEveryScreen)
+{
+    valuesSeenOnEveryScreen();
 }
 
 } // namespace

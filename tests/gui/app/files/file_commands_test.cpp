@@ -315,6 +315,22 @@ TEST_F(FileCommandsTest, ARecentFileComesBackWhereItWasAndLeavesTheList)
     EXPECT_EQ(frame->ownPlacement(0).open, 1);
 }
 
+// An editor's place kept on a larger screen, mostly below and right of the
+// main window it now opens in, comes back inside it with its size.
+TEST_F(FileCommandsTest, ARecentFileKeptOnALargerScreenComesBackInsideTheMainWindow)
+{
+    const TRect client = window_->GetClientRect();
+    listRecent(folder_.file("fifty.c"),
+               RecentFileEntry{"", client.right - 100, client.bottom - 50, 300, 200, 0, 5, 7, 3});
+    command(10);
+    ASSERT_EQ(editorCount(), 1);
+    const RECT shown = childRect(gEditFrames.head->GetHandle());
+    EXPECT_EQ(shown.right, client.right);
+    EXPECT_EQ(shown.bottom, client.bottom);
+    EXPECT_EQ(shown.right - shown.left, 300);
+    EXPECT_EQ(shown.bottom - shown.top, 200);
+}
+
 TEST_F(FileCommandsTest, AnEntryOfWidthZeroKeepsTheDefaultPlaceAndAnUnlistedFileStartsAtTheTop)
 {
     window_->openFile(folder_.file("a.c").c_str(), 0);

@@ -253,6 +253,72 @@ TEST_F(FrameTest, RegistryRectangleGivesStateOneAndPlacesTheWindow)
     EXPECT_EQ(shown.bottom, 240);
 }
 
+// Places kept while the main window filled a 1280x1024 screen, the main
+// window now 1024x768: a place mostly outside comes back inside, the windows
+// of the lower third to their parts of it, the others moved in with their
+// size; a place mostly inside stays as the user left it.
+TEST_F(FrameTest, PlacesKeptOnALargerScreenComeBackInsideTheMainWindow)
+{
+    ::MoveWindow(frame_->GetHandle(), 0, 0, 1024, 768, TRUE);
+    pump();
+    const TRect client = window_->GetClientRect();
+    const RECT area{0, 0, client.right, client.bottom};
+    const RECT lowerRight{700, 650, 1250, 960};   // mostly below and right of the area
+    const RECT farOff{1100, 900, 1400, 1100};     // wholly outside
+    const RECT mostlyInside{600, 300, 1100, 500};
+    const struct {
+        DebugWindow which;
+        RECT kept;
+        bool stays;
+    } cases[] = {
+        {kWatchWindow, lowerRight, false},    {kStdioWindow, lowerRight, false},
+        {kMessageWindow, farOff, false},      {kRegisterWindow, lowerRight, false},
+        {kStackWindow, farOff, false},        {kAssemblyWindow, RECT{-400, 100, 200, 400}, false},
+        {kDumpWindow, RECT{100, -60, 500, 300}, false},   // its caption above the area
+        {kRegisterWindow, mostlyInside, true},
+    };
+    const auto open = [&](DebugWindow which) {
+        switch (which) {
+        case kMessageWindow: return window_->openMessageWindow(kCreateWindow) != nullptr;
+        case kWatchWindow: return window_->openWatchWindow(kCreateWindow) != nullptr;
+        case kStdioWindow: return window_->openStdioWindow(kCreateWindow) != nullptr;
+        case kAssemblyWindow: return window_->openAssemblyWindow(kCreateWindow) != nullptr;
+        case kDumpWindow: return window_->openDumpWindow(kCreateWindow) != nullptr;
+        case kRegisterWindow: return window_->openRegisterWindow(kCreateWindow) != nullptr;
+        default: return window_->openStackWindow(kCreateWindow) != nullptr;
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.which) + " kept at " + std::to_string(c.kept.left) + "," +
+                     std::to_string(c.kept.top));
+        FramePlacement& record = window_->placement(c.which);
+        record.init(0);
+        record.state = 1;
+        record.placement.rcNormalPosition = c.kept;
+        ASSERT_TRUE(open(c.which));
+        const RECT shown = childRect(window_->debugFrame(c.which)->GetHandle());
+        if (c.stays) {
+            EXPECT_TRUE(EqualRect(&shown, &c.kept));
+        } else {
+            EXPECT_GE(shown.left, area.left);
+            EXPECT_GE(shown.top, area.top);
+            EXPECT_LE(shown.right, area.right);
+            EXPECT_LE(shown.bottom, area.bottom);
+            const LowerThird part = static_cast<cDebugFrame*>(window_->debugFrame(c.which))->kind().lowerThird;
+            if (part != LowerThird::kNone) {
+                const RECT expected = lowerThirdPlace(part, area);
+                EXPECT_TRUE(EqualRect(&shown, &expected));
+            } else {
+                EXPECT_EQ(shown.right - shown.left, c.kept.right - c.kept.left);
+                EXPECT_EQ(shown.bottom - shown.top, c.kept.bottom - c.kept.top);
+            }
+        }
+        ::SendMessageA(window_->debugFrame(c.which)->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+        record.init(0);
+    }
+}
+
 // ---- The debug editor and the message window
 
 TEST_F(FrameTest, ClosingTheDebugEditorLeavesDebuggingAndClosesTheMessageWindow)

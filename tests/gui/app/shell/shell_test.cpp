@@ -296,8 +296,77 @@ TEST_F(ShellTest, LongMessageIsCutTo239AndNarrowBarKeepsTheMessageWidth)
 
     int widthBefore = gStatusBar->paneWidth(cStatBar::Message);
     ASSERT_GT(widthBefore, 1);
-    gStatusBar->MoveWindow(TRect(0, 0, gStatusBar->paneX(cStatBar::Message) - 10, 30));
+    // Narrower than the fixed panes even with the project pane given way.
+    gStatusBar->MoveWindow(TRect(0, 0, gStatusBar->paneX(cStatBar::Message) / 2, 30));
     EXPECT_EQ(gStatusBar->paneWidth(cStatBar::Message), widthBefore);
+}
+
+// On the main window's widths at 1280, 1024 and 800 pixel wide screens
+// (the first start's and a maximised one), with no project name, a short
+// one and a long one: every pane lies on the bar left to right, and the
+// message pane shows a run's end notice whole where the bar has room for it
+// beside the fixed panes; a name is shown whole where that leaves the room.
+TEST_F(ShellTest, ALongProjectNamePushesNoPaneOffTheBarAndTheMessageStaysWhole)
+{
+    char ended[80];
+    std::snprintf(ended, sizeof ended, resourceText(4034).c_str(), 0);
+    const std::string longName = "a_project_with_a_rather_long_name_for_its_pane.vrp";
+    const int borders = 2 * (GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXEDGE));
+    const auto textWidth = [](const cStatItem& pane, const std::string& text) {
+        HDC dc = GetDC(pane.GetHandle());
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        ReleaseDC(pane.GetHandle(), dc);
+        return static_cast<int>(extent.cx);
+    };
+    for (const SIZE screen : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
+        const RECT workArea{0, 0, screen.cx, screen.cy};
+        const int firstStart = firstStartFrameRect(gStatusBar->neededWidth() + borders, workArea).Width();
+        for (const int frameWidth : {static_cast<int>(screen.cx), firstStart}) {
+            frame_->MoveWindow(TRect(0, 0, frameWidth, 500), true);
+            pump();
+            RECT bar{};
+            GetClientRect(gStatusBar->GetHandle(), &bar);
+            MapWindowPoints(gStatusBar->GetHandle(), nullptr, reinterpret_cast<POINT*>(&bar), 2);
+            for (const std::string& name : {std::string(), std::string("road.vrp"), longName}) {
+                SCOPED_TRACE("main window " + std::to_string(frameWidth) + " wide, project '" + name + "'");
+                gStatusBar->setProjectName(name.c_str());
+                gStatusBar->setMessage(ended);
+                pump();
+                LONG left = bar.left;
+                int fixed = 0;
+                for (int which = 0; which < cStatBar::kPaneCount; ++which) {
+                    const cStatItem& pane = gStatusBar->pane(static_cast<cStatBar::Pane>(which));
+                    RECT placed{};
+                    GetWindowRect(pane.GetHandle(), &placed);
+                    EXPECT_GE(placed.left, left) << "pane " << which << " over the one left of it";
+                    EXPECT_LE(placed.right, bar.right) << "pane " << which << " off the bar";
+                    left = placed.right;
+                    if (which != cStatBar::Project && which != cStatBar::Message)
+                        fixed += placed.right - placed.left;
+                }
+                const cStatItem& message = gStatusBar->pane(cStatBar::Message);
+                RECT messageRect{};
+                GetClientRect(message.GetHandle(), &messageRect);
+                const int messageNeeds = 8 + textWidth(message, ended) + 3;
+                // The project pane keeps at least as much as shows eight
+                // characters of a name.
+                const int leastProject = textWidth(gStatusBar->pane(cStatBar::Project), "12345678") + 16;
+                if (fixed + leastProject + messageNeeds <= bar.right - bar.left) {
+                    EXPECT_GE(messageRect.right, messageNeeds) << "the end notice is cut";
+                }
+                const cStatItem& project = gStatusBar->pane(cStatBar::Project);
+                RECT projectRect{};
+                GetClientRect(project.GetHandle(), &projectRect);
+                const int projectNeeds = 8 + textWidth(project, name) + 3;
+
+                if (fixed + projectNeeds + messageNeeds <= bar.right - bar.left) {
+                    EXPECT_GE(projectRect.right, projectNeeds) << "the name is cut with room to spare";
+                }
+            }
+        }
+    }
+    gStatusBar->setProjectName("");
 }
 
 TEST_F(ShellTest, MainWindowNoticesReachTheCaretModifiedAndInsertPanes)
