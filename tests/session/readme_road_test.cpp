@@ -637,8 +637,12 @@ TEST_P(ReadmeRoad, OutputWatchesAndLineInViewSecondFileCompiledSettingsKept)
     EXPECT_TRUE(waitUntil([&] { return editorOf(client, "hello.c") && editorOf(client, "second.c"); }, kStepMs))
         << "the editors did not come back: " << stacking(client);
     EXPECT_FALSE(noBouncersTicked()) << "No Bouncers was unticked before the exit";
+    // The editor in front at the exit (second.c, stopped in last) is in
+    // front again, and F5 compiles it.
+    EXPECT_EQ(activeChild(), editorOf(client, "second.c")) << stacking(client);
     key(VK_F5);
     ASSERT_TRUE(awaitStop("F5 after the restart"));
+    EXPECT_EQ(activeChild(), editorOf(client, "second.c")) << "stopped in " << windowText(activeChild());
     command(kWatchesWindow);
     command(kStdioWindow);
     waitUntil([&] { return mdiChild(client, "Watch") && mdiChild(client, "Stdio"); }, kStepMs);
