@@ -15,12 +15,14 @@
 #include "gui/textwin/text_position.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/window_capture.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -805,6 +807,15 @@ protected:
             EXPECT_TRUE(watchesSeen());
             EXPECT_TRUE(watchValueSeen());
         }
+        // With VIREON_MATRIX_PICTURES naming a folder, a picture of each
+        // case's main window there, to look at.
+        if (const char* pictures = std::getenv("VIREON_MATRIX_PICTURES"); pictures && *pictures) {
+            std::string name = caseName(c);
+            for (char& character : name)
+                if (!std::isalnum(static_cast<unsigned char>(character)))
+                    character = '_';
+            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
+        }
         // At 800 wide the status bar's fixed panes leave the message pane
         // too little room for any layout of the windows to help.
         if (c[kScreen] != 2) {
@@ -876,7 +887,7 @@ protected:
 
 // A spread of the matrix that covers every pair of its dimensions' values,
 // in shards short enough for the suite.
-constexpr int kShards = 8;
+constexpr int kShards = 10;
 
 class InViewMatrixShard : public InViewMatrixTest, public testing::WithParamInterface<int> {};
 
