@@ -235,15 +235,31 @@ bool coveredFromAbove(HWND frame, const RECT& rect)
     return false;
 }
 
+// When no row of the editor is free (a line near the file's start under a
+// window beside the code), the windows over the line's text go just below
+// the editor: the line the program stopped at is not hidden.
+void sendBelowWhatCoversTheLine(HWND frame, const RECT& text)
+{
+    std::vector<HWND> covering;
+    for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        RECT placed{};
+        RECT overlap{};
+        if (IsWindowVisible(above) && GetWindowRect(above, &placed) && IntersectRect(&overlap, &placed, &text))
+            covering.push_back(above);
+    }
+    for (HWND window : covering)
+        ::SetWindowPos(window, frame, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // The stopped line is seen at every stop (the caret is left where it is
 // after a compile): the editor scrolls it onto a row where its text is seen
 // and no window above the editor covers it, nearest to where it stands, so
 // that a line already seen does not move. Where it stands is taken from the
 // top line before the caret moved (`shownTop`): the caret alone would creep
 // the text one line a step at the window's lower edge. Every window keeps
-// its place and its rank: each shows the program's state. When no row is
-// free the line stays where it stands, or goes to the middle of the rows
-// seen.
+// its place, and its rank while a row is free: each shows the program's
+// state. When no row is free the line stays where it stands, or goes to the
+// middle of the rows seen, and the windows over it go below the editor.
 void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
 {
     const int line = positionLine(window.executionPos);
@@ -277,6 +293,8 @@ void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& vie
             row = candidate;
     if (line + 1 - row != view.top())
         view.vScroll(SB_THUMBPOSITION, line + 1 - row);
+    if (freeRows.empty())
+        sendBelowWhatCoversTheLine(frame.GetHandle(), lineTextRect(view, line, row));
 }
 
 // The stopped statement's columns are seen: a view scrolled right (or

@@ -900,6 +900,14 @@ TEST_P(InViewMatrixShard, EveryPairOfScreenLayoutWindowsPlaceAndStopKeepsTheStop
 
 INSTANTIATE_TEST_SUITE_P(Shards, InViewMatrixShard, testing::Range(0, kShards));
 
+// Cases the whole matrix found: a stop at a file's first line under the
+// register window's first-start place, where no row of the editor is free.
+TEST_F(InViewMatrixTest, AStopAtTheFirstLineUnderAWindowBesideTheCodeIsSeen)
+{
+    for (const int stop : {1, 3})
+        runCase(MatrixCase{1, 0, 2, 0, stop});
+}
+
 // The whole matrix, run by bench/in_view_matrix (VIREON_WHOLE_MATRIX=1).
 TEST_F(InViewMatrixTest, TheWholeMatrixKeepsTheStopInView)
 {
