@@ -900,12 +900,20 @@ TEST_P(InViewMatrixShard, EveryPairOfScreenLayoutWindowsPlaceAndStopKeepsTheStop
 
 INSTANTIATE_TEST_SUITE_P(Shards, InViewMatrixShard, testing::Range(0, kShards));
 
-// Cases the whole matrix found: a stop at a file's first line under the
-// register window's first-start place, where no row of the editor is free.
+// Cases the whole matrix found: a stop near a file's start under the
+// register or stack window's place, where no row of the editor is free.
 TEST_F(InViewMatrixTest, AStopAtTheFirstLineUnderAWindowBesideTheCodeIsSeen)
 {
-    for (const int stop : {1, 3})
-        runCase(MatrixCase{1, 0, 2, 0, stop});
+    const MatrixCase found[] = {{1, 0, 2, 0, 1}, {1, 0, 2, 0, 3}, {1, 4, 2, 0, 0}, {1, 4, 2, 0, 2}};
+    for (const MatrixCase& c : found)
+        runCase(c);
+}
+
+TEST_F(InViewMatrixTest, AStopInAShortFileOpenedUnderAWindowBesideTheCodeIsSeen)
+{
+    const MatrixCase found[] = {{1, 4, 2, 3, 0}, {1, 5, 2, 0, 3}, {1, 5, 2, 3, 1}};
+    for (const MatrixCase& c : found)
+        runCase(c);
 }
 
 // The whole matrix, run by bench/in_view_matrix (VIREON_WHOLE_MATRIX=1).
