@@ -37,6 +37,28 @@ void callHook(TraceHook hook)
 }
 
 constexpr UINT_PTR kWaitTimerBase = 1000;
+// How long a wait sleeps when only a key is queued: the key is not its to
+// take, so the queue does not wake it.
+constexpr DWORD kKeyQueuedSleepMs = 5;
+
+// The next message of the owner and of its windows, other than a key's:
+// 1, or 0 for a quit, or -1 when the owner is gone. A key pressed while a request waits stays
+// queued for the program's own loop, which gives it to the accelerators: a
+// key dispatched here would reach the window under the focus as a plain key
+// (F9 pressed the moment a stop shows would be lost in the editor).
+int nextOwnerMessage(HWND owner, MSG& message)
+{
+    for (;;) {
+        if (!IsWindow(owner)) {
+            return -1;
+        }
+        if (PeekMessageA(&message, owner, 0, WM_KEYFIRST - 1, PM_REMOVE) ||
+            PeekMessageA(&message, owner, WM_KEYLAST + 1, 0xFFFFFFFFu, PM_REMOVE)) {
+            return message.message == WM_QUIT ? 0 : 1;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kKeyQueuedSleepMs, QS_ALLINPUT);
+    }
+}
 
 // The pending link event's word: subtype, type and kind in bytes 0-2, the
 // pending bit, and the event's serial number in the high half.
@@ -509,7 +531,7 @@ void TConnection::sendAndWait(int type, int subtype, const std::uint8_t* data, s
         // below only takes the owner's messages.
         bool quit = PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
         if (!quit) {
-            const BOOL got = GetMessageA(&message, owner, 0, 0);
+            const int got = nextOwnerMessage(owner, message);
             if (got == -1) {
                 // The owner window is gone: nothing can arrive any more.
                 end = End::closing;

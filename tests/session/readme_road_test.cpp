@@ -58,10 +58,6 @@ constexpr DWORD kStepMs = 20000;
 // What the IDE still settles after the mode pane says "Stopped" (the watch
 // and dump windows' refresh, the output that arrived with the stop).
 constexpr DWORD kSettleMs = 5000;
-// How long a key may take to set off its command, and how often it is
-// pressed.
-constexpr DWORD kKeyTakenMs = 5000;
-constexpr int kPresses = 3;
 
 // The README's program, as the user types it.
 const char kHello[] =
@@ -256,17 +252,12 @@ protected:
         PostMessageA(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
     }
 
-    // The key pressed until what it sets off begins. A key that comes while
-    // the IDE still settles a stop may go untaken, and a user then presses
-    // it again; the test waits long enough before that not to press twice.
+    // The key pressed once, the moment the stop shows: what it sets off
+    // begins, whatever the IDE still settles.
     bool press(WPARAM virtualKey, const std::function<bool()>& begun)
     {
-        for (int time = 0; time < kPresses; ++time) {
-            key(virtualKey);
-            if (waitUntil(begun, kKeyTakenMs))
-                return true;
-        }
-        return false;
+        key(virtualKey);
+        return waitUntil(begun, kStepMs);
     }
 
     // F9 at a stop: the board runs, or has stopped again.
@@ -646,8 +637,12 @@ TEST_P(ReadmeRoad, OutputWatchesAndLineInViewSecondFileCompiledSettingsKept)
     EXPECT_TRUE(waitUntil([&] { return editorOf(client, "hello.c") && editorOf(client, "second.c"); }, kStepMs))
         << "the editors did not come back: " << stacking(client);
     EXPECT_FALSE(noBouncersTicked()) << "No Bouncers was unticked before the exit";
+    // The editor in front at the exit (second.c, stopped in last) is in
+    // front again, and F5 compiles it.
+    EXPECT_EQ(activeChild(), editorOf(client, "second.c")) << stacking(client);
     key(VK_F5);
     ASSERT_TRUE(awaitStop("F5 after the restart"));
+    EXPECT_EQ(activeChild(), editorOf(client, "second.c")) << "stopped in " << windowText(activeChild());
     command(kWatchesWindow);
     command(kStdioWindow);
     waitUntil([&] { return mdiChild(client, "Watch") && mdiChild(client, "Stdio"); }, kStepMs);

@@ -95,13 +95,17 @@ cTextEdit* editorOpenedFor(const QnString& file)
     return frame && frame->GetHandle() ? frame->editor() : nullptr;
 }
 
-// The open editor of the file; null when none is open.
-cTextEdit* openEditorOf(const QnString& file)
+// Every open window of the file: a file open in two windows shows its
+// marks in both.
+std::vector<cTextEdit*> openEditorsOf(const QnString& file)
 {
+    std::vector<cTextEdit*> editors;
     if (!file.isBound() || file.text()[0] == '\0')
-        return nullptr;
-    cEditFrame* frame = cEditFrame::findByFileName(file.text());
-    return frame && frame->GetHandle() ? frame->editor() : nullptr;
+        return editors;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+        if (frame->GetHandle() && frame->editor() && lstrcmpiA(frame->editor()->fileName(), file.text()) == 0)
+            editors.push_back(frame->editor());
+    return editors;
 }
 
 // Colours the first character at the position.
@@ -119,10 +123,11 @@ void removeExecutionHighlight(cMainWindow& window)
     if (!window.executionShown)
         return;
     window.executionShown = false;
-    cTextEdit* editor = openEditorOf(window.executionFile);
-    if (!editor)
+    const std::vector<cTextEdit*> editors = openEditorsOf(window.executionFile);
+    if (editors.empty())
         return;
-    editor->clearColorRange(window.executionPos, true);
+    for (cTextEdit* editor : editors)
+        editor->clearColorRange(window.executionPos, true);
     const int line = static_cast<int>(window.executionPos >> 16);
     const int column = static_cast<int>(window.executionPos & 0xFFFF);
     if (isTargetBreakpointAt(line + 1, column + 1, window.executionFile))
@@ -230,15 +235,31 @@ bool coveredFromAbove(HWND frame, const RECT& rect)
     return false;
 }
 
+// When no row of the editor is free (a line near the file's start under a
+// window beside the code), the windows over the line's text go just below
+// the editor: the line the program stopped at is not hidden.
+void sendBelowWhatCoversTheLine(HWND frame, const RECT& text)
+{
+    std::vector<HWND> covering;
+    for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        RECT placed{};
+        RECT overlap{};
+        if (IsWindowVisible(above) && GetWindowRect(above, &placed) && IntersectRect(&overlap, &placed, &text))
+            covering.push_back(above);
+    }
+    for (HWND window : covering)
+        ::SetWindowPos(window, frame, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // The stopped line is seen at every stop (the caret is left where it is
 // after a compile): the editor scrolls it onto a row where its text is seen
 // and no window above the editor covers it, nearest to where it stands, so
 // that a line already seen does not move. Where it stands is taken from the
 // top line before the caret moved (`shownTop`): the caret alone would creep
 // the text one line a step at the window's lower edge. Every window keeps
-// its place and its rank: each shows the program's state. When no row is
-// free the line stays where it stands, or goes to the middle of the rows
-// seen.
+// its place, and its rank while a row is free: each shows the program's
+// state. When no row is free the line stays where it stands, or goes to the
+// middle of the rows seen, and the windows over it go below the editor.
 void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
 {
     const int line = positionLine(window.executionPos);
@@ -272,6 +293,31 @@ void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& vie
             row = candidate;
     if (line + 1 - row != view.top())
         view.vScroll(SB_THUMBPOSITION, line + 1 - row);
+    if (freeRows.empty())
+        sendBelowWhatCoversTheLine(frame.GetHandle(), lineTextRect(view, line, row));
+}
+
+// The stopped statement's columns are seen: a view scrolled right (or
+// left) of the statement is scrolled back, to column 1 when the whole line
+// fits, else as little as shows the statement whole, else to its start.
+// The caret is not moved (after a compile it stays where the user left it).
+void showStatementColumns(cTextEdit& view, uint32_t position)
+{
+    const int line = positionLine(position);
+    const char* text = view.lockLine(line);
+    const int length = text ? static_cast<int>(std::strlen(text)) : 0;
+    view.unlockLine(line);
+    const int from = view.textToDisplay(position).column;
+    const int to = std::max(view.textToDisplay(textPosition(line, length)).column, from + 1);
+    const int columns = std::max(view.right() - view.left() - 1, 1);
+    if (from >= view.left() && to <= view.left() + columns)
+        return;
+    int left = 1;
+    if (to > 1 + columns)
+        left = to - from <= columns ? std::clamp(view.left(), to - columns, from) : from - 1;
+    left = std::max(left, 1);
+    if (left != view.left())
+        ::SendMessageA(view.GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, left), 0);
 }
 
 void runStopChain(std::uint16_t status)
@@ -332,7 +378,7 @@ std::uint16_t startProgram()
     gProgramEnded = false;
     resetStdioSession();
     if (gMainWindow) {
-        if (cTextEdit* editor = openEditorOf(gMainWindow->executionFile)) {
+        for (cTextEdit* editor : openEditorsOf(gMainWindow->executionFile)) {
             editor->clearColorRanges(true);
             gMainWindow->executionShown = false;
             markEditorBreakpoints(*editor);
@@ -475,11 +521,14 @@ void showExecutionPoint()
     if (!frame || !frame->GetHandle() || !frame->editor())
         return;
     cTextEdit& view = *frame->editor();
-    view.clearColorRange(window->executionPos, false);
-    colourStatement(view, window->executionPos, gExecutionFg, gExecutionBg);
+    for (cTextEdit* shown : openEditorsOf(file)) {
+        shown->clearColorRange(window->executionPos, false);
+        colourStatement(*shown, window->executionPos, gExecutionFg, gExecutionBg);
+    }
     window->activateFrame(frame, kActivateWindow);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     window->keepDebugWindowsAbove(frame);
+    showStatementColumns(view, window->executionPos);
     uncoverExecutionLine(*window, *frame, view, shownTop);
     frame->SetFocus();
 }
@@ -507,13 +556,14 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
         return;
     // Uncolouring touches only an editor that is open: a closed one has no
     // colours to lose, and opening it would undo the user's close.
-    cTextEdit* editor = on ? editorOpenedFor(file) : openEditorOf(file);
-    if (!editor)
+    if (on && !editorOpenedFor(file))
         return;
-    if (on)
-        colourStatement(*editor, position, gBreakpointFg, gBreakpointBg);
-    else
-        editor->clearColorRange(position, true);
+    for (cTextEdit* editor : openEditorsOf(file)) {
+        if (on)
+            colourStatement(*editor, position, gBreakpointFg, gBreakpointBg);
+        else
+            editor->clearColorRange(position, true);
+    }
 }
 
 // ---- Window glue

@@ -359,14 +359,14 @@ void cEditFrame::ceFocusInFrame(TCommandEnabler& enabler)
 
 namespace {
 
-const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0, LowerThird::kWhole};
-const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0, LowerThird::kLeftHalf};
-const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf};
-const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone};
-const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone};
-const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone};
+const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0, LowerThird::kWhole, UpperRight::kNone};
+const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0, LowerThird::kLeftHalf, UpperRight::kNone};
+const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf, UpperRight::kNone};
+const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone, UpperRight::kOuter};
+const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone, UpperRight::kNone};
+const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone, UpperRight::kInnerTop};
 // Wide enough for the execution header ("Line 65535, column 65535").
-const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone};
+const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, UpperRight::kInnerBelow};
 
 constexpr LONG kLowerThirdInset = 2;
 
@@ -384,6 +384,19 @@ RECT lowerThirdPlace(LowerThird part, const RECT& area)
     else if (part == LowerThird::kRightHalf)
         place.left = middle + kLowerThirdInset / 2;
     return place;
+}
+
+RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWidth)
+{
+    const LONG upperBottom = area.top + (area.bottom - area.top) * 2 / 3 - kLowerThirdInset;
+    const LONG upperHeight = upperBottom - area.top - kLowerThirdInset;
+    const bool inner = slot != UpperRight::kOuter;
+    const LONG height = std::min<LONG>(size.cy, inner ? upperHeight / 2 : upperHeight);
+    const LONG right = area.right - kLowerThirdInset - (inner ? outerWidth : 0);
+    const LONG top = slot == UpperRight::kInnerBelow ? area.top + kLowerThirdInset + upperHeight / 2
+                                                     : area.top + kLowerThirdInset;
+    const LONG left = std::max<LONG>(right - size.cx, area.left);
+    return RECT{left, top, right, top + height};
 }
 
 cDebugFrame::cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record,
@@ -436,7 +449,22 @@ void cDebugFrame::SetupWindow()
                        place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
     } else {
         sizeToText(kind_.rows, kind_.columns);
+        if (kind_.upperRight != UpperRight::kNone)
+            placeUpperRight(clientArea);
     }
+}
+
+void cDebugFrame::placeUpperRight(const RECT& clientArea)
+{
+    RECT sized{};
+    ::GetWindowRect(GetHandle(), &sized);
+    const SIZE size{sized.right - sized.left, sized.bottom - sized.top};
+    // The outer column is as wide as the disassembly window of this font.
+    const int cell = textClient() ? static_cast<int>(textClient()->cellWidth()) : 8;
+    const LONG outerWidth = kAssemblyKind.columns * cell + 20 + kLowerThirdInset;
+    const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, outerWidth);
+    ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                   SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 cMessageFrame::cMessageFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)

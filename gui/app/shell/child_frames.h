@@ -71,6 +71,7 @@ public:
 
     cTextEdit* editor() const { return editor_; }
     cEditFrame* nextEditor() const { return next_; }
+    cEditFrame* previousEditor() const { return prev_; }
     // The first editor of the list showing the file (any case); null: none.
     static cEditFrame* findByFileName(const char* name);
     // The frame's own placement records (0: the one file opening uses).
@@ -111,12 +112,24 @@ enum class LowerThird { kNone, kWhole, kLeftHalf, kRightHalf };
 RECT lowerThirdPlace(LowerThird part, const RECT& area);
 
 // A debug window's frame: caption, icon and default size of its kind.
+// Where the register, stack and disassembly windows start when nothing is
+// saved: at the right edge of the MDI client's upper two thirds, beside the
+// code and above the watch and stdio windows. The disassembly takes the
+// outer column; the register window and below it the stack window the
+// inner one.
+enum class UpperRight { kNone, kOuter, kInnerTop, kInnerBelow };
+
+// The place of a window of that size (limited to its part of the upper two
+// thirds) in the area, beside an outer column of the given width.
+RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWidth);
+
 struct DebugFrameKind {
     uint32_t caption;     // message number
     const char* icon;
     int rows;             // the size from the text when no part is given
     int columns;
     LowerThird lowerThird;
+    UpperRight upperRight;
 };
 
 class cDebugFrame : public cFrame {
@@ -132,6 +145,8 @@ public:
     const DebugFrameKind& kind() const { return kind_; }
 
 private:
+    void placeUpperRight(const RECT& clientArea);
+
     const DebugFrameKind& kind_;
 };
 

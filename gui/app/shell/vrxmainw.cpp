@@ -52,6 +52,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <vector>
 
 cMainWindow* gMainWindow = nullptr;
 
@@ -169,9 +170,12 @@ public:
     explicit ProjectView(cMainWindow& window) : window_(window), previous_(setProjectMainWindow(this)) {}
     ~ProjectView() override { setProjectMainWindow(previous_); }
 
+    // From the editor activated longest ago to the one in front: the project
+    // opens them again in this order, so the one in front comes back in
+    // front (and is the one the next compile takes).
     void visitChildren(const std::function<void(ProjectChildWindow&)>& visit) override
     {
-        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        for (cEditFrame* frame = gEditFrames.tail; frame; frame = frame->previousEditor()) {
             if (!frame->GetHandle() || !frame->editor())
                 continue;
             EditChild child(*frame);
@@ -706,8 +710,9 @@ void cMainWindow::showFrame(cFrame* frame, uint32_t flags)
 
 void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
 {
-    // A maximised editor covers every other child by choice of the user.
-    if (!editor || !editor->GetHandle() || editor->IsZoomed())
+    // Above a maximised editor too: the program's state is seen at every
+    // stop, and the editor stays maximised below them.
+    if (!editor || !editor->GetHandle())
         return;
     for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
         if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible())
@@ -920,19 +925,53 @@ void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)
     enabler.Enable(debugMode_ == 1 || debugMode_ == 2);
 }
 
+namespace {
+
+// The editors shown and not minimised, from the top of the stacking order
+// down: what Cascade and Tile arrange.
+std::vector<HWND> arrangedEditors(HWND client)
+{
+    std::vector<HWND> editors;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+            if (frame->GetHandle() == child && IsWindowVisible(child) && !IsIconic(child))
+                editors.push_back(child);
+    return editors;
+}
+
+} // namespace
+
+// Cascade and Tile arrange the editors over the MDI client and leave the
+// debug windows where they stand: arranged among the editors, the watch and
+// stdio windows would cover each other and, kept above the editor at a stop,
+// every row of the stopped line's editor.
+void cMainWindow::arrangeEditors(bool cascade, UINT how)
+{
+    if (TMDIChild* active = GetActiveMDIChild(); active && active->IsZoomed())
+        ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
+    const std::vector<HWND> editors = arrangedEditors(GetHandle());
+    if (editors.empty())
+        return;
+    const UINT count = static_cast<UINT>(editors.size());
+    if (cascade)
+        ::CascadeWindows(GetHandle(), MDITILE_SKIPDISABLED, nullptr, count, editors.data());
+    else
+        ::TileWindows(GetHandle(), how, nullptr, count, editors.data());
+}
+
 void cMainWindow::cmCascade()
 {
-    CascadeChildren();
+    arrangeEditors(true, 0);
 }
 
 void cMainWindow::cmTileHorizontally()
 {
-    TileChildren(MDITILE_HORIZONTAL);
+    arrangeEditors(false, MDITILE_HORIZONTAL);
 }
 
 void cMainWindow::cmTileVertically()
 {
-    TileChildren(MDITILE_VERTICAL);
+    arrangeEditors(false, MDITILE_VERTICAL);
 }
 
 void cMainWindow::cmArrangeIcons()

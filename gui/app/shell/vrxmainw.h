@@ -216,6 +216,7 @@ public:
     // Commands 55 and 70: reconnect and load the BIOS (serial link only).
     void cmReconnectAndLoadBios();
     void ceReconnectAndLoadBios(TCommandEnabler& enabler);
+    void arrangeEditors(bool cascade, UINT how);
     void cmCascade();
     void cmTileHorizontally();
     void cmTileVertically();

@@ -193,3 +193,48 @@ TEST_F(LinkTest, TraceHooksSeeEachFrameSentAndReceived)
     EXPECT_EQ(gTrace.dumps[0], (Bytes{0x7E, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0x03, 0x36, 0x15}));
     EXPECT_TRUE(gTrace.dumps[1].empty()) << "over TCP the received bytes are not dumped";
 }
+
+namespace {
+int gKeysSeen = 0;
+
+LRESULT CALLBACK keyCountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) {
+        ++gKeysSeen;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+// Keys pressed while a request waits stay queued, in their order, for the
+// program's own loop (which gives them to its accelerators); the owner's
+// other messages are handled during the wait as before.
+TEST_F(LinkTest, KeysPressedDuringAWaitStayQueuedForTheProgramsLoop)
+{
+    ASSERT_EQ(openBoard(), 0);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = keyCountingProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "VireonLinkTestKeys";
+    RegisterClassA(&windowClass);
+    HWND child = CreateWindowA("VireonLinkTestKeys", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(child);
+    gKeysSeen = 0;
+    bool actionRan = false;
+    gOwnerAction = [&] { actionRan = true; };
+    PostMessageA(child, WM_KEYDOWN, VK_F9, 1);
+    PostMessageA(child, WM_KEYUP, VK_F9, 0xC0000001);
+    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+    registerReplySlot(kLinkSys, 7);
+    std::uint8_t data[1] = {0};
+    EXPECT_EQ(linkSend(kLinkSys, 7, data, sizeof data), 0);
+    EXPECT_TRUE(actionRan) << "the owner's message waited";
+    EXPECT_EQ(gKeysSeen, 0) << "a key was taken by the wait";
+    MSG message{};
+    ASSERT_TRUE(PeekMessageA(&message, child, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_KEYDOWN));
+    ASSERT_TRUE(PeekMessageA(&message, child, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_KEYUP));
+    DestroyWindow(child);
+}

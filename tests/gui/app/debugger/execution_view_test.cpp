@@ -9,15 +9,26 @@
 #include "gui/debugwin/register_window.h"
 #include "gui/debugwin/vrxstdio.h"
 #include "gui/debugwin/watch_window.h"
+#include "compcore/diag/cc_er.h"
+#include "gui/app/shell/status_bar.h"
+#include "gui/textstore/watch_format.h"
 #include "gui/textwin/text_position.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/window_capture.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,26 +126,30 @@ protected:
         putStdioText(reinterpret_cast<const std::uint8_t*>(output), static_cast<std::uint16_t>(std::strlen(output)));
         pump();
     }
-    // The program stops at the line (from 1).
-    void stopAt(int line)
+    // The program stops at the line (from 1) of the file whose statements
+    // lie from the address on.
+    void stopAt(int line, std::uint16_t firstAddress = 0x4000)
     {
-        gTargetRegisters.pc = makeAddr24(0, static_cast<std::uint16_t>(0x4000 + line));
+        gTargetRegisters.pc = makeAddr24(0, static_cast<std::uint16_t>(firstAddress + line));
         onTargetStopped(0);
         pump();
     }
     RECT mdiArea() const { return screenClientRect(window_->GetHandle()); }
-    // The screen rectangle of the stopped line's text.
+    // The screen rectangle of the stopped statement's text, from its start
+    // to the line's end.
     RECT stoppedLineRect()
     {
         const int line = positionLine(window_->executionPos);
         const char* text = view->lockLine(line);
         const int length = text ? static_cast<int>(std::strlen(text)) : 0;
         view->unlockLine(line);
+        const int from = view->textToDisplay(window_->executionPos).column;
+        const int to = view->textToDisplay(textPosition(line, length)).column;
         const int width = view->cellWidth();
         const int height = view->cellHeight();
         const int row = line + 1 - view->top();
-        RECT rect{view->marginX() + width * (4 + 1 - view->left()), row * height,
-                  view->marginX() + width * (length + 1 - view->left()), (row + 1) * height};
+        RECT rect{view->marginX() + width * (from - view->left()), row * height,
+                  view->marginX() + width * (to - view->left()), (row + 1) * height};
         MapWindowPoints(view->GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
         return rect;
     }
@@ -384,6 +399,531 @@ TEST_F(ExecutionViewTest, AWindowThatMovesOrClosesLeavesTheEditorToRepaintWhatIt
             ::SendMessageA(left->GetHandle(), WM_CLOSE, 0, 0);
         pump();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A source whose third line runs far right, and whose last statement starts
+// far right: line 3 is a 300-column comment, lines 4 to 40 read
+// "    kN = N;", line 41 is 200 blanks and "far = 1;".
+std::string wideSource()
+{
+    std::ostringstream text;
+    text << "int main()\r\n{\r\n/* " << std::string(300, 'x') << " */\r\n";
+    for (int line = 4; line <= 40; ++line)
+        text << "    k" << line << " = " << line << ";\r\n";
+    text << std::string(200, ' ') << "far = 1;\r\n}\r\n";
+    return text.str();
+}
+
+constexpr int kFarLine = 41;
+constexpr std::uint16_t kWideCode = 0x5000;
+
+// A stop with the view scrolled aside brings the statement into view
+// horizontally too: after a compile (F5, the caret left where it is) and
+// after a run or step (F9, F8), whichever way the view stood off.
+TEST_F(ExecutionViewTest, AStopWithTheViewScrolledAsideShowsTheStatementsColumns)
+{
+    folder.addFile("wide.c", wideSource().c_str());
+    path = folder.file("wide.c");
+    CharUpperA(path.data());
+    for (std::uint16_t line = 4; line <= kFarLine; ++line)
+        addStatementSpan(QnString(path.c_str()), line, line == kFarLine ? 201 : 5,
+                         makeAddr24(0, static_cast<std::uint16_t>(kWideCode + line)));
+    for (const int size : {1280, 1024}) {
+        screen(size, size == 1280 ? 1024 : 768);
+        openDebugEditor();
+        for (const bool afterCompile : {true, false}) {
+            SCOPED_TRACE(std::string(afterCompile ? "F5" : "F9") + " at " + std::to_string(size));
+            // The caret at the end of the long comment: the view stands
+            // right of every statement's start.
+            view->setCursor(textPosition(2, 306));
+            ASSERT_GT(view->left(), 20);
+            gStartingAfterCompile = afterCompile;
+            stopAt(4, kWideCode);
+            EXPECT_TRUE(lineSeen());
+            stopAt(20, kWideCode);
+            EXPECT_TRUE(lineSeen());
+            // The view at its first column: the statement far right is
+            // brought in.
+            view->setCursor(textPosition(0, 0));
+            ASSERT_LE(view->left(), 1);
+            stopAt(kFarLine, kWideCode);
+            EXPECT_TRUE(lineSeen());
+            gStartingAfterCompile = false;
+        }
+        frame->Destroy();
+        delete frame;
+        frame = nullptr;
+    }
+}
+
+// One file open in two windows: the stop is marked in both, and a run
+// started from either takes the mark off both; the next stop marks its
+// statement in both.
+TEST_F(ExecutionViewTest, AFileOpenInTwoWindowsMovesItsStopMarkInBoth)
+{
+    screen(1280, 1024);
+    cEditFrame* first = openEditor(path);
+    cEditFrame* second = openEditor(path);
+    frame = second;
+    view = second->editor();
+    gDebugEditor = first;
+    const auto executionMarks = [](cEditFrame* shown) {
+        std::vector<std::uint32_t> marks;
+        for (const ColouredStretch& stretch : colouredStretches(*shown->editor()))
+            if (stretch.background == executionBackground())
+                marks.push_back(stretch.start);
+        return marks;
+    };
+    const std::vector<std::uint32_t> atFive{textPosition(4, 4)};
+    const std::vector<std::uint32_t> atSix{textPosition(5, 4)};
+    stopAt(5);
+    EXPECT_EQ(executionMarks(first), atFive);
+    EXPECT_EQ(executionMarks(second), atFive);
+    // F9 from the window behind, then the next stop.
+    for (cEditFrame* from : {first, second}) {
+        ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(from->GetHandle()), 0);
+        pump();
+        clearExecutionPoint();
+        EXPECT_TRUE(executionMarks(first).empty());
+        EXPECT_TRUE(executionMarks(second).empty());
+        stopAt(from == first ? 6 : 5);
+        EXPECT_EQ(executionMarks(first), from == first ? atSix : atFive);
+        EXPECT_EQ(executionMarks(second), from == first ? atSix : atFive);
+    }
+    first->Destroy();
+    delete first;
+}
+
+} // namespace
+
+namespace {
+
+// Window > Cascade and the two Tile commands arrange the editors and leave
+// the debug windows where they stand: at every stop after them the stopped
+// line, the output and the watches are seen.
+TEST_F(ExecutionViewTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInView)
+{
+    screen(1024, 768);
+    openDebugEditor();
+    cEditFrame* second = openEditor(path);
+    watchAndOutput("hello 0\r\n");
+    const RECT watch = windowRect(window_->debugFrame(kWatchWindow));
+    const RECT stdio = windowRect(window_->debugFrame(kStdioWindow));
+    const struct {
+        const char* name;
+        unsigned command;
+    } arrangements[] = {{"cascade", 24361}, {"tile horizontally", 99}, {"tile vertically", 100}};
+    for (const auto& arrangement : arrangements) {
+        SCOPED_TRACE(arrangement.name);
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
+        pump();
+        EXPECT_TRUE(sameRect(windowRect(window_->debugFrame(kWatchWindow)), watch));
+        EXPECT_TRUE(sameRect(windowRect(window_->debugFrame(kStdioWindow)), stdio));
+        for (int line : {20, 60, 61}) {
+            SCOPED_TRACE("stop at line " + std::to_string(line));
+            stopAt(line);
+            frame = cEditFrame::findByFileName(path.c_str());
+            view = frame->editor();
+            EXPECT_TRUE(allSeen());
+        }
+    }
+    second->Destroy();
+    delete second;
+}
+
+} // namespace
+
+// ---- The in-view matrix: every kind of screen, layout, set of windows,
+// stop place and stop, judged by the windows' rectangles and stacking order.
+
+namespace {
+
+enum Dimension { kScreen, kLayout, kWindows, kPlace, kStop, kDimensionCount };
+constexpr int kValues[kDimensionCount] = {3, 6, 3, 5, 4};
+const char* const kValueNames[kDimensionCount][6] = {
+    {"1280x1024", "1024x768", "800x600"},
+    {"first start", "placed by the user", "kept from a larger screen", "editor maximised", "tiled", "cascaded"},
+    {"editor only", "watch and stdio", "all debug windows"},
+    {"first line", "last line", "after a horizontal scroll", "second file not open", "file in two windows"},
+    {"F5", "F9", "F8", "run-time error"},
+};
+using MatrixCase = std::array<int, kDimensionCount>;
+
+std::string caseName(const MatrixCase& c)
+{
+    std::string name;
+    for (int d = 0; d < kDimensionCount; ++d)
+        name += std::string(d ? ", " : "") + kValueNames[d][c[d]];
+    return name;
+}
+
+// 800x600 leaves no useful layout for all five debug windows beside the
+// code: that pair is left out.
+bool useful(const MatrixCase& c)
+{
+    return !(c[kScreen] == 2 && c[kWindows] == 2);
+}
+
+std::vector<MatrixCase> wholeMatrix()
+{
+    std::vector<MatrixCase> all{MatrixCase{}};
+    for (int d = 0; d < kDimensionCount; ++d) {
+        std::vector<MatrixCase> wider;
+        for (const MatrixCase& c : all)
+            for (int v = 0; v < kValues[d]; ++v) {
+                MatrixCase next = c;
+                next[d] = v;
+                wider.push_back(next);
+            }
+        all = wider;
+    }
+    all.erase(std::remove_if(all.begin(), all.end(), [](const MatrixCase& c) { return !useful(c); }), all.end());
+    return all;
+}
+
+// A spread that holds every pair of values of every two dimensions: cases
+// of the whole matrix taken greedily, each the one that adds most pairs not
+// yet held.
+std::vector<MatrixCase> pairwiseSpread()
+{
+    const std::vector<MatrixCase> all = wholeMatrix();
+    std::set<std::array<int, 4>> missing;
+    for (const MatrixCase& c : all)
+        for (int a = 0; a < kDimensionCount; ++a)
+            for (int b = a + 1; b < kDimensionCount; ++b)
+                missing.insert({a, c[a], b, c[b]});
+    std::vector<MatrixCase> spread;
+    while (!missing.empty()) {
+        const MatrixCase* best = nullptr;
+        size_t bestCount = 0;
+        for (const MatrixCase& c : all) {
+            size_t count = 0;
+            for (int a = 0; a < kDimensionCount; ++a)
+                for (int b = a + 1; b < kDimensionCount; ++b)
+                    count += missing.count({a, c[a], b, c[b]});
+            if (count > bestCount) {
+                best = &c;
+                bestCount = count;
+            }
+        }
+        spread.push_back(*best);
+        for (int a = 0; a < kDimensionCount; ++a)
+            for (int b = a + 1; b < kDimensionCount; ++b)
+                missing.erase({a, (*best)[a], b, (*best)[b]});
+    }
+    return spread;
+}
+
+constexpr std::uint16_t kOtherCode = 0x6000;
+constexpr int kOtherLine = 4;
+const char kEndedText[] = "The program ended with exit code 0.";
+
+class InViewMatrixTest : public ExecutionViewTest {
+protected:
+    void SetUp() override
+    {
+        ExecutionViewTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        folder.addFile("wide.c", wideSource().c_str());
+        widePath = folder.file("wide.c");
+        CharUpperA(widePath.data());
+        for (std::uint16_t line = 4; line <= kFarLine; ++line)
+            addStatementSpan(QnString(widePath.c_str()), line, line == kFarLine ? 201 : 5,
+                             makeAddr24(0, static_cast<std::uint16_t>(kWideCode + line)));
+        folder.addFile("other.c", "int other()\r\n{\r\n    int a;\r\n    a = 1;\r\n    return a;\r\n}\r\n");
+        otherPath = folder.file("other.c");
+        CharUpperA(otherPath.data());
+        addStatementSpan(QnString(otherPath.c_str()), kOtherLine, 5,
+                         makeAddr24(0, static_cast<std::uint16_t>(kOtherCode + kOtherLine)));
+        // The places the windows had on the larger screen.
+        screen(1280, 1024);
+        largeArea = mdiArea();
+    }
+
+    // Every editor and debug window closed, nothing saved: as a new start.
+    void reset()
+    {
+        gStartingAfterCompile = false;
+        gDebugEditor = nullptr;
+        while (cEditFrame* open = gEditFrames.head) {
+            open->Destroy();
+            delete open;
+        }
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            window_->placement(static_cast<DebugWindow>(which)).init(0);
+        frame = nullptr;
+        view = nullptr;
+        window_->executionShown = false;
+        window_->executionFile = QnString();
+    }
+
+    // A rectangle in parts of the MDI client's width and height.
+    RECT part(double left, double top, double right, double bottom) const
+    {
+        const RECT area = mdiArea();
+        const LONG width = area.right - area.left;
+        const LONG height = area.bottom - area.top;
+        return RECT{static_cast<LONG>(width * left), static_cast<LONG>(height * top),
+                    static_cast<LONG>(width * right), static_cast<LONG>(height * bottom)};
+    }
+    void place(HWND window, const RECT& rect)
+    {
+        ::MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    }
+
+    // The places the user gave the windows on a 1280x1024 screen, kept
+    // as saved placements.
+    void keepLargerPlaces()
+    {
+        const LONG width = largeArea.right - largeArea.left;
+        const LONG height = largeArea.bottom - largeArea.top;
+        const RECT whole{0, 0, width, height};
+        const struct {
+            DebugWindow which;
+            RECT rect;
+        } kept[] = {
+            {kWatchWindow, lowerThirdPlace(LowerThird::kLeftHalf, whole)},
+            {kStdioWindow, lowerThirdPlace(LowerThird::kRightHalf, whole)},
+            {kRegisterWindow, RECT{width - 360, 10, width - 10, 230}},
+            {kStackWindow, RECT{width - 360, 240, width - 200, 460}},
+            {kAssemblyWindow, RECT{width - 190, 240, width - 10, 620}},
+        };
+        for (const auto& k : kept) {
+            FramePlacement& record = window_->placement(k.which);
+            record.state = 1;
+            record.placement.rcNormalPosition = k.rect;
+        }
+    }
+
+    void openWindows(int windows)
+    {
+        if (windows == 0)
+            return;
+        watchAndOutput("hello 0\r\n");
+        if (windows == 2) {
+            window_->openRegisterWindow(kCreateWindow);
+            window_->openStackWindow(kCreateWindow);
+            window_->openAssemblyWindow(kCreateWindow);
+        }
+        pump();
+    }
+
+    void userPlaces()
+    {
+        place(frame->GetHandle(), part(0, 0, 0.55, 0.6));
+        const struct {
+            DebugWindow which;
+            RECT rect;
+        } placed[] = {
+            {kWatchWindow, part(0, 0.62, 0.5, 1)},
+            {kStdioWindow, part(0.5, 0.62, 1, 1)},
+            {kRegisterWindow, part(0.57, 0, 1, 0.3)},
+            {kStackWindow, part(0.57, 0.3, 0.78, 0.6)},
+            {kAssemblyWindow, part(0.78, 0.3, 1, 0.6)},
+        };
+        for (const auto& p : placed)
+            if (cFrame* debug = window_->debugFrame(p.which); debug && debug->GetHandle())
+                place(debug->GetHandle(), p.rect);
+        pump();
+    }
+
+    // The stop's file and line, and where its statements' code lies.
+    struct Stop {
+        int line;
+        std::uint16_t code;
+        const std::string* file;
+    };
+    Stop stopFor(int where) const
+    {
+        switch (where) {
+        case 0: return Stop{3, 0x4000, &path};
+        case 1: return Stop{80, 0x4000, &path};
+        case 2: return Stop{4, kWideCode, &widePath};
+        case 3: return Stop{kOtherLine, kOtherCode, &otherPath};
+        default: return Stop{40, 0x4000, &path};
+        }
+    }
+
+    void runCase(const MatrixCase& c)
+    {
+        SCOPED_TRACE(caseName(c));
+        reset();
+        const int sizes[][2] = {{1280, 1024}, {1024, 768}, {800, 600}};
+        screen(sizes[c[kScreen]][0], sizes[c[kScreen]][1]);
+        if (c[kLayout] == 2)
+            keepLargerPlaces();
+        const Stop stop = stopFor(c[kPlace]);
+        frame = openEditor(c[kPlace] == 2 ? widePath : path);
+        gDebugEditor = frame;
+        view = frame->editor();
+        if (c[kPlace] == 4)
+            openEditor(path);
+        if (c[kPlace] == 2)
+            view->setCursor(textPosition(2, 306));
+        openWindows(c[kWindows]);
+        switch (c[kLayout]) {
+        case 1: userPlaces(); break;
+        case 3:
+            ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+            break;
+        case 4: ::SendMessageA(window_->GetHandle(), WM_COMMAND, 100, 0); break;
+        case 5: ::SendMessageA(window_->GetHandle(), WM_COMMAND, 24361, 0); break;
+        default: break;
+        }
+        pump();
+        if (gStatusBar)
+            gStatusBar->setMessage(kEndedText);
+        switch (c[kStop]) {
+        case 0: gStartingAfterCompile = true; break;
+        case 2: stopAt(stop.line - 1, stop.code); break;   // the step's start
+        case 3: {
+            // The run-time error's box comes first, then the stop.
+            BoxRecorder boxes;
+            boxes.answerNext(IDOK);
+            showMessage(1, "%s", "Run time error: divide by zero");
+            break;
+        }
+        default: break;
+        }
+        stopAt(stop.line, stop.code);
+        gStartingAfterCompile = false;
+        // The window of the file in front is the one that shows the stop.
+        cEditFrame* shown = cEditFrame::findByFileName(stop.file->c_str());
+        ASSERT_NE(shown, nullptr) << "no editor of " << *stop.file;
+        frame = shown;
+        view = shown->editor();
+        EXPECT_EQ(positionLine(window_->executionPos) + 1, stop.line);
+        EXPECT_TRUE(lineSeen());
+        if (c[kWindows] != 0) {
+            EXPECT_TRUE(outputSeen());
+            EXPECT_TRUE(watchesSeen());
+            EXPECT_TRUE(watchValueSeen());
+        }
+        // With VIREON_MATRIX_PICTURES naming a folder, a picture of each
+        // case's main window there, to look at.
+        if (const char* pictures = std::getenv("VIREON_MATRIX_PICTURES"); pictures && *pictures) {
+            std::string name = caseName(c);
+            for (char& character : name)
+                if (!std::isalnum(static_cast<unsigned char>(character)))
+                    character = '_';
+            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
+        }
+        // At 800 wide the status bar's fixed panes leave the message pane
+        // too little room for any layout of the windows to help.
+        if (c[kScreen] != 2) {
+            EXPECT_TRUE(statusMessageSeen());
+        }
+    }
+
+    // The watch line's value lies within the watch window's columns, the
+    // line written as a refresh at the stop writes it for the window's
+    // width.
+    testing::AssertionResult watchValueSeen()
+    {
+        cTextWatch* watch = window_->openWatchWindow(0);
+        if (!watch)
+            return testing::AssertionFailure() << "no watch window";
+        RECT client{};
+        GetClientRect(watch->GetHandle(), &client);
+        const int visible = (client.right - watch->marginX()) / static_cast<int>(watch->cellWidth());
+        char written[200];
+        formatWatchLine(written, sizeof written, "count", "int", "3",
+                        watchColumnsFor(visible, {WatchTexts{"count", "int", "3"}}));
+        watch->clear();
+        watch->appendLine(written);
+        for (int line = 0; line < watch->lineCount(); ++line) {
+            const char* text = watch->lockLine(line);
+            const std::string row = text ? text : "";
+            watch->unlockLine(line);
+            if (row.find("count") != 0)
+                continue;
+            const size_t value = row.find_last_not_of(' ');
+            const int column = watch->textToDisplay(textPosition(line, static_cast<int>(value))).column;
+            if (column < watch->left() || column > watch->right() - 2)
+                return testing::AssertionFailure()
+                       << "the value at column " << column << " outside columns " << watch->left() << ".."
+                       << watch->right() - 2;
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "no watch line";
+    }
+
+    // The status bar's message pane shows the whole message inside the
+    // main frame.
+    testing::AssertionResult statusMessageSeen()
+    {
+        if (!gStatusBar)
+            return testing::AssertionFailure() << "no status bar";
+        const cStatItem& pane = gStatusBar->pane(cStatBar::Message);
+        RECT shown{};
+        GetWindowRect(pane.GetHandle(), &shown);
+        const RECT frameArea = screenClientRect(frame_->GetHandle());
+        RECT seen{};
+        IntersectRect(&seen, &shown, &frameArea);
+        HDC dc = GetDC(pane.GetHandle());
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(pane.GetHandle(), WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, kEndedText, static_cast<int>(std::strlen(kEndedText)), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(pane.GetHandle(), dc);
+        if (!IsWindowVisible(pane.GetHandle()) || seen.right - seen.left < extent.cx)
+            return testing::AssertionFailure() << "the message pane shows " << describe(seen) << " of "
+                                               << extent.cx << " pixels of text";
+        return testing::AssertionSuccess();
+    }
+
+    std::string widePath;
+    std::string otherPath;
+    RECT largeArea{};
+};
+
+// A spread of the matrix that covers every pair of its dimensions' values,
+// in shards short enough for the suite.
+constexpr int kShards = 10;
+
+class InViewMatrixShard : public InViewMatrixTest, public testing::WithParamInterface<int> {};
+
+TEST_P(InViewMatrixShard, EveryPairOfScreenLayoutWindowsPlaceAndStopKeepsTheStopInView)
+{
+    const std::vector<MatrixCase> spread = pairwiseSpread();
+    for (size_t index = GetParam(); index < spread.size(); index += kShards)
+        runCase(spread[index]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, InViewMatrixShard, testing::Range(0, kShards));
+
+// Cases the whole matrix found: a stop near a file's start under the
+// register or stack window's place, where no row of the editor is free.
+TEST_F(InViewMatrixTest, AStopAtTheFirstLineUnderAWindowBesideTheCodeIsSeen)
+{
+    const MatrixCase found[] = {{1, 0, 2, 0, 1}, {1, 0, 2, 0, 3}, {1, 4, 2, 0, 0}, {1, 4, 2, 0, 2}};
+    for (const MatrixCase& c : found)
+        runCase(c);
+}
+
+TEST_F(InViewMatrixTest, AStopInAShortFileOpenedUnderAWindowBesideTheCodeIsSeen)
+{
+    const MatrixCase found[] = {{1, 4, 2, 3, 0}, {1, 5, 2, 0, 3}, {1, 5, 2, 3, 1}};
+    for (const MatrixCase& c : found)
+        runCase(c);
+}
+
+// The whole matrix, run by bench/in_view_matrix (VIREON_WHOLE_MATRIX=1).
+TEST_F(InViewMatrixTest, TheWholeMatrixKeepsTheStopInView)
+{
+    const char* whole = std::getenv("VIREON_WHOLE_MATRIX");
+    if (!whole || std::string(whole) != "1")
+        GTEST_SKIP() << "run by bench/in_view_matrix";
+    for (const MatrixCase& c : wholeMatrix())
+        runCase(c);
 }
 
 } // namespace

@@ -641,6 +641,47 @@ TEST_F(FileCommandsTest, EditorsSavedMaximisedComeBackMaximisedAndRestoreWithinT
     }
 }
 
+// The editors come back in the stacking order they were left in: the one
+// the user had in front is in front again (and is the one the next compile
+// takes), whichever was opened last.
+TEST_F(FileCommandsTest, TheEditorsComeBackInTheStackingOrderTheyWereLeftIn)
+{
+    folder_.addFile("c.c", "int c;\n");
+    const char* names[] = {"a.c", "b.c", "c.c"};
+    for (const char* name : names)
+        window_->openFile(folder_.file(name).c_str(), 0);
+    const auto frameOf = [&](const char* name) {
+        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+            if (lstrcmpiA(frame->editor()->fileName(), folder_.file(name).c_str()) == 0)
+                return frame;
+        return static_cast<cEditFrame*>(nullptr);
+    };
+    // The stacking order from the top: each order brought about by
+    // activating the windows from the bottom up.
+    const std::vector<std::vector<const char*>> orders = {{"a.c", "c.c", "b.c"}, {"b.c", "a.c", "c.c"}};
+    for (const std::vector<const char*>& order : orders) {
+        SCOPED_TRACE(std::string(order[0]) + " in front");
+        for (auto name = order.rbegin(); name != order.rend(); ++name)
+            ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frameOf(*name)->GetHandle()),
+                           0);
+        pump();
+        ASSERT_TRUE(gCurrentProject->save());
+        closeEditors();
+        useProject(folder_.file("first.vrp"));
+        pump();
+        ASSERT_EQ(editorCount(), 3);
+        std::vector<std::string> stacked;
+        for (HWND child = GetWindow(window_->GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            for (const char* name : names)
+                if (frameOf(name) && frameOf(name)->GetHandle() == child)
+                    stacked.push_back(name);
+        EXPECT_EQ(stacked, std::vector<std::string>(order.begin(), order.end()));
+        ASSERT_NE(window_->GetActiveMDIChild(), nullptr);
+        EXPECT_EQ(window_->GetActiveMDIChild()->GetHandle(), frameOf(order[0])->GetHandle());
+        EXPECT_EQ(gEditFrames.head, frameOf(order[0]));
+    }
+}
+
 TEST_F(FileCommandsTest, CancelInAProjectDialogChangesNothing)
 {
     for (uint32_t id : {200u, 201u, 205u}) {

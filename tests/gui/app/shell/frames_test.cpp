@@ -199,7 +199,17 @@ TEST_F(FrameTest, FirstOpenGetsTheDefaultSizeAndACapturedPlacementComesBackMaxim
     cFrame* frame = window_->debugFrame(kRegisterWindow);
     RECT size = childRect(frame->GetHandle());
     EXPECT_EQ(size.right - size.left, 42 * frame->textClient()->cellWidth() + 20);
-    EXPECT_EQ(size.bottom - size.top, 12 * frame->textClient()->cellHeight());
+    // 12 rows high, or as high as its part of the upper two thirds, at the
+    // right edge beside the disassembly's column: the code and the lower
+    // third stay free.
+    const TRect client = window_->GetClientRect();
+    const RECT area{0, 0, client.right, client.bottom};
+    const LONG rows = static_cast<LONG>(12 * frame->textClient()->cellHeight());
+    const RECT place = upperRightPlace(UpperRight::kInnerTop, area, SIZE{size.right - size.left, rows},
+                                       35 * static_cast<LONG>(frame->textClient()->cellWidth()) + 22);
+    EXPECT_EQ(size.bottom - size.top, std::min<LONG>(rows, place.bottom - place.top));
+    EXPECT_TRUE(EqualRect(&size, &place)) << size.left << "," << size.top << " " << place.left << "," << place.top;
+    EXPECT_LE(size.bottom, client.bottom * 2 / 3);
     EXPECT_EQ(std::string(frame->GetCaption()), resourceText(52));
 
     ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
@@ -435,9 +445,10 @@ TEST_F(FrameTest, TheProjectSeesTheOpenEditorsThroughTheMainWindow)
         if (!child.isUntitled())
             first = child.position();
     });
+    // From the editor behind to the one in front.
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], std::string(gUntitledName) + " untitled");
-    EXPECT_EQ(lstrcmpiA(names[1].c_str(), folder_.file("P1.C").c_str()), 0);
+    EXPECT_EQ(lstrcmpiA(names[0].c_str(), folder_.file("P1.C").c_str()), 0);
+    EXPECT_EQ(names[1], std::string(gUntitledName) + " untitled");
     EXPECT_EQ(first.left, 5);
     EXPECT_EQ(first.bottom, 106);
     EXPECT_FALSE(projectMainWindow().clientZoomed());
