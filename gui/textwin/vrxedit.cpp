@@ -137,10 +137,7 @@ cTextEdit::cTextEdit(TWindow* parent, const char* name)
 {
     readOnly_ = 0;
     SetCursor(LoadCursor(nullptr, IDC_IBEAM));
-    char upper[MAX_PATH] = "";
-    if (name)
-        lstrcpynA(upper, name, sizeof upper);
-    cBufFile* open = name ? cBufFile::findOpenBuffer(upper) : nullptr;
+    cBufFile* open = name ? cBufFile::findOpenBuffer(name) : nullptr;
     cTextEdit* shown = nullptr;
     for (cTextEdit* e = gEditorWindows; e && open; e = e->listNext_)
         if (e->file_ == open) {
@@ -630,9 +627,7 @@ bool cTextEdit::saveAs()
         setBuffer(file_);
     }
     // Another editor on the chosen file now shows this window's text.
-    char upper[MAX_PATH];
-    lstrcpynA(upper, name, sizeof upper);
-    if (cBufFile* other = cBufFile::findOpenBuffer(upper)) {
+    if (cBufFile* other = cBufFile::findOpenBuffer(name)) {
         if (other != file_) {
             cTextEdit* shown = nullptr;
             for (cTextEdit* e = gEditorWindows; e && !shown; e = e->listNext_)
