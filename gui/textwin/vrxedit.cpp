@@ -245,6 +245,13 @@ void cTextEdit::setWritable(bool writable)
     } while (view != this);
 }
 
+void cTextEdit::refuseEdit()
+{
+    layerBeep(MB_ICONASTERISK);
+    if (EditorHost* host = editorHost())
+        host->tellEditorReadOnly();
+}
+
 void cTextEdit::setEditMode(int mode)
 {
     if (mode == 0 || mode == 1) {
@@ -307,7 +314,7 @@ LRESULT cTextEdit::onChar(WPARAM wParam, LPARAM lParam)
     if (readOnly_) {
         if (c == VK_ESCAPE)
             return DefaultProcessing(WM_CHAR, wParam, lParam);
-        layerBeep(MB_ICONASTERISK);
+        refuseEdit();
         return 0;
     }
     if (c == VK_ESCAPE)
@@ -425,7 +432,7 @@ LRESULT cTextEdit::onEditKeyDown(WPARAM wParam, LPARAM lParam)
     const bool plain = !isKeyDown(VK_MENU) && !isKeyDown(VK_CONTROL) && !isKeyDown(VK_SHIFT);
     if (plain && (wParam == VK_INSERT || wParam == VK_DELETE)) {
         if (readOnly_) {
-            layerBeep(MB_ICONASTERISK);
+            refuseEdit();
             return 0;
         }
         runTextHandler(GetHandle(), [&] {
@@ -480,7 +487,7 @@ void cTextEdit::onCursorMoved()
 void cTextEdit::cut()
 {
     if (readOnly_) {
-        layerBeep(MB_ICONASTERISK);
+        refuseEdit();
         return;
     }
     if (!hasSelection())
@@ -494,7 +501,7 @@ void cTextEdit::cut()
 void cTextEdit::paste()
 {
     if (readOnly_) {
-        layerBeep(MB_ICONASTERISK);
+        refuseEdit();
         return;
     }
     beginUndoGroup(caret_);

@@ -58,6 +58,7 @@ cMainWindow* gMainWindow = nullptr;
 namespace {
 
 constexpr uint32_t kUntitledName = 20;
+constexpr uint32_t kEditorReadOnlyText = 5176;
 // The words the stack window shows when it opens.
 constexpr uint16_t kStackWindowWords = 16;
 
@@ -226,6 +227,14 @@ public:
     bool toggleHardBreakpoint(cTextEdit& editor) override { return ::toggleHardBreakpoint(editor); }
     void unmarkAllBreakpoints() override { ::unmarkAllBreakpoints(); }
     int targetBreakpointCount() override { return ::targetBreakpointCount(); }
+    void tellEditorReadOnly() override
+    {
+        // Written once: further refused keys leave the pane as it is, until
+        // another text took its place.
+        const std::string text = loadResourceString(kEditorReadOnlyText);
+        if (gStatusBar && text != gStatusBar->pane(cStatBar::Message).text())
+            gStatusBar->setMessage(text.c_str());
+    }
     cTextStdio* openStdioWindow(uint32_t flags) override { return window_.openStdioWindow(flags); }
     bool sendingStdioChar() override { return ::isSendingStdioChar(); }
     cTextMessage* openMessageWindow(uint32_t flags) override { return window_.openMessageWindow(flags); }

@@ -376,8 +376,6 @@ int16_t cMainWindow::compileBios()
         closeBusyBoxIfOpen();
         setBiosStale(1);
     } else {
-        // Through the switch's setter, so that its menu item shows the change.
-        setAssumePallexCpu(dynamic_cast<TFrameWindow*>(GetParentObject()), true);
         if (projectUsesOwnBios()) {
             CharUpperA(gBiosFileName);
             path = gBiosFileName;
@@ -391,7 +389,11 @@ int16_t cMainWindow::compileBios()
         const WaitCursor wait;
         try {
             loadPilotBios();
-            if (!projectUsesOwnBios() && boardCpuWord() == kZ180CpuWord) {
+            const uint16_t cpuWord = boardCpuWord();
+            // The switch follows the board's CPU, through its setter so that
+            // its menu item shows it: a Z180 board is no Pallex CPU.
+            setAssumePallexCpu(dynamic_cast<TFrameWindow*>(GetParentObject()), cpuWord != kZ180CpuWord);
+            if (!projectUsesOwnBios() && cpuWord == kZ180CpuWord) {
                 char joined[kPathSize];
                 joinPath(joined, (std::string(gExeDir) + "BIOS\\").c_str(), kZ180Bios);
                 setBiosSourcePath(joined);

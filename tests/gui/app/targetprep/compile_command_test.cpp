@@ -522,18 +522,72 @@ TEST_F(TcpCompileTest, DownloadOnlyLeavesTheProgramRunningWithTheLinkClosedAndTh
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
-// The BIOS compile switches "Assume Pallex CPU" on; its menu item shows it
-// ticked afterwards, as the command's own toggle does.
-TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuInTheMenu)
+// The debug editor refuses keys until Run > Leave Debugging, at a stop and
+// after the program ended; each refused key leaves the reason and the way out
+// on the status bar (written again only when another text took its place).
+TEST_F(TcpCompileTest, AKeyRefusedWhileDebuggingTellsWhyOnTheStatusBar)
 {
-    setAssumePallexCpu(frame, false);
-    HMENU menu = GetMenu(frame->GetHandle());
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, 0u);
     compile();
     ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
-    EXPECT_EQ(gAssumePallexCpu, 1);
-    EXPECT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    ASSERT_EQ(window->debugMode(), 1);
+    cTextEdit* editor = frame_->editor();
+    const std::string notice = loadResourceString(5176);
+    ASSERT_FALSE(notice.empty());
+    const auto messagePane = [] { return std::string(gStatusBar->pane(cStatBar::Message).text()); };
+    const auto typeInto = [&](WPARAM c) {
+        editor->SendMessage(WM_CHAR, c, 0);
+        pump();
+    };
+    const std::string before = editor->lockLine(0);
+    editor->unlockLine(0);
+
+    const std::function<bool()> states[] = {
+        [] { return true; },   // stopped at the first statement
+        [&] {
+            window->SendMessage(WM_COMMAND, 61);
+            return pumpUntil([] { return programEnded(); });
+        },
+    };
+    for (const auto& reach : states) {
+        ASSERT_TRUE(reach());
+        ASSERT_NE(messagePane(), notice);
+        typeInto('x');
+        EXPECT_EQ(messagePane(), notice);
+        editor->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        typeInto('y');
+        EXPECT_EQ(messagePane(), notice);
+        EXPECT_EQ(editor->lockLine(0), before);
+        editor->unlockLine(0);
+    }
+
+    window->SendMessage(WM_COMMAND, 30);   // Run > Leave Debugging
+    pump();
+    ASSERT_EQ(window->debugMode(), 0);
+    EXPECT_NE(messagePane(), notice) << "the way out was taken: the notice is gone";
+    editor->setCursor(0);
+    typeInto('z');
+    EXPECT_EQ(std::string(editor->lockLine(0)), "z" + before);
+    editor->unlockLine(0);
+    EXPECT_NE(messagePane(), notice);
+}
+
+// The BIOS compile sets "Assume Pallex CPU" from the board's CPU: on for the
+// maker's board, off for a Z180 board; its menu item shows it afterwards, as
+// the command's own toggle does.
+TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuForTheBoardsCpu)
+{
+    HMENU menu = GetMenu(frame->GetHandle());
+    ASSERT_NE(menu, nullptr);
+    for (const bool pallex : {true, false, true}) {
+        SCOPED_TRACE(pallex ? "kx5" : "z180");
+        setAssumePallexCpu(frame, !pallex);
+        ASSERT_EQ(board.command(pallex ? "target cpu kx5" : "target cpu z180"), "ok");
+        compile();
+        ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        ASSERT_EQ(window->debugMode(), 1);
+        EXPECT_EQ(gAssumePallexCpu, pallex ? 1 : 0);
+        EXPECT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, pallex ? static_cast<UINT>(MF_CHECKED) : 0u);
+    }
 }
 
 // A Z180 board says so in its board information: F5 compiles the Z180 BIOS
