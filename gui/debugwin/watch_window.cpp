@@ -163,6 +163,9 @@ void cTextWatch::refresh(ADDR24 pc)
     if (gWatchEvaluateOnce) {
         gWatchEvaluateOnce = false;
         deleteLastWatch(watches);
+        // Its answer is given once: no later block of this stop may take
+        // its place.
+        block_.forget();
     }
 }
 

@@ -46,7 +46,8 @@ public:
     // The execution header, then a line for each of the first 100 watches;
     // a watch evaluated once goes after its line. A refresh at the stop the
     // last block was shown for (the watches run again, or added to) writes
-    // that block again.
+    // that block again, unless it holds the answer of a watch evaluated
+    // once: every answer the window gave stays.
     void refresh(ADDR24 pc);
     // The watch dialog with the expression as its first text.
     void watchDialog(const char* initialText);

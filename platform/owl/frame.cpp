@@ -66,6 +66,11 @@ void TFrameWindow::SetupWindow()
 {
     TWindow::SetupWindow();
     Layout();
+    // An MDI child is activated, and takes the focus, while it is created,
+    // before its client exists to be handed the focus: the keys would go to
+    // the frame, which reads none.
+    if (client_ && client_->GetHandle() && ::GetFocus() == GetHandle())
+        client_->SetFocus();
 }
 
 void TFrameWindow::Layout()

@@ -665,7 +665,10 @@ int main()
     EXPECT_EQ(printable(output), printable(expected));
 }
 
-TEST_P(KitLibraryTest, GetsReadsALineAndGetsSKeepsToItsBuffer)
+// The stdio window shows only what the program writes: the lines read are
+// written back as they are taken (what gets_s drops is not), a backspace or
+// delete rubs out the character before it, and the line's end is a new line.
+TEST_P(KitLibraryTest, GetsReadsALineAndGetsSKeepsToItsBufferEchoingWhatTheyTake)
 {
     const char* const program = R"(
 char b[16];
@@ -676,13 +679,16 @@ int main()
     printf("[%s]", gets_s(b, 1));
     printf("[%d]", gets_s(b, 0) == 0);
     printf("[%s]", gets(b));
+    printf("[%s]", gets(b));
+    printf("[%s]", gets_s(b, 3));
     return 0;
 }
 )";
     std::string failure;
     ASSERT_TRUE(compile(program, failure)) << failure;
-    ASSERT_TRUE(run("hello\rlonger line\nxy\r\nlast\r"));
-    EXPECT_EQ(output, "[hello][long][][1][]");
+    ASSERT_TRUE(run("hello\rlonger line\nxy\r\n\bab\x7f\bcd\rxyz\b\bq\r"));
+    EXPECT_EQ(printable(output), printable("hello\n[hello]long\n[long]\n[][1]\n[]"
+                                           "ab\b \b\b \bcd\n[cd]xy\b \b\b \bq\n[q]"));
 }
 
 std::string cpuName(const testing::TestParamInfo<int>& info) { return info.param == kZ180Cpu ? "z180" : "kx5"; }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -694,6 +695,44 @@ TEST_F(WatchTest, OkWithATextThatDoesNotCompileStillShowsTheGoodWatches)
     EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")});
     EXPECT_EQ(editor->watchLists().watches.count(), 1);
     EXPECT_FALSE(gWatchEvaluateOnce);
+}
+
+} // namespace
+
+namespace {
+
+// The window is a log: at one stop, two expressions evaluated once and a
+// watch added each leave their answer, and a later answer takes none away;
+// only the watches shown again at the same stop replace their own block.
+TEST_F(WatchTest, EveryAnswerGivenAtAStopStaysWhileTheWatchesShownAgainReplaceTheirBlock)
+{
+    runToBreakpoints({"/* loop */"});
+    cTextWatch* watch = openWatches();
+    ASSERT_NE(watch, nullptr);
+    const auto evaluateOnce = [&](const char* text) {
+        watchDialog(*watch, text, [](TDialog& dialog) { press(dialog, IDOK); });
+        waitForResults();
+    };
+    evaluateOnce("count");
+    evaluateOnce("count + 5");
+    addWatch(*watch, "i");
+    watch->runWatches();
+    waitForResults();
+    watch->runWatches();
+    waitForResults();
+
+    const std::vector<std::string> answers{line("count", "int", "0 (0x0000)"), line("count + 5", "int", "5 (0x0005)"),
+                                           line("i", "int", "0 (0x0000)")};
+    std::vector<std::string> shown;
+    int headers = 0;
+    for (const std::string& text : lastLines(*watch, watch->lineCount())) {
+        headers += text.rfind("----------", 0) == 0;
+        if (std::find(answers.begin(), answers.end(), text) != answers.end())
+            shown.push_back(text);
+    }
+    EXPECT_EQ(shown, answers);
+    EXPECT_EQ(headers, 3) << "a block for each answer, the watch's shown once";
+    EXPECT_EQ(editor->watchLists().watches.count(), 1);
 }
 
 } // namespace
