@@ -42,6 +42,7 @@ constexpr unsigned kExit = 24310;
 // Controls of the dialogs.
 constexpr int kGoToLineNumber = 101;
 constexpr int kWatchExpression = 101;
+constexpr int kWatchList = 102;
 constexpr int kWatchAdd = 103;
 constexpr int kDumpAddress = 102;
 constexpr int kFileNameCombo = 0x47c;
@@ -52,6 +53,8 @@ constexpr DWORD kStepMs = 20000;
 // How long start-up is watched for a busy box once the reopened editor
 // shows: the projects and the compiler are prepared after the editors open.
 constexpr DWORD kStartWatchMs = 5000;
+// The time between two typed keys.
+constexpr DWORD kKeyGapMs = 200;
 
 // The file the project reopens: a semicolon is missing at the end of line 3
 // (the compiler finds it missing on line 4).
@@ -218,12 +221,14 @@ protected:
 
     void command(unsigned id) { PostMessageA(frame, WM_COMMAND, id, 0); }
 
-    // Characters typed where the IDE has its focus.
+    // Characters typed where the IDE has its focus, at a typist's pace.
     void type(const std::string& text)
     {
         HWND target = focus();
-        for (char c : text)
+        for (char c : text) {
             PostMessageA(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+            Sleep(kKeyGapMs);
+        }
     }
 
     HWND activeChild() const
@@ -293,12 +298,6 @@ protected:
         PostMessageA(display, WM_COMMAND, kCopy, 0);
         std::string text;
         waitUntil([&] { return !(text = clipboardText()).empty(); }, 5000);
-        if (text.empty()) {
-            OpenClipboard(nullptr);
-            text = "<nothing copied: " + std::to_string(CountClipboardFormats()) + " formats, owner " +
-                   windowText(GetClipboardOwner()) + ", display " + className(display) + ">";
-            CloseClipboard();
-        }
         return text;
     }
 
@@ -325,6 +324,8 @@ protected:
         setDialogItemText(dialog, kWatchExpression, expression);
         if (add) {
             pressButton(dialog, kWatchAdd);
+            const HWND list = GetDlgItem(dialog, kWatchList);
+            waitUntil([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) > 0 || !openBox().empty(); }, kStepMs);
             setDialogItemText(dialog, kWatchExpression, "");
         }
         if (!closeDialog(dialog, IDOK))
@@ -380,7 +381,10 @@ TEST_P(EditCompileRoad, ErrorsInputAnswersDumpSaveAsAndTheReadOnlyEditor)
     command(kCompile);
     ASSERT_TRUE(awaitStop("F5 on reader.c"));
     EXPECT_LE(childrenCaptioned(client, "Messages"), 1) << "[pending: one message window, branch w106a]";
+    picture("clean");
     if (HWND now = mdiChild(client, "Messages")) {
+        activate(now);
+        // An empty window has nothing to copy.
         const std::string result = copiedText(now);
         EXPECT_EQ(result.find(kBrokenError), std::string::npos)
             << "the clean compile's window still shows the failed compile's error [pending: branch w106a]: "
@@ -408,10 +412,10 @@ TEST_P(EditCompileRoad, ErrorsInputAnswersDumpSaveAsAndTheReadOnlyEditor)
     type("Adx\ba\r");
     ASSERT_TRUE(awaitStop("the run to the breakpoint after the read", stops)) << "output " << boardOutput(board);
     EXPECT_NE(boardState().find("breakpoint"), std::string::npos) << boardState();
+    picture("typed");
     const std::string terminal = copiedText(stdio);
     EXPECT_NE(terminal.find("name? Ada"), std::string::npos)
         << "the typed line is not seen as typed [pending: branch w106a]: " << terminal;
-    picture("typed");
 
     // 4. At the stop: count and lit evaluated once, k watched; all three
     // answers stand in the watch window.
@@ -421,6 +425,7 @@ TEST_P(EditCompileRoad, ErrorsInputAnswersDumpSaveAsAndTheReadOnlyEditor)
     HWND watch = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (watch = mdiChild(client, "Watch")) != nullptr; }, kStepMs)) << shown();
     Sleep(500);
+    picture("answers");
     const std::string answers = copiedText(watch);
     EXPECT_NE(answers.find("count"), std::string::npos) << "[pending: branch w106a] " << answers;
     EXPECT_NE(answers.find("10"), std::string::npos) << answers;   // 7 and the three letters read
@@ -432,16 +437,21 @@ TEST_P(EditCompileRoad, ErrorsInputAnswersDumpSaveAsAndTheReadOnlyEditor)
     ASSERT_TRUE(dumpDialog) << shown();
     setDialogItemText(dumpDialog, kDumpAddress, "0xB000");
     pressButton(dumpDialog, IDOK);
-    waitUntil([&] { return !IsWindow(dumpDialog) || !openBox().empty(); }, kStepMs);
-    const std::string refused = openBox();
+    // A refusal is a box over the dialog.
+    HWND refusal = nullptr;
+    waitUntil([&] { return !IsWindow(dumpDialog) || (refusal = GetWindow(dumpDialog, GW_ENABLEDPOPUP)); }, kStepMs);
+    const std::string refused = refusal ? windowText(refusal) + ": " + dialogText(refusal) : "";
     if (IsWindow(dumpDialog)) {
-        if (HWND box = findDialog(ide->processId()); box && box != dumpDialog)
-            pressButton(box, IDOK);
+        if (refusal)
+            pressButton(refusal, IDOK);
+        waitUntil([&] { return !IsWindow(refusal); }, kStepMs);
         closeDialog(dumpDialog, IDCANCEL);
     }
     EXPECT_EQ(refused, "") << "0xB000 refused [pending: branch w106a]";
     HWND dump = nullptr;
     waitUntil([&] { return (dump = mdiChild(client, "Memory Dump")) != nullptr; }, 5000);
+    Sleep(500);
+    picture("dump");
     if (dump) {
         const std::string bytes = copiedText(dump);
         const size_t at = bytes.find_first_not_of(" \t\r\n");
@@ -450,7 +460,6 @@ TEST_P(EditCompileRoad, ErrorsInputAnswersDumpSaveAsAndTheReadOnlyEditor)
     } else {
         ADD_FAILURE() << "no dump window; " << shown();
     }
-    picture("answers");
 
     // 6. first.c saved as hello.c: the file on disk is hello.c.
     activate(first);
