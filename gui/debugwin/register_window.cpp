@@ -5,6 +5,7 @@
 #include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "gui/debugwin/disassembly_window.h"
+#include "gui/debugwin/hex_field.h"
 #include "gui/textwin/editor_host.h"
 #include "gui/textwin/language_module.h"
 #include "gui/textwin/redraw_hold.h"
@@ -297,21 +298,19 @@ bool cDlgRegChange::CanClose()
     const char* digits = text;
     while (*digits == ' ')
         ++digits;
-    for (const char* c = digits; *c; ++c) {
-        if (!std::isxdigit(static_cast<unsigned char>(*c))) {
-            showModalBox(GetHandle(), loadResourceString(kNotHexadecimal), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
-            SetFocus();
-            return false;
-        }
+    // Digits and nothing else, "0x" before them allowed; no digit at all
+    // is 0. The value saturates, so that every value too large is refused.
+    uint64_t value = 0;
+    if (*digits && (readHexNumber(digits, value) == 0 || *digits)) {
+        showModalBox(GetHandle(), loadResourceString(kNotHexadecimal), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+        SetFocus();
+        return false;
     }
-    // Nine digits do not fit in 32 bits: read them whole so that every
-    // value too large is refused.
-    const unsigned long long value = *digits ? std::strtoull(digits, nullptr, 16) : 0;
     tcReadRegisters();
     if (!window_)
         return false;
     TargetRegisters registers = gTargetRegisters;
-    const unsigned long long limit = name_ == "A" ? 0xFF : 0xFFFF;
+    const uint64_t limit = name_ == "A" ? 0xFF : 0xFFFF;
     if (value > limit) {
         showModalBox(GetHandle(), loadResourceString(kValueTooLarge), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
         return false;

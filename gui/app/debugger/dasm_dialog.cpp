@@ -8,11 +8,11 @@
 #include "gui/app/shell/help.h"
 #include "gui/app/shell/language_library.h"
 #include "gui/app/shell/vrxmainw.h"
+#include "gui/debugwin/hex_field.h"
 #include "gui/textwin/combo_list.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -37,19 +37,15 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// A field of one to `width` hexadecimal digits at the text; false when there
-// is no digit or more digits than the field holds.
+// A field of one to `width` hexadecimal digits at the text, "0x" before
+// them allowed; false when there is no digit or more digits than the field
+// holds.
 bool hexField(const char*& text, int width, unsigned& value)
 {
-    value = 0;
-    int digits = 0;
-    for (; std::isxdigit(static_cast<unsigned char>(*text)); ++text, ++digits) {
-        if (digits == width)
-            return false;
-        const int c = std::toupper(static_cast<unsigned char>(*text));
-        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'A' + 10);
-    }
-    return digits > 0;
+    uint64_t read = 0;
+    const int digits = readHexNumber(text, read);
+    value = static_cast<unsigned>(read);
+    return digits > 0 && digits <= width;
 }
 
 } // namespace
@@ -67,7 +63,8 @@ bool parseDasmAddress(const char* text, uint8_t& page, uint16_t& offset)
     if (!hexField(at, 4, first))
         return false;
     if (*at == ':') {
-        if (at - start > 2)
+        // A page has at most two digits.
+        if (!hexField(start, 2, first))
             return false;
         ++at;
         if (*at == '*')

@@ -12,6 +12,7 @@
 #include "gui/app/shell/help.h"
 #include "gui/app/shell/language_library.h"
 #include "gui/debugwin/dump_window.h"
+#include "gui/debugwin/hex_field.h"
 #include "gui/textstore/numbered_text.h"
 #include "gui/textstore/wait_cursor.h"
 #include "gui/textwin/combo_list.h"
@@ -20,7 +21,6 @@
 #include "platform/services/resource_strings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -54,7 +54,9 @@ constexpr uint32_t kHelpContext = 0x1001000;
 
 constexpr int kAddressLimit = 12;
 constexpr int kFileLimit = 260;
-constexpr int kAddressReadLimit = 9;
+// The whole field: a page and an offset each in C's 0x form take 11
+// characters, and a text cut short would name another address.
+constexpr int kAddressReadLimit = kAddressLimit;
 constexpr int kLengthReadLimit = 9;
 constexpr int kPhysicalDigits = 6;
 // The physical memory the CPUs address: 1 MB.
@@ -78,22 +80,13 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// A hexadecimal number at the start of the text (after blanks): its value
-// (saturated far above any address) and the text after it; false when no
-// digit is there.
+// A hexadecimal number at the start of the text (after blanks), plain or in
+// C's 0x form: its value and the text after it; false when no digit is there.
 bool leadingHex(const char*& text, uint64_t& value)
 {
     while (*text == ' ')
         ++text;
-    if (!std::isxdigit(static_cast<unsigned char>(*text)))
-        return false;
-    value = 0;
-    for (; std::isxdigit(static_cast<unsigned char>(*text)); ++text) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
-        value = std::min<uint64_t>(value * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'A' + 10),
-                                   uint64_t{1} << 40);
-    }
-    return true;
+    return readHexNumber(text, value) > 0;
 }
 
 // The busy box with Cancel for the life of a long step, unless one is
@@ -337,11 +330,9 @@ bool cDlgDump::parseDumpAddress()
     const char* at = text.c_str();
     uint64_t value = 0;
     if (physRadio_.GetCheck() == BST_CHECKED) {
-        const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        });
-        if (!hex || text.size() > static_cast<size_t>(kPhysicalDigits) || !leadingHex(at, value) ||
-            value >= kPhysicalEnd) {
+        // Digits and nothing else, "0x" before them allowed.
+        const int digits = readHexNumber(at, value);
+        if (digits == 0 || digits > kPhysicalDigits || *at || value >= kPhysicalEnd) {
             addressError(GetHandle(), kBadPhysicalAddress);
             return false;
         }

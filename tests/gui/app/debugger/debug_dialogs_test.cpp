@@ -172,6 +172,16 @@ TEST_F(DebugDialogTest, TheDumpAddressIsCheckedInItsModeAndMovesTheDumpWindow)
     };
     const Case cases[] = {
         {108, "1A:F000", 0, "1a:f000 ", 0x29000},
+        // C's form of a hexadecimal number, in each mode and each field; its
+        // prefix alone is no number.
+        {108, "0xB000", 0, "b000 ", 0xB000},
+        {108, "0X1a:0xF000", 0, "1a:f000 ", 0x29000},
+        {108, "0xE000", 4017, nullptr, 0},
+        {108, "0x", 4017, nullptr, 0},
+        {108, "1A:0x", 4017, nullptr, 0},
+        {109, "0x2345A", 0, "023450 ", 0x23450},
+        {109, "0x", 4016, nullptr, 0},
+        {109, "0x1234567", 4016, nullptr, 0},
         {108, "E000", 4017, nullptr, 0},
         {108, "DFFF", 0, "dff0 ", 0xDFF0},
         {108, "1FF:1000", 4017, nullptr, 0},
@@ -415,7 +425,8 @@ TEST_F(DebugDialogTest, DisassembleAtShowsTheAddressOrKeepsTheDialogOpen)
     };
     const Case cases[] = {
         {"1A:E000", "1a:e000 "}, {"1A:*E100", "1a:e100 "}, {"0100", "   0100 "}, {"E000", "   def0 "}, {"zz", nullptr},
-        {"1A:12345", nullptr}, {"12345", nullptr},
+        {"1A:12345", nullptr}, {"12345", nullptr}, {"0x0100", "   0100 "}, {"0x1A:*0xE100", "1a:e100 "},
+        {"0x1A:0xE000", "1a:e000 "}, {"0x", nullptr}, {"0x12345", nullptr},
     };
     for (const Case& c : cases) {
         boxes.clear();

@@ -305,6 +305,11 @@ TEST_F(DebugWindowTest, TheChangeDialogWritesTheValueOrRefusesIt)
         {"bc", "1234", 0, kRecordBcAlt, 0x1234},
         {"IY", " beef", 0, kRecordIy, 0xBEEF},
         {"A", "7f", 0, kRecordAf + 1, 0x7F},
+        // C's form of a hexadecimal number; its prefix alone is no value.
+        {"HL", "0xB000", 0, kRecordHl, 0xB000},
+        {"A", "0X1f", 0, kRecordAf + 1, 0x1F},
+        {"DE", "0x", 2021, 0, 0},
+        {"DE", "0x0x12", 2021, 0, 0},
     };
     static const char* gEntry = nullptr;
     static bool gStayed = false;
