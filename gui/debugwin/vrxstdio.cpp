@@ -74,8 +74,8 @@ cTextStdio* stdioWindowForOutput()
     return window;
 }
 
-// The log file: a name without a folder of its own ("VR.OUT") lies beside
-// the project, whatever folder the IDE was started in or last looked at.
+// The log file: a relative name ("VR.OUT") is taken from the project's
+// folder, whatever folder the IDE was started in or a file dialog left.
 std::string stdioLogPath()
 {
     const std::string name = gStdioLogName;

@@ -154,12 +154,14 @@ HWND displayOf(HWND child)
     return best ? best : child;
 }
 
-int childrenCaptioned(HWND client, const std::string& captionStart)
+// The shown MDI children whose caption starts with the text.
+std::vector<HWND> shownChildren(HWND client, const std::string& captionStart)
 {
-    int count = 0;
+    std::vector<HWND> shown;
     for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        count += windowText(child).rfind(captionStart, 0) == 0;
-    return count;
+        if (IsWindowVisible(child) && windowText(child).rfind(captionStart, 0) == 0)
+            shown.push_back(child);
+    return shown;
 }
 
 class EditCompileRoad : public testing::TestWithParam<const char*> {
@@ -369,7 +371,7 @@ TEST_P(EditCompileRoad, ErrorsInputAnswersDumpSaveAsAndTheReadOnlyEditor)
         << "no message window; " << shown();
     const std::string errors = copiedText(messages);
     EXPECT_NE(errors.find(kBrokenError), std::string::npos) << errors;
-    EXPECT_EQ(childrenCaptioned(client, "Messages"), 1);
+    EXPECT_EQ(shownChildren(client, "Messages").size(), 1u);
 
     // 2. reader.c opened and compiled clean: stopped at its start, one
     // message window at most, the old error gone from it.
@@ -380,9 +382,11 @@ TEST_P(EditCompileRoad, ErrorsInputAnswersDumpSaveAsAndTheReadOnlyEditor)
         << shown();
     command(kCompile);
     ASSERT_TRUE(awaitStop("F5 on reader.c"));
-    EXPECT_LE(childrenCaptioned(client, "Messages"), 1) << "[pending: one message window, branch w106a]";
     picture("clean");
-    if (HWND now = mdiChild(client, "Messages")) {
+    const std::vector<HWND> shownMessages = shownChildren(client, "Messages");
+    EXPECT_LE(shownMessages.size(), 1u) << "[pending: one message window, branch w106a]";
+    if (!shownMessages.empty()) {
+        const HWND now = shownMessages.front();
         activate(now);
         // An empty window has nothing to copy.
         const std::string result = copiedText(now);
