@@ -8,7 +8,9 @@
 
 #include "gui/debugwin/debug_options.h"
 #include "gui/debugwin/vrxstdio.h"
+#include "tests/support/window_capture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,7 @@ protected:
                 return true;
         return false;
     }
+    // Where the focus is, for a failure's message.
     std::string focusName()
     {
         const HWND focus = ::GetFocus();
@@ -86,6 +89,15 @@ protected:
         char name[64] = "";
         ::GetClassNameA(focus, name, sizeof name);
         return std::string("on a window of class ") + name;
+    }
+    // With VIREON_SESSION_PICTURES=FOLDER set, a picture of the main frame
+    // as FOLDER\NAME_CPU.bmp (for a look at the windows by hand).
+    void picture(const std::string& name)
+    {
+        const char* folder = std::getenv("VIREON_SESSION_PICTURES");
+        if (folder && *folder && window->GetParentObject())
+            WindowCapture(window->GetParentObject()->GetHandle(), true)
+                .save(std::string(folder) + "\\" + name + (cpu() == 1 ? "_z180" : "_pallex") + ".bmp");
     }
     // Keys as the keyboard sends them: to the window that has the focus.
     void typeAtFocus(const std::string& keys)
@@ -114,6 +126,7 @@ protected:
         ASSERT_TRUE(await("the typed name is seen", [this] { return lastLineIs("name? Ada"); }))
             << joinedStdio() << "; the focus " << focusName() << "; the board received "
             << board.command("target stdin");
+        picture("typed_input_name");
         typeAtFocus("\r");
         ASSERT_TRUE(await("the program answers", [this] { return lastLineIs("code?"); })) << joinedStdio();
 
@@ -127,6 +140,7 @@ protected:
         // The kit README's getchar loop.
         typeAtFocus("ok\r");
         ASSERT_TRUE(await("the program ends", [this] { return shows("done"); })) << joinedStdio();
+        picture("typed_input_stdio");
         std::vector<std::string> lines = stdioLines();
         while (!lines.empty() && lines.back() != "done")
             lines.pop_back();

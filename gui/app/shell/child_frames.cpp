@@ -400,6 +400,14 @@ cDebugFrame::~cDebugFrame()
         record_->open = 0;
 }
 
+void cDebugFrame::CleanupWindow()
+{
+    if (record_)
+        record_->open = 0;
+    record_ = nullptr;
+    cFrame::CleanupWindow();
+}
+
 void cDebugFrame::SetupWindow()
 {
     cFrame::SetupWindow();

@@ -125,6 +125,10 @@ public:
     // Clears the record's open flag: the window is no longer open.
     ~cDebugFrame() override;
     void SetupWindow() override;
+    // The window going clears the record's open flag and gives the record
+    // up: the object may go later, when a newer window of the kind has
+    // taken the record.
+    void CleanupWindow() override;
     const DebugFrameKind& kind() const { return kind_; }
 
 private:
