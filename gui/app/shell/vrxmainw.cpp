@@ -475,6 +475,7 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnEnable(55, &W::ceReconnectAndLoadBios),
         OnEnable(70, &W::ceReconnectAndLoadBios),
         OnEnable(71, &W::cePollTarget),
+        OnEnable(147, &W::ceAssumePallexCpu),
         OnEnable(24361, &W::ceArrange),
         OnEnable(99, &W::ceArrange),
         OnEnable(100, &W::ceArrange),
@@ -922,6 +923,14 @@ void cMainWindow::cmStackWindow()
 void cMainWindow::cePollTarget(TCommandEnabler& enabler)
 {
     enabler.Enable(debugMode_ != 0);
+}
+
+void cMainWindow::ceAssumePallexCpu(TCommandEnabler& enabler)
+{
+    // A Z180 board's compile follows the board: the switch does not apply.
+    const bool z180 = boardIsZ180();
+    enabler.Enable(!z180);
+    enabler.SetCheck(!z180 && gAssumePallexCpu ? 1 : 0);
 }
 
 void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)

@@ -210,6 +210,11 @@ uint16_t boardCpuWord()
 
 } // namespace
 
+bool boardIsZ180()
+{
+    return tcIsConnected() && gBoardCpuId == kZ180CpuWord;
+}
+
 bool setBiosSourceForCompile()
 {
     std::string path;
@@ -376,6 +381,11 @@ int16_t cMainWindow::compileBios()
         closeBusyBoxIfOpen();
         setBiosStale(1);
     } else {
+        // Through the switch's setter, so that its menu item shows the change.
+        // On both CPUs: the start-up code then starts the debug kernel, which
+        // a Z180 BIOS defines as well; the menu item shows a Z180 board's
+        // compile apart (boardIsZ180).
+        setAssumePallexCpu(dynamic_cast<TFrameWindow*>(GetParentObject()), true);
         if (projectUsesOwnBios()) {
             CharUpperA(gBiosFileName);
             path = gBiosFileName;
@@ -389,11 +399,7 @@ int16_t cMainWindow::compileBios()
         const WaitCursor wait;
         try {
             loadPilotBios();
-            const uint16_t cpuWord = boardCpuWord();
-            // The switch follows the board's CPU, through its setter so that
-            // its menu item shows it: a Z180 board is no Pallex CPU.
-            setAssumePallexCpu(dynamic_cast<TFrameWindow*>(GetParentObject()), cpuWord != kZ180CpuWord);
-            if (!projectUsesOwnBios() && cpuWord == kZ180CpuWord) {
+            if (!projectUsesOwnBios() && boardCpuWord() == kZ180CpuWord) {
                 char joined[kPathSize];
                 joinPath(joined, (std::string(gExeDir) + "BIOS\\").c_str(), kZ180Bios);
                 setBiosSourcePath(joined);

@@ -571,23 +571,54 @@ TEST_F(TcpCompileTest, AKeyRefusedWhileDebuggingTellsWhyOnTheStatusBar)
     EXPECT_NE(messagePane(), notice);
 }
 
-// The BIOS compile sets "Assume Pallex CPU" from the board's CPU: on for the
-// maker's board, off for a Z180 board; its menu item shows it afterwards, as
-// the command's own toggle does.
+// The BIOS compile switches "Assume Pallex CPU" on for both CPUs, so that
+// the program starts through the debug kernel either way. Its menu item, as
+// the Compile menu shows it when opened, follows the board: ticked and
+// enabled on the maker's board, greyed and unticked on a Z180 board (the
+// compile follows the board there), and the switch again once the link is
+// closed.
 TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuForTheBoardsCpu)
 {
     HMENU menu = GetMenu(frame->GetHandle());
     ASSERT_NE(menu, nullptr);
-    for (const bool pallex : {true, false, true}) {
+    // The popup that holds the item, opened as the user opens it.
+    const std::function<HMENU(HMENU)> popupOf = [&](HMENU parent) -> HMENU {
+        for (int i = 0; i < GetMenuItemCount(parent); ++i) {
+            if (GetMenuItemID(parent, i) == 147)
+                return parent;
+            if (HMENU sub = GetSubMenu(parent, i))
+                if (HMENU found = popupOf(sub))
+                    return found;
+        }
+        return nullptr;
+    };
+    HMENU popup = popupOf(menu);
+    ASSERT_NE(popup, nullptr);
+    const auto itemState = [&] {
+        frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        return GetMenuState(menu, 147, MF_BYCOMMAND);
+    };
+    for (const bool pallex : {true, false, true, false}) {
         SCOPED_TRACE(pallex ? "kx5" : "z180");
-        setAssumePallexCpu(frame, !pallex);
+        setAssumePallexCpu(frame, false);
         ASSERT_EQ(board.command(pallex ? "target cpu kx5" : "target cpu z180"), "ok");
         compile();
         ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
         ASSERT_EQ(window->debugMode(), 1);
-        EXPECT_EQ(gAssumePallexCpu, pallex ? 1 : 0);
-        EXPECT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, pallex ? static_cast<UINT>(MF_CHECKED) : 0u);
+        EXPECT_EQ(gAssumePallexCpu, 1);
+        const std::string state = board.command("target state");
+        EXPECT_NE(state.find(" start"), std::string::npos) << state;
+        const UINT shown = itemState();
+        EXPECT_EQ(shown & MF_CHECKED, pallex ? static_cast<UINT>(MF_CHECKED) : 0u);
+        EXPECT_EQ(shown & MF_GRAYED, pallex ? 0u : static_cast<UINT>(MF_GRAYED));
     }
+    // Disconnected from the Z180 board, the item is the switch again.
+    window->SendMessage(WM_COMMAND, 73);
+    pump();
+    ASSERT_FALSE(tcIsConnected());
+    const UINT shown = itemState();
+    EXPECT_EQ(shown & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(shown & MF_GRAYED, 0u);
 }
 
 // A Z180 board says so in its board information: F5 compiles the Z180 BIOS
