@@ -239,6 +239,10 @@ void TVRProject::readDebugOptions()
 
 void TVRProject::writeDebugOptions()
 {
+    // The factory project keeps the factory's values, as every other
+    // section written from an options dialog does.
+    if (isFactoryProject())
+        return;
     const DebugOptions& d = gDebugOptions;
     writeIntKey(kDebugOptionsSection, kEnableBreakpointsKey, d.enableBreakpoints);
     writeIntKey(kDebugOptionsSection, kEnableStepKey, d.enableInstructionStep);

@@ -6,6 +6,7 @@
 #include "compcore/input/char_class.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/ide_settings.h"
+#include "compcore/project/project_paths.h"
 #include "gui/debugwin/vrxcdlg.h"
 #include "gui/textstore/buffer_notice.h"
 #include "gui/textwin/editor_host.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 const ColorSetting gStdioPalette[16] = {
     {0, 0x000000}, {0, 0x0000AA}, {0, 0x00AA00}, {0, 0x0056AA}, {0, 0xAA0000}, {0, 0xAA00AA},
@@ -74,9 +76,20 @@ cTextStdio* stdioWindowForOutput()
     return window;
 }
 
+// The log file: a relative name ("VR.OUT") is taken from the project's
+// folder, whatever folder the IDE was started in or a file dialog left.
+std::string stdioLogPath()
+{
+    const std::string name = gStdioLogName;
+    const bool rooted = !name.empty() && (name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':'));
+    if (rooted || gProjectName.empty())
+        return name;
+    return directoryOf(gProjectName) + name;
+}
+
 void logStdioOutput(const uint8_t* bytes, uint16_t count)
 {
-    FileHandle log(std::fopen(gStdioLogName, gSession.truncateLog ? "wb" : "ab"));
+    FileHandle log(std::fopen(stdioLogPath().c_str(), gSession.truncateLog ? "wb" : "ab"));
     gSession.truncateLog = false;
     if (!log) {
         gStdioLog = 0;

@@ -200,7 +200,6 @@ cBufFile::cBufFile(const char* fileName, bool isUntitledBuffer) : cBufLine(kLoad
         copyText(name, sizeof name, gUntitledName);
     } else {
         copyText(name, sizeof name, fileName);
-        CharUpperA(name);
         loadFile();
     }
     linkFront();
@@ -317,9 +316,8 @@ void cBufFile::linkFront()
     gOpenBuffers = this;
 }
 
-cBufFile* cBufFile::findOpenBuffer(char* fileName)
+cBufFile* cBufFile::findOpenBuffer(const char* fileName)
 {
-    CharUpperA(fileName);
     for (cBufFile* buffer = gOpenBuffers; buffer; buffer = buffer->next)
         if (!buffer->untitled && _stricmp(buffer->name, fileName) == 0)
             return buffer;
@@ -398,9 +396,8 @@ bool cBufFile::refuseUnsureText()
     return false;
 }
 
-bool cBufFile::saveTo(char* target, bool adopt)
+bool cBufFile::saveTo(const char* target, bool adopt)
 {
-    CharUpperA(target);
     saveFailureShown_ = false;
     // A line version the store lost cannot be written as the text.
     if (textMayBeDamaged())

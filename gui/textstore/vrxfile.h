@@ -26,10 +26,10 @@ public:
     // Writes every line, CR LF between lines, through a temporary file in the
     // target's folder that then replaces the target; the target is untouched
     // on any failure. With adopt, the buffer takes the name and becomes clean.
-    // The name is upper-cased in place. Refuses, with box 5024, while the store
+    // The file gets the name as given. Refuses, with box 5024, while the store
     // cannot vouch for every line; asks first (5025, default No) before a
     // buffer whose load dropped text is saved over its own file.
-    bool saveTo(char* target, bool adopt);
+    bool saveTo(const char* target, bool adopt);
     // Whether the last failed saveTo has already told the user why (a box, or
     // the question answered No); the caller then shows no box of its own.
     bool saveFailureShown() const { return saveFailureShown_; }
@@ -40,8 +40,9 @@ public:
     // box 5024 when a line cannot be read (the stream then holds the lines
     // before it).
     int writeLinesTo(std::ostream& out);
-    // The open, titled buffer of that name (upper-cased in place), or null.
-    static cBufFile* findOpenBuffer(char* fileName);
+    // The open, titled buffer of that name, compared without regard to case
+    // as the file system does; null when none.
+    static cBufFile* findOpenBuffer(const char* fileName);
 
     cBufFile* nextBuffer() const { return next; }
     SourceWatchLists& sourceWatchLists() { return watchLists; }

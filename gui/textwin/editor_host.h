@@ -31,6 +31,9 @@ public:
     virtual bool toggleHardBreakpoint(cTextEdit& editor) = 0;
     virtual void unmarkAllBreakpoints() = 0;
     virtual int targetBreakpointCount() = 0;
+    // A key was refused by a read-only (debug) editor: the user is told why
+    // and how to edit again, without repeating what is already shown.
+    virtual void tellEditorReadOnly() {}
 
     // ---- What the message and stdio windows ask; without a host nothing.
     // The window (flags: the main window's show flags); null when it is not

@@ -163,7 +163,7 @@ void trimMessages()
 
 void shiftMessageLines(const char* fileName, int32_t start, int32_t oldEnd, int32_t newEnd)
 {
-    if (!fileName || std::strcmp(fileName, gCompileFileName) != 0)
+    if (!fileName || lstrcmpiA(fileName, gCompileFileName) != 0)
         return;
     const int startLine = positionLine(static_cast<uint32_t>(start));
     const int startColumn = positionColumn(static_cast<uint32_t>(start));

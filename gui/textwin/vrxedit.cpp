@@ -137,10 +137,7 @@ cTextEdit::cTextEdit(TWindow* parent, const char* name)
 {
     readOnly_ = 0;
     SetCursor(LoadCursor(nullptr, IDC_IBEAM));
-    char upper[MAX_PATH] = "";
-    if (name)
-        lstrcpynA(upper, name, sizeof upper);
-    cBufFile* open = name ? cBufFile::findOpenBuffer(upper) : nullptr;
+    cBufFile* open = name ? cBufFile::findOpenBuffer(name) : nullptr;
     cTextEdit* shown = nullptr;
     for (cTextEdit* e = gEditorWindows; e && open; e = e->listNext_)
         if (e->file_ == open) {
@@ -248,6 +245,13 @@ void cTextEdit::setWritable(bool writable)
     } while (view != this);
 }
 
+void cTextEdit::refuseEdit()
+{
+    layerBeep(MB_ICONASTERISK);
+    if (EditorHost* host = editorHost())
+        host->tellEditorReadOnly();
+}
+
 void cTextEdit::setEditMode(int mode)
 {
     if (mode == 0 || mode == 1) {
@@ -310,7 +314,7 @@ LRESULT cTextEdit::onChar(WPARAM wParam, LPARAM lParam)
     if (readOnly_) {
         if (c == VK_ESCAPE)
             return DefaultProcessing(WM_CHAR, wParam, lParam);
-        layerBeep(MB_ICONASTERISK);
+        refuseEdit();
         return 0;
     }
     if (c == VK_ESCAPE)
@@ -428,7 +432,7 @@ LRESULT cTextEdit::onEditKeyDown(WPARAM wParam, LPARAM lParam)
     const bool plain = !isKeyDown(VK_MENU) && !isKeyDown(VK_CONTROL) && !isKeyDown(VK_SHIFT);
     if (plain && (wParam == VK_INSERT || wParam == VK_DELETE)) {
         if (readOnly_) {
-            layerBeep(MB_ICONASTERISK);
+            refuseEdit();
             return 0;
         }
         runTextHandler(GetHandle(), [&] {
@@ -483,7 +487,7 @@ void cTextEdit::onCursorMoved()
 void cTextEdit::cut()
 {
     if (readOnly_) {
-        layerBeep(MB_ICONASTERISK);
+        refuseEdit();
         return;
     }
     if (!hasSelection())
@@ -497,7 +501,7 @@ void cTextEdit::cut()
 void cTextEdit::paste()
 {
     if (readOnly_) {
-        layerBeep(MB_ICONASTERISK);
+        refuseEdit();
         return;
     }
     beginUndoGroup(caret_);
@@ -630,9 +634,7 @@ bool cTextEdit::saveAs()
         setBuffer(file_);
     }
     // Another editor on the chosen file now shows this window's text.
-    char upper[MAX_PATH];
-    lstrcpynA(upper, name, sizeof upper);
-    if (cBufFile* other = cBufFile::findOpenBuffer(upper)) {
+    if (cBufFile* other = cBufFile::findOpenBuffer(name)) {
         if (other != file_) {
             cTextEdit* shown = nullptr;
             for (cTextEdit* e = gEditorWindows; e && !shown; e = e->listNext_)

@@ -104,6 +104,9 @@ private:
     // selection end follow the text they stood at.
     void followChange(int32_t from, int32_t oldEnd, int32_t newEnd);
     void setWritable(bool writable);
+    // A change refused while the text is read-only: a beep, and the host
+    // tells the user why and how to edit again.
+    void refuseEdit();
     // Runs a breakpoint toggle; a failure invalidates the BIOS, closes the
     // busy box, shows itself and ends debugging; a failure while reporting
     // is shown as an internal error at the given line.

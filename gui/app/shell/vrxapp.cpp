@@ -25,6 +25,7 @@
 #include "gui/app/targetprep/pass_phrase_dialog.h"
 #include "gui/debugwin/vrxcdlg.h"
 #include "gui/textstore/vrxsafe.h"
+#include "gui/textstore/wait_cursor.h"
 #include "platform/owl/profile.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/shell_settings.h"
@@ -79,6 +80,25 @@ TRect storedFrameRectOnScreen()
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
     return frameRectWithin(stored, workArea);
 }
+// The main window takes no input while it lasts, as under the busy box.
+class MainWindowInputOff {
+public:
+    MainWindowInputOff() : window_(gMainWindow ? gMainWindow->GetHandle() : nullptr)
+    {
+        if (window_)
+            EnableWindow(window_, FALSE);
+    }
+    ~MainWindowInputOff()
+    {
+        if (window_ && IsWindow(window_))
+            EnableWindow(window_, TRUE);
+    }
+    MainWindowInputOff(const MainWindowInputOff&) = delete;
+    MainWindowInputOff& operator=(const MainWindowInputOff&) = delete;
+
+private:
+    HWND window_;
+};
 
 } // namespace
 
@@ -182,8 +202,13 @@ void vrxApp::ceToolBar(TCommandEnabler& enabler)
 
 void vrxApp::prepareProjects()
 {
+    // No busy box: at start-up it was an empty box, its caption blank and
+    // its lines flashing past, over the editors the project reopens. The
+    // main window is kept from input as the box would, and the reopened
+    // editors are painted before the compiler reads its libraries.
+    const MainWindowInputOff inputOff;
+    const WaitCursor wait;
     try {
-        openBusyBox(0, "", "");
         gFactoryProjectPath = std::string(gExeDir) + gFactoryProjectName;
         createProjectFileIfMissing(gFactoryProjectPath);
         gDefaultProjectPath = std::string(gExeDir) + gDefaultProjectName;
@@ -196,6 +221,8 @@ void vrxApp::prepareProjects()
             gProjectName = gDefaultProjectPath;
             gCurrentProject->load();
         }
+        if (HWND frame = mainFrameHandle())
+            RedrawWindow(frame, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         setupCompiler(0);
         rebuildRecentFilesMenu();
         setProjectCheckMarks(getMainFrame());

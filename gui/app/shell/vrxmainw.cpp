@@ -59,6 +59,7 @@ cMainWindow* gMainWindow = nullptr;
 namespace {
 
 constexpr uint32_t kUntitledName = 20;
+constexpr uint32_t kEditorReadOnlyText = 5176;
 // The words the stack window shows when it opens.
 constexpr uint16_t kStackWindowWords = 16;
 
@@ -230,6 +231,14 @@ public:
     bool toggleHardBreakpoint(cTextEdit& editor) override { return ::toggleHardBreakpoint(editor); }
     void unmarkAllBreakpoints() override { ::unmarkAllBreakpoints(); }
     int targetBreakpointCount() override { return ::targetBreakpointCount(); }
+    void tellEditorReadOnly() override
+    {
+        // Written once: further refused keys leave the pane as it is, until
+        // another text took its place.
+        const std::string text = loadResourceString(kEditorReadOnlyText);
+        if (gStatusBar && text != gStatusBar->pane(cStatBar::Message).text())
+            gStatusBar->setMessage(text.c_str());
+    }
     cTextStdio* openStdioWindow(uint32_t flags) override { return window_.openStdioWindow(flags); }
     bool sendingStdioChar() override { return ::isSendingStdioChar(); }
     cTextMessage* openMessageWindow(uint32_t flags) override { return window_.openMessageWindow(flags); }
@@ -470,6 +479,7 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnEnable(55, &W::ceReconnectAndLoadBios),
         OnEnable(70, &W::ceReconnectAndLoadBios),
         OnEnable(71, &W::cePollTarget),
+        OnEnable(147, &W::ceAssumePallexCpu),
         OnEnable(24361, &W::ceArrange),
         OnEnable(99, &W::ceArrange),
         OnEnable(100, &W::ceArrange),
@@ -918,6 +928,14 @@ void cMainWindow::cmStackWindow()
 void cMainWindow::cePollTarget(TCommandEnabler& enabler)
 {
     enabler.Enable(debugMode_ != 0);
+}
+
+void cMainWindow::ceAssumePallexCpu(TCommandEnabler& enabler)
+{
+    // A Z180 board's compile follows the board: the switch does not apply.
+    const bool z180 = boardIsZ180();
+    enabler.Enable(!z180);
+    enabler.SetCheck(!z180 && gAssumePallexCpu ? 1 : 0);
 }
 
 void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)

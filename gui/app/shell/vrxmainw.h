@@ -190,6 +190,9 @@ public:
     bool saveCurrentProject();
     // Command 71's enabler (the application runs the command).
     void cePollTarget(TCommandEnabler& enabler);
+    // Command 147's: greyed and unticked while a Z180 board is connected,
+    // else the switch's value.
+    void ceAssumePallexCpu(TCommandEnabler& enabler);
     // Commands 10 to 18: the recent file at that list position.
     void cmRecentFile(uint32_t position);
     template <uint32_t Position>

@@ -210,6 +210,11 @@ uint16_t boardCpuWord()
 
 } // namespace
 
+bool boardIsZ180()
+{
+    return tcIsConnected() && gBoardCpuId == kZ180CpuWord;
+}
+
 bool setBiosSourceForCompile()
 {
     std::string path;
@@ -377,6 +382,9 @@ int16_t cMainWindow::compileBios()
         setBiosStale(1);
     } else {
         // Through the switch's setter, so that its menu item shows the change.
+        // On both CPUs: the start-up code then starts the debug kernel, which
+        // a Z180 BIOS defines as well; the menu item shows a Z180 board's
+        // compile apart (boardIsZ180).
         setAssumePallexCpu(dynamic_cast<TFrameWindow*>(GetParentObject()), true);
         if (projectUsesOwnBios()) {
             CharUpperA(gBiosFileName);

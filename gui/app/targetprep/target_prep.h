@@ -19,6 +19,10 @@ extern uint8_t gAnnounceTargetReady;
 // the staging half.
 constexpr uint32_t kStagedTagOffset = 0x80000;
 
+// The connected board is a Z180 board: its CPU as the last BIOS compile
+// read it. The compile follows that board, whatever "Assume Pallex CPU" says.
+bool boardIsZ180();
+
 // Sets the main window's BIOS source for a compile: "BIOS File" (or that
 // name in the "bios" folder, which then becomes the project's value) when
 // the project uses its own, else the kit's default in the "bios" folder.

@@ -291,7 +291,9 @@ TEST(ProjectFileTest, KeyRulesOnReadingAndWritingBack)
     EXPECT_EQ(gMaxErrors, 12);
 }
 
-TEST(ProjectFileTest, FactoryProjectIsNeverSavedExceptTargetlessAndDebugOptions)
+// The Debugger Options dialog's OK writes "Debug Options" directly: into
+// the factory project it writes nothing, as the other options dialogs.
+TEST(ProjectFileTest, FactoryProjectIsNeverSavedExceptTargetless)
 {
     ProjectFolder folder;
     {
@@ -312,11 +314,13 @@ TEST(ProjectFileTest, FactoryProjectIsNeverSavedExceptTargetlessAndDebugOptions)
     factory.setDefinesText("X=1");
     EXPECT_EQ(fileBytes(gFactoryProjectPath), before);
 
+    const std::string factoryBreakpoints = profileValue(gFactoryProjectPath, "Debug Options", "Max Breakpoints");
     gDebugOptions.maxBreakpoints = 5;
     gTargetlessBoard.ramKBytes = 512;
     factory.writeDebugOptions();
+    EXPECT_EQ(fileBytes(gFactoryProjectPath), before);
+    EXPECT_NE(factoryBreakpoints, "5");
     factory.writeTargetless();
-    EXPECT_EQ(profileValue(gFactoryProjectPath, "Debug Options", "Max Breakpoints"), "5");
     EXPECT_EQ(profileValue(gFactoryProjectPath, "Targetless Compile", "RAM Size KBytes"), "512");
     EXPECT_TRUE(isFactoryProject());
     EXPECT_FALSE(isDefaultProject());

@@ -488,7 +488,7 @@ TEST_F(FileBufferTest, OpenBuffersAreFoundByNameAndCopiesAreSeparate)
     EXPECT_EQ(cBufFile::findOpenBuffer(&asked[0]), &buffer);
     char untitledName[] = "untitled";
     EXPECT_EQ(cBufFile::findOpenBuffer(untitledName), nullptr);
-    EXPECT_STREQ(untitledName, "UNTITLED");   // upper-cased in place
+    EXPECT_STREQ(untitledName, "untitled") << "the asked name is left as it is";
 
     {
         cBufFile copy(buffer);

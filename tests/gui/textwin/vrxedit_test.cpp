@@ -411,6 +411,51 @@ TEST_F(EditorTest, AnUntitledSaveAsksForAName)
     setSaveFileDialogFunction(old);
 }
 
+// The name the folder holds for the file, in the case it is stored with; empty
+// when there is none.
+std::string nameOnDisk(const std::string& path)
+{
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return {};
+    FindClose(search);
+    return found.cFileName;
+}
+
+// A file is written under the name as the user typed it, whatever the way
+// to the save (Save As of an untitled or a named text, a save of a file
+// opened before it existed); names still compare without regard to case.
+TEST_F(EditorTest, FilesAreWrittenWithTheNameAsTyped)
+{
+    SaveFileDialogFunction old = setSaveFileDialogFunction(scriptedSaveDialog);
+    struct Case {
+        const char* opened;   // null: untitled
+        const char* chosen;   // null: File > Save
+    };
+    const Case cases[] = {{nullptr, "hello.c"}, {"first.c", "Mixed_Case.c"}, {"lower.c", nullptr}};
+    for (const Case& c : cases) {
+        cTextEdit& editor = openFile(c.opened ? folder.file(c.opened) : std::string());
+        type(editor, "int x;");
+        gChosenName = c.chosen ? folder.file(c.chosen) : std::string();
+        EXPECT_TRUE(c.chosen ? editor.saveAs() : editor.save());
+        const char* typed = c.chosen ? c.chosen : c.opened;
+        EXPECT_EQ(nameOnDisk(folder.file(typed)), typed);
+        EXPECT_STREQ(editor.fileName(), folder.file(typed).c_str());
+    }
+    // Another name in capitals finds the file already open.
+    cTextEdit& shown = *editors[0];
+    std::string capitals = folder.file("HELLO.C");
+    EXPECT_EQ(cBufFile::findOpenBuffer(&capitals[0]), shown.buffer());
+    cTextEdit& other = openFile("");
+    type(other, "int y;");
+    gChosenName = capitals;
+    EXPECT_TRUE(other.saveAs());
+    EXPECT_EQ(shown.buffer(), other.buffer()) << "the window on hello.c shows the text saved over it";
+    EXPECT_EQ(fileBytes(folder.file("hello.c")), "int y;");
+    setSaveFileDialogFunction(old);
+}
+
 } // namespace
 
 namespace {

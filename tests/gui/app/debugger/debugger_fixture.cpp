@@ -70,11 +70,9 @@ std::uint16_t programLine(const std::string& text, const char* source)
 DebugProgram::DebugProgram(const char* source, int cpu) : source_(source)
 {
     folder_.addFile("debugged.c", source);
-    // The name as the editor keeps it, under which the IDE compiles the
-    // editor's text.
-    std::string name = folder_.file("debugged.c");
-    CharUpperA(name.data());
-    path_ = name;
+    // The name as the editor keeps it (as typed), under which the IDE
+    // compiles the editor's text.
+    path_ = folder_.file("debugged.c");
     CompileFileOptions options;
     options.cpu = cpu;
     options.program = path_;

@@ -89,7 +89,6 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         folder.addFile("road.c", longSource().c_str());
         path = folder.file("road.c");
-        CharUpperA(path.data());
         for (std::uint16_t line = 3; line <= 80; ++line)
             addStatementSpan(QnString(path.c_str()), line, 5, makeAddr24(0, static_cast<std::uint16_t>(0x4000 + line)));
         gTargetRegisters = TargetRegisters();

@@ -50,7 +50,6 @@ protected:
         folder_.addFile("PROG.C", kSource);
         // The name as an editor keeps it.
         source_ = folder_.file("PROG.C");
-        CharUpperA(source_.data());
         std::snprintf(gCompileFileName, sizeof gCompileFileName, "%s", source_.c_str());
         clearErrorList();
         setErrorFile(source_.c_str(), 1);

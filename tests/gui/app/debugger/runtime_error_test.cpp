@@ -177,7 +177,7 @@ TEST_F(RunTimeErrorTest, TheErrorIsReportedOnceWithItsLineAndTheProgramStartsAga
     ASSERT_TRUE(waitForStop());
     ASSERT_EQ(boxes.boxes().size(), 1u);
     char expected[128];
-    std::snprintf(expected, sizeof expected, "Division by zero. in DEBUGGED.C, line %d", programLine("/* error */"));
+    std::snprintf(expected, sizeof expected, "Division by zero. in debugged.c, line %d", programLine("/* error */"));
     EXPECT_EQ(boxes.boxes()[0].text, expected);
     EXPECT_EQ(boxes.boxes()[0].caption, text(16));
     EXPECT_EQ(requestsSince(frames, 6), 1) << "STARTPROGRAM sent again";
@@ -211,7 +211,7 @@ TEST_F(RunTimeErrorTest, AnErrorDuringTheStartIsReportedOnceAndNotStartedAgain)
     pumpUntil([] { return false; }, 200);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     char expected[128];
-    std::snprintf(expected, sizeof expected, "Division by zero. in DEBUGGED.C, line %d", programLine("/* first */"));
+    std::snprintf(expected, sizeof expected, "Division by zero. in debugged.c, line %d", programLine("/* first */"));
     EXPECT_EQ(boxes.boxes()[0].text, expected);
     EXPECT_EQ(requestsSince(frames, 6), 1) << "no restart";
     EXPECT_FALSE(gStartingProgram);

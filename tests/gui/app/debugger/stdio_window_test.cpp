@@ -5,6 +5,7 @@
 #include "compcore/driver/bios_reload.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/project/ide_settings.h"
+#include "compcore/project/project_paths.h"
 #include "compcore/project/target_options_store.h"
 #include "gui/app/debugger/debugger_control.h"
 #include "gui/app/shell/child_frames.h"
@@ -319,6 +320,29 @@ TEST_F(StdioBoardTest, TheLogHoldsTheOutputAndStartsAnewWithEachRunUnlessAppendi
     output();
     EXPECT_EQ(gStdioLog, 0) << "a log that cannot be opened turns logging off";
     EXPECT_EQ(stdio(), nullptr) << "without auto-open no window opens";
+}
+
+// The log named without a folder ("VR.OUT", the factory name) is written
+// beside the project, not in the folder the IDE happens to stand in.
+TEST_F(StdioBoardTest, ALogNamedWithoutAFolderLiesBesideTheProject)
+{
+    TempFolder projectFolder;
+    TempFolder elsewhere;
+    const std::string savedProject = gProjectName;
+    char savedDirectory[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof savedDirectory, savedDirectory);
+    gProjectName = projectFolder.file("road.vrp");
+    SetCurrentDirectoryA(elsewhere.path().c_str());
+    std::snprintf(gStdioLogName, sizeof gStdioLogName, "%s", "VR.OUT");
+    gStdioLog = 1;
+    gStdioAutoOpen = 0;
+    resetStdioSession();
+    putStdioText(reinterpret_cast<const uint8_t*>("out"), 3);
+    SetCurrentDirectoryA(savedDirectory);
+    gProjectName = savedProject;
+    EXPECT_EQ(fileBytes(projectFolder.file("VR.OUT")), "out");
+    EXPECT_EQ(GetFileAttributesA(elsewhere.file("VR.OUT").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(gStdioLog, 1);
 }
 
 } // namespace

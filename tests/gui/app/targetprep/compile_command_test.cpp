@@ -524,18 +524,103 @@ TEST_F(TcpCompileTest, DownloadOnlyLeavesTheProgramRunningWithTheLinkClosedAndTh
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
-// The BIOS compile switches "Assume Pallex CPU" on; its menu item shows it
-// ticked afterwards, as the command's own toggle does.
-TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuInTheMenu)
+// The debug editor refuses keys until Run > Leave Debugging, at a stop and
+// after the program ended; each refused key leaves the reason and the way out
+// on the status bar (written again only when another text took its place).
+TEST_F(TcpCompileTest, AKeyRefusedWhileDebuggingTellsWhyOnTheStatusBar)
 {
-    setAssumePallexCpu(frame, false);
-    HMENU menu = GetMenu(frame->GetHandle());
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, 0u);
     compile();
     ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
-    EXPECT_EQ(gAssumePallexCpu, 1);
-    EXPECT_EQ(GetMenuState(menu, 147, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    ASSERT_EQ(window->debugMode(), 1);
+    cTextEdit* editor = frame_->editor();
+    const std::string notice = loadResourceString(5176);
+    ASSERT_FALSE(notice.empty());
+    const auto messagePane = [] { return std::string(gStatusBar->pane(cStatBar::Message).text()); };
+    const auto typeInto = [&](WPARAM c) {
+        editor->SendMessage(WM_CHAR, c, 0);
+        pump();
+    };
+    const std::string before = editor->lockLine(0);
+    editor->unlockLine(0);
+
+    const std::function<bool()> states[] = {
+        [] { return true; },   // stopped at the first statement
+        [&] {
+            window->SendMessage(WM_COMMAND, 61);
+            return pumpUntil([] { return programEnded(); });
+        },
+    };
+    for (const auto& reach : states) {
+        ASSERT_TRUE(reach());
+        ASSERT_NE(messagePane(), notice);
+        typeInto('x');
+        EXPECT_EQ(messagePane(), notice);
+        editor->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        typeInto('y');
+        EXPECT_EQ(messagePane(), notice);
+        EXPECT_EQ(editor->lockLine(0), before);
+        editor->unlockLine(0);
+    }
+
+    window->SendMessage(WM_COMMAND, 30);   // Run > Leave Debugging
+    pump();
+    ASSERT_EQ(window->debugMode(), 0);
+    EXPECT_NE(messagePane(), notice) << "the way out was taken: the notice is gone";
+    editor->setCursor(0);
+    typeInto('z');
+    EXPECT_EQ(std::string(editor->lockLine(0)), "z" + before);
+    editor->unlockLine(0);
+    EXPECT_NE(messagePane(), notice);
+}
+
+// The BIOS compile switches "Assume Pallex CPU" on for both CPUs, so that
+// the program starts through the debug kernel either way. Its menu item, as
+// the Compile menu shows it when opened, follows the board: ticked and
+// enabled on the maker's board, greyed and unticked on a Z180 board (the
+// compile follows the board there), and the switch again once the link is
+// closed.
+TEST_F(TcpCompileTest, TheBiosCompileTicksAssumePallexCpuForTheBoardsCpu)
+{
+    HMENU menu = GetMenu(frame->GetHandle());
+    ASSERT_NE(menu, nullptr);
+    // The popup that holds the item, opened as the user opens it.
+    const std::function<HMENU(HMENU)> popupOf = [&](HMENU parent) -> HMENU {
+        for (int i = 0; i < GetMenuItemCount(parent); ++i) {
+            if (GetMenuItemID(parent, i) == 147)
+                return parent;
+            if (HMENU sub = GetSubMenu(parent, i))
+                if (HMENU found = popupOf(sub))
+                    return found;
+        }
+        return nullptr;
+    };
+    HMENU popup = popupOf(menu);
+    ASSERT_NE(popup, nullptr);
+    const auto itemState = [&] {
+        frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        return GetMenuState(menu, 147, MF_BYCOMMAND);
+    };
+    for (const bool pallex : {true, false, true, false}) {
+        SCOPED_TRACE(pallex ? "kx5" : "z180");
+        setAssumePallexCpu(frame, false);
+        ASSERT_EQ(board.command(pallex ? "target cpu kx5" : "target cpu z180"), "ok");
+        compile();
+        ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        ASSERT_EQ(window->debugMode(), 1);
+        EXPECT_EQ(gAssumePallexCpu, 1);
+        const std::string state = board.command("target state");
+        EXPECT_NE(state.find(" start"), std::string::npos) << state;
+        const UINT shown = itemState();
+        EXPECT_EQ(shown & MF_CHECKED, pallex ? static_cast<UINT>(MF_CHECKED) : 0u);
+        EXPECT_EQ(shown & MF_GRAYED, pallex ? 0u : static_cast<UINT>(MF_GRAYED));
+    }
+    // Disconnected from the Z180 board, the item is the switch again.
+    window->SendMessage(WM_COMMAND, 73);
+    pump();
+    ASSERT_FALSE(tcIsConnected());
+    const UINT shown = itemState();
+    EXPECT_EQ(shown & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(shown & MF_GRAYED, 0u);
 }
 
 // A Z180 board says so in its board information: F5 compiles the Z180 BIOS
