@@ -32,6 +32,10 @@ constexpr int kPaneCapacity[cStatBar::kPaneCount] = {MAX_PATH, 64, 64, 64, 64, 6
 
 // Every pane but the message pane is as wide as its widest sample plus this.
 constexpr int kPanePadding = 16;
+// Where a pane draws its text: from this x on, clipped to the pane's client
+// rectangle inset by this much (inside the sunken frame).
+constexpr int kTextLeft = 8;
+constexpr int kTextInset = 3;
 
 int textWidth(TDC& dc, const char* text)
 {
@@ -114,19 +118,19 @@ void cStatItem::PaintPane(TDC& dc)
     dc.FillRect(TRect(r.right - 3, r.top + 2, r.right - 2, r.bottom - 2), highlight);
     dc.FillRect(TRect(r.left + 2, r.bottom - 3, r.right - 2, r.bottom - 2), highlight);
 
-    TRect inner(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
+    TRect inner(r.left + kTextInset, r.top + kTextInset, r.right - kTextInset, r.bottom - kTextInset);
     dc.SetTextColor(TColor::System(COLOR_BTNTEXT));
     dc.SetBkColor(TColor::System(COLOR_BTNFACE));
     const int length = static_cast<int>(std::strlen(text_.data()));
-    if (8 + dc.GetTextExtent(text_.data(), length).cx <= inner.right) {
-        dc.ExtTextOut(8, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, text_.data(), length);
+    if (kTextLeft + dc.GetTextExtent(text_.data(), length).cx <= inner.right) {
+        dc.ExtTextOut(kTextLeft, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, text_.data(), length);
         return;
     }
     // A text the pane cannot hold (a long project name beside a narrow bar's
     // message pane) ends in an ellipsis, so that what is seen is not taken
     // for the whole text.
-    dc.ExtTextOut(8, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, "", 0);
-    RECT textArea{8, 4, inner.right, inner.bottom};
+    dc.ExtTextOut(kTextLeft, 4, ETO_CLIPPED | ETO_OPAQUE, &inner, "", 0);
+    RECT textArea{kTextLeft, 4, inner.right, inner.bottom};
     ::DrawTextA(dc, text_.data(), length, &textArea, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
@@ -166,6 +170,11 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     char ended[96];
     std::snprintf(ended, sizeof ended, endFormat, -32768);
     messageRoom_ = widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200", ended});
+    // The least it keeps: the notice of a run that ended well, with the
+    // insets the pane draws its text inside (the panes draw with the
+    // screen's font).
+    std::snprintf(ended, sizeof ended, endFormat, 0);
+    leastMessageRoom_ = kTextLeft + screen.GetTextExtent(ended, static_cast<int>(std::strlen(ended))).cx + kTextInset;
     int height = screen.GetTextExtent("A", 1).cy + 10;
 
     width_[Message] = 1;
@@ -189,7 +198,8 @@ void cStatBar::layOut()
     // as long as the bar leaves the message pane room for its texts beside
     // it; on a narrower bar it gives way, down to its name or a few
     // characters of a long one, so that the panes right of it stay on the
-    // bar.
+    // bar; below that where it leaves the message pane the least it keeps,
+    // and no further.
     const int wanted = std::max(sampleProjectWidth_, nameWidth_);
     width_[Project] = wanted;
     if (barWidth_ > 0) {
@@ -197,7 +207,11 @@ void cStatBar::layOut()
         for (int i = Project + 1; i < Message; ++i)
             others += width_[i];
         const int room = barWidth_ - others - messageRoom_;
-        const int least = std::max(std::min(leastProjectWidth_, nameWidth_), kPanePadding);
+        const int leastBesideMessage = barWidth_ - others - leastMessageRoom_;
+        int least = std::min(leastProjectWidth_, nameWidth_);
+        if (leastBesideMessage < least && leastBesideMessage >= kPanePadding)
+            least = leastBesideMessage;
+        least = std::max(least, kPanePadding);
         if (room < wanted)
             width_[Project] = std::max(least, room);
     }

@@ -87,8 +87,10 @@ private:
     int sampleProjectWidth_ = 0;
     int leastProjectWidth_ = 0;
     int nameWidth_ = 0;
-    // What the message pane keeps beside a long name: its widest texts.
+    // What the message pane keeps beside a long name: its widest texts where
+    // the bar has room for them, and at least a run's end notice whole.
     int messageRoom_ = 0;
+    int leastMessageRoom_ = 0;
     int barWidth_ = 0;
     bool enabled_ = false;
     char lineFormat_[40];

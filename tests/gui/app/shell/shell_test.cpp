@@ -29,7 +29,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -301,11 +303,52 @@ TEST_F(ShellTest, LongMessageIsCutTo239AndNarrowBarKeepsTheMessageWidth)
     EXPECT_EQ(gStatusBar->paneWidth(cStatBar::Message), widthBefore);
 }
 
+// Whether the pane shows the text whole: its pixels from the text's left
+// inset to the end of the text's extent, measured and drawn with the pane's
+// own font, are those of the text drawn alone at that inset, and the extent
+// with the frame's inset on the right lies inside the pane.
+::testing::AssertionResult showsWhole(const cStatItem& pane, const std::string& text)
+{
+    constexpr int kLeftInset = 8;    // where the pane starts its text
+    constexpr int kTop = 4;
+    constexpr int kRightInset = 3;   // the sunken frame on the right
+    const TRect r = pane.GetClientRect();
+    HDC paneDc = GetDC(pane.GetHandle());
+    HDC drawn = CreateCompatibleDC(paneDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(paneDc, r.Width(), r.Height());
+    HGDIOBJ oldBitmap = SelectObject(drawn, bitmap);
+    HGDIOBJ oldFont = SelectObject(drawn, GetCurrentObject(paneDc, OBJ_FONT));
+    SIZE extent{};
+    GetTextExtentPoint32A(drawn, text.c_str(), static_cast<int>(text.size()), &extent);
+    RECT all{0, 0, r.Width(), r.Height()};
+    FillRect(drawn, &all, GetSysColorBrush(COLOR_BTNFACE));
+    SetTextColor(drawn, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(drawn, GetSysColor(COLOR_BTNFACE));
+    ExtTextOutA(drawn, kLeftInset, kTop, ETO_OPAQUE, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    const WindowCapture picture(pane.GetHandle());
+    int differing = 0;
+    for (int y = kTop; y < std::min<int>(kTop + extent.cy, r.bottom - 3); ++y)
+        for (int x = kLeftInset; x < std::min<int>(kLeftInset + extent.cx, r.right - kRightInset); ++x)
+            differing += picture.pixel(x, y) != GetPixel(drawn, x, y);
+    SelectObject(drawn, oldFont);
+    SelectObject(drawn, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(drawn);
+    ReleaseDC(pane.GetHandle(), paneDc);
+    const int needs = kLeftInset + extent.cx + kRightInset;
+    if (needs <= r.right && differing == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "'" << text << "' needs " << needs << " pixels, the pane is " << r.right
+                                         << " wide; " << differing << " pixels of the text differ "
+                                         << picture.keepForInspection("message_pane");
+}
+
 // On the main window's widths at 1280, 1024 and 800 pixel wide screens
 // (the first start's and a maximised one), with no project name, a short
 // one and a long one: every pane lies on the bar left to right, and the
 // message pane shows a run's end notice whole where the bar has room for it
-// beside the fixed panes; a name is shown whole where that leaves the room.
+// beside the fixed panes (always at 1024 and 1280 wide); a name is shown
+// whole where that leaves the room.
 TEST_F(ShellTest, ALongProjectNamePushesNoPaneOffTheBarAndTheMessageStaysWhole)
 {
     char ended[80];
@@ -346,14 +389,12 @@ TEST_F(ShellTest, ALongProjectNamePushesNoPaneOffTheBarAndTheMessageStaysWhole)
                         fixed += placed.right - placed.left;
                 }
                 const cStatItem& message = gStatusBar->pane(cStatBar::Message);
-                RECT messageRect{};
-                GetClientRect(message.GetHandle(), &messageRect);
                 const int messageNeeds = 8 + textWidth(message, ended) + 3;
                 // The project pane keeps at least as much as shows eight
                 // characters of a name.
                 const int leastProject = textWidth(gStatusBar->pane(cStatBar::Project), "12345678") + 16;
-                if (fixed + leastProject + messageNeeds <= bar.right - bar.left) {
-                    EXPECT_GE(messageRect.right, messageNeeds) << "the end notice is cut";
+                if (frameWidth >= 1024 || fixed + leastProject + messageNeeds <= bar.right - bar.left) {
+                    EXPECT_TRUE(showsWhole(message, ended)) << "the end notice is cut";
                 }
                 const cStatItem& project = gStatusBar->pane(cStatBar::Project);
                 RECT projectRect{};
@@ -362,6 +403,13 @@ TEST_F(ShellTest, ALongProjectNamePushesNoPaneOffTheBarAndTheMessageStaysWhole)
 
                 if (fixed + projectNeeds + messageNeeds <= bar.right - bar.left) {
                     EXPECT_GE(projectRect.right, projectNeeds) << "the name is cut with room to spare";
+                }
+                // With VIREON_STATUS_BAR_PICTURES naming a folder, a picture
+                // of the bar in each case there, to look at.
+                if (const char* pictures = std::getenv("VIREON_STATUS_BAR_PICTURES"); pictures && *pictures) {
+                    const char* kind = name.empty() ? "none" : name == longName ? "long" : "short";
+                    WindowCapture(gStatusBar->GetHandle(), true)
+                        .save(std::string(pictures) + "\\status_bar_" + std::to_string(frameWidth) + "_" + kind + ".bmp");
                 }
             }
         }
