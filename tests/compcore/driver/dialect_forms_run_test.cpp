@@ -99,21 +99,12 @@ std::vector<uint8_t> bytesOf(const std::string& type, double value)
     return bytes;
 }
 
-struct Case {
-    int row;
-    int cpu;
-    bool ideSettings;
+// One row: every form in one program.
+struct Forms {
+    static std::string rowName(int) { return "forms"; }
+    static std::string rowDescription(int) { return ""; }
 };
-
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << buildDescription(c.cpu, c.ideSettings);
-}
-
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    return "forms" + buildNameSuffix(info.param.cpu, info.param.ideSettings);
-}
+using Case = TableCase<Forms>;
 
 class DialectFormRunTest : public GeneratedProgramTest, public testing::WithParamInterface<Case> {};
 
@@ -135,19 +126,13 @@ TEST_P(DialectFormRunTest, EveryFormGivesWhatCGives)
     folder_.addFile("forms.c", program);
 
     std::vector<std::string> lines;
-    ASSERT_EQ(compileWithBios("forms.c", GetParam().cpu, GetParam().ideSettings, lines), kCompileClean)
-        << (lines.empty() ? "" : lines.front());
-    const std::string bytes = imageOf("forms.c");
-    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(compilesClean("forms.c", GetParam().cpu, GetParam().ideSettings, lines));
     sim::Simulator simulator(simulatorCpu(GetParam().cpu));
-    loadImage(simulator, bytes);
-    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
-    const sim::SimStop stop = simulator.run(kStepLimit);
-    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
-        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
+    ASSERT_TRUE(runsToExit("forms.c", simulator, kRamStart, kRamEnd, kStepLimit));
     EXPECT_EQ(countWrongResults(simulator, kResultArea, expected, "value"), 0) << "of " << expected.size() << " cases";
 }
 
-INSTANTIATE_TEST_SUITE_P(DialectForms, DialectFormRunTest, testing::ValuesIn(allCases<Case>(1)), caseName);
+INSTANTIATE_TEST_SUITE_P(DialectForms, DialectFormRunTest, testing::ValuesIn(allCases<Case>(1)),
+                         tableCaseName<Forms>);
 
 }  // namespace

@@ -62,6 +62,31 @@ std::string GeneratedProgramTest::imageOf(const std::string& program) const
     return fileBytes(folder_.file(program.substr(0, program.rfind('.')) + ".BDL"));
 }
 
+testing::AssertionResult GeneratedProgramTest::compilesClean(const std::string& program, int cpu, bool ideSettings,
+                                                             std::vector<std::string>& lines)
+{
+    const int result = compileWithBios(program, cpu, ideSettings, lines);
+    if (result == kCompileClean)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << program << " compiled to " << result << ", not " << kCompileClean << ": "
+                                       << (lines.empty() ? "" : lines.front());
+}
+
+testing::AssertionResult GeneratedProgramTest::runsToExit(const std::string& program, sim::Simulator& simulator,
+                                                          uint32_t ramStart, uint32_t ramEnd, uint64_t stepLimit) const
+{
+    const std::string bytes = imageOf(program);
+    if (bytes.empty())
+        return testing::AssertionFailure() << program << " has no image";
+    loadImage(simulator, bytes);
+    simulator.load(ramStart, std::vector<uint8_t>(ramEnd - ramStart, 0));
+    const sim::SimStop stop = simulator.run(stepLimit);
+    if (stop.reason == sim::StopReason::Exit)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc
+                                       << " value " << stop.value;
+}
+
 sim::Cpu simulatorCpu(int cpu)
 {
     return cpu == kZ180Cpu ? sim::Cpu::Z180 : sim::Cpu::Kx5;

@@ -10,6 +10,7 @@
 #include "compcore/base/target_cpu.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,30 @@ std::string buildDescription(int cpu, bool ideSettings);
 // How a case is built, for its name: "_z180" or "_kx5", then "_old" for the
 // compiler's start values.
 std::string buildNameSuffix(int cpu, bool ideSettings);
+
+// A row of a case table built for one CPU with one set of settings. Table
+// names and describes its rows (static rowName(int) and rowDescription(int));
+// being part of the type, it keeps the cases of two tables apart.
+template <class Table>
+struct TableCase {
+    int row;
+    int cpu;
+    bool ideSettings;
+};
+
+// The case for failure reports: its row's description, then how it is built.
+template <class Table>
+void PrintTo(const TableCase<Table>& c, std::ostream* out)
+{
+    *out << Table::rowDescription(c.row) << buildDescription(c.cpu, c.ideSettings);
+}
+
+// The case's test name: its row's name, then how it is built.
+template <class Table>
+std::string tableCaseName(const testing::TestParamInfo<TableCase<Table>>& info)
+{
+    return Table::rowName(info.param.row) + buildNameSuffix(info.param.cpu, info.param.ideSettings);
+}
 // A C type's name as a part of a test name (spaces made underscores).
 std::string typeNamePart(std::string name);
 
@@ -56,6 +81,15 @@ protected:
     int compileWithBios(const std::string& program, int cpu, bool ideSettings, std::vector<std::string>& lines);
     // The program's download image ("<name>.BDL"), empty when there is none.
     std::string imageOf(const std::string& program) const;
+    // compileWithBios, which must compile clean: else the failure names the
+    // result and the first message.
+    testing::AssertionResult compilesClean(const std::string& program, int cpu, bool ideSettings,
+                                           std::vector<std::string>& lines);
+    // Loads the program's image into the simulator, zeroes the RAM from
+    // ramStart to ramEnd and runs at most stepLimit steps; success when there
+    // is an image and the program exited.
+    testing::AssertionResult runsToExit(const std::string& program, sim::Simulator& simulator, uint32_t ramStart,
+                                        uint32_t ramEnd, uint64_t stepLimit) const;
 };
 
 sim::Cpu simulatorCpu(int cpu);

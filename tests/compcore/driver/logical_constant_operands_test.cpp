@@ -165,50 +165,35 @@ private:
     uint16_t offset_ = 0;
 };
 
-struct Case {
-    int use;
-    int cpu;
-    bool ideSettings;
+// A row is a use of the operators' result.
+struct Uses {
+    static std::string rowName(int use) { return kUses[use].name; }
+    static std::string rowDescription(int use) { return kUses[use].name; }
 };
-
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << kUses[c.use].name << buildDescription(c.cpu, c.ideSettings);
-}
-
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    return kUses[info.param.use].name + buildNameSuffix(info.param.cpu, info.param.ideSettings);
-}
+using Case = TableCase<Uses>;
 
 class LogicalConstantOperandTest : public GeneratedProgramTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(LogicalConstantOperandTest, EveryCaseGivesWhatCGives)
 {
-    ProgramBuilder builder(kUses[GetParam().use]);
+    ProgramBuilder builder(kUses[GetParam().row]);
     for (size_t i = 0; i < std::size(kOperands); ++i)
         builder.addOperand(static_cast<int>(i));
     ASSERT_TRUE(builder.fitsResultArea()) << "the results outgrow the result area";
     folder_.addFile("logical.c", builder.program());
 
     std::vector<std::string> lines;
-    ASSERT_EQ(compileWithBios("logical.c", GetParam().cpu, GetParam().ideSettings, lines), kCompileClean)
-        << (lines.empty() ? "" : lines.front());
+    ASSERT_TRUE(compilesClean("logical.c", GetParam().cpu, GetParam().ideSettings, lines));
 
-    const std::string bytes = imageOf("logical.c");
-    ASSERT_FALSE(bytes.empty());
     sim::Simulator simulator(simulatorCpu(GetParam().cpu));
-    loadImage(simulator, bytes);
-    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
-    const sim::SimStop stop = simulator.run(kStepLimit);
-    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
-        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
+    ASSERT_TRUE(runsToExit("logical.c", simulator, kRamStart, kRamEnd, kStepLimit));
 
     const int wrong = countWrongResults(simulator, kResultArea, builder.expected(), "value, calls and gk");
     EXPECT_EQ(wrong, 0) << "of " << builder.expected().size() << " cases";
 }
 
 INSTANTIATE_TEST_SUITE_P(LogicalConstants, LogicalConstantOperandTest,
-                         testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kUses)))), caseName);
+                         testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kUses)))),
+                         tableCaseName<Uses>);
 
 }  // namespace

@@ -32,21 +32,12 @@ int partCount()
     return static_cast<int>((cases + difftest::kMatrixProgramCases - 1) / difftest::kMatrixProgramCases);
 }
 
-struct Case {
-    int part;
-    int cpu;
-    bool ideSettings;
+// A row is a part of the spread, one program.
+struct Parts {
+    static std::string rowName(int part) { return "part" + std::to_string(part); }
+    static std::string rowDescription(int part) { return "part " + std::to_string(part); }
 };
-
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << "part " << c.part << buildDescription(c.cpu, c.ideSettings);
-}
-
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    return "part" + std::to_string(info.param.part) + buildNameSuffix(info.param.cpu, info.param.ideSettings);
-}
+using Case = TableCase<Parts>;
 
 std::vector<ExpectedBytes> expectedBytes(const difftest::Expectation& expectation)
 {
@@ -65,29 +56,23 @@ class OperandMatrixTest : public GeneratedProgramTest, public testing::WithParam
 TEST_P(OperandMatrixTest, EveryCaseGivesWhatCGives)
 {
     const std::vector<difftest::MatrixCase> spread = difftest::spreadMatrix();
-    const size_t from = static_cast<size_t>(GetParam().part) * difftest::kMatrixProgramCases;
+    const size_t from = static_cast<size_t>(GetParam().row) * difftest::kMatrixProgramCases;
     const size_t to = std::min(spread.size(), from + difftest::kMatrixProgramCases);
     const difftest::MatrixProgram program =
         difftest::matrixProgram(std::vector<difftest::MatrixCase>(spread.begin() + from, spread.begin() + to));
     folder_.addFile("matrix.c", program.text);
 
     std::vector<std::string> lines;
-    ASSERT_EQ(compileWithBios("matrix.c", GetParam().cpu, GetParam().ideSettings, lines), kCompileClean)
-        << (lines.empty() ? "" : lines.front());
-    const std::string bytes = imageOf("matrix.c");
-    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(compilesClean("matrix.c", GetParam().cpu, GetParam().ideSettings, lines));
     sim::Simulator simulator(simulatorCpu(GetParam().cpu));
-    loadImage(simulator, bytes);
-    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
-    const sim::SimStop stop = simulator.run(kStepLimit);
-    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
-        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
+    ASSERT_TRUE(runsToExit("matrix.c", simulator, kRamStart, kRamEnd, kStepLimit));
 
     const std::vector<ExpectedBytes> expected = expectedBytes(program.expectation);
     const int wrong = countWrongResults(simulator, kResultArea, expected, "value");
     EXPECT_EQ(wrong, 0) << "of " << expected.size() << " values of " << program.cases << " cases";
 }
 
-INSTANTIATE_TEST_SUITE_P(OperandMatrix, OperandMatrixTest, testing::ValuesIn(allCases<Case>(partCount())), caseName);
+INSTANTIATE_TEST_SUITE_P(OperandMatrix, OperandMatrixTest, testing::ValuesIn(allCases<Case>(partCount())),
+                         tableCaseName<Parts>);
 
 }  // namespace

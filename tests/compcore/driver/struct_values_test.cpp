@@ -198,26 +198,25 @@ public:
             std::snprintf(line, sizeof line, "    *(struct S *)0x%04X = %s;\n", place, object.c_str());
             body += line;
         };
+        // The value assigned by the statement start, then the object it lands
+        // in stored whole.
+        auto assignAndStore = [&](const std::string& assignment, const std::string& object) {
+            body += assignment + e + ";\n";
+            storeWhole(object, at);
+            expected.bytes = value;
+        };
         switch (use_) {
         case Use::Variable:
-            body += "    rv = " + e + ";\n";
-            storeWhole("rv", at);
-            expected.bytes = value;
+            assignAndStore("    rv = ", "rv");
             break;
         case Use::Pointer:
-            body += "    dp = &rd;\n    *dp = " + e + ";\n";
-            storeWhole("rd", at);
-            expected.bytes = value;
+            assignAndStore("    dp = &rd;\n    *dp = ", "rd");
             break;
         case Use::Element:
-            body += "    da[k] = " + e + ";\n";
-            storeWhole("da[2]", at);
-            expected.bytes = value;
+            assignAndStore("    da[k] = ", "da[2]");
             break;
         case Use::Member:
-            body += "    dw.in = " + e + ";\n";
-            storeWhole("dw.in", at);
-            expected.bytes = value;
+            assignAndStore("    dw.in = ", "dw.in");
             break;
         case Use::FirstArgument:
             body += "    take1(" + e + ", 0x5A);\n";
@@ -320,50 +319,39 @@ private:
     uint16_t offset_ = 0;
 };
 
-struct Case {
-    int row;   // layout * uses + use
-    int cpu;
-    bool ideSettings;
+// A row is a layout and a use: layout * uses + use.
+const Layout& layoutOf(int row) { return kLayouts[row / std::size(kUses)]; }
+const UseRow& useOf(int row) { return kUses[row % std::size(kUses)]; }
+
+struct LayoutUses {
+    static std::string rowName(int row)
+    {
+        return "size" + std::to_string(layoutOf(row).size) + "_" + useOf(row).name;
+    }
+    static std::string rowDescription(int row)
+    {
+        return std::to_string(layoutOf(row).size) + "-byte structure " + useOf(row).name;
+    }
 };
-
-const Layout& layoutOf(const Case& c) { return kLayouts[c.row / std::size(kUses)]; }
-const UseRow& useOf(const Case& c) { return kUses[c.row % std::size(kUses)]; }
-
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << layoutOf(c).size << "-byte structure " << useOf(c).name << buildDescription(c.cpu, c.ideSettings);
-}
-
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    return "size" + std::to_string(layoutOf(info.param).size) + "_" + useOf(info.param).name +
-           buildNameSuffix(info.param.cpu, info.param.ideSettings);
-}
+using Case = TableCase<LayoutUses>;
 
 class StructValueTest : public GeneratedProgramTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(StructValueTest, EveryProducerGivesWhatCGives)
 {
-    ProgramBuilder builder(layoutOf(GetParam()), useOf(GetParam()).use);
+    ProgramBuilder builder(layoutOf(GetParam().row), useOf(GetParam().row).use);
     for (size_t i = 0; i < std::size(kProducers); ++i)
         builder.addCase(static_cast<int>(i));
     ASSERT_TRUE(builder.fitsResultArea()) << "the results outgrow the result area";
     folder_.addFile("structs.c", builder.program());
 
     std::vector<std::string> lines;
-    ASSERT_EQ(compileWithBios("structs.c", GetParam().cpu, GetParam().ideSettings, lines), kCompileClean)
-        << (lines.empty() ? "" : lines.front());
+    ASSERT_TRUE(compilesClean("structs.c", GetParam().cpu, GetParam().ideSettings, lines));
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("warning"), std::string::npos) << line;
 
-    const std::string bytes = imageOf("structs.c");
-    ASSERT_FALSE(bytes.empty());
     sim::Simulator simulator(simulatorCpu(GetParam().cpu));
-    loadImage(simulator, bytes);
-    simulator.load(kRamStart, std::vector<uint8_t>(kRamEnd - kRamStart, 0));
-    const sim::SimStop stop = simulator.run(kStepLimit);
-    ASSERT_EQ(stop.reason, sim::StopReason::Exit)
-        << sim::stopReasonName(stop.reason) << " at " << std::hex << stop.pc << " value " << stop.value;
+    ASSERT_TRUE(runsToExit("structs.c", simulator, kRamStart, kRamEnd, kStepLimit));
 
     const int wrong = countWrongResults(simulator, kResultArea, builder.expected(), "structure bytes");
     EXPECT_EQ(wrong, 0) << "of " << builder.expected().size() << " cases";
@@ -371,7 +359,7 @@ TEST_P(StructValueTest, EveryProducerGivesWhatCGives)
 
 INSTANTIATE_TEST_SUITE_P(StructValues, StructValueTest,
                          testing::ValuesIn(allCases<Case>(static_cast<int>(std::size(kLayouts) * std::size(kUses)))),
-                         caseName);
+                         tableCaseName<LayoutUses>);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "platform/services/resource_strings.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 
+#include <cstring>
 #include <sstream>
 
 const char kDebugProgram[] = R"(/* The debugger's test program. */
@@ -265,4 +266,37 @@ std::uint32_t BoardDebugTest::statementStart(const std::string& text) const
 std::uint32_t BoardDebugTest::physicalBefore(const std::string& text) const
 {
     return addr24Physical(program->statement(text)) - 1;
+}
+
+RECT screenClientRect(HWND window)
+{
+    RECT rect{};
+    GetClientRect(window, &rect);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string describe(const RECT& r)
+{
+    std::ostringstream out;
+    out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+    return out.str();
+}
+
+int lastWrittenLine(cTextDisplay& view)
+{
+    int last = -1;
+    for (int line = 0; line < view.lineCount(); ++line) {
+        const char* text = view.lockLine(line);
+        if (text && std::strspn(text, " ") != std::strlen(text))
+            last = line;
+        view.unlockLine(line);
+    }
+    return last;
 }

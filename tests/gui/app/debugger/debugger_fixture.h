@@ -96,3 +96,12 @@ protected:
 // Adds the span of one statement to the breakpoint table: from (line,
 // column) to the end of that line, at the address.
 void addStatementSpan(const QnString& file, std::uint16_t line, std::uint8_t column, ADDR24 address);
+
+// A window's client area in screen coordinates.
+RECT screenClientRect(HWND window);
+// Whether inner lies wholly within outer.
+bool inside(const RECT& inner, const RECT& outer);
+// A rectangle as "(left,top)-(right,bottom)", for failure reports.
+std::string describe(const RECT& r);
+// The last line of the view that holds more than blanks; -1 when none does.
+int lastWrittenLine(cTextDisplay& view);

@@ -43,20 +43,6 @@ std::string longSource()
     return text.str();
 }
 
-RECT screenClientRect(HWND window)
-{
-    RECT rect{};
-    GetClientRect(window, &rect);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-bool inside(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 // Whether a visible window above the frame (a child of the MDI client) lies
 // over the rectangle.
 bool coveredAbove(HWND frame, const RECT& rect)
@@ -69,13 +55,6 @@ bool coveredAbove(HWND frame, const RECT& rect)
             return true;
     }
     return false;
-}
-
-std::string describe(const RECT& r)
-{
-    std::ostringstream out;
-    out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-    return out.str();
 }
 
 class ExecutionViewTest : public DebuggerTest {
@@ -190,13 +169,7 @@ protected:
         cTextStdio* stdio = window_->openStdioWindow(0);
         if (!stdio)
             return testing::AssertionFailure() << "no stdio window";
-        int last = -1;
-        for (int line = 0; line < stdio->lineCount(); ++line) {
-            const char* text = stdio->lockLine(line);
-            if (text && std::strspn(text, " ") != std::strlen(text))
-                last = line;
-            stdio->unlockLine(line);
-        }
+        const int last = lastWrittenLine(*stdio);
         if (last < 0)
             return testing::AssertionFailure() << "no output";
         if (last + 1 < stdio->top() || last + 1 >= stdio->bottom() - 1)

@@ -709,26 +709,6 @@ TEST_F(WatchTest, OkWithATextThatDoesNotCompileStillShowsTheGoodWatches)
 
 // ---- The watches, the output and the status bar on smaller screens
 
-RECT clientOnScreen(HWND window)
-{
-    RECT rect{};
-    GetClientRect(window, &rect);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-bool inside(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-std::string describe(const RECT& r)
-{
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
-}
-
 // Why a rectangle (screen coordinates) of what a text window shows is not
 // seen, or nothing when it is: beyond the window's client area, beyond the
 // main window's MDI area, or under a window above the window's frame.
@@ -737,10 +717,10 @@ std::string hindrance(HWND frame, cTextDisplay& view, HWND mdiClient, const RECT
     if (!IsWindowVisible(frame) || IsIconic(frame))
         return "the window is not shown";
     std::string why;
-    if (!inside(shown, clientOnScreen(view.GetHandle())))
-        why += "beyond its window's client area " + describe(clientOnScreen(view.GetHandle())) + "; ";
-    if (!inside(shown, clientOnScreen(mdiClient)))
-        why += "beyond the main window's area " + describe(clientOnScreen(mdiClient)) + "; ";
+    if (!inside(shown, screenClientRect(view.GetHandle())))
+        why += "beyond its window's client area " + describe(screenClientRect(view.GetHandle())) + "; ";
+    if (!inside(shown, screenClientRect(mdiClient)))
+        why += "beyond the main window's area " + describe(screenClientRect(mdiClient)) + "; ";
     for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
         RECT placed{};
         RECT overlap{};
@@ -826,25 +806,19 @@ protected:
         cTextDisplay* stdio = stdioFrame ? stdioFrame->textClient() : nullptr;
         if (!stdio)
             return why + "no stdio window";
-        int last = -1;
-        for (int line = 0; line < stdio->lineCount(); ++line) {
-            const char* text = stdio->lockLine(line);
-            if (text && std::strspn(text, " ") != std::strlen(text))
-                last = line;
-            stdio->unlockLine(line);
-        }
+        const int last = lastWrittenLine(*stdio);
         const RECT row = textRect(*stdio, last, 0, 16);
         if (const std::string h = hindrance(stdioFrame->GetHandle(), *stdio, window_->GetHandle(), row); !h.empty())
             why += "the latest output at " + describe(row) + ": " + h;
         if (!messageFits)
             return why;
         const cStatItem& message = gStatusBar->pane(cStatBar::Message);
-        RECT pane = clientOnScreen(message.GetHandle());
+        RECT pane = screenClientRect(message.GetHandle());
         HDC dc = GetDC(message.GetHandle());
         SIZE extent{};
         GetTextExtentPoint32A(dc, message.text(), static_cast<int>(std::strlen(message.text())), &extent);
         ReleaseDC(message.GetHandle(), dc);
-        if (!inside(pane, clientOnScreen(gStatusBar->GetHandle())) || 8 + extent.cx + 3 > pane.right - pane.left)
+        if (!inside(pane, screenClientRect(gStatusBar->GetHandle())) || 8 + extent.cx + 3 > pane.right - pane.left)
             why += std::string("the status message '") + message.text() + "' cut at " + describe(pane);
         return why;
     }
