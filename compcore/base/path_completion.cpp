@@ -167,3 +167,12 @@ int statWithFallback(char* pathOut, const char* referencePath, const char* name,
     completePath(pathOut, referencePath, defaultExtension, flags | kPathAgainstReference);
     return fileExists(pathOut) ? 0 : -1;
 }
+
+const char* fileNamePart(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    return name;
+}

@@ -32,3 +32,7 @@ FILE* openWithFallback(const char* name, const char* referencePath, const char* 
 // holds the last completed path.
 int statWithFallback(char* pathOut, const char* referencePath, const char* name,
                      const char* defaultExtension, int flags);
+
+// The file name and extension of a path (after its last backslash, slash or
+// colon: drive and folders dropped).
+const char* fileNamePart(const char* path);

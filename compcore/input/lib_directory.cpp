@@ -118,15 +118,6 @@ bool toLibraryFile(char* path)
     return true;
 }
 
-const char* fileNamePart(const char* path)
-{
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    return name;
-}
-
 bool isRelativeName(const char* name)
 {
     const bool drive = name[0] != 0 && name[1] == ':';

@@ -2,6 +2,7 @@
 #include "compcore/input/line_supplier.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/base/version.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/block_matching.h"
@@ -104,16 +105,6 @@ void bindBodySource(uint16_t state)
     gInputState = state;
     gBodyThread->setMaster(gModuleMaster);
     gBodyThread->restart();
-}
-
-// The file name and extension of a path (drive and folders dropped).
-const char* fileNamePart(const char* path)
-{
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    return name;
 }
 
 QLibEntry* libraryOfName(const char* name)
