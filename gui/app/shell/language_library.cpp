@@ -1,6 +1,7 @@
 // The language resource library rule of start-up.
 #include "gui/app/shell/language_library.h"
 
+#include "compcore/base/path_completion.h"
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 
@@ -15,16 +16,6 @@ namespace {
 void showStartupBox(const char* text)
 {
     showModalBox(GetActiveWindow(), text, nullptr, MB_OK);
-}
-
-// The name and extension of a path (after its last backslash, slash or colon).
-const char* fileNamePart(const char* path)
-{
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    return name;
 }
 
 void copyPath(char* target, const char* text)
