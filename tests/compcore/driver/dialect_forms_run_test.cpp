@@ -52,8 +52,15 @@ const S cs[2] = {{1, 2}, {3, 4}};
 const S rs[2] = {{41, 0}, {44, 0}};
 const S cso = {5, 6};
 
+// The directives are written with blanks and tabs after the '#', with a
+// null directive among them, as C reads them.
 const char kHead[] =
-    "#define AT(type, address) (*(volatile type *)(address))\n"
+    "# define AT(type, address) (*(volatile type *)(address))\n"
+    "#\tclass auto\n"
+    "#\n"
+    "# ifndef AT\n"
+    "#  error \"AT is defined\"\n"
+    "# endif\n"
     "const char src[3] = {1, 200, 3};\n"
     "const int cint = -5;\n"
     "const long ltab[3] = {100000L, -70000L, 3L};\n"
@@ -76,7 +83,8 @@ const char kHead[] =
     "int main()\n{\n    k = 1;\n    z = 0;\n"
     "    buf[0] = 'x';\n    buf[1] = 'y';\n    rp = buf;\n"
     "    itab[0] = 12;\n    itab[2] = 33;\n    rlt[1] = -5L;\n"
-    "    rs[0].a = 41;\n    rs[1].a = 44;\n";
+    "    rs[0].a = 41;\n    rs[1].a = 44;\n"
+    "# asm\n    nop\n#\tendasm\n";
 
 // A case: the expression, the C type it is stored as and its value in C.
 struct Form {
