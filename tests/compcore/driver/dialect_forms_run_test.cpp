@@ -209,10 +209,12 @@ INSTANTIATE_TEST_SUITE_P(DialectForms, DialectFormRunTest, testing::ValuesIn(all
                          tableCaseName<Forms>);
 
 // "signed" alone and before a type word, at file scope, as a member, a
-// parameter, a function's type, a body's first and later declarations and
-// in casts.
+// parameter, a function's type, a body's first and later declarations,
+// after a storage word, in a typedef, in casts and in sizeof.
 const char kSignedProgram[] = R"(signed g;
 signed int gi;
+typedef signed s16;
+static signed sg;
 struct T { signed m; signed char c; signed long w; };
 signed twice(signed v);
 signed twice(signed v)
@@ -226,8 +228,14 @@ int main()
     signed char c;
     signed long l;
     struct T t;
+    static signed xs;
+    register signed r;
+    s16 ys;
     int after;
     x = -3;
+    r = sizeof(signed) + sizeof(signed char);
+    ys = r;
+    xs = ys;
     y = -4;
     c = 200;
     l = -70000L;
