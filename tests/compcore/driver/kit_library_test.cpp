@@ -694,23 +694,28 @@ int main()
 std::string cpuName(const testing::TestParamInfo<int>& info) { return info.param == kZ180Cpu ? "z180" : "kx5"; }
 
 // The names a program is likeliest to define as macros: every one-letter
-// name and the commonest short names. The library's own names (locals,
-// parameters, helpers) are reserved ones, so none of these reaches it.
-// Left out: the names of the registers and conditions that the run-time
-// routines' assembly is written with (a b c d e h l z), which a macro of
-// the program would rewrite there. The program writes its long constants
-// without a suffix letter: a number that does not start with 0 is no whole
-// token to the macro reader, so a macro named L would rewrite the L of
-// 70000L in the program's own text.
+// name and the commonest short names, and the names the run-time routines'
+// assembly is written with (registers, register pairs, conditions,
+// mnemonics). The library's own names (locals, parameters, helpers) are
+// reserved ones, so none of these reaches it; each run-time module withdraws
+// the program's macros of the assembly words it uses before its assembly.
+// The program writes its long constants without a suffix letter: a number
+// that does not start with 0 is no whole token to the macro reader, so a
+// macro named L would rewrite the L of 70000L in the program's own text.
 std::string programMacros()
 {
-    const std::string registerNames = "abcdehlz";
     std::vector<std::string> names;
     for (char letter = 'a'; letter <= 'z'; ++letter) {
-        if (registerNames.find(letter) == std::string::npos)
-            names.push_back(std::string(1, letter));
+        names.push_back(std::string(1, letter));
         names.push_back(std::string(1, static_cast<char>(letter - 'a' + 'A')));
     }
+    for (const char* name : {"hl", "de", "bc", "ix", "iy", "sp", "af", "ip", "xpc", "iir", "eir", "nz", "nc", "po",
+                             "pe", "lz", "lo", "HL", "DE", "BC", "IX", "IY", "SP", "AF", "NZ", "NC", "PO", "PE",
+                             "ld", "ldir", "lddr", "push", "pop", "inc", "dec", "add", "adc", "sub", "sbc", "and",
+                             "or", "xor", "cp", "cpl", "jp", "jr", "djnz", "call", "ret", "reti", "ex", "exx",
+                             "bit", "res", "set", "rl", "rr", "rla", "rrca", "sla", "sra", "srl", "in0", "out0",
+                             "di", "ei", "ipset", "ioi", "ioe", "lret", "db", "dw"})
+        names.push_back(name);
     for (const char* name : {"len", "buf", "ch", "str", "val", "tmp", "count", "size", "index",
                              "flag", "data", "result", "value", "ptr", "src", "dst", "num", "text", "line", "key",
                              "sum", "total", "max", "min", "pos", "out", "in", "msg", "name", "base", "width",
