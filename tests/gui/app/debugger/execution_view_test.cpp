@@ -14,6 +14,7 @@
 #include "gui/textstore/watch_format.h"
 #include "gui/textwin/text_position.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/gui/app/debugger/window_layout_checks.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/window_capture.h"
 #include "tests/support/temp_folder.h"
@@ -474,38 +475,83 @@ TEST_F(ExecutionViewTest, AFileOpenInTwoWindowsMovesItsStopMarkInBoth)
 
 namespace {
 
-// Window > Cascade and the two Tile commands arrange the editors and leave
-// the debug windows where they stand: at every stop after them the stopped
-// line, the output and the watches are seen.
-TEST_F(ExecutionViewTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInView)
+// Window > Cascade and the two Tile commands arrange the editors over the
+// part of the main window the debug windows leave them, and leave the debug
+// windows where they stand: at every stop after them the stopped line, the
+// output and the watches are seen. A maximised editor is restored first; a
+// minimised one stays an icon.
+class ArrangementTest : public ExecutionViewTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ArrangementTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInView)
 {
-    screen(1024, 768);
-    openDebugEditor();
-    cEditFrame* second = openEditor(path);
-    watchAndOutput("hello 0\r\n");
-    const RECT watch = windowRect(window_->debugFrame(kWatchWindow));
-    const RECT stdio = windowRect(window_->debugFrame(kStdioWindow));
-    const struct {
-        const char* name;
-        unsigned command;
-    } arrangements[] = {{"cascade", 24361}, {"tile horizontally", 99}, {"tile vertically", 100}};
-    for (const auto& arrangement : arrangements) {
-        SCOPED_TRACE(arrangement.name);
-        ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
+    {
+        const int width = GetParam();
+        screen(width, width == 1024 ? 768 : 1024);
+        openDebugEditor();
+        cEditFrame* first = frame;
+        cEditFrame* second = openEditor(path);
+        cEditFrame* third = openEditor(path);
+        cEditFrame* icon = openEditor(path);
+        ::SendMessageA(icon->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        watchAndOutput("hello 0\r\n");
+        window_->openRegisterWindow(kCreateWindow);
         pump();
-        EXPECT_TRUE(sameRect(windowRect(window_->debugFrame(kWatchWindow)), watch));
-        EXPECT_TRUE(sameRect(windowRect(window_->debugFrame(kStdioWindow)), stdio));
-        for (int line : {20, 60, 61}) {
-            SCOPED_TRACE("stop at line " + std::to_string(line));
-            stopAt(line);
-            frame = cEditFrame::findByFileName(path.c_str());
-            view = frame->editor();
-            EXPECT_TRUE(allSeen());
+        std::vector<HWND> debugWindows;
+        std::vector<RECT> debugPlaces;
+        for (DebugWindow which : {kWatchWindow, kStdioWindow, kRegisterWindow}) {
+            debugWindows.push_back(window_->debugFrame(which)->GetHandle());
+            debugPlaces.push_back(windowRect(window_->debugFrame(which)));
         }
+        const std::vector<HWND> editors{first->GetHandle(), second->GetHandle(), third->GetHandle()};
+        const struct {
+            const char* name;
+            unsigned command;
+            bool maximisedBefore;
+        } arrangements[] = {{"cascade", 24361, false},         {"tile horizontally", 99, false},
+                            {"tile vertically", 100, false},   {"cascade over a maximised editor", 24361, true},
+                            {"tile over a maximised editor", 100, true}};
+        for (const auto& arrangement : arrangements) {
+            SCOPED_TRACE(std::to_string(width) + " " + arrangement.name);
+            if (arrangement.maximisedBefore) {
+                ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(second->GetHandle()), 0);
+                pump();
+                ASSERT_TRUE(second->IsZoomed());
+            }
+            ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
+            pump();
+            if (arrangement.command == 24361)
+                EXPECT_TRUE(editorsCascaded(window_->GetHandle(), editors));
+            else
+                EXPECT_TRUE(editorsTiled(window_->GetHandle(), editors, arrangement.command == 99));
+            EXPECT_TRUE(icon->IsIconic()) << "the minimised editor was arranged";
+            for (size_t index = 0; index < debugWindows.size(); ++index) {
+                RECT now{};
+                GetWindowRect(debugWindows[index], &now);
+                EXPECT_TRUE(sameRect(now, debugPlaces[index])) << "debug window " << index << " moved";
+            }
+            for (int line : {60, 61}) {
+                SCOPED_TRACE("stop at line " + std::to_string(line));
+                stopAt(line);
+                frame = cEditFrame::findByFileName(path.c_str());
+                view = frame->editor();
+                EXPECT_TRUE(allSeen());
+            }
+        }
+        for (cEditFrame* editor : {first, second, third, icon}) {
+            editor->Destroy();
+            delete editor;
+        }
+        frame = nullptr;
+        for (HWND debug : debugWindows)
+            if (IsWindow(debug))
+                ::SendMessageA(debug, WM_CLOSE, 0, 0);
+        pump();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            window_->placement(static_cast<DebugWindow>(which)).init(0);
     }
-    second->Destroy();
-    delete second;
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, ArrangementTest, testing::Values(1024, 1280));
 
 } // namespace
 
