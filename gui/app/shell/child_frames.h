@@ -137,6 +137,9 @@ public:
     cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record, const DebugFrameKind& kind);
     // Clears the record's open flag: the window is no longer open.
     ~cDebugFrame() override;
+    // A debug window activated over a maximised editor keeps its place and
+    // size, the editor staying maximised below it.
+    bool KeepsPlaceWhenActivated() const override { return true; }
     void SetupWindow() override;
     // The window going clears the record's open flag and gives the record
     // up: the object may go later, when a newer window of the kind has

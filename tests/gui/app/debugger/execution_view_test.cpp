@@ -555,6 +555,98 @@ INSTANTIATE_TEST_SUITE_P(Screens, ArrangementTest, testing::Values(1024, 1280));
 
 } // namespace
 
+namespace {
+
+// A left click as the user makes it, through the system's input queue (the
+// window under the point is activated as a click activates it).
+void clickAt(POINT screenPoint)
+{
+    SetCursorPos(screenPoint.x, screenPoint.y);
+    INPUT clicks[2]{};
+    for (INPUT& click : clicks) {
+        click.type = INPUT_MOUSE;
+        click.mi.dx = 0;
+        click.mi.dy = 0;
+    }
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
+POINT middleOf(const RECT& r)
+{
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Above a maximised editor at a stop, a debug window activated by a click,
+// by its menu command or by Ctrl+F6 keeps its place and size, the editor
+// stays maximised below it, and no other window moves; so too when a new
+// editor opens.
+TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPlace)
+{
+    screen(1024, 768);
+    openDebugEditor();
+    watchAndOutput("hello 0\r\n");
+    ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    pump();
+    stopAt(8);
+    cFrame* stdio = window_->debugFrame(kStdioWindow);
+    cFrame* watch = window_->debugFrame(kWatchWindow);
+    ASSERT_TRUE(stdio && watch);
+    const RECT stdioPlace = windowRect(stdio);
+    const RECT watchPlace = windowRect(watch);
+    const auto unchanged = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace)) << describe(windowRect(stdio));
+        EXPECT_TRUE(sameRect(windowRect(watch), watchPlace)) << describe(windowRect(watch));
+        EXPECT_FALSE(stdio->IsZoomed());
+        EXPECT_FALSE(watch->IsZoomed());
+        EXPECT_TRUE(frame->IsZoomed()) << "the editor was restored";
+    };
+    const auto above = [&](cFrame* debug) {
+        for (HWND up = GetWindow(frame->GetHandle(), GW_HWNDPREV); up; up = GetWindow(up, GW_HWNDPREV))
+            if (up == debug->GetHandle())
+                return true;
+        return false;
+    };
+    for (cFrame* clicked : {stdio, watch, stdio}) {
+        SCOPED_TRACE(clicked == stdio ? "a click into the stdio window" : "a click into the watch window");
+        clickAt(middleOf(screenClientRect(clicked->textClient()->GetHandle())));
+        pump();
+        unchanged("after the click");
+        EXPECT_EQ(window_->GetActiveMDIChild(), clicked) << "the clicked window is not the active one";
+        EXPECT_TRUE(above(clicked));
+    }
+    ::SendMessageA(window_->GetHandle(), WM_COMMAND, 104, 0);
+    pump();
+    unchanged("the watch window's command");
+    EXPECT_EQ(window_->GetActiveMDIChild(), watch);
+    // Ctrl+F6 from the watch window goes on to the next window.
+    ::SendMessageA(watch->GetHandle(), WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
+    pump();
+    EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace));
+    EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
+    EXPECT_FALSE(stdio->IsZoomed());
+    EXPECT_FALSE(watch->IsZoomed());
+    // A new editor, opened as File > Open opens it, comes up as the
+    // maximised one; the debug windows keep their places.
+    folder.addFile("new.c", "int f()\r\n{\r\n    return 1;\r\n}\r\n");
+    window_->openFile(folder.file("new.c").c_str(), 1);
+    pump();
+    cEditFrame* second = cEditFrame::findByFileName(folder.file("new.c").c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->IsZoomed());
+    EXPECT_FALSE(frame->IsZoomed()) << "two editors maximised";
+    EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace));
+    EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
+    EXPECT_FALSE(stdio->IsZoomed());
+    EXPECT_FALSE(watch->IsZoomed());
+    second->Destroy();
+    delete second;
+}
+
+} // namespace
+
 // ---- The in-view matrix: every kind of screen, layout, set of windows,
 // stop place and stop, judged by the windows' rectangles and stacking order.
 
