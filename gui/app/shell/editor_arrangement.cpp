@@ -99,8 +99,8 @@ RECT areaLeftToEditors(const RECT& client, const std::vector<RECT>& kept)
                                      [&](const RECT& k) { return overlaps(k, candidate); }))
                         best = candidate;
                 }
-    const bool useful = 3 * (best.right - best.left) >= client.right - client.left &&
-                        3 * (best.bottom - best.top) >= client.bottom - client.top;
+    const bool useful = 8 * (best.right - best.left) >= client.right - client.left &&
+                        8 * (best.bottom - best.top) >= client.bottom - client.top;
     return useful ? best : client;
 }
 

@@ -12,9 +12,10 @@ enum class Arrangement { kCascade, kTileHorizontally, kTileVertically };
 
 // The largest rectangle of the client area (client coordinates) that none of
 // the kept rectangles (the debug windows and minimised editors, in the same
-// coordinates) overlaps. When that leaves less than a third of the client's
-// width or height, the whole client: the editors are then arranged under
-// the other windows rather than crammed into a strip.
+// coordinates) overlaps: the editors lie beside the debug windows, wholly
+// seen, however narrow the part they leave. Only when that leaves less than
+// an eighth of the client's width or height (no room for a caption and a
+// few rows) the whole client: the editors then lie under the other windows.
 RECT areaLeftToEditors(const RECT& client, const std::vector<RECT>& kept);
 
 // The places of `count` editors over the area, in the order in which they

@@ -647,6 +647,69 @@ TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPla
 
 } // namespace
 
+namespace {
+
+// Every debug window open, on a first start and after a session: no window
+// reaches past the main window, every caption can be grabbed, and at a stop
+// the line, the newest output and the watches are seen.
+class EveryDebugWindowTest : public ExecutionViewTest, public testing::WithParamInterface<int> {
+protected:
+    void openEveryDebugWindow()
+    {
+        watchAndOutput("hello 0\r\nhello 1\r\n");
+        window_->openRegisterWindow(kCreateWindow);
+        window_->openStackWindow(kCreateWindow);
+        window_->openAssemblyWindow(kCreateWindow);
+        window_->openDumpWindow(kCreateWindow);
+        pump();
+    }
+    void closeEveryWindow()
+    {
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+    }
+    void picture(const std::string& name)
+    {
+        if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
+            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
+    }
+};
+
+TEST_P(EveryDebugWindowTest, EveryWindowLiesInsideWithItsCaptionFreeAndTheStopSeen)
+{
+    const int width = GetParam();
+    const int height = width == 1024 ? 768 : 1024;
+    screen(width, height);
+    openDebugEditor();
+    for (const char* start : {"first start", "after a session"}) {
+        SCOPED_TRACE(start);
+        openEveryDebugWindow();
+        stopAt(30);
+        picture(std::to_string(width) + " " + start);
+        EXPECT_TRUE(everyCaptionGrabbable(window_->GetHandle()));
+        EXPECT_TRUE(allSeen());
+        stopAt(70);
+        EXPECT_TRUE(allSeen());
+        // The arrangements put the editor where the debug windows leave it room.
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, 24361, 0);
+        pump();
+        picture(std::to_string(width) + " " + start + " cascaded");
+        EXPECT_TRUE(editorsCascaded(window_->GetHandle(), {frame->GetHandle()}));
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, 100, 0);
+        pump();
+        EXPECT_TRUE(editorsTiled(window_->GetHandle(), {frame->GetHandle()}, false));
+        stopAt(40);
+        EXPECT_TRUE(allSeen());
+        closeEveryWindow();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EveryDebugWindowTest, testing::Values(1024, 1280));
+
+} // namespace
+
 // ---- The in-view matrix: every kind of screen, layout, set of windows,
 // stop place and stop, judged by the windows' rectangles and stacking order.
 
