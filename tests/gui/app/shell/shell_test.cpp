@@ -303,44 +303,13 @@ TEST_F(ShellTest, LongMessageIsCutTo239AndNarrowBarKeepsTheMessageWidth)
     EXPECT_EQ(gStatusBar->paneWidth(cStatBar::Message), widthBefore);
 }
 
-// Whether the pane shows the text whole: its pixels from the text's left
-// inset to the end of the text's extent, measured and drawn with the pane's
-// own font, are those of the text drawn alone at that inset, and the extent
-// with the frame's inset on the right lies inside the pane.
+// Whether the pane shows the text whole, as drawn alone in its font.
 ::testing::AssertionResult showsWhole(const cStatItem& pane, const std::string& text)
 {
-    constexpr int kLeftInset = 8;    // where the pane starts its text
-    constexpr int kTop = 4;
-    constexpr int kRightInset = 3;   // the sunken frame on the right
-    const TRect r = pane.GetClientRect();
-    HDC paneDc = GetDC(pane.GetHandle());
-    HDC drawn = CreateCompatibleDC(paneDc);
-    HBITMAP bitmap = CreateCompatibleBitmap(paneDc, r.Width(), r.Height());
-    HGDIOBJ oldBitmap = SelectObject(drawn, bitmap);
-    HGDIOBJ oldFont = SelectObject(drawn, GetCurrentObject(paneDc, OBJ_FONT));
-    SIZE extent{};
-    GetTextExtentPoint32A(drawn, text.c_str(), static_cast<int>(text.size()), &extent);
-    RECT all{0, 0, r.Width(), r.Height()};
-    FillRect(drawn, &all, GetSysColorBrush(COLOR_BTNFACE));
-    SetTextColor(drawn, GetSysColor(COLOR_BTNTEXT));
-    SetBkColor(drawn, GetSysColor(COLOR_BTNFACE));
-    ExtTextOutA(drawn, kLeftInset, kTop, ETO_OPAQUE, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-    const WindowCapture picture(pane.GetHandle());
-    int differing = 0;
-    for (int y = kTop; y < std::min<int>(kTop + extent.cy, r.bottom - 3); ++y)
-        for (int x = kLeftInset; x < std::min<int>(kLeftInset + extent.cx, r.right - kRightInset); ++x)
-            differing += picture.pixel(x, y) != GetPixel(drawn, x, y);
-    SelectObject(drawn, oldFont);
-    SelectObject(drawn, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(drawn);
-    ReleaseDC(pane.GetHandle(), paneDc);
-    const int needs = kLeftInset + extent.cx + kRightInset;
-    if (needs <= r.right && differing == 0)
+    const std::string cut = paneTextCut(pane.GetHandle(), text);
+    if (cut.empty())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "'" << text << "' needs " << needs << " pixels, the pane is " << r.right
-                                         << " wide; " << differing << " pixels of the text differ "
-                                         << picture.keepForInspection("message_pane");
+    return ::testing::AssertionFailure() << cut;
 }
 
 // The width a pane's text needs to be drawn whole: the pane's left inset,
