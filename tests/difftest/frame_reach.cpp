@@ -40,9 +40,9 @@ const TypeRow kTypes[kReachTypes] = {
     {"int", "member", Ty::Int, 1234, 3},
 };
 
-const char* const kPlaceNames[kReachPlaces] = {"local",        "local_beyond_ix", "local_below_buffer",
-                                               "parameter",    "parameter_beyond_ix", "no_frame",
-                                               "useix_local",  "static",           "global"};
+const char* const kPlaceNames[kReachPlaces] = {
+    "local",       "local_beyond_ix", "local_below_buffer", "parameter", "parameter_beyond_ix", "no_frame",
+    "useix_local", "static",          "global",             "local_at_ix_edge", "parameter_at_ix_edge"};
 const char* const kOperatorNames[kReachOperators] = {
     "post_increment", "post_decrement", "pre_increment", "pre_decrement", "store", "add", "sub", "mul",
     "div",            "mod",            "and",           "or",            "xor",   "shl", "shr"};
@@ -204,18 +204,24 @@ public:
             head = "useix void " + fn + "(void)\n{\n" + helpers + "    char buf[130];\n    " + declarator + ";\n";
             break;
         case 7: head = "void " + fn + "(void)\n{\n" + helpers + "    static " + declarator + ";\n"; break;
-        default:
+        case 8:
             globals_ += declarator + ";\n";
             head = "void " + fn + "(void)\n{\n" + helpers;
             break;
+        case 9:
+            // The helpers' sizes differ by type and use: the variable lands
+            // on either side of the last offset (ix+d) reaches.
+            head = "void " + fn + "(void)\n{\n" + helpers + "    char buf[116];\n    " + declarator + ";\n";
+            break;
+        default: head = "void " + fn + "(struct Edge edge, " + declarator + ")\n{\n" + helpers; break;
         }
-        const bool parameter = c.place == 3 || c.place == 4;
-        if (c.place == 1 || c.place == 2 || c.place == 6)
+        const bool parameter = c.place == 3 || c.place == 4 || c.place == 10;
+        if (c.place == 1 || c.place == 2 || c.place == 6 || c.place == 9)
             body += "\n    buf[0] = 1;\n";
         else
             body += "\n";
         if (parameter)
-            args = std::string(c.place == 4 ? "gbig, " : "") + (member ? "gm" : startText);
+            args = std::string(c.place == 4 ? "gbig, " : c.place == 10 ? "gedge, " : "") + (member ? "gm" : startText);
         else
             body += "    " + place + " = " + startText + ";\n";
         body += use;
@@ -237,8 +243,8 @@ public:
     ReachProgram program() const
     {
         std::string head =
-            "struct Big {\n    char b[132];\n};\nstruct M {\n    char c;\n    int m;\n};\n"
-            "struct Big gbig;\nstruct M gm;\nint pa[" + std::to_string(kPointerElements) +
+            "struct Big {\n    char b[132];\n};\nstruct Edge {\n    char b[120];\n};\nstruct M {\n    char c;\n    int m;\n};\n"
+            "struct Big gbig;\nstruct Edge gedge;\nstruct M gm;\nint pa[" + std::to_string(kPointerElements) +
             "], *ep, ei, tbl[8];\n\nint deref(int *p)\n{\n    return *p;\n}\n\n";
         std::string init = "    for (i = 0; i < " + std::to_string(kPointerElements) +
                            "; ++i)\n        pa[i] = 100 + 7 * i;\n    for (i = 0; i < 8; ++i)\n"

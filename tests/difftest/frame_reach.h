@@ -2,7 +2,8 @@
 // local within the index register's reach, one beyond it, one far below a
 // large buffer, a parameter within and beyond IX+127, a variable of a
 // function without a frame, a local of a function that asks for an IX frame
-// on either CPU, a static, a global) with its type (char, unsigned char,
+// on either CPU, a static, a global, a local and a parameter at the edge of
+// what (ix+d) reaches) with its type (char, unsigned char,
 // int, unsigned, long, unsigned long, float, a pointer, a structure member),
 // every operator whose value is used (the four increments, a store, every
 // compound assignment) and where that value goes (arithmetic, an index, an
@@ -17,7 +18,7 @@
 
 namespace difftest {
 
-constexpr int kReachPlaces = 9;
+constexpr int kReachPlaces = 11;
 constexpr int kReachTypes = 9;
 constexpr int kReachOperators = 15;
 constexpr int kReachUses = 6;

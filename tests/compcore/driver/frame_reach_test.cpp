@@ -1,7 +1,8 @@
 // The frame-reach matrix's spread: where a variable lies (within and beyond
 // the index register's reach, far below a large buffer, a parameter within
-// and beyond IX+127, a function without a frame, one asking for an IX frame,
-// a static, a global) beside its type and every operator whose value is used
+// and beyond IX+127 and at the edge of what (ix+d) reaches, a function
+// without a frame, one asking for an IX frame, a static, a global) beside
+// its type and every operator whose value is used
 // (increments, store, compound assignments), the value going into
 // arithmetic, an index, an argument, a condition, a chain or a store through
 // *p++; every triple of those dimensions meets, for both CPUs with the index
