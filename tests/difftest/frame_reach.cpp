@@ -193,27 +193,30 @@ public:
                               (pointer ? std::string("int *y;\n") : std::string(t.name) + " y, *wp;\n");
         std::string head, body;
         std::string args;
+        // Root and xmem functions in turn: an xmem function's parameters lie
+        // further from its frame, and its code runs across xmem pages.
+        const std::string placement = (n / 2) % 2 ? "xmem " : "root ";
         switch (c.place) {
-        case 0: head = "void " + fn + "(void)\n{\n    " + declarator + ";\n" + helpers; break;
-        case 1: head = "void " + fn + "(void)\n{\n" + helpers + "    char buf[130];\n    " + declarator + ";\n"; break;
-        case 2: head = "void " + fn + "(void)\n{\n" + helpers + "    char buf[300];\n    " + declarator + ";\n"; break;
-        case 3: head = "void " + fn + "(" + declarator + ")\n{\n" + helpers; break;
-        case 4: head = "void " + fn + "(struct Big big, " + declarator + ")\n{\n" + helpers; break;
-        case 5: head = "nouseix void " + fn + "(void)\n{\n" + helpers + "    static " + declarator + ";\n"; break;
+        case 0: head = placement + "void " + fn + "(void)\n{\n    " + declarator + ";\n" + helpers; break;
+        case 1: head = placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[130];\n    " + declarator + ";\n"; break;
+        case 2: head = placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[300];\n    " + declarator + ";\n"; break;
+        case 3: head = placement + "void " + fn + "(" + declarator + ")\n{\n" + helpers; break;
+        case 4: head = placement + "void " + fn + "(struct Big big, " + declarator + ")\n{\n" + helpers; break;
+        case 5: head = "nouseix " + placement + "void " + fn + "(void)\n{\n" + helpers + "    static " + declarator + ";\n"; break;
         case 6:
-            head = "useix void " + fn + "(void)\n{\n" + helpers + "    char buf[130];\n    " + declarator + ";\n";
+            head = "useix " + placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[130];\n    " + declarator + ";\n";
             break;
-        case 7: head = "void " + fn + "(void)\n{\n" + helpers + "    static " + declarator + ";\n"; break;
+        case 7: head = placement + "void " + fn + "(void)\n{\n" + helpers + "    static " + declarator + ";\n"; break;
         case 8:
             globals_ += declarator + ";\n";
-            head = "void " + fn + "(void)\n{\n" + helpers;
+            head = placement + "void " + fn + "(void)\n{\n" + helpers;
             break;
         case 9:
             // The helpers' sizes differ by type and use: the variable lands
             // on either side of the last offset (ix+d) reaches.
-            head = "void " + fn + "(void)\n{\n" + helpers + "    char buf[116];\n    " + declarator + ";\n";
+            head = placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[116];\n    " + declarator + ";\n";
             break;
-        default: head = "void " + fn + "(struct Edge edge, " + declarator + ")\n{\n" + helpers; break;
+        default: head = placement + "void " + fn + "(struct Edge edge, " + declarator + ")\n{\n" + helpers; break;
         }
         const bool parameter = c.place == 3 || c.place == 4 || c.place == 10;
         if (c.place == 1 || c.place == 2 || c.place == 6 || c.place == 9)

@@ -3,12 +3,13 @@
 // large buffer, a parameter within and beyond IX+127, a variable of a
 // function without a frame, a local of a function that asks for an IX frame
 // on either CPU, a static, a global, a local and a parameter at the edge of
-// what (ix+d) reaches) with its type (char, unsigned char,
-// int, unsigned, long, unsigned long, float, a pointer, a structure member),
-// every operator whose value is used (the four increments, a store, every
-// compound assignment) and where that value goes (arithmetic, an index, an
-// argument, a condition, a chain of stores, a store through *p++), with the
-// bytes each case must leave by the model of C on the target's sizes.
+// what (ix+d) reaches) with its type (char, unsigned char, int, unsigned,
+// long, unsigned long, float, a pointer, a structure member), every operator
+// whose value is used (the four increments, a store, every compound
+// assignment) and where that value goes (arithmetic, an index, an argument,
+// a condition, a chain of stores, a store through *p++), with the bytes each
+// case must leave by the model of C on the target's sizes. The cases'
+// functions are root and xmem functions in turn.
 #pragma once
 
 #include "tests/difftest/oracle.h"
