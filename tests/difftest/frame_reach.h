@@ -24,7 +24,7 @@ constexpr int kReachTypes = 9;
 constexpr int kReachOperators = 15;
 constexpr int kReachUses = 6;
 // The cases one program holds.
-constexpr int kReachProgramCases = 120;
+constexpr int kReachProgramCases = 96;
 
 struct ReachCase {
     int place, type, op, use;
