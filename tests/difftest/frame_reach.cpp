@@ -43,6 +43,35 @@ const TypeRow kTypes[kReachTypes] = {
 const char* const kPlaceNames[kReachPlaces] = {
     "local",       "local_beyond_ix", "local_below_buffer", "parameter", "parameter_beyond_ix", "no_frame",
     "useix_local", "static",          "global",             "local_at_ix_edge", "parameter_at_ix_edge"};
+enum class PlaceKind { FirstLocal, LocalBelowBuffer, Parameter, Static, Global };
+
+// Where the variable lies: its function's qualifier, what lies before it (a
+// buffer's size, the parameter before it and that parameter's argument).
+// A function without a frame keeps its helpers static as well.
+struct PlaceRow {
+    PlaceKind kind;
+    bool withoutFrame;
+    const char* qualifier;
+    int buffer;
+    const char* parameterBefore;
+    const char* argumentBefore;
+};
+const PlaceRow kPlaces[kReachPlaces] = {
+    {PlaceKind::FirstLocal, false, "", 0, nullptr, ""},
+    {PlaceKind::LocalBelowBuffer, false, "", 130, nullptr, ""},
+    {PlaceKind::LocalBelowBuffer, false, "", 300, nullptr, ""},
+    {PlaceKind::Parameter, false, "", 0, nullptr, ""},
+    {PlaceKind::Parameter, false, "", 0, "struct Big big", "gbig, "},
+    {PlaceKind::Static, true, "nouseix ", 0, nullptr, ""},
+    {PlaceKind::LocalBelowBuffer, false, "useix ", 130, nullptr, ""},
+    {PlaceKind::Static, false, "", 0, nullptr, ""},
+    {PlaceKind::Global, false, "", 0, nullptr, ""},
+    // The helpers' sizes differ by type and use: the variable lands on
+    // either side of the last offset (ix+d) reaches.
+    {PlaceKind::LocalBelowBuffer, false, "", 116, nullptr, ""},
+    {PlaceKind::Parameter, false, "", 0, "struct Edge edge", "gedge, "},
+};
+
 const char* const kOperatorNames[kReachOperators] = {
     "post_increment", "post_decrement", "pre_increment", "pre_decrement", "store", "add", "sub", "mul",
     "div",            "mod",            "and",           "or",            "xor",   "shl", "shr"};
@@ -173,7 +202,7 @@ public:
         }
 
         // Where the variable lies.
-        const std::string object = c.place == 8 ? "gv" + std::to_string(n) : "v";
+        const std::string object = kPlaces[c.place].kind == PlaceKind::Global ? "gv" + std::to_string(n) : "v";
         const std::string place = member ? object + ".m" : object;
         const std::string declarator = member ? "struct M " + object
                                               : pointer ? "int *" + object : std::string(t.name) + " " + object;
@@ -187,8 +216,8 @@ public:
         if (!useOf(c, expr, value, use, resultTy, result))
             return;
 
-        const bool statics = c.place == 5;
-        const std::string local = statics ? "    static " : "    ";
+        const PlaceRow& at = kPlaces[c.place];
+        const std::string local = at.withoutFrame ? "    static " : "    ";
         std::string helpers = local + typeWord(resultTy) + " r;\n" + local +
                               (pointer ? std::string("int *y;\n") : std::string(t.name) + " y, *wp;\n");
         std::string head, body;
@@ -196,36 +225,28 @@ public:
         // Root and xmem functions in turn: an xmem function's parameters lie
         // further from its frame, and its code runs across xmem pages.
         const std::string placement = (n / 2) % 2 ? "xmem " : "root ";
-        switch (c.place) {
-        case 0: head = placement + "void " + fn + "(void)\n{\n    " + declarator + ";\n" + helpers; break;
-        case 1: head = placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[130];\n    " + declarator + ";\n"; break;
-        case 2: head = placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[300];\n    " + declarator + ";\n"; break;
-        case 3: head = placement + "void " + fn + "(" + declarator + ")\n{\n" + helpers; break;
-        case 4: head = placement + "void " + fn + "(struct Big big, " + declarator + ")\n{\n" + helpers; break;
-        case 5: head = "nouseix " + placement + "void " + fn + "(void)\n{\n" + helpers + "    static " + declarator + ";\n"; break;
-        case 6:
-            head = "useix " + placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[130];\n    " + declarator + ";\n";
+        std::string parameters = "void";
+        if (at.kind == PlaceKind::Parameter)
+            parameters = at.parameterBefore ? std::string(at.parameterBefore) + ", " + declarator : declarator;
+        head = at.qualifier + placement + "void " + fn + "(" + parameters + ")\n{\n";
+        switch (at.kind) {
+        case PlaceKind::FirstLocal: head += "    " + declarator + ";\n" + helpers; break;
+        case PlaceKind::LocalBelowBuffer:
+            head += helpers + "    char buf[" + std::to_string(at.buffer) + "];\n    " + declarator + ";\n";
+            body += "    buf[0] = 1;\n";
             break;
-        case 7: head = placement + "void " + fn + "(void)\n{\n" + helpers + "    static " + declarator + ";\n"; break;
-        case 8:
+        case PlaceKind::Parameter:
+            head += helpers;
+            args = std::string(at.argumentBefore) + (member ? "gm" : startText);
+            break;
+        case PlaceKind::Static: head += helpers + "    static " + declarator + ";\n"; break;
+        case PlaceKind::Global:
             globals_ += declarator + ";\n";
-            head = placement + "void " + fn + "(void)\n{\n" + helpers;
+            head += helpers;
             break;
-        case 9:
-            // The helpers' sizes differ by type and use: the variable lands
-            // on either side of the last offset (ix+d) reaches.
-            head = placement + "void " + fn + "(void)\n{\n" + helpers + "    char buf[116];\n    " + declarator + ";\n";
-            break;
-        default: head = placement + "void " + fn + "(struct Edge edge, " + declarator + ")\n{\n" + helpers; break;
         }
-        const bool parameter = c.place == 3 || c.place == 4 || c.place == 10;
-        if (c.place == 1 || c.place == 2 || c.place == 6 || c.place == 9)
-            body += "\n    buf[0] = 1;\n";
-        else
-            body += "\n";
-        if (parameter)
-            args = std::string(c.place == 4 ? "gbig, " : c.place == 10 ? "gedge, " : "") + (member ? "gm" : startText);
-        else
+        body = "\n" + body;
+        if (at.kind != PlaceKind::Parameter)
             body += "    " + place + " = " + startText + ";\n";
         body += use;
 
@@ -246,7 +267,8 @@ public:
     ReachProgram program() const
     {
         std::string head =
-            "struct Big {\n    char b[132];\n};\nstruct Edge {\n    char b[120];\n};\nstruct M {\n    char c;\n    int m;\n};\n"
+            "struct Big {\n    char b[132];\n};\nstruct Edge {\n    char b[120];\n};\n"
+            "struct M {\n    char c;\n    int m;\n};\n"
             "struct Big gbig;\nstruct Edge gedge;\nstruct M gm;\nint pa[" + std::to_string(kPointerElements) +
             "], *ep, ei, tbl[8];\n\nint deref(int *p)\n{\n    return *p;\n}\n\n";
         std::string init = "    for (i = 0; i < " + std::to_string(kPointerElements) +
@@ -298,7 +320,8 @@ private:
             case 1: use = "    r = " + expr + "[1];\n"; result = element(at + 1); return true;
             case 2: use = "    r = deref" + expr + ";\n"; result = element(at); return true;
             case 3:
-                use = "    if (" + expr + " == &pa[" + std::to_string(at) + "])\n        r = 1;\n    else\n        r = 2;\n";
+                use = "    if (" + expr + " == &pa[" + std::to_string(at) +
+                      "])\n        r = 1;\n    else\n        r = 2;\n";
                 result = makeInteger(Ty::Int, 1);
                 return true;
             case 4: use = "    y = " + expr + ";\n    r = y - pa;\n"; result = makeInteger(Ty::Int, at); return true;

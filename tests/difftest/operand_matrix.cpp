@@ -408,7 +408,8 @@ public:
             // no index, no operand and no other element has, so that a
             // wrong index reads something else.
             init += "        " + name(side, type, "a[i]") + " = i + 40;\n        " + name(side, type, "e[i].m") +
-                    " = i + 50;\n        " + name(side, type, "h.a[i]") + " = i + 60;\n        for (j = 0; j < 3; ++j) {\n            " +
+                    " = i + 50;\n        " + name(side, type, "h.a[i]") +
+                    " = i + 60;\n        for (j = 0; j < 3; ++j) {\n            " +
                     name(side, type, "m[j][i]") + " = i * 3 + j + 20;\n            " + name(side, type, "hs[j].a[i]") +
                     " = i * 3 + j + 70;\n        }\n";
         }

@@ -42,16 +42,19 @@ const ValueCase kFarCases[] = {
      Width::Int, 1},
     {"chain_of_variable", "char buf[130];\n    int a, b;\n",
      "a = 5;\n    b = 5;\n    a = b = gk;\n    r = a + b * 10;", Width::Int, 66},
-    {"compound_times_two", "char buf[130];\n    int i;\n", "i = 4;\n    r = (i += 3) * 2;\n    r += i;", Width::Int, 21},
+    {"compound_times_two", "char buf[130];\n    int i;\n", "i = 4;\n    r = (i += 3) * 2;\n    r += i;", Width::Int,
+     21},
     {"pre_increment", "char buf[130];\n    int i;\n", "i = 40;\n    r = ++i * 10;\n    r += i;", Width::Int, 451},
     {"post_decrement", "char buf[130];\n    unsigned u;\n", "u = 40;\n    r = u-- * 10;\n    r += u;", Width::Int, 439},
-    {"pre_decrement_argument", "char buf[130];\n    int i;\n", "i = 40;\n    r = twice(--i);\n    r += i;", Width::Int, 117},
+    {"pre_decrement_argument", "char buf[130];\n    int i;\n", "i = 40;\n    r = twice(--i);\n    r += i;",
+     Width::Int, 117},
     {"store_in_condition", "char buf[130];\n    int i;\n", "r = 0;\n    if ((i = gk) == 6)\n        r = i + 1;",
      Width::Int, 7},
     {"pointer_step_value", "char buf[130];\n    char *p;\n", "p = gsrc;\n    r = *(p += 2) * 10;\n    r += p - gsrc;",
      Width::Int, 992},
     {"long_compound", "char buf[130];\n    long l;\n", "l = 70000L;\n    r = (l += 5) * 2;", Width::Long, 140010},
-    {"char_post_increment", "char buf[130];\n    char c;\n", "c = 'a';\n    r = c++ * 2;\n    r += c;", Width::Int, 292},
+    {"char_post_increment", "char buf[130];\n    char c;\n", "c = 'a';\n    r = c++ * 2;\n    r += c;", Width::Int,
+     292},
     {"parameter_post_increment", "", "r = far_parameter(gbig, 10, gsrc);", Width::Int, 10 * 1000 + 'b' * 10 + 11},
 };
 
@@ -63,7 +66,8 @@ const ValueCase kStructCases[] = {
     {"long_call", "", "r = lf() + (g1 = g2).n;", Width::Long, 101234},
     {"long_cast", "", "r = (long)gk + (g1 = g2).n;", Width::Long, 1240},
     {"int_product", "", "r = gk * 3 + (g1 = g2).n;", Width::Int, 1252},
-    {"local_destination", "struct G l1;\n", "r = (lw << 3) + (l1 = g2).n;\n    r += l1.c;", Width::Long, 560000 + 1234 + 9},
+    {"local_destination", "struct G l1;\n", "r = (lw << 3) + (l1 = g2).n;\n    r += l1.c;", Width::Long,
+     560000 + 1234 + 9},
     {"local_source", "struct G l2;\n", "l2 = g2;\n    l2.n = 5;\n    r = (lw << 3) + (g1 = l2).n;\n    r += g1.n;",
      Width::Long, 560010},
     {"far_local_destination", "char buf[130];\n    struct G l1;\n", "r = (lw << 3) + (l1 = g2).n;", Width::Long,
@@ -86,7 +90,8 @@ const char kHead[] =
     "    a = x++ * 1000;\n    a += *++p * 10;\n    return a + x;\n}\n\n";
 
 const char kInit[] =
-    "    gc = 7;\n    gsrc[0] = 'a';\n    gsrc[1] = 'b';\n    gsrc[2] = 'c';\n    gsrc[3] = 0;\n    gk = 6;\n    lw = 70000L;\n"
+    "    gc = 7;\n    gsrc[0] = 'a';\n    gsrc[1] = 'b';\n    gsrc[2] = 'c';\n    gsrc[3] = 0;\n"
+    "    gk = 6;\n    lw = 70000L;\n"
     "    g2.n = 1234;\n    g2.d = 99999L;\n    g2.c = 9;\n";
 
 const char* widthType(Width w) { return w == Width::Int ? "int" : w == Width::Long ? "long" : "float"; }

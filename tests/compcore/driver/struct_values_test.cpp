@@ -380,7 +380,8 @@ public:
             // functions keep in their frames are statics here.
             functions_ += "nouseix " + placement + "void " + name + "(void)\n{\n" +
                           "    static struct S p, l, t, *q;\n    static struct W *w;\n    static int k;\n\n" +
-                          "    p = gp;\n    k = 2;\n" + fillStatements(layout_, "l", 2) + "    q = &gq;\n    w = &gw;\n" +
+                          "    p = gp;\n    k = 2;\n" + fillStatements(layout_, "l", 2) +
+                          "    q = &gq;\n    w = &gw;\n" +
                           body + "}\n\n";
             main_ += "    " + name + "();\n";
         } else {
