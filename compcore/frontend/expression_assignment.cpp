@@ -317,8 +317,13 @@ void compileStore(object& left, const char* text, int16_t mode, const ConditionN
             applyOperatorWithOperand(text, compileAssignmentRightSide, right, node);
         } else {
             if (isStructureValue(left)) {
-                if (cancelPendingPush(&left) != &left)
+                if (cancelPendingPush(&left) != &left) {
+                    // A value that waits (a long or a float in BC:DE, which
+                    // loading HL leaves pending) goes to the stack below the
+                    // destination's address.
+                    flushPendingPush();
                     moveAddressToHL(left);
+                }
                 pushOperand(left);
             }
             compileAssignmentLevel(right, 1, node);
