@@ -1,8 +1,8 @@
 // A statement's position as a dimension: every kind of statement, without a
 // label and with each kind of label (case, default, a goto label, two
-// labels), as the whole body of every construct that takes one (if, the
-// then and the else of if-else, for, while, do, switch), compiled with the
-// kit's BIOS and run on both CPUs. Each case is one function of C whose text
+// labels), a costatement too, as the whole body of every construct that
+// takes one (if, the then and the else of if-else, for, while, do,
+// switch), compiled with the kit's BIOS and run on both CPUs. Each case is one function of C whose text
 // the host compiles too: what the host's function returns is what C gives.
 // The construct stands in "case 0:" of a switch on k inside a loop of two
 // passes, so that break and continue always have a target and a case or
@@ -43,6 +43,10 @@ namespace {
 #define S_RETURN return n + 500;
 #define S_GOTO goto out;
 #define S_EMPTY ;
+// A costatement without waitfor or yield runs its body whole each time it
+// is reached: the host compiles the block, the program says "costate" in
+// front of it (see kCostateBody).
+#define S_COSTATE { n += 30; }
 
 // The labels, and what jumps to a goto label before the loop.
 #define L_NONE(...) __VA_ARGS__
@@ -101,7 +105,7 @@ struct PositionCase {
     ONE_CASE(C, L, S_IF_ELSE) ONE_CASE(C, L, S_SWITCH) ONE_CASE(C, L, S_FOR)               \
     ONE_CASE(C, L, S_WHILE) ONE_CASE(C, L, S_DO) ONE_CASE(C, L, S_BREAK)                   \
     ONE_CASE(C, L, S_CONTINUE) ONE_CASE(C, L, S_RETURN) ONE_CASE(C, L, S_GOTO)             \
-    ONE_CASE(C, L, S_EMPTY)
+    ONE_CASE(C, L, S_EMPTY) ONE_CASE(C, L, S_COSTATE)
 #define EVERY_LABEL(C)                                                                     \
     EVERY_STATEMENT(C, L_NONE) EVERY_STATEMENT(C, L_CASE) EVERY_STATEMENT(C, L_DEFAULT)    \
     EVERY_STATEMENT(C, L_GOTO) EVERY_STATEMENT(C, L_TWO) EVERY_STATEMENT(C, L_CASE_GOTO)
@@ -122,13 +126,21 @@ constexpr uint32_t kRamStart = 0xB000;
 constexpr uint32_t kRamEnd = 0xE000;
 constexpr uint64_t kStepLimit = 20000000;
 constexpr int kSelectors = 4;   // k from 0 to 3
+constexpr char kCostateBody[] = "{ n += 30; }";
+
+// The body as the program says it: the costatement's block with its keyword.
+std::string programBody(const std::string& body)
+{
+    const size_t at = body.find(kCostateBody);
+    return at == std::string::npos ? body : body.substr(0, at) + "costate " + body.substr(at);
+}
 
 // The case as a function of the program; the same text the host compiled.
 std::string functionText(const PositionCase& c, int number)
 {
     return "int c" + std::to_string(number) + "(int k)\n{\n    int n, i, j, m;\n    n = 0; i = 0; j = 0; m = 0;\n    " +
            c.entry + "\n    for (j = 0; j < 2; j++) {\n        i = 0;\n        m = 0;\n        switch (k) {\n" +
-           "        case 0:\n            " + c.body + "\n        }\n        n += 100;\n    }\nout:\n    return n;\n}\n\n";
+           "        case 0:\n            " + programBody(c.body) + "\n        }\n        n += 100;\n    }\nout:\n    return n;\n}\n\n";
 }
 
 struct Constructs {
