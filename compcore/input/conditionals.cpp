@@ -157,6 +157,12 @@ bool handleConditionalDirective()
     return true;
 }
 
+// A '#' with nothing after it on its line does nothing, wherever it stands.
+bool isNullDirective()
+{
+    return gSourceCursor[0] == '#' && gSourceCursor[1] == 0;
+}
+
 }  // namespace
 
 bool ConditionStack::operator==(const ConditionStack& other) const
@@ -179,7 +185,7 @@ void readLogicalLine()
             return;
         if (gEndOfInput)
             return;
-        if (isDirective && handleConditionalDirective())
+        if (isDirective && (handleConditionalDirective() || isNullDirective()))
             continue;
         if (gConditionStack.passesLines())
             return;
