@@ -54,6 +54,7 @@ constexpr EscapePair kEscapePairs[] = {
 };
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
 uint32_t floatBitsOf(float f)
 {
@@ -291,18 +292,20 @@ int decodeEscape(const char*& p)
         if (pair.escape == escape)
             return pair.value;
     }
-    if (isDecimalDigit(escape)) {
-        // An octal escape of at most four digits; 8 and 9 are reported and
-        // used all the same.
+    if (isOctalDigit(escape)) {
+        // An octal escape takes at most three digits; an 8 or 9 ends it, as
+        // any other character does ("\0033" is 3 and then '3').
         uint32_t value = 0;
         const char* digit = p - 1;
-        for (int count = 0; count < 4 && isDecimalDigit(*digit); ++count, ++digit) {
-            if (*digit > '7')
-                reportNumberedError(kOctalDigitText);
+        for (int count = 0; count < 3 && isOctalDigit(*digit); ++count, ++digit)
             value = value * 8 + static_cast<uint32_t>(*digit - '0');
-        }
         p = digit;
         return static_cast<int>(value & 0xFF);
+    }
+    if (escape == '8' || escape == '9') {
+        // Not an octal escape at all: said, and the digit stands for itself.
+        reportNumberedError(kOctalDigitText);
+        return static_cast<uint8_t>(escape);
     }
     if (escape == 'x' || escape == 'X') {
         if (!isHexDigit(*p)) {
