@@ -575,8 +575,10 @@ void compilePrimary(object& op, int flag, const ConditionNode* node)
         op.builtinCode = code;
         return;
     }
+    // L'A' is a (refused) wide character constant, not the name L.
+    const bool wideChar = *gSourceCursor == 'L' && gSourceCursor[1] == '\'';
     char name[kIdentifierBufferSize];
-    if (readIdentifier(name, 0)) {
+    if (!wideChar && readIdentifier(name, 0)) {
         compileName(op, name);
         return;
     }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,6 +33,8 @@ constexpr unsigned kEnumeratorNameText = 570;
 constexpr unsigned kEnumeratorTypeText = 571;
 constexpr unsigned kEnumeratorRangeText = 572;
 constexpr unsigned kEnumCloseText = 2031;
+constexpr unsigned kBitFieldText = 2216;
+constexpr unsigned kTagBeforeDefinitionText = 2217;
 
 constexpr int kStruct = 0;
 constexpr int kUnion = 1;
@@ -92,6 +95,21 @@ symbol* declareMember(int16_t tag, int16_t offset, uint16_t sharing, bool& reuse
     return member;
 }
 
+// A bit-field's width after a member's declarator is said once and passed
+// over: the member is read as a whole member of its type.
+void passBitFieldWidth()
+{
+    skipBlanks();
+    if (*gSourceCursor != ':')
+        return;
+    std::string whole = writtenWithout(nullptr);
+    if (whole.empty() || whole.find(',') != std::string::npos)
+        whole = "unsigned int ready";
+    reportErrorAtCursor(loadResourceString(kBitFieldText), (whole + ";").c_str());
+    nextSourceChar();
+    skipInitialValue();
+}
+
 // The member declarations of a body up to "}"; false after 421.
 bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
 {
@@ -136,6 +154,7 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
 
         for (;;) {
             parseDeclarator(type, true);
+            passBitFieldWidth();
             const bool incomplete = isTagCode(type) && !isTagComplete(type);
             if (incomplete && !reachesTagOnlyThroughPointer(gDeclarator.modifier)) {
                 reportNumberedError(kIncompleteMemberText);
@@ -175,9 +194,15 @@ int16_t parseStructOrUnion(int kind)
     skipBlanks();
 
     if (*gSourceCursor != '{') {
-        if (tag == kNoTag) {
+        if (tag == kNoTag && (kind == kEnum || name[0] == 0)) {
             reportErrorAtCursor(loadResourceString(kUndeclaredTagText), name);
             return -1;
+        }
+        if (tag == kNoTag) {
+            // Said once; the tag is made known without its members, so that
+            // its definition further down completes it for every use.
+            reportErrorAtCursor(loadResourceString(kTagBeforeDefinitionText), kTagKindWords[kind], name);
+            return declareTag(static_cast<uint16_t>(kind), name);
         }
         const int actual = getTagKind(tag);
         if (actual != kind)
@@ -191,7 +216,7 @@ int16_t parseStructOrUnion(int kind)
         return -1;
     nextSourceChar();
     bool redefinition = false;
-    if (name[0] != 0 && definedInThisScope(tag)) {
+    if (name[0] != 0 && definedInThisScope(tag) && isTagComplete(tag)) {
         reportRedefinition(name);
         redefinition = true;
     }
