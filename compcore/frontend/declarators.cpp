@@ -281,6 +281,7 @@ int16_t readDeclarator(bool allowName)
 
     Levels own;
     own.constFlag = constBit != 0;
+    gReturnedFunctionPointer = false;
     parseDeclaratorLevels(own, allowName);
 
     const int shift = kDerivationLevelBits * own.levels;

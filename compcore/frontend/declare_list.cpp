@@ -378,7 +378,10 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         // After each declarator.
         if (mode >= kDeclareLocal)
             recordForMap(entry);
-        if (d.size == 0)
+        // A typedef of a structure not yet defined takes its size from the
+        // definition, where the name is used.
+        const bool typedefName = d.storage == kStorageTypedef || d.storage == kStorageLocalTypedef;
+        if (d.size == 0 && !typedefName)
             reportNumberedError(kSizeZeroText);
         skipBlanks();
         if (mode == kDeclarePrototypeParameter || *gSourceCursor != ',')

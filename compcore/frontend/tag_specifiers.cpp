@@ -9,6 +9,7 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/symbol_attributes.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -102,10 +103,22 @@ void passBitFieldWidth()
     skipBlanks();
     if (*gSourceCursor != ':')
         return;
-    std::string whole = writtenWithout(nullptr);
-    if (whole.empty() || whole.find(',') != std::string::npos)
-        whole = "unsigned int ready";
-    reportErrorAtCursor(loadResourceString(kBitFieldText), (whole + ";").c_str());
+    // The member's type as written (up to the first declarator) and its name.
+    std::string type = writtenWithout(nullptr);
+    const size_t first = type.find_first_of(":,");
+    if (first != std::string::npos) {
+        type.erase(first);
+        while (!type.empty() && type.back() == ' ')
+            type.pop_back();
+        while (!type.empty() && (isIdentifierChar(type.back())))
+            type.pop_back();
+    } else {
+        type.erase(type.size() - std::min(type.size(), std::strlen(gDeclarator.name)));
+    }
+    while (!type.empty() && type.back() == ' ')
+        type.pop_back();
+    const std::string whole = (type.empty() ? "unsigned int" : type) + " " + gDeclarator.name + ";";
+    reportErrorAtCursor(loadResourceString(kBitFieldText), whole.c_str());
     nextSourceChar();
     skipInitialValue();
 }
