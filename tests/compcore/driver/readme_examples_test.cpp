@@ -66,7 +66,10 @@ const ProseForm kProseForms[] = {
     {"`(const int)g`", "int g;\n\nint main()\n{\n    return (const int)g;\n}\n", nullptr, 2191},
     {"`int f(const char *s)`", "int f(const char *s)\n{\n    return *s;\n}\n\nint main()\n{\n    return f(\"a\");\n}\n",
      nullptr, 2186},
-    {"`calloc(4, 1);`", "int main()\n{\n    calloc(4, 1);\n    return 0;\n}\n", nullptr, 785},
+    {"`calloc(4, 1);`", "int main()\n{\n    calloc(4, 1);\n    return 0;\n}\n", nullptr, 2222},
+    {"`FILE *fp;`", "FILE *fp;\n\nint main()\n{\n    fp = 0;\n    return 0;\n}\n", nullptr, 2223},
+    {"`scanf`, `strtol` and `atof`", "int n;\n\nint main()\n{\n    scanf(\"%d\", &n);\n    return n;\n}\n", nullptr,
+     2224},
     {"A line that names no file", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", "MYLIB.LIB", 2211},
     {"a library that no line names", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2002},
 };

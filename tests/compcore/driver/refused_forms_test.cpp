@@ -320,6 +320,15 @@ const Row kRows[] = {
     {"#if NAME\nint a;\n#endif\n#if 0 && (1 / 0)\nint b;\n#endif\nint a, b;\nmain()\n{\n    a = b;\n}\n",
      {{493, 1}, {400, 4}}},
     {"int x;\nint x;\nmain()\n{\n    x = 1;\n}\n", {{491, 2}}},
+    // What the kit's library lacks: a type where a pointer is declared with
+    // it, a function where the program is linked without it.
+    {"FILE *out;\nint n;\nmain()\n{\n    FILE *in;\n    char *p;\n\n    p = calloc(4, 1);\n    in = fopen(\"a\", \"r\");\n"
+     "    out = in;\n    n = fprintf(out, \"x\");\n    n = atof(\"1.5\") + n;\n    qsort(p, 4, 1, 0);\n}\n",
+     {{2223, 1}, {2223, 5}}},
+    {"char *p;\nint n;\nmain()\n{\n    p = calloc(4, 1);\n    p = calloc(2, 1);\n    n = fprintf(0, \"x\");\n"
+     "    n = strtol(\"1\", 0, 10);\n    qsort(p, 4, 1, 0);\n}\n",
+     {{2222, 5}, {2223, 7}, {2224, 8}, {2225, 9}}},
+    {"int free(char *p)\n{\n    return *p;\n}\nint n;\nmain()\n{\n    n = free(\"a\");\n}\n", {}},
     // A reserved word is a name where no declarator goes on after it.
     {"int shared, g;\nint *root;\nmain()\n{\n    g = 0;\n    shared = 9;\n    root = &shared;\n}\n", {}},
     {"struct S {\n    int xmem;\n};\nstruct S s;\nint f(int static)\n{\n    return static;\n}\n"
