@@ -28,9 +28,12 @@ std::map<const symbol*, Initialised>& initialisedStatics()
 
 }  // namespace
 
-void noteInitialisedStatic(const symbol* entry, const std::string& initialiser)
+void noteStaticLocal(const symbol* entry, const std::string& initialiser)
 {
-    initialisedStatics()[entry] = {entry->name, initialiser};
+    if (initialiser.empty())
+        initialisedStatics().erase(entry);
+    else
+        initialisedStatics()[entry] = {entry->name, initialiser};
 }
 
 bool reportChangedConstantStatic(const object& op)

@@ -7,8 +7,9 @@
 struct symbol;
 struct object;
 
-// The static local was given the initial value (its text as written).
-void noteInitialisedStatic(const symbol* entry, const std::string& initialiser);
+// A static local declared: with the initial value that places it in the
+// constants (its text as written), or empty when it has none.
+void noteStaticLocal(const symbol* entry, const std::string& initialiser);
 
 // When the operand is such a static local, says that it cannot be changed
 // and why, and answers true; otherwise says nothing.

@@ -24,6 +24,7 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 
@@ -329,9 +330,10 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                     else
                         placeStaticObject(d, batteryBacked);
                     entry = define(d);
-                    if (entry && d.initialised && d.storage == kStorageLocalStatic &&
-                        !(gDeclarator.modifier & kDerivationConstBit))
-                        noteInitialisedStatic(entry, gInitialiserText);
+                    if (entry && d.storage == kStorageLocalStatic)
+                        noteStaticLocal(entry, d.initialised && !(gDeclarator.modifier & kDerivationConstBit)
+                                                   ? gInitialiserText
+                                                   : std::string());
                     break;
                 case kStorageRegister:
                     if (d.size != kRegisterSize)
@@ -381,7 +383,9 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         // A typedef of a structure not yet defined takes its size from the
         // definition, where the name is used.
         const bool typedefName = d.storage == kStorageTypedef || d.storage == kStorageLocalTypedef;
-        if (d.size == 0 && !typedefName)
+        // An object of a structure named before its definition was said there.
+        const bool undefinedTag = isTagCode(type) && !isTagComplete(type);
+        if (d.size == 0 && !typedefName && !undefinedTag)
             reportNumberedError(kSizeZeroText);
         skipBlanks();
         if (mode == kDeclarePrototypeParameter || *gSourceCursor != ',')

@@ -277,6 +277,8 @@ const Row kRows[] = {
      "    g = (struct later *)&it != 0;\n    g = first(&it);\n}\nint first(struct item *p)\n{\n    return p->v;\n}\n",
      {{2217, 1}, {2217, 9}}},
     {"int g;\nmain()\n{\n    struct cell *c;\n\n    g = c != 0;\n}\n", {{2217, 4}}},
+    {"struct late early;\nstruct late {\n    int v;\n};\nstruct late later;\nmain()\n{\n    later.v = 1;\n}\n",
+     {{2217, 1}}},
     {"#define LINK struct link *\nLINK top;\nstruct link {\n    int v;\n};\nmain()\n{\n    top->v = 1;\n}\n",
      {{2217, 2}}},
     // Parameter types of a function declared in a body, and of a function
