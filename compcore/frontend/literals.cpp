@@ -35,6 +35,8 @@ constexpr unsigned kIntegerTooLargeText = 2172;
 constexpr unsigned kLiteralMemoryText = 2020;
 constexpr unsigned kHexEscapeText = 2021;
 constexpr unsigned kBinaryEscapeText = 2022;
+constexpr unsigned kFloatSuffixText = 2213;
+constexpr unsigned kWideCharText = 2214;
 
 constexpr double kFloatLimit = 3e38;
 constexpr size_t kReadBufferSize = 256;
@@ -104,6 +106,19 @@ void buildConstant(object& op, int16_t type, uint32_t value)
     buildObject(op, kLocConstant, type, 0, nullptr, static_cast<int32_t>(value), nullptr, 0, 0);
 }
 
+// A suffix after a floating constant ("1.5f", "0.25L") is said once and
+// passed over: float is the one floating type, so the value stands as read.
+void passFloatSuffix(const std::string& text)
+{
+    const char suffix = *gSourceCursor;
+    if (toUpperAscii(suffix) != 'F' && toUpperAscii(suffix) != 'L')
+        return;
+    if (isIdentifierChar(gSourceCursor[1]))
+        return;
+    reportErrorAtCursor(loadResourceString(kFloatSuffixText), text.c_str(), suffix);
+    takeSourceChar();
+}
+
 // The fraction and exponent already in the text: the float constant.
 void finishFloat(object& op, std::string& text)
 {
@@ -130,6 +145,7 @@ void finishFloat(object& op, std::string& text)
         value = 0.0;
     }
     buildConstant(op, kTypeFloat, floatBitsOf(static_cast<float>(value)));
+    passFloatSuffix(text);
 }
 
 }  // namespace
@@ -345,6 +361,11 @@ int16_t readLiteralChar()
 bool compileCharLiteral(object& op)
 {
     skipBlanks();
+    // A wide character constant is said once and read without its L.
+    if (*gSourceCursor == 'L' && gSourceCursor[1] == '\'') {
+        reportErrorAtCursor("%s", loadResourceString(kWideCharText));
+        takeSourceChar();
+    }
     if (*gSourceCursor != '\'')
         return false;
     takeSourceChar();
