@@ -16,6 +16,8 @@
 #include "gui/textwin/text_position.h"
 #include "platform/services/busy_lines.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,79 @@ TEST_F(StdioBoardTest, TheOutputOpensTheWindowInItsColoursAndTypedKeysReachThePr
     EXPECT_GE(framesOf(14), 4) << "the board fetched each key";
 }
 
+// A point inside the cell (line and column from 0) of a text window.
+POINT cellPoint(cTextDisplay& view, int line, int column)
+{
+    return {view.marginX() + view.cellWidth() * (column + 1 - view.left()) + 1,
+            view.cellHeight() * (line + 1 - view.top()) + view.cellHeight() / 2};
+}
+
+// Where the system has the thread's caret, for failure reports.
+std::string systemCaret(cTextDisplay& view)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    return "the caret in " + std::string(info.hwndCaret == view.GetHandle() ? "the window" : "no window of these") +
+           " at (" + std::to_string(info.rcCaret.left) + "," + std::to_string(info.rcCaret.top) + ")";
+}
+
+// Whether a caret is seen blinking at the point within the time: the
+// window's pictures there change (the caret inverts the cell it is on).
+::testing::AssertionResult caretBlinksAt(cTextDisplay& view, POINT point, DWORD withinMs)
+{
+    const COLORREF first = WindowCapture(view.GetHandle(), false, false).pixel(point.x, point.y);
+    const bool changed = pumpUntil(
+        [&] { return WindowCapture(view.GetHandle(), false, false).pixel(point.x, point.y) != first; }, withinMs);
+    const std::string where = "at (" + std::to_string(point.x) + "," + std::to_string(point.y) + "); " + systemCaret(view);
+    if (changed)
+        return ::testing::AssertionSuccess() << where;
+    return ::testing::AssertionFailure() << where;
+}
+
+// While the program waits for a key, the stdio window with the focus shows
+// its caret where the key will go (after the output); once the key went
+// and the program reads no more, and at the program's end, it shows none;
+// the program waiting again shows it again, also when the focus comes
+// back to the window only then.
+TEST_F(StdioBoardTest, TheCaretShowsWhileTheProgramWaitsForAKey)
+{
+    run(2);
+    ASSERT_TRUE(waitForLine(0, "red line"));
+    cTextStdio* view = stdio();
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    ASSERT_TRUE(pumpUntil([] { return stdioInputAwaited(); })) << "the board asked for no key";
+    EXPECT_TRUE(caretBlinksAt(*view, cellPoint(*view, 1, 0), 1500)) << "no caret where the key will go";
+
+    // The focus elsewhere and back: still waiting, the caret is back too.
+    window_->SetFocus();
+    pump();
+    view->SetFocus();
+    EXPECT_TRUE(caretBlinksAt(*view, cellPoint(*view, 1, 0), 1500)) << "no caret after the focus came back";
+
+    type("x");
+    ASSERT_TRUE(pumpUntil([this] { return line(1) == "x"; })) << line(1);
+    ASSERT_TRUE(pumpUntil([] { return stdioInputAwaited(); })) << "the program waits for its second key";
+    EXPECT_TRUE(caretBlinksAt(*view, cellPoint(*view, 1, 1), 1500)) << "the caret does not follow the output";
+
+    type("y");
+    ASSERT_TRUE(waitForLine(1, "xy."));
+    ASSERT_TRUE(pumpUntil([this] { return window_->debugMode() != 2 || !stdioInputAwaited(); }));
+    EXPECT_FALSE(stdioInputAwaited());
+    view = stdio();
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    pump();
+    // Neither where the caret stands nor at the terminal's cursor.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    const POINT caret{info.rcCaret.left + 1, (info.rcCaret.top + info.rcCaret.bottom) / 2};
+    EXPECT_FALSE(caretBlinksAt(*view, caret, 1200)) << "a caret while the program waits for nothing";
+    EXPECT_FALSE(caretBlinksAt(*view, cellPoint(*view, view->cursorLine(), view->cursorColumn()), 600));
+}
+
 TEST_F(StdioBoardTest, AnInputFileGoesFirstThenTheKeyboard)
 {
     TempFolder folder;
@@ -213,6 +288,67 @@ TEST_F(StdioBoardTest, AnInputFileIsReadWholeWithEachLineEndOneReturn)
     run(9);
     ASSERT_TRUE(waitForLine(1, ".")) << line(1);
     EXPECT_EQ(line(1), "a\x1A" "b#c#d#e.");
+}
+
+// The input file named without a folder ("VR.IN", the factory name) is read
+// beside the project, as the log is written there, whatever folder the IDE
+// stands in (which holds a VR.IN of its own here). A missing one is told in
+// the stdio window; the program takes the typed keys, and the option stays
+// on, so that the next run reads the file once it is there.
+TEST_F(StdioBoardTest, AnInputFileNamedWithoutAFolderIsReadBesideTheProjectAndAMissingOneIsTold)
+{
+    TempFolder projectFolder;
+    TempFolder elsewhere;
+    elsewhere.addFile("VR.IN", "xx\n");
+    const std::string savedProject = gProjectName;
+    char savedDirectory[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof savedDirectory, savedDirectory);
+    gProjectName = projectFolder.file("road.vrp");
+    SetCurrentDirectoryA(elsewhere.path().c_str());
+    std::snprintf(gStdioOptions.inputPath, sizeof gStdioOptions.inputPath, "%s", "VR.IN");
+    gStdioOptions.inputFromFile = 1;
+    struct Case {
+        const char* name;
+        bool present;
+        const char* typed;
+        const char* echoed;
+    };
+    const Case cases[] = {
+        {"missing", false, "qr", "qr#."},
+        {"beside the project", true, "", "ab#."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.present)
+            projectFolder.addFile("VR.IN", "ab\n");
+        if (cTextStdio* view = stdio())
+            view->clear();
+        run(3);
+        const std::string missing = "Input From File: " + projectFolder.file("VR.IN") + " was not found";
+        if (!c.present) {
+            ASSERT_TRUE(pumpUntil([&] {
+                cTextStdio* view = stdio();
+                if (!view)
+                    return false;
+                for (int row = 0; row < 6; ++row)
+                    if (line(row).find(missing) != std::string::npos)
+                        return true;
+                return false;
+            })) << line(0) << "|" << line(1) << "|" << line(2);
+            type(c.typed);
+            type("\r");
+        }
+        ASSERT_TRUE(pumpUntil([&] {
+            for (int row = 0; row < 8; ++row)
+                if (line(row).find(c.echoed) != std::string::npos)
+                    return true;
+            return false;
+        })) << line(0) << "|" << line(1) << "|" << line(2) << "|" << line(3);
+        EXPECT_EQ(gStdioOptions.inputFromFile, 1);
+        ASSERT_TRUE(pumpUntil([&] { return programEnded(); }));
+    }
+    SetCurrentDirectoryA(savedDirectory);
+    gProjectName = savedProject;
 }
 
 TEST_F(StdioBoardTest, ARefusedKeyReportEndsDebugging)
