@@ -295,8 +295,9 @@ TEST_F(MapFileTest, EachNameIsMappedAtTheLineThatDefinesIt)
     } rows[] = {
         {"g", 1}, {"TWICE", 2}, {"one", 3}, {"one:a", 3}, {"two", 7}, {"two:b", 7}, {"lab", 11},
         {"h", 14}, {"three", 15}, {"three:c", 16}, {"main", 20},
-        // A kit library's labels at their own lines.
-        {"sspixffn_", 13}, {"sspixfn_", 14},
+        // A kit library's labels at their own lines (RTFRAME.LIB, below the
+        // module's withdrawal of the program's macros named like its registers).
+        {"sspixffn_", 30}, {"sspixfn_", 31},
     };
     for (const auto& row : rows)
         EXPECT_EQ(mapLineOf(map, row.name), row.line) << row.name << "\n" << map;
