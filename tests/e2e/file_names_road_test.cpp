@@ -101,23 +101,6 @@ std::string swapCase(const std::string& name)
     return swapped;
 }
 
-bool anyColour(const cTextDisplay& view)
-{
-    const cRangeTree* tree = view.colorRanges();
-    uint32_t position = 0;
-    while (tree) {
-        uint32_t start = 0;
-        uint32_t end = 0;
-        const cRangeNode* leaf = tree->findLeaf(position, &start, &end);
-        if (leaf && leaf->data)
-            return true;
-        if (end == cRangeTree::kUnbounded || end <= position)
-            break;
-        position = end;
-    }
-    return false;
-}
-
 // The views of one text form a ring.
 bool sharesText(cTextEdit& one, const cTextEdit& other)
 {

@@ -54,23 +54,6 @@ const Windows kWindows[] = {
     {"ThreeMadeWhileDebugging", 3, false},
 };
 
-bool anyColour(const cTextDisplay& view)
-{
-    const cRangeTree* tree = view.colorRanges();
-    uint32_t position = 0;
-    while (tree) {
-        uint32_t start = 0;
-        uint32_t end = 0;
-        const cRangeNode* leaf = tree->findLeaf(position, &start, &end);
-        if (leaf && leaf->data)
-            return true;
-        if (end == cRangeTree::kUnbounded || end <= position)
-            break;
-        position = end;
-    }
-    return false;
-}
-
 std::string messagePane()
 {
     return gStatusBar ? gStatusBar->pane(cStatBar::Message).text() : "";

@@ -186,3 +186,20 @@ bool ScenarioTest::colouredFrom(const cTextDisplay& view, uint32_t position, COL
     const auto* pair = leaf ? dynamic_cast<const cColorPair*>(leaf->data) : nullptr;
     return pair && start == position && pair->background == background && pair->text == text;
 }
+
+bool ScenarioTest::anyColour(const cTextDisplay& view)
+{
+    const cRangeTree* tree = view.colorRanges();
+    uint32_t position = 0;
+    while (tree) {
+        uint32_t start = 0;
+        uint32_t end = 0;
+        const cRangeNode* leaf = tree->findLeaf(position, &start, &end);
+        if (leaf && leaf->data)
+            return true;
+        if (end == cRangeTree::kUnbounded || end <= position)
+            break;
+        position = end;
+    }
+    return false;
+}

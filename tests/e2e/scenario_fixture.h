@@ -63,6 +63,8 @@ protected:
     // Whether a coloured stretch of the window starts at the position in
     // these colours.
     static bool colouredFrom(const cTextDisplay& view, uint32_t position, COLORREF background, COLORREF text);
+    // Whether any stretch of the window is coloured (a mark of any kind).
+    static bool anyColour(const cTextDisplay& view);
 
     cEditFrame* editorFrame = nullptr;
     cTextEdit* editor = nullptr;
