@@ -431,15 +431,19 @@ void cDebugFrame::SetupWindow()
     RECT clientArea{};
     ::GetClientRect(client->GetHandle(), &clientArea);
     if (record_->hasPlace()) {
-        // A place kept on a larger screen comes back inside the main window:
-        // the windows of the lower third to their parts of it (moved in
-        // alone they would lie over each other), the others moved in.
+        // A place kept on a larger screen comes back inside the main window,
+        // shown there but kept as the user's place: the windows of the lower
+        // third, whose newest rows lie at their bottom, wholly inside or else
+        // to their parts of it (moved in alone they would lie over each
+        // other), the others moved in.
         const RECT& kept = record_->placement.rcNormalPosition;
-        const RECT inside = placeWithin(kept, clientArea);
-        if (kind_.lowerThird == LowerThird::kNone || EqualRect(&inside, &kept)) {
-            record_->within(clientArea).apply(GetHandle());
+        if (kind_.lowerThird == LowerThird::kNone) {
+            record_->applyAt(GetHandle(), placeWithin(kept, clientArea));
             return;
         }
+        record_->applyAt(GetHandle(), whollyWithin(kept, clientArea) ? kept
+                                                                      : lowerThirdPlace(kind_.lowerThird, clientArea));
+        return;
     }
     if (kind_.lowerThird != LowerThird::kNone) {
         // Its part of the MDI client's lower third (in the client's own
