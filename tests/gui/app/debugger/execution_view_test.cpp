@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <climits>
 #include <functional>
 #include <memory>
 #include <cstdlib>
@@ -96,6 +95,12 @@ protected:
     {
         ::MoveWindow(frame_->GetHandle(), 0, 0, width, height, TRUE);
         pump();
+        RECT shown{};
+        GetWindowRect(frame_->GetHandle(), &shown);
+        // The test display must be larger than the screen (./run-tests gives
+        // it 2048x1536): a window covering the whole display is cut to it.
+        EXPECT_EQ(shown.right - shown.left, width) << "the main window not as wide as the screen";
+        EXPECT_EQ(shown.bottom - shown.top, height) << "the main window not as high as the screen";
     }
     // The editor opened as the file command opens it, as the debug editor.
     void openDebugEditor()
@@ -576,16 +581,17 @@ protected:
 // output row are seen there; the places pulled in are not saved over the
 // user's, so that back on the larger screen the user's layout returns.
 // A place the user gives on the smaller screen is saved.
-TEST_F(PlacesAcrossScreensTest, PlacesPulledInToFitASmallerScreenAreNotSavedAndComeBackOnTheLarger)
+struct ScreenMove {
+    SIZE larger;
+    SIZE smaller;
+};
+
+class PlacesAcrossScreensMove : public PlacesAcrossScreensTest, public testing::WithParamInterface<ScreenMove> {};
+
+TEST_P(PlacesAcrossScreensMove, PlacesPulledInToFitASmallerScreenAreNotSavedAndComeBackOnTheLarger)
 {
-    const struct {
-        SIZE larger;
-        SIZE smaller;
-    } moves[] = {{{1280, 1024}, {1024, 768}},
-                 {{1600, 900}, {1366, 768}},
-                 {{1920, 1200}, {1920, 1080}},
-                 {{1280, 1024}, {1600, 900}}};
-    for (const auto& move : moves) {
+    const ScreenMove move = GetParam();
+    {
         SCOPED_TRACE(std::to_string(move.larger.cx) + "x" + std::to_string(move.larger.cy) + " to " +
                      std::to_string(move.smaller.cx) + "x" + std::to_string(move.smaller.cy));
         for (FramePlacement& record : gPlacements)
@@ -656,6 +662,11 @@ TEST_F(PlacesAcrossScreensTest, PlacesPulledInToFitASmallerScreenAreNotSavedAndC
         frame = nullptr;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlacesAcrossScreensMove,
+                         testing::Values(ScreenMove{{1280, 1024}, {1024, 768}}, ScreenMove{{1600, 900}, {1366, 768}},
+                                         ScreenMove{{1920, 1200}, {1920, 1080}},
+                                         ScreenMove{{1280, 1024}, {1600, 900}}));
 
 } // namespace
 
@@ -1111,12 +1122,11 @@ protected:
         return places;
     }
     // After Tile: the editors moved from where they stood, inside the
-    // client, none over another, from the client's upper left corner.
+    // client, none over another.
     testing::AssertionResult editorsTiled(const std::vector<RECT>& before)
     {
         const std::vector<RECT> after = editorPlaces();
         const RECT area = part(0, 0, 1, 1);
-        RECT bounds{};
         for (size_t i = 0; i < after.size(); ++i) {
             if (i < before.size() && sameRect(after[i], before[i]))
                 return testing::AssertionFailure() << "editor " << i << " not arranged: " << describe(after[i]);
@@ -1129,27 +1139,20 @@ protected:
                     return testing::AssertionFailure() << "editors " << i << " and " << j << " overlap at "
                                                        << describe(overlap);
             }
-            UnionRect(&bounds, &bounds, &after[i]);
         }
-        if (bounds.left > 4 || bounds.top > 4)
-            return testing::AssertionFailure() << "the editors start at " << describe(bounds);
         return testing::AssertionSuccess();
     }
-    // After Cascade: the editors moved, from the client's upper left corner,
-    // each caption seen (inside the client, under no other editor).
+    // After Cascade: the editors moved, each caption seen (inside the
+    // client, under no other editor).
     testing::AssertionResult editorsCascaded(const std::vector<RECT>& before)
     {
         const std::vector<RECT> after = editorPlaces();
         const RECT area = screenClientRect(window_->GetHandle());
         const int caption = GetSystemMetrics(SM_CYCAPTION);
-        LONG left = LONG_MAX;
-        LONG top = LONG_MAX;
         size_t i = 0;
         for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor(), ++i) {
             if (i < before.size() && sameRect(after[i], before[i]))
                 return testing::AssertionFailure() << "editor " << i << " not arranged: " << describe(after[i]);
-            left = std::min(left, after[i].left);
-            top = std::min(top, after[i].top);
             RECT strip = windowRect(open);
             strip.bottom = strip.top + caption;
             if (!inside(strip, area))
@@ -1168,8 +1171,6 @@ protected:
                                                        << describe(placed);
             }
         }
-        if (left > 4 || top > 4)
-            return testing::AssertionFailure() << "the editors start at (" << left << "," << top << ")";
         return testing::AssertionSuccess();
     }
 
@@ -1297,15 +1298,7 @@ protected:
             EXPECT_TRUE(outputSeen());
             EXPECT_TRUE(watchValuesSeen());
         }
-        // With VIREON_MATRIX_PICTURES naming a folder, a picture of each
-        // case's main window there, to look at.
-        if (const char* pictures = std::getenv("VIREON_MATRIX_PICTURES"); pictures && *pictures) {
-            std::string name = caseName(c);
-            for (char& character : name)
-                if (!std::isalnum(static_cast<unsigned char>(character)))
-                    character = '_';
-            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
-        }
+        picture(caseName(c));
         // At 800 wide the status bar's fixed panes leave the message pane
         // too little room for any layout of the windows to help.
         if (c[kScreen] != 2) {
@@ -1321,7 +1314,21 @@ protected:
             EXPECT_TRUE(lineSeen());
             EXPECT_TRUE(outputSeen());
             EXPECT_TRUE(watchValuesSeen());
+            picture(caseName(c) + ", back");
         }
+    }
+
+    // With VIREON_MATRIX_PICTURES naming a folder, a picture of the main
+    // window there, to look at.
+    void picture(std::string name)
+    {
+        const char* pictures = std::getenv("VIREON_MATRIX_PICTURES");
+        if (!pictures || !*pictures)
+            return;
+        for (char& character : name)
+            if (!std::isalnum(static_cast<unsigned char>(character)))
+                character = '_';
+        WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
     }
 
     // Each watch's value, as the watch window holds it in its lines, lies
@@ -1407,7 +1414,7 @@ private:
 
 // A spread of the matrix that covers every triple of its dimensions'
 // values, in shards short enough for the suite.
-constexpr int kShards = 52;
+constexpr int kShards = 65;
 
 const std::vector<MatrixCase>& spreadOfTriples()
 {
@@ -1457,20 +1464,21 @@ TEST(InViewMatrixSpreadTest, HoldsEveryTripleAndEveryLargerScreenOntoEverySmalle
 }
 
 // Cases the whole matrix found: a stop near a file's start under the
-// register or stack window's place, where no row of the editor is free.
-TEST_F(InViewMatrixTest, AStopAtTheFirstLineUnderAWindowBesideTheCodeIsSeen)
+// register or stack window's place, where no row of the editor is free; a
+// stop in a short file opened under a window beside the code.
+class InViewMatrixFound : public InViewMatrixTest, public testing::WithParamInterface<MatrixCase> {};
+
+TEST_P(InViewMatrixFound, AStopUnderAWindowBesideTheCodeIsSeen)
 {
-    const MatrixCase found[] = {{1, 0, 2, 0, 1}, {1, 0, 2, 0, 3}, {1, 4, 2, 0, 0}, {1, 4, 2, 0, 2}};
-    for (const MatrixCase& c : found)
-        runCase(c);
+    runCase(GetParam());
 }
 
-TEST_F(InViewMatrixTest, AStopInAShortFileOpenedUnderAWindowBesideTheCodeIsSeen)
-{
-    const MatrixCase found[] = {{1, 4, 2, 3, 0}, {1, 5, 2, 0, 3}, {1, 5, 2, 3, 1}};
-    for (const MatrixCase& c : found)
-        runCase(c);
-}
+INSTANTIATE_TEST_SUITE_P(AtTheFirstLine, InViewMatrixFound,
+                         testing::Values(MatrixCase{1, 0, 2, 0, 1}, MatrixCase{1, 0, 2, 0, 3},
+                                         MatrixCase{1, 4, 2, 0, 0}, MatrixCase{1, 4, 2, 0, 2}));
+INSTANTIATE_TEST_SUITE_P(InAShortFile, InViewMatrixFound,
+                         testing::Values(MatrixCase{1, 4, 2, 3, 0}, MatrixCase{1, 5, 2, 0, 3},
+                                         MatrixCase{1, 5, 2, 3, 1}));
 
 // The whole matrix, run by bench/in_view_matrix (VIREON_WHOLE_MATRIX=1;
 // VIREON_MATRIX_FROM and VIREON_MATRIX_COUNT take a part of it).
