@@ -125,7 +125,13 @@ RECT placeWithin(const RECT& kept, const RECT& area)
                                 kept.left + kCaptionGrip <= area.right && kept.right - kCaptionGrip >= area.left;
     if (width <= 0 || height <= 0 || (captionReached && 2 * insideArea >= width * height))
         return kept;
-    // Moved in by as little as it takes, and no larger than the area.
+    return moveInside(kept, area);
+}
+
+RECT moveInside(const RECT& kept, const RECT& area)
+{
+    const LONG width = kept.right - kept.left;
+    const LONG height = kept.bottom - kept.top;
     const LONG fittedWidth = std::min(width, area.right - area.left);
     const LONG fittedHeight = std::min(height, area.bottom - area.top);
     const LONG left = std::max(area.left, std::min(kept.left, area.right - fittedWidth));

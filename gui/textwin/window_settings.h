@@ -89,6 +89,9 @@ struct FramePlacement {
 // as it takes and cut to the area's size when larger (a place kept on a
 // larger screen).
 RECT placeWithin(const RECT& kept, const RECT& area);
+// The place moved inside the area by as little as it takes, cut to the
+// area's size when larger.
+RECT moveInside(const RECT& kept, const RECT& area);
 
 // Whether a window kept at the place shows all of it inside the area: a
 // window whose newest rows lie at its bottom (the watch window's last block,

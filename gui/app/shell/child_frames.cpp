@@ -435,10 +435,14 @@ void cDebugFrame::SetupWindow()
         // shown there but kept as the user's place: the windows of the lower
         // third, whose newest rows lie at their bottom, wholly inside or else
         // to their parts of it (moved in alone they would lie over each
-        // other), the others moved in.
+        // other), the others moved in above the lower third, so as not to
+        // cover the newest rows there.
         const RECT& kept = record_->placement.rcNormalPosition;
         if (kind_.lowerThird == LowerThird::kNone) {
-            record_->applyAt(GetHandle(), placeWithin(kept, clientArea));
+            const RECT inside = placeWithin(kept, clientArea);
+            RECT upper = clientArea;
+            upper.bottom = lowerThirdPlace(LowerThird::kWhole, clientArea).top;
+            record_->applyAt(GetHandle(), EqualRect(&inside, &kept) ? kept : moveInside(kept, upper));
             return;
         }
         record_->applyAt(GetHandle(), whollyWithin(kept, clientArea) ? kept

@@ -1463,9 +1463,10 @@ TEST(InViewMatrixSpreadTest, HoldsEveryTripleAndEveryLargerScreenOntoEverySmalle
         }
 }
 
-// Cases the whole matrix found: a stop near a file's start under the
-// register or stack window's place, where no row of the editor is free; a
-// stop in a short file opened under a window beside the code.
+// Cases the matrix found: a stop near a file's start under the register or
+// stack window's place, where no row of the editor is free; a stop in a
+// short file opened under a window beside the code; places kept on a larger
+// screen.
 class InViewMatrixFound : public InViewMatrixTest, public testing::WithParamInterface<MatrixCase> {};
 
 TEST_P(InViewMatrixFound, AStopUnderAWindowBesideTheCodeIsSeen)
@@ -1476,6 +1477,13 @@ TEST_P(InViewMatrixFound, AStopUnderAWindowBesideTheCodeIsSeen)
 INSTANTIATE_TEST_SUITE_P(AtTheFirstLine, InViewMatrixFound,
                          testing::Values(MatrixCase{1, 0, 2, 0, 1}, MatrixCase{1, 0, 2, 0, 3},
                                          MatrixCase{1, 4, 2, 0, 0}, MatrixCase{1, 4, 2, 0, 2}));
+// Places kept on a larger screen with every debug window open: the windows
+// pulled in beside the code lay over the watch and stdio windows' newest
+// rows.
+INSTANTIATE_TEST_SUITE_P(KeptPlacesPulledIn, InViewMatrixFound,
+                         testing::Values(MatrixCase{1, kKeptFrom1920x1080, 2, 0, 0},
+                                         MatrixCase{3, kKeptFrom1280x1024, 2, 4, 0},
+                                         MatrixCase{3, kKeptFrom1920x1080, 2, 2, 1}));
 INSTANTIATE_TEST_SUITE_P(InAShortFile, InViewMatrixFound,
                          testing::Values(MatrixCase{1, 4, 2, 3, 0}, MatrixCase{1, 5, 2, 0, 3},
                                          MatrixCase{1, 5, 2, 3, 1}));
