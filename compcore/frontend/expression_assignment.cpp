@@ -395,12 +395,31 @@ struct ConditionalType {
     uint32_t modifier;
 };
 
+// The const bit of every level of a modifier word.
+constexpr uint32_t kConstBitOfEveryLevel = 0x44444444;
+
+// An operand's levels as "?:" compares them. No level is const: a const bit
+// says that the object, or what an address points to (the elements of a
+// const table, a const variable's address), lies in flash, which says
+// nothing of the result's type. An array beside a pointer is the address of
+// its first element.
+void comparableLevels(uint32_t& levels, uint32_t& otherLevels)
+{
+    levels &= ~kConstBitOfEveryLevel;
+    otherLevels &= ~kConstBitOfEveryLevel;
+    const uint32_t outer = firstLevel(levels);
+    const uint32_t otherOuter = firstLevel(otherLevels);
+    if (outer != otherOuter && isAddressLevel(outer) && isAddressLevel(otherOuter)) {
+        levels = (levels & ~kDerivationKindMask) | kLevelPointer;
+        otherLevels = (otherLevels & ~kDerivationKindMask) | kLevelPointer;
+    }
+}
+
 ConditionalType conditionalType(const object& second, bool secondZero, const object& third, bool thirdZero)
 {
-    // An operand's value is never const: the object's own const bit (a
-    // const table or variable in flash) says nothing of the result's type.
-    const uint32_t secondLevels = second.modifier & ~kDerivationConstBit;
-    const uint32_t thirdLevels = third.modifier & ~kDerivationConstBit;
+    uint32_t secondLevels = second.modifier;
+    uint32_t thirdLevels = third.modifier;
+    comparableLevels(secondLevels, thirdLevels);
     ConditionalType result{second.type, secondLevels};
     if (thirdLevels != 0 && (secondLevels != thirdLevels || second.type != third.type)) {
         if (secondZero)

@@ -5,6 +5,7 @@
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/memory_directives.h"
+#include "compcore/frontend/type_specifier.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -210,6 +211,7 @@ bool skipRefusedWords(WordPlace place)
             gSourceCursor = signedAt;
             reportErrorAtCursor("%s", loadResourceString(kSignedText));
             matchToken("signed");
+            noteSignedPassed();
             continue;
         }
         const PlacedWord* found = nullptr;

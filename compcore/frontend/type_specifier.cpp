@@ -3,6 +3,7 @@
 
 #include "compcore/codegen/operand.h"
 #include "compcore/frontend/tag_specifiers.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/source_cursor.h"
@@ -52,27 +53,44 @@ bool matchTypeWord(const TypeWord (&table)[N], int16_t& code)
     return false;
 }
 
-// "signed" is no type word here. Before a type word it is said once and
-// passed over, so that the type word is read; anything else after it is
-// left as it stands.
-void passSignedWord()
+// Where the last "signed" that the readers of refused words passed over
+// ended, in the line it stood in.
+const char* gSignedEnd = nullptr;
+const char* gSignedLine = nullptr;
+
+bool signedJustPassed()
+{
+    const char* p = gSignedEnd;
+    const bool sameLine = gSignedLine == gLineStart;
+    gSignedEnd = nullptr;
+    if (!p || !sameLine)
+        return false;
+    while (isBlankChar(*p) && p < gSourceCursor)
+        ++p;
+    return p == gSourceCursor;
+}
+
+// "signed" is no type word here: it is said once and passed over. Before a
+// type word that word gives the type; alone it stands for int, as in C.
+// True for "signed" alone (here or just passed over by another reader).
+bool passSignedWord()
 {
     char* const at = gSourceCursor;
-    if (!matchToken("signed"))
-        return;
-    skipBlanks();
-    char* const after = gSourceCursor;
-    char word[kIdentifierBufferSize] = {};
-    readIdentifier(word, 0);
-    gSourceCursor = after;
+    if (matchToken("signed")) {
+        char* const after = gSourceCursor;
+        gSourceCursor = at;
+        reportErrorAtCursor("%s", loadResourceString(kSignedText));
+        gSourceCursor = after;
+        skipBlanks();
+    } else if (!signedJustPassed()) {
+        return false;
+    }
+    char* const next = gSourceCursor;
     bool typeFollows = false;
     for (const char* type : {"char", "short", "int", "long"})
-        typeFollows = typeFollows || std::strcmp(word, type) == 0;
-    gSourceCursor = at;
-    if (!typeFollows)
-        return;
-    reportErrorAtCursor("%s", loadResourceString(kSignedText));
-    gSourceCursor = after;
+        typeFollows = typeFollows || matchWordAtCursor(type) != 0;
+    gSourceCursor = next;
+    return !typeFollows;
 }
 
 }  // namespace
@@ -80,7 +98,8 @@ void passSignedWord()
 int16_t parseTypeSpecifier()
 {
     skipBlanks();
-    passSignedWord();
+    if (passSignedWord())
+        return kTypeInt;
     int16_t code = 0;
     if (matchTypeWord(kTypeWords, code))
         return code;
@@ -97,4 +116,10 @@ int16_t parseTypeSpecifier()
         return kTypeInt;
     }
     return 0;
+}
+
+void noteSignedPassed()
+{
+    gSignedEnd = gSourceCursor;
+    gSignedLine = gLineStart;
 }

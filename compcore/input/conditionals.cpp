@@ -156,6 +156,12 @@ bool handleConditionalDirective()
     return true;
 }
 
+// A '#' with nothing after it on its line does nothing, wherever it stands.
+bool isNullDirective()
+{
+    return gSourceCursor[0] == '#' && gSourceCursor[1] == 0;
+}
+
 }  // namespace
 
 bool ConditionStack::operator==(const ConditionStack& other) const
@@ -178,7 +184,7 @@ void readLogicalLine()
             return;
         if (gEndOfInput)
             return;
-        if (isDirective && handleConditionalDirective())
+        if (isDirective && (handleConditionalDirective() || isNullDirective()))
             continue;
         if (gConditionStack.passesLines())
             return;

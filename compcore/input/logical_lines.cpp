@@ -66,6 +66,7 @@ private:
     void skipRestOfPhysicalLine();
     bool isAsmStatementLine() const;
     bool isCStatementInAsm() const;
+    bool holdsDirectiveHashOnly() const;
 
     PositionedChar pending_{};
     bool hasPending_ = false;
@@ -117,6 +118,14 @@ bool LineBuilder::isAsmStatementLine() const
     return gLineBuffer->end >= 4 && std::strncmp(text, "asm", 3) == 0 && isBlankChar(text[3]);
 }
 
+// Blanks (and comments) between a directive's '#' and its name are dropped,
+// as C reads them, so that "# define" reaches every directive reader as
+// "#define" and a lone '#' (the null directive) as "#".
+bool LineBuilder::holdsDirectiveHashOnly() const
+{
+    return gLineBuffer->end == 1 && gLineBuffer->data[0] == '#';
+}
+
 // A line of the form "c statement" inside an assembly block.
 bool LineBuilder::isCStatementInAsm() const
 {
@@ -164,7 +173,7 @@ bool LineBuilder::copyLiteral(char quote)
 // leading blanks vanish, so a directive after a comment still starts with '#'.
 void LineBuilder::appendCommentBlank(uint16_t line, uint16_t column)
 {
-    if (gLineBuffer->end > 0)
+    if (gLineBuffer->end > 0 && !holdsDirectiveHashOnly())
         append(' ', line, column);
 }
 
@@ -256,7 +265,7 @@ void LineBuilder::run()
             appendWithTrail(next);
             continue;
         }
-        if (isBlankChar(ch) && isBlankChar(previous_))
+        if (isBlankChar(ch) && (isBlankChar(previous_) || holdsDirectiveHashOnly()))
             continue;
         appendWithTrail(c);
     }

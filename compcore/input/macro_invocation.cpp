@@ -375,6 +375,8 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
     // An expanded argument was just substituted: the body text after it must
     // not join with it (or, for an empty argument, with the text before it).
     bool afterArgument = false;
+    // Where the text of a paste whose first operand is an argument starts.
+    uint32_t pasteStart = 0;
     while (body[p]) {
         const size_t start = p;
         size_t q = p;
@@ -390,11 +392,23 @@ void walkBody(const macroinfo& macro, ArgumentList& arguments, ExpandableBuffer<
             const bool pasteFollows = body[r] == '#' && body[r + 1] == '#';
             out.appendElements(body + start, static_cast<uint32_t>(q - start));
             ExpandableBuffer<char>& argument = arguments[static_cast<int>(index)];
-            afterArgument = !(pasteFollows || afterPaste);
-            if (afterArgument)
+            if (!(pasteFollows || afterPaste)) {
                 appendExpandedArgument(argument, out);
-            else
+            } else {
+                // A paste joins its operands only with each other: the text
+                // before it stays apart from its first text.
+                if (!afterPaste)
+                    pasteStart = out.end;
+                if (out.end == pasteStart && argument.end > 0 &&
+                    wouldJoinText(out, out.end, firstTextChar(argument, 0))) {
+                    out.appendElement(kSeparatorBlank);
+                    pasteStart = out.end;
+                }
                 appendPastedArgument(argument, out);
+            }
+            // After the argument (expanded, or the last operand of a paste,
+            // maybe empty) the body's next text starts a token of its own.
+            afterArgument = !pasteFollows;
             if (pasteFollows) {
                 r += 2;
                 while (isBlankAt(body, r))

@@ -693,6 +693,117 @@ int main()
 
 std::string cpuName(const testing::TestParamInfo<int>& info) { return info.param == kZ180Cpu ? "z180" : "kx5"; }
 
+// The names a program is likeliest to define as macros: every one-letter
+// name and the commonest short names. The library's own names (locals,
+// parameters, helpers) are reserved ones, so none of these reaches it.
+// Left out: the names of the registers and conditions that the run-time
+// routines' assembly is written with (a b c d e h l z), which a macro of
+// the program would rewrite there. The program writes its long constants
+// without a suffix letter: a number that does not start with 0 is no whole
+// token to the macro reader, so a macro named L would rewrite the L of
+// 70000L in the program's own text.
+std::string programMacros()
+{
+    const std::string registerNames = "abcdehlz";
+    std::vector<std::string> names;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (registerNames.find(letter) == std::string::npos)
+            names.push_back(std::string(1, letter));
+        names.push_back(std::string(1, static_cast<char>(letter - 'a' + 'A')));
+    }
+    for (const char* name : {"len", "buf", "ch", "str", "val", "tmp", "count", "size", "index",
+                             "flag", "data", "result", "value", "ptr", "src", "dst", "num", "text", "line", "key",
+                             "sum", "total", "max", "min", "pos", "out", "in", "msg", "name", "base", "width",
+                             "length", "digits", "sign", "number", "rest", "found", "last", "next", "code",
+                             "format", "fmt", "buffer", "seed", "token", "part", "accept", "reject", "prefix",
+                             "precision", "flags", "args"})
+        names.push_back(name);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += "#define " + names[i] + " (" + std::to_string(1000 + i) + ")\n";
+    return text;
+}
+
+TEST_P(KitLibraryTest, EveryFunctionAnswersAsTheHostsDoWhateverNamesTheProgramDefinesAsMacros)
+{
+    const std::string program = programMacros() + R"(
+char q_b[40];
+char q_t[40];
+int q_sign(int q_v) { return q_v > 0 ? 1 : q_v < 0 ? -1 : 0; }
+int q_at(char *q_f, char *q_base) { return q_f ? (int)(q_f - q_base) : -1; }
+int main()
+{
+    auto int q_i;
+    printf("%d|%5s|%-4u|%x|%c|%ld|%.2f|%e;", -12, "ab", 7, 255, 'q', -70000, 1.25, 0.5);
+    sprintf(q_b, "%05d|%+d|%o|%lu", 42, 3, 8, (unsigned long)123456);
+    puts(q_b);
+    putchar('!');
+    printf("[%s]", gets(q_t));
+    printf("[%s]", gets_s(q_t, 4));
+    printf("%u;", strlen("hello"));
+    strcpy(q_b, "abc"); strcat(q_b, "def"); strncat(q_b, "ghij", 2); printf("%s;", q_b);
+    memset(q_b, 'x', 8); strncpy(q_b, "ab", 4); printf("%d%d%d%c;", q_b[1], q_b[2], q_b[3], q_b[4]);
+    printf("%d;%d;%d;%d;", q_sign(strcmp("ab", "ac")), q_sign(strncmp("abx", "aby", 2)),
+           q_sign(memcmp("b", "a", 1)), q_sign(strcmp("a", "a")));
+    strcpy(q_t, "a,b;;c");
+    printf("%d;%d;%d;%d;", q_at(strchr(q_t, ';'), q_t), q_at(strrchr(q_t, ';'), q_t), q_at(strstr(q_t, "b;"), q_t),
+           q_at(strpbrk(q_t, ";,"), q_t));
+    printf("%u;%u;%d;", strspn("aab", "a"), strcspn("xyz;", ";"), q_at(memchr(q_t, 'c', 6), q_t));
+    printf("%s;", strtok(q_t, ",;"));
+    printf("%s;", strtok((char *)0, ",;"));
+    printf("%s;", strtok((char *)0, ",;"));
+    strcpy(q_b, "0123456789"); memmove(q_b + 2, q_b, 5); memcpy(q_b, "zz", 2); printf("%s;", q_b);
+    printf("%d;%ld;%d;%ld;", atoi(" -123x"), atol("+70000"), abs(-9), labs(-80000));
+    printf("%s;", itoa(-456, q_b));
+    printf("%s;", ltoa(-1234567, q_b));
+    srand(5);
+    printf("%d;", rand());
+    printf("%d;", rand());
+    for (q_i = 0; q_i < 128; q_i += 9)
+        printf("%d%d%d%d%d%d%d%d%d%d%d%c%c;", isdigit(q_i) != 0, isxdigit(q_i) != 0, isupper(q_i) != 0,
+               islower(q_i) != 0, isalpha(q_i) != 0, isalnum(q_i) != 0, isspace(q_i) != 0, iscntrl(q_i) != 0,
+               isprint(q_i) != 0, isgraph(q_i) != 0, ispunct(q_i) != 0, toupper(q_i) | 0x80, tolower(q_i) | 0x80);
+    exit(0);
+    return 1;
+}
+)";
+    std::string expected = hostText("%d|%5s|%-4u|%x|%c|%ld|%.2f|%e;", -12, "ab", 7u, 255u, 'q', -70000L, 1.25, 0.5);
+    expected += hostText("%05d|%+d|%o|%lu", 42, 3, 8u, 123456UL) + "\n!";
+    expected += "hello\n[hello]abc\n[abc]";
+    expected += hostText("%u;", static_cast<unsigned>(std::strlen("hello")));
+    expected += "abcdefgh;";
+    expected += hostText("%d%d%d%c;", 'b', 0, 0, 'x');
+    expected += hostText("%d;%d;%d;%d;", sign(std::strcmp("ab", "ac")), sign(std::strncmp("abx", "aby", 2)),
+                         sign(std::memcmp("b", "a", 1)), sign(std::strcmp("a", "a")));
+    char t[40] = "a,b;;c";
+    expected += offset(std::strchr(t, ';'), t) + offset(std::strrchr(t, ';'), t) + offset(std::strstr(t, "b;"), t) +
+                offset(std::strpbrk(t, ";,"), t);
+    expected += hostText("%u;%u;", static_cast<unsigned>(std::strspn("aab", "a")),
+                         static_cast<unsigned>(std::strcspn("xyz;", ";")));
+    expected += offset(static_cast<const char*>(std::memchr(t, 'c', 6)), t);
+    expected += std::string(std::strtok(t, ",;")) + ";";
+    expected += std::string(std::strtok(nullptr, ",;")) + ";";
+    expected += std::string(std::strtok(nullptr, ",;")) + ";";
+    char b[40] = "0123456789";
+    std::memmove(b + 2, b, 5), std::memcpy(b, "zz", 2), expected += std::string(b) + ";";
+    expected += hostText("%d;%ld;%d;%ld;", std::atoi(" -123x"), std::atol("+70000"), std::abs(-9), std::labs(-80000L));
+    expected += "-456;-1234567;";
+    uint32_t next = 5;
+    for (int i = 0; i < 2; ++i) {
+        next = next * 1103515245u + 12345u;
+        expected += hostText("%d;", static_cast<int>((next >> 16) & 0x7FFF));
+    }
+    for (int i = 0; i < 128; i += 9)
+        expected += hostText("%d%d%d%d%d%d%d%d%d%d%d%c%c;", std::isdigit(i) != 0, std::isxdigit(i) != 0,
+                             std::isupper(i) != 0, std::islower(i) != 0, std::isalpha(i) != 0, std::isalnum(i) != 0,
+                             std::isspace(i) != 0, std::iscntrl(i) != 0, std::isprint(i) != 0, std::isgraph(i) != 0,
+                             std::ispunct(i) != 0, std::toupper(i) | 0x80, std::tolower(i) | 0x80);
+    std::string failure;
+    ASSERT_TRUE(compile(program, failure)) << failure;
+    ASSERT_TRUE(run("hello\rabcdef\r"));
+    EXPECT_EQ(printable(output), printable(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCpus, KitLibraryTest, testing::Values(kMakerCpu, kZ180Cpu), cpuName);
 
 }  // namespace

@@ -176,8 +176,11 @@ TEST_F(DeclarationParserTest, TypeWordsGiveTheirCodes)
         {"double d", kTypeFloat, " d"},
         {"void f()", kTypeVoid, " f()"},
         {"  int i", kTypeInt, " i"},
-        // "signed" is no type word; nor are words that merely begin with one.
-        {"signed s", 0, "signed s"},
+        // "signed" is no type word (said, then passed over): alone it is
+        // int, as in C; words that merely begin with a type word are none.
+        {"signed s", kTypeInt, "s"},
+        {"signed char c", kTypeChar, " c"},
+        {"signed long l", kTypeLong, "l"},
         {"integer i", 0, "integer i"},
         {"chars c", 0, "chars c"},
     };

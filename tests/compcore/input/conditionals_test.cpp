@@ -126,3 +126,48 @@ TEST_F(ConditionalsTest, TheStackIsAValueThatCanBeSavedAndRestored)
 }
 
 }  // namespace
+
+// Blanks, tabs and comments between a directive's '#' and its name are read
+// as C reads them: each line gives what the same line gives without them.
+// A '#' alone (the null directive) does nothing, in a taken or a skipped
+// group.
+TEST_F(ConditionalsTest, BlanksAfterTheHashReadAsTheDirective)
+{
+    struct Case {
+        std::vector<std::string> spaced;
+        std::vector<std::string> compact;
+    };
+    const Case cases[] = {
+        {{"# define X 2", "#  if X == 2", "A X", "#  endif"}, {"#define X 2", "#if X == 2", "A X", "#endif"}},
+        {{"#\tdefine X 3", "#\t\tifdef X", "A X", "# \telse", "B", "#\t endif"},
+         {"#define X 3", "#ifdef X", "A X", "#else", "B", "#endif"}},
+        {{"#/* c */define F(a) a+1", "# /**/ ifndef F", "A", "# elif F(1) == 2", "B F(2)", "# else", "C",
+          "# endif"},
+         {"#define F(a) a+1", "#ifndef F", "A", "#elif F(1) == 2", "B F(2)", "#else", "C", "#endif"}},
+        {{"#define X 1", "# undef X", "X"}, {"#define X 1", "#undef X", "X"}},
+        // Groups nested inside a skipped group are counted in every spelling.
+        {{"# if 0", "#  ifdef X", "A", "#  else", "B", "#  endif", "# ifndef Y", "C", "# endif", "# endif", "D"},
+         {"#if 0", "#ifdef X", "A", "#else", "B", "#endif", "#ifndef Y", "C", "#endif", "#endif", "D"}},
+        {{"#", "A", "# ", "#\t", "# /* nothing */", "B"}, {"A", "B"}},
+        {{"#if 0", "#", "A", "#else", "#", "B", "#endif"}, {"#if 0", "A", "#else", "B", "#endif"}},
+        {{"# error \"stop\"", "A"}, {"#error \"stop\"", "A"}},
+        // An unknown word is said as its compact spelling.
+        {{"# line 7", "A"}, {"#line 7", "A"}},
+        // '#' in the middle of a line stays as it is.
+        {{"A # define", "B"}, {"A # define", "B"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> read[2];
+        std::vector<std::string> said[2];
+        const std::vector<std::string>* lines[2] = {&c.spaced, &c.compact};
+        for (int i = 0; i < 2; ++i) {
+            SetUp();
+            setLines(*lines[i]);
+            read[i] = readAll();
+            said[i] = messages();
+            TearDown();
+        }
+        EXPECT_EQ(read[0], read[1]) << "first line: " << c.spaced[0];
+        EXPECT_EQ(said[0], said[1]) << "first line: " << c.spaced[0];
+    }
+}

@@ -247,8 +247,8 @@ TEST_F(DirectivesTest, UseNamesALibrary)
 
 TEST_F(DirectivesTest, UnknownDirectivesReachTheFrontEnd)
 {
-    setLines({"#asm", "#interleave", "# define"});
-    EXPECT_EQ(readAll(), (std::vector<std::string>{"#asm", "#interleave", "# define"}));
+    setLines({"#asm", "# interleave"});
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"#asm", "#interleave"}));
     EXPECT_TRUE(listed().empty());
 }
 

@@ -426,3 +426,39 @@ TEST_F(MacroExpansionTest, DirectivesExpandOnlyTheirRest)
 }
 
 }  // namespace
+
+namespace {
+
+using PasteTest = MacroExpansionTest;
+
+// A paste beside an empty argument: the pasted token stays apart from the
+// body's text after it and before it, as C keeps tokens apart. Each
+// expected text is what gcc's preprocessor gives for the line.
+TEST_F(PasteTest, APastedTokenStaysApartFromTheTextAroundIt)
+{
+    const std::vector<std::string> defines = {
+        "#define Q(A, B) A ## B+",      "#define R(A, B) -B ## A",     "#define CAT(a, b) a ## b",
+        "#define CAT3(a, b, c) a ## b ## c", "#define PL(a) a ## +",   "#define MID(a, b) <a ## b>",
+        "#define E2(a, b) a ## b a",    "#define NEG(a) -a ## 1",
+    };
+    const struct {
+        const char* line;
+        const char* expanded;
+    } cases[] = {
+        {"60 Q(+,)3", "60 + +3"},  {"60 Q(,+)3", "60 + +3"},  {"60 Q(,)3", "60 +3"},
+        {"R(,-)1", "- -1"},        {"R(-,)1", "- -1"},        {"-CAT(,-)1", "- -1"},
+        {"-CAT(-,)1", "- -1"},     {"CAT(-,)-1", "- -1"},     {"CAT(,-)-1", "- -1"},
+        {"CAT3(+,,)+", "+ +"},     {"CAT3(,,+)+", "+ +"},     {"CAT3(,+,)+", "+ +"},
+        {"PL(+)1", "++1"},         {"PL()1", "+1"},           {"MID(<,)", "< <>"},
+        {"MID(,>)", "<> >"},       {"E2(-,)-", "- - -"},      {"-NEG()", "- -1"},
+        {"x CAT(,y)z", "x y z"},   {"x CAT(y,)z", "x y z"},   {"CAT(a,)CAT(,b)", "a b"},
+    };
+    for (const auto& c : cases) {
+        gMacroTable.clear();
+        EXPECT_EQ(expand(defines, c.line), c.expanded) << c.line;
+        EXPECT_TRUE(noSlotInUse()) << c.line;
+    }
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+}  // namespace
