@@ -54,6 +54,7 @@ struct StdioSession {
     bool clearOnOutput = false;
     FileHandle input;
     bool inputAtEnd = false;
+    bool inputAwaited = false;
 };
 StdioSession gSession;
 
@@ -132,6 +133,8 @@ void cTextStdio::SetupWindow()
     TWindow::SetupWindow();
     applyDisplayOptions();
     moveTerminalCursor(0, 0);
+    // A window opened while the program waits shows it at its focus.
+    inputAwaited_ = gSession.inputAwaited;
 }
 
 void cTextStdio::applyDisplayOptions()
@@ -732,6 +735,51 @@ LRESULT cTextStdio::reportKeys()
     return 0;
 }
 
+void cTextStdio::setInputAwaited(bool awaited)
+{
+    if (awaited == inputAwaited_)
+        return;
+    inputAwaited_ = awaited;
+    if (awaited) {
+        // The caret goes where the character will appear, without moving
+        // the view: a user reading older output keeps reading it.
+        setKeepCaretVisible(false);
+        setCursor(textPosition(cursorLine_, cursorColumn_));
+        setKeepCaretVisible(true);
+    }
+    showInputCaret();
+}
+
+void cTextStdio::showInputCaret()
+{
+    if (!hasFocus())
+        return;
+    if (inputAwaited_) {
+        const DisplayPosition at = textToDisplay(getCursor());
+        POINT pixel = caretPixel(at);
+        if (at.line < top() || at.line >= bottom())
+            pixel = {-100, -100};
+        SetCaretPos(pixel.x, pixel.y);
+        if (caretHeld_) {
+            ShowCaret(GetHandle());
+            caretHeld_ = false;
+        }
+    } else if (!caretHeld_) {
+        HideCaret(GetHandle());
+        caretHeld_ = true;
+    }
+}
+
+LRESULT cTextStdio::onStdioFocus(WPARAM wParam, LPARAM lParam)
+{
+    // The base makes the caret and shows it: this window then holds it
+    // hidden unless input is awaited.
+    const LRESULT result = onSetFocus(wParam, lParam);
+    caretHeld_ = false;
+    runTextHandler(GetHandle(), [this] { showInputCaret(); });
+    return result;
+}
+
 LRESULT cTextStdio::onKeyDown(WPARAM wParam, LPARAM)
 {
     runTextHandler(GetHandle(), [&] {
@@ -786,6 +834,7 @@ const TResponseTable& cTextStdio::GetResponseTable() const
         OnMessage(WM_CHAR, &cTextStdio::onChar),
         OnMessage(kReportOwedKeysMessage, &cTextStdio::onReportOwedKeys),
         OnMessage(WM_KEYDOWN, &cTextStdio::onKeyDown),
+        OnMessage(WM_SETFOCUS, &cTextStdio::onStdioFocus),
         OnCommand(kHelpCommand, &cTextStdio::cmHelp),
     };
     static const TResponseTable table{&cTextCircular::GetResponseTable(), entries, sizeof entries / sizeof entries[0]};
@@ -841,8 +890,22 @@ int nextStdioInputChar(uint8_t& character)
     return window ? window->takeStdioKey(character) : 0;
 }
 
+void showStdioInputAwaited(bool awaited)
+{
+    gSession.inputAwaited = awaited;
+    EditorHost* host = editorHost();
+    if (cTextStdio* window = host ? host->openStdioWindow(0) : nullptr)
+        window->setInputAwaited(awaited);
+}
+
+bool stdioInputAwaited()
+{
+    return gSession.inputAwaited;
+}
+
 void resetStdioSession()
 {
+    showStdioInputAwaited(false);
     gSession.input.reset();
     gSession.inputAtEnd = false;
     if (!gStdioAppend)

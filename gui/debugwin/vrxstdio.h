@@ -71,12 +71,20 @@ public:
     // message loop once the answer is sent.
     void reportOwedKeysLater();
 
+    // ---- Waiting for input.
+    // While the program waits for a character, the window (when it has the
+    // focus) shows its caret where the character will go: at the terminal's
+    // cursor; at any other time it shows none.
+    void setInputAwaited(bool awaited);
+    bool inputAwaited() const { return inputAwaited_; }
+
 protected:
     void SetupWindow() override;
     const TResponseTable& GetResponseTable() const override;
     LRESULT onChar(WPARAM, LPARAM);
     LRESULT onReportOwedKeys(WPARAM, LPARAM);
     LRESULT onKeyDown(WPARAM, LPARAM);
+    LRESULT onStdioFocus(WPARAM, LPARAM);
     void cmHelp();
 
 private:
@@ -114,6 +122,9 @@ private:
     LRESULT reportKeys();
     // The window that boxes about typed keys are shown over.
     HWND boxOwner();
+    // The caret shown at the terminal's cursor while input is awaited and
+    // hidden otherwise (the window having the focus, which owns the caret).
+    void showInputCaret();
     // A number of the parameter text, read saturating at 9999; -1 when it
     // holds no digit.
     static int parameterNumber(const char*& text);
@@ -138,6 +149,9 @@ private:
     std::string blankRow_;
     bool inOnChar_ = false;
     bool reportOwed_ = false;
+    bool inputAwaited_ = false;
+    // This window holds its caret hidden (one HideCaret of its own).
+    bool caretHeld_ = false;
     // Held back while a run of output lasts.
     int runDepth_ = 0;
     int pendingMaximum_ = -1;   // the scroll range's maximum to set; -1: none
@@ -157,8 +171,13 @@ int nextStdioInputChar(uint8_t& character);
 // After a character went to the target: the keys typed meanwhile are
 // reported to it.
 void reportOwedStdioKeys();
+// Whether the program waits for a character (it asked for one and got none,
+// and has not stopped since); the stdio window shows its caret meanwhile.
+void showStdioInputAwaited(bool awaited);
+bool stdioInputAwaited();
 // A program starts: the input file is closed, the log starts anew unless
-// "Append" is on, and the next output clears the terminal.
+// "Append" is on, the next output clears the terminal, and no input is
+// awaited.
 void resetStdioSession();
 // A line of the IDE's own (the program's end) in the stdio window: when the
 // run has printed nothing yet, the terminal is cleared first, as the run's

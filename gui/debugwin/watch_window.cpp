@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,18 @@ void deleteLastWatch(cWatchList& watches)
     setWatchCodePosition(room);
 }
 
+// The watch whose line is being appended, for the life of this object.
+class AppendingWatch {
+public:
+    AppendingWatch(const WatchTexts*& slot, const WatchTexts& watch) : slot_(slot) { slot_ = &watch; }
+    ~AppendingWatch() { slot_ = nullptr; }
+    AppendingWatch(const AppendingWatch&) = delete;
+    AppendingWatch& operator=(const AppendingWatch&) = delete;
+
+private:
+    const WatchTexts*& slot_;
+};
+
 } // namespace
 
 ADDR24 watchCodeLocation(const cWatchList& watches, int index)
@@ -107,6 +120,7 @@ const TResponseTable& cTextWatch::GetResponseTable() const
 {
     static const TResponseEntry entries[] = {
         OnCommand(kHelpCommand, &cTextWatch::cmHelp),
+        OnMessage(WM_SIZE, &cTextWatch::onWatchSize),
     };
     static const TResponseTable table{&cTextDisplay::GetResponseTable(), entries,
                                       sizeof entries / sizeof entries[0]};
@@ -118,6 +132,8 @@ void cTextWatch::applyDisplayOptions()
     const DisplayOptions& options = gDisplayOptions[kWatchDisplay];
     setColors(options.foreground, options.background, options.selectionFg, options.selectionBg);
     setFont(options.font);
+    // Another font shows another number of columns.
+    layOutWatchLines();
 }
 
 void cTextWatch::clear()
@@ -133,7 +149,62 @@ void cTextWatch::clear()
         resetWatchCodeArea();
     }
     cTextCircular::clear();
+    lineTexts_.clear();
     block_.forget();
+}
+
+void cTextWatch::keepLineTextsInStep()
+{
+    // The ring's line count only changes by appending (followed here) and by
+    // dropping a stop's block from its end (which resizing follows).
+    lineTexts_.resize(static_cast<std::size_t>(std::max(lineCount() - 1, 0)));
+}
+
+void cTextWatch::appendLine(const char* text)
+{
+    keepLineTextsInStep();
+    const bool full = lineCount() - 1 >= capacity();
+    cTextCircular::appendLine(text);
+    if (full && !lineTexts_.empty())
+        lineTexts_.pop_front();
+    lineTexts_.push_back(appending_ ? std::optional<WatchTexts>(*appending_) : std::nullopt);
+}
+
+LRESULT cTextWatch::onWatchSize(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = onSize(wParam, lParam);
+    runTextHandler(GetHandle(), [this] {
+        if (visibleColumns() != laidOutColumns_)
+            layOutWatchLines();
+    });
+    return result;
+}
+
+void cTextWatch::layOutWatchLines()
+{
+    keepLineTextsInStep();
+    laidOutColumns_ = visibleColumns();
+    std::vector<WatchTexts> texts;
+    for (const std::optional<WatchTexts>& line : lineTexts_)
+        if (line)
+            texts.push_back(*line);
+    if (texts.empty())
+        return;
+    const WatchColumns columns = watchColumnsFor(laidOutColumns_, texts);
+    for (std::size_t i = 0; i < lineTexts_.size(); ++i) {
+        const std::optional<WatchTexts>& watch = lineTexts_[i];
+        if (!watch)
+            continue;
+        char line[kWatchLineWidth];
+        formatWatchLine(line, sizeof line, watch->expression.c_str(), watch->type.c_str(), watch->value.c_str(),
+                        columns);
+        const int number = static_cast<int>(i);
+        const char* shown = lockLine(number);
+        const bool same = shown && std::strcmp(shown, line) == 0;
+        unlockLine(number);
+        if (!same)
+            setLine(number, line);
+    }
 }
 
 bool cTextWatch::CanClose()
@@ -149,19 +220,18 @@ void cTextWatch::refresh(ADDR24 pc)
     {
         RedrawHold hold(*this);
         block_.begin(*this);
+        keepLineTextsInStep();
         appendExecutionHeader(pc, *this);
         const int shown = lists ? std::min(lists->watches.count(), kWatchWindowRows) : 0;
-        std::vector<WatchTexts> texts;
-        for (int i = 0; i < shown; ++i)
-            texts.push_back(lists->watches.textsAt(i));
-        const WatchColumns columns = watchColumnsFor(visibleColumns(), texts);
-        for (const WatchTexts& watch : texts) {
-            char line[kWatchLineWidth];
-            formatWatchLine(line, sizeof line, watch.expression.c_str(), watch.type.c_str(), watch.value.c_str(),
-                            columns);
-            appendLine(line);
+        for (int i = 0; i < shown; ++i) {
+            const WatchTexts watch = lists->watches.textsAt(i);
+            const AppendingWatch appending(appending_, watch);
+            appendLine("");
         }
         block_.end(kExecutionHeaderLines + shown);
+        // The new lines and the ones before them in the columns they all
+        // call for.
+        layOutWatchLines();
     }
     if (!lists)
         return;

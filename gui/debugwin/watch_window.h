@@ -5,10 +5,13 @@
 
 #include "compcore/base/addr24.h"
 #include "gui/debugwin/stop_block.h"
+#include "gui/textstore/watch_format.h"
 #include "gui/textwin/vrxcirc.h"
 #include "platform/owl/dialog.h"
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
 class cWatchList;
@@ -41,11 +44,14 @@ public:
     // Deletes every watch of both lists and of the target, then blanks the
     // window.
     void clear() override;
+    void appendLine(const char* text) override;
     // The target stops sending watch results.
     bool CanClose() override;
     // The execution header, then a line for each of the first 100 watches,
     // in columns that show every value inside the window's width where they
-    // can; a watch evaluated once goes after its line. A refresh at the stop
+    // can (and follow the width whenever it changes: every watch line the
+    // window holds is laid out again); a watch evaluated once goes after its
+    // line. A refresh at the stop
     // the last block was shown for (the watches run again, or added to)
     // writes that block again, unless it holds the answer of a watch
     // evaluated once: every answer the window gave stays.
@@ -60,10 +66,21 @@ protected:
 
 private:
     void cmHelp();
+    LRESULT onWatchSize(WPARAM, LPARAM);
     // The whole columns the window shows; 0 before it has a size.
     int visibleColumns();
+    // Every watch line the window holds, in the columns its width and all
+    // their texts call for; only the lines that change are written.
+    void layOutWatchLines();
+    // The texts of each line the window holds (none for a header line), kept
+    // in step with the lines, so that the lines can be laid out again.
+    void keepLineTextsInStep();
 
     StopBlock block_;
+    std::deque<std::optional<WatchTexts>> lineTexts_;
+    // The texts of the line being appended, when it is a watch's.
+    const WatchTexts* appending_ = nullptr;
+    int laidOutColumns_ = -1;
 };
 
 // The dialog on "DIALOG_WEXPR". It ends with 0 (Cancel), 2 (OK without a

@@ -208,12 +208,15 @@ WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& 
         longest.type = std::max(longest.type, shownLength(watch.type, kWideWatchColumns.type));
         longest.value = std::max(longest.value, shownLength(watch.value, kWideWatchColumns.value));
     }
-    const auto width = [](const WatchColumns& c, int value) { return c.expression + 1 + c.type + 1 + value; };
+    const auto width = [](const WatchColumns& c, int value) {
+        return c.expression + 1 + (c.type > 0 ? c.type + 1 : 0) + value;
+    };
     if (visibleColumns <= 0 || width(kWideWatchColumns, kWideWatchColumns.value) <= visibleColumns)
         return kWideWatchColumns;
     WatchColumns columns{std::max(longest.expression, 1), std::max(longest.type, 1), kWideWatchColumns.value};
-    // The columns the values still lack, given up by the type, then by the
-    // expression, each down to its least.
+    // The columns the values still lack, given up by the type (cut, then
+    // left out: the type matters least), then by the expression, down to its
+    // least.
     int lacking = std::max(width(columns, longest.value) - visibleColumns, 0);
     const auto giveUp = [&lacking](int& column, int least) {
         const int given = std::min(lacking, std::max(column - least, 0));
@@ -221,15 +224,42 @@ WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& 
         lacking -= given;
     };
     giveUp(columns.type, kLeastTypeColumns);
+    if (lacking > 0) {
+        lacking -= columns.type + 1;
+        columns.type = 0;
+    }
     giveUp(columns.expression, kLeastExpressionColumns);
     return columns;
 }
+
+namespace {
+
+// The text left-aligned in its column; a text longer than the column shows
+// its start and the cut mark.
+std::string inColumn(const char* text, int column)
+{
+    std::string shown(text ? text : "");
+    const std::size_t end = shown.find_last_not_of(' ');
+    shown.resize(end == std::string::npos ? 0 : end + 1);
+    const auto width = static_cast<std::size_t>(std::max(column, 0));
+    if (shown.size() > width && width > 0) {
+        shown.resize(width - 1);
+        shown += kWatchCutMark;
+    }
+    shown.resize(width, ' ');
+    return shown;
+}
+
+} // namespace
 
 void formatWatchLine(char* buffer, std::size_t size, const char* expression, const char* type, const char* value,
                      const WatchColumns& columns)
 {
     if (size == 0)
         return;
-    std::snprintf(buffer, size, "%-*.*s %-*.*s %-*.*s", columns.expression, columns.expression, expression,
-                  columns.type, columns.type, type, columns.value, columns.value, value);
+    std::string line = inColumn(expression, columns.expression) + " ";
+    if (columns.type > 0)
+        line += inColumn(type, columns.type) + " ";
+    line += inColumn(value, columns.value);
+    std::snprintf(buffer, size, "%s", line.c_str());
 }

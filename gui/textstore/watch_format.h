@@ -55,6 +55,9 @@ struct WatchColumns {
     int type;
     int value;
 };
+// The last character of a text cut to its column: what is seen is its start,
+// not a shorter text of its own ("char~" for "char *", never "char").
+constexpr char kWatchCutMark = '~';
 // The columns of a window wide enough for them: 30, 16 and 29.
 constexpr WatchColumns kWideWatchColumns{30, 16, 29};
 
@@ -68,11 +71,14 @@ struct WatchTexts {
 // The columns for the watches' lines in a window that shows `visibleColumns`
 // whole columns (0 or less: unknown). The wide columns where the whole wide
 // line is seen; in a narrower window the expression and type columns only
-// as wide as their longest texts, and narrower still, the type first, until
-// the values fit (an expression keeps 8 columns and a type 5 at least).
+// as wide as their longest texts, and narrower still until the values fit:
+// the type first, down to 5 columns, then left out (its width 0), then the
+// expression, down to 8 columns.
 WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& watches);
 
 // Expression, type and value left-aligned in their columns with one blank
-// between (the wide columns give "%-30.30s %-16.16s %-29.29s"), cut to size.
+// between (the wide columns give "%-30.30s %-16.16s %-29.29s"; a type column
+// of width 0 is left out with its blank), cut to size; a text longer than
+// its column ends in kWatchCutMark.
 void formatWatchLine(char* buffer, std::size_t size, const char* expression, const char* type, const char* value,
                      const WatchColumns& columns = kWideWatchColumns);

@@ -16,6 +16,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -763,6 +764,7 @@ const TResponseTable& cTextDisplay::GetResponseTable() const
         OnMessage(WM_CAPTURECHANGED, &cTextDisplay::onCaptureChanged),
         OnMessage(WM_LBUTTONDBLCLK, &cTextDisplay::onLButtonDblClk),
         OnMessage(WM_KEYDOWN, &cTextDisplay::onKeyDown),
+        OnMessage(WM_MOUSEWHEEL, &cTextDisplay::onMouseWheel),
         OnMessage(WM_TIMER, &cTextDisplay::onTimer),
         OnMessage(WM_SYSCOLORCHANGE, &cTextDisplay::onSysColorChange),
     };
@@ -925,6 +927,35 @@ LRESULT cTextDisplay::onTimer(WPARAM wParam, LPARAM lParam)
         d.column = std::min(std::max(d.column, std::max(1, left_)), right_ - 1);
         setCursor(displayToText(d));
         extendSelection();
+    });
+    return 0;
+}
+
+LRESULT cTextDisplay::onMouseWheel(WPARAM wParam, LPARAM)
+{
+    const int turn = GET_WHEEL_DELTA_WPARAM(wParam);
+    // A turn the other way starts afresh.
+    if ((turn > 0) != (wheelTurn_ > 0))
+        wheelTurn_ = 0;
+    wheelTurn_ += turn;
+    const int notches = wheelTurn_ / WHEEL_DELTA;
+    if (notches == 0)
+        return 0;
+    wheelTurn_ -= notches * WHEEL_DELTA;
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    if (lines == 0)
+        return 0;
+    const bool byPage = lines == WHEEL_PAGESCROLL;
+    const bool up = notches > 0;
+    const int code = byPage ? (up ? SB_PAGEUP : SB_PAGEDOWN) : (up ? SB_LINEUP : SB_LINEDOWN);
+    const int steps = std::abs(notches) * (byPage ? 1 : static_cast<int>(std::min<UINT>(lines, 1000)));
+    runTextHandler(GetHandle(), [&] {
+        // Line by line, as the scroll bar's arrows scroll: every window
+        // scrolls its own way (the dump window reads the board's memory).
+        for (int i = 0; i < steps; ++i)
+            vScroll(code, 0);
+        vScroll(SB_ENDSCROLL, 0);
     });
     return 0;
 }

@@ -219,6 +219,10 @@ protected:
     LRESULT onCaptureChanged(WPARAM, LPARAM);
     LRESULT onLButtonDblClk(WPARAM, LPARAM);
     LRESULT onKeyDown(WPARAM, LPARAM);
+    // The wheel scrolls the lines as the system's setting says: its lines
+    // (or a page) for each whole notch, the rest of a turn kept for the
+    // next.
+    LRESULT onMouseWheel(WPARAM, LPARAM);
     LRESULT onTimer(WPARAM, LPARAM);
     // The display options changed: the window applies its kind's again.
     LRESULT onSysColorChange(WPARAM, LPARAM);
@@ -266,6 +270,7 @@ protected:
     TDevMode printerSetup_;
     uint8_t readOnly_ = 1;
     int scrollMaximum_ = -1;   // the vertical range's maximum as last set
+    int wheelTurn_ = 0;        // the wheel's turn not yet scrolled by
     int redrawHolds_ = 0;
     // A bar changed under the hold, and its look before (known: it was read).
     struct HeldBar {

@@ -6,9 +6,12 @@
 #include "tests/e2e/scenario_fixture.h"
 
 #include "gui/app/shell/status_bar.h"
+#include "gui/app/shell/vrxapp.h"
 #include "gui/debugwin/vrxstdio.h"
 #include "platform/services/resource_strings.h"
+#include "tests/support/window_capture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,41 @@ TEST_F(ProgramEndRoad, TheEndIsShownWithItsCodeAndRunSaysWhatToDo)
 TEST_F(ProgramEndRoad, MainsReturnValueIsTheExitCodeAndNoRunTimeError)
 {
     runToTheEnd("RETURNS.C", kReturningProgram, "The program ended with exit code 235.");
+}
+
+// Runs that end with 0 and with -1: on the main window of the first start
+// and a maximised one at 1280x1024, 1024x768 and 800x600, beside a long
+// project name, the status bar draws the end notice whole, its exit code
+// with it. (With VIREON_END_PICTURES naming a folder, a picture of the main
+// window in each case goes there.)
+TEST_F(ProgramEndRoad, TheEndNoticeIsWholeInTheStatusBarOnEveryScreen)
+{
+    const std::string longName = "a_project_with_a_rather_long_name_for_its_pane.vrp";
+    const int borders = 2 * (GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXEDGE));
+    for (const int code : {0, -1}) {
+        const std::string program = "int main()\n{\n    int a;\n    a = 1;                                  /* first */\n"
+                                    "    return a - 1 " + std::string(code < 0 ? "- 1" : "") + ";\n}\n";
+        runToTheEnd(code < 0 ? "MINUS.C" : "ZERO.C", program.c_str(),
+                    "The program ended with exit code " + std::to_string(code) + ".");
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string ended = messagePane();
+        gStatusBar->setProjectName(longName.c_str());
+        for (const SIZE size : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
+            const TRect first = firstStartFrameRect(gStatusBar->neededWidth() + borders, RECT{0, 0, size.cx, size.cy});
+            for (const SIZE frameSize : {SIZE{first.Width(), first.Height()}, size}) {
+                const std::string name = std::to_string(frameSize.cx) + "x" + std::to_string(frameSize.cy);
+                SCOPED_TRACE("exit code " + std::to_string(code) + ", main window " + name);
+                ::ShowWindow(frame->GetHandle(), SW_RESTORE);
+                ::MoveWindow(frame->GetHandle(), 0, 0, frameSize.cx, frameSize.cy, TRUE);
+                (void)await("the window is drawn", [] { return false; }, 100);
+                EXPECT_EQ(paneTextCut(gStatusBar->pane(cStatBar::Message).GetHandle(), ended), "");
+                if (const char* pictures = std::getenv("VIREON_END_PICTURES"); pictures && *pictures)
+                    WindowCapture(frame->GetHandle(), true)
+                        .save(std::string(pictures) + "\\ended_" + std::to_string(code) + "_" + name + ".bmp");
+            }
+        }
+        gStatusBar->setProjectName("");
+    }
 }
 
 using Z180ProgramEndRoad = OnZ180<ProgramEndRoad>;

@@ -1,6 +1,7 @@
 // Capturing a window's pixels for tests.
 #include "tests/support/window_capture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 WindowCapture::WindowCapture(HWND window, bool wholeWindow, bool repaintFirst)
@@ -100,4 +101,41 @@ std::string WindowCapture::keepForInspection(const std::string& name) const
     std::string folder(program, length);
     std::string path = folder.substr(0, folder.find_last_of('\\') + 1) + name + ".bmp";
     return save(path) ? "picture kept in " + path : "picture could not be written to " + path;
+}
+
+std::string paneTextCut(HWND pane, const std::string& text)
+{
+    constexpr int kLeftInset = 8;    // where the pane starts its text
+    constexpr int kTop = 4;
+    constexpr int kRightInset = 3;   // the sunken frame on the right
+    RECT r{};
+    GetClientRect(pane, &r);
+    HDC paneDc = GetDC(pane);
+    HDC drawn = CreateCompatibleDC(paneDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(paneDc, r.right, r.bottom);
+    HGDIOBJ oldBitmap = SelectObject(drawn, bitmap);
+    HGDIOBJ oldFont = SelectObject(drawn, GetCurrentObject(paneDc, OBJ_FONT));
+    SIZE extent{};
+    GetTextExtentPoint32A(drawn, text.c_str(), static_cast<int>(text.size()), &extent);
+    RECT all{0, 0, r.right, r.bottom};
+    FillRect(drawn, &all, GetSysColorBrush(COLOR_BTNFACE));
+    SetTextColor(drawn, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(drawn, GetSysColor(COLOR_BTNFACE));
+    ExtTextOutA(drawn, kLeftInset, kTop, ETO_OPAQUE, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    const WindowCapture picture(pane);
+    int differing = 0;
+    for (int y = kTop; y < std::min<int>(kTop + extent.cy, r.bottom - 3); ++y)
+        for (int x = kLeftInset; x < std::min<int>(kLeftInset + extent.cx, r.right - kRightInset); ++x)
+            differing += picture.pixel(x, y) != GetPixel(drawn, x, y);
+    SelectObject(drawn, oldFont);
+    SelectObject(drawn, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(drawn);
+    ReleaseDC(pane, paneDc);
+    const int needs = kLeftInset + extent.cx + kRightInset;
+    if (needs <= r.right && differing == 0)
+        return "";
+    return "'" + text + "' needs " + std::to_string(needs) + " pixels, the pane is " + std::to_string(r.right) +
+           " wide; " + std::to_string(differing) + " pixels of the text differ " +
+           picture.keepForInspection("message_pane");
 }

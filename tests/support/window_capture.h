@@ -30,3 +30,10 @@ private:
     int height_ = 0;
     std::vector<uint32_t> pixels_;   // 0x00RRGGBB, top row first
 };
+
+// Why a status pane (a window that draws its text at (8, 4) in its own font,
+// button text on button face, inside a frame 3 pixels wide on the right)
+// does not show the text whole: its pixels from the text's start to the end
+// of its extent differ from the text drawn alone, or the extent does not fit
+// in the pane. Empty when it shows the text whole.
+std::string paneTextCut(HWND pane, const std::string& text);

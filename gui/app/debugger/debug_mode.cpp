@@ -14,6 +14,7 @@
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
 #include "gui/app/shell/status_bar.h"
+#include "gui/debugwin/vrxstdio.h"
 #include "gui/textwin/message_window.h"
 #include "gui/textwin/vrxedit.h"
 #include "platform/services/busy_lines.h"
@@ -205,6 +206,9 @@ void cMainWindow::showDebugMode(int mode)
         debugMode_ = mode;
         lastShownMode_ = mode;
         int pane = kPaneEdit;
+        // Only a running program waits for input.
+        if (mode != 2)
+            showStdioInputAwaited(false);
         switch (mode) {
         case 0:
             if (cFrame* message = frames_[kMessageWindow]; message && message->textClient())

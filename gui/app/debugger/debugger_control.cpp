@@ -602,8 +602,12 @@ void sendStdioInputChar()
     {
         FlagScope sending(gSendingStdioChar);
         std::uint8_t character = 0;
-        if (nextStdioInputChar(character))
+        const bool given = nextStdioInputChar(character) != 0;
+        if (given)
             tcSendStdioChar(character);
+        // Asked and given nothing: the program waits for a key, until a
+        // later request gets one or the program stops.
+        showStdioInputAwaited(!given);
     }
     reportOwedStdioKeys();
 }

@@ -363,7 +363,7 @@ const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0, LowerThird::kWhole, 
 const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0, LowerThird::kLeftHalf, UpperRight::kNone};
 const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf, UpperRight::kNone};
 const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone, UpperRight::kOuter};
-const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone, UpperRight::kNone};
+const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone, UpperRight::kBelowCode};
 const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone, UpperRight::kInnerTop};
 // Wide enough for the execution header ("Line 65535, column 65535").
 const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, UpperRight::kInnerBelow};
@@ -391,6 +391,13 @@ RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWid
     const LONG upperBottom = area.top + (area.bottom - area.top) * 2 / 3 - kLowerThirdInset;
     const LONG upperHeight = upperBottom - area.top - kLowerThirdInset;
     const bool inner = slot != UpperRight::kOuter;
+    if (slot == UpperRight::kBelowCode) {
+        // The foot of the code's part: the code keeps two thirds of it.
+        const LONG height = std::min<LONG>(size.cy, upperHeight / 3);
+        const LONG right = std::max<LONG>(area.right - kLowerThirdInset - outerWidth, area.left + kLowerThirdInset);
+        const LONG left = std::max<LONG>(right - size.cx, area.left + kLowerThirdInset);
+        return RECT{left, upperBottom - height, right, upperBottom};
+    }
     const LONG height = std::min<LONG>(size.cy, inner ? upperHeight / 2 : upperHeight);
     const LONG right = area.right - kLowerThirdInset - (inner ? outerWidth : 0);
     const LONG top = slot == UpperRight::kInnerBelow ? area.top + kLowerThirdInset + upperHeight / 2
@@ -469,7 +476,10 @@ void cDebugFrame::placeUpperRight(const RECT& clientArea)
     const SIZE size{sized.right - sized.left, sized.bottom - sized.top};
     // The outer column is as wide as the disassembly window of this font.
     const int cell = textClient() ? static_cast<int>(textClient()->cellWidth()) : 8;
-    const LONG outerWidth = kAssemblyKind.columns * cell + 20 + kLowerThirdInset;
+    LONG outerWidth = kAssemblyKind.columns * cell + 20 + kLowerThirdInset;
+    // Below the code, the window stays clear of the inner column too.
+    if (kind_.upperRight == UpperRight::kBelowCode)
+        outerWidth += kRegisterKind.columns * cell + 20 + kLowerThirdInset;
     const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, outerWidth);
     ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOACTIVATE | SWP_NOZORDER);

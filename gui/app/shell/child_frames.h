@@ -116,11 +116,14 @@ RECT lowerThirdPlace(LowerThird part, const RECT& area);
 // saved: at the right edge of the MDI client's upper two thirds, beside the
 // code and above the watch and stdio windows. The disassembly takes the
 // outer column; the register window and below it the stack window the
-// inner one.
-enum class UpperRight { kNone, kOuter, kInnerTop, kInnerBelow };
+// inner one; the dump window the foot of the code's part left of them, no
+// more than a third of its height, so that editors arranged by Window >
+// Cascade or Tile keep a useful part of the main window beside them.
+enum class UpperRight { kNone, kOuter, kInnerTop, kInnerBelow, kBelowCode };
 
 // The place of a window of that size (limited to its part of the upper two
-// thirds) in the area, beside an outer column of the given width.
+// thirds) in the area, beside an outer column of the given width (for the
+// slot below the code: the width of both columns).
 RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWidth);
 
 struct DebugFrameKind {
@@ -137,6 +140,9 @@ public:
     cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record, const DebugFrameKind& kind);
     // Clears the record's open flag: the window is no longer open.
     ~cDebugFrame() override;
+    // A debug window activated over a maximised editor keeps its place and
+    // size, the editor staying maximised below it.
+    bool KeepsPlaceWhenActivated() const override { return true; }
     void SetupWindow() override;
     // The window going clears the record's open flag and gives the record
     // up: the object may go later, when a newer window of the kind has

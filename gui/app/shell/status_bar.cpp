@@ -42,6 +42,21 @@ int textWidth(TDC& dc, const char* text)
     return dc.GetTextExtent(text, static_cast<int>(std::strlen(text))).cx + kPanePadding;
 }
 
+// The least width that draws the text whole: from its left inset to the
+// sunken frame on the right.
+int wholeTextWidth(TDC& dc, const char* text)
+{
+    return kTextLeft + dc.GetTextExtent(text, static_cast<int>(std::strlen(text))).cx + kTextInset;
+}
+
+// A pane that has given way all it can: its frame with no text.
+constexpr int kBarePaneWidth = kTextLeft + kTextInset;
+
+// The order in which the fixed panes give up their texts on a bar too narrow
+// for every text: the least needed first, the debug mode last.
+constexpr cStatBar::Pane kGiveWayOrder[] = {cStatBar::Priority, cStatBar::Modified, cStatBar::Insert,
+                                            cStatBar::Column,   cStatBar::Line,     cStatBar::Mode};
+
 int widestOf(TDC& dc, std::initializer_list<const char*> samples)
 {
     int widest = 0;
@@ -74,7 +89,17 @@ void cStatItem::GetWindowClass(WNDCLASSA& windowClass)
 
 void cStatItem::setText(const char* text)
 {
+    keepText(text);
+    paintNow();
+}
+
+void cStatItem::keepText(const char* text)
+{
     lstrcpynA(text_.data(), text ? text : "", static_cast<int>(text_.size()));
+}
+
+void cStatItem::paintNow()
+{
     if (!IsWindow())
         return;
     TClientDC dc(GetHandle());
@@ -155,28 +180,26 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     std::snprintf(line, sizeof line, lineFormat_, 30000);
     char column[64];
     std::snprintf(column, sizeof column, columnFormat_, 30000);
-    width_[Project] = widestOf(screen, {"123456789012345678"});
-    width_[Line] = widestOf(screen, {line});
-    width_[Column] = widestOf(screen, {column});
-    width_[Modified] = widestOf(screen, {modifiedText_});
-    width_[Insert] = widestOf(screen, {insertText_, overwriteText_});
-    width_[Mode] = widestOf(screen, {modeTexts_[0], modeTexts_[1], modeTexts_[2], modeTexts_[3], modeTexts_[4]});
-    width_[Priority] = widestOf(screen, {priorityPositive_, priorityZero_, "IP=0xff"});
-    sampleProjectWidth_ = width_[Project];
+    fullWidth_[Project] = widestOf(screen, {"123456789012345678"});
+    fullWidth_[Line] = widestOf(screen, {line});
+    fullWidth_[Column] = widestOf(screen, {column});
+    fullWidth_[Modified] = widestOf(screen, {modifiedText_});
+    fullWidth_[Insert] = widestOf(screen, {insertText_, overwriteText_});
+    fullWidth_[Mode] = widestOf(screen, {modeTexts_[0], modeTexts_[1], modeTexts_[2], modeTexts_[3], modeTexts_[4]});
+    fullWidth_[Priority] = widestOf(screen, {priorityPositive_, priorityZero_, "IP=0xff"});
     leastProjectWidth_ = widestOf(screen, {"12345678"});
-    // A run's end notice with the widest exit code.
+    // The room the message pane keeps where it costs nothing: the
+    // connection settings and a run's end notice with the widest exit code,
+    // so that the usual texts move no pane.
     char endFormat[80];
     loadResourceStringInto(kProgramEndedText, endFormat, sizeof endFormat);
     char ended[96];
     std::snprintf(ended, sizeof ended, endFormat, -32768);
-    messageRoom_ = widestOf(screen, {"255.255.255.255: 65535", "COM255: 115200", ended});
-    // The least it keeps: the notice of a run that ended well, with the
-    // insets the pane draws its text inside (the panes draw with the
-    // screen's font).
-    std::snprintf(ended, sizeof ended, endFormat, 0);
-    leastMessageRoom_ = kTextLeft + screen.GetTextExtent(ended, static_cast<int>(std::strlen(ended))).cx + kTextInset;
+    usualMessageRoom_ = std::max({wholeTextWidth(screen, "255.255.255.255: 65535"),
+                                  wholeTextWidth(screen, "COM255: 115200"), wholeTextWidth(screen, ended)});
     int height = screen.GetTextExtent("A", 1).cy + 10;
 
+    width_ = fullWidth_;
     width_[Message] = 1;
     layOut();
     // The pane's text is inset by 8 on the left and the frame by 3 on the
@@ -192,34 +215,84 @@ cStatBar::cStatBar(TWindow* parent) : TWindow(parent)
     Attr.H = height;
 }
 
+cStatBar::Widths cStatBar::fitPanes(int messageWidth, const Widths& whole, int& loss) const
+{
+    // The panes start at their full widths (the project pane at its sample
+    // or its name, whichever is wider) and give way, as far as the bar
+    // needs it for the message: first what costs no text (each pane down to
+    // its text), then the project's name down to eight characters, then the
+    // fixed panes' texts one pane after another, the debug mode last, then
+    // the rest of the name.
+    Widths widths = fullWidth_;
+    widths[Project] = std::max(fullWidth_[Project], whole[Project] + kPanePadding - kBarePaneWidth);
+    loss = 0;
+    if (barWidth_ <= 0)
+        return widths;
+    int over = messageWidth - barWidth_;
+    for (int i = 0; i < Message; ++i)
+        over += widths[i];
+    const auto giveWay = [&](Pane pane, int downTo) {
+        const int given = std::min(over, widths[pane] - std::max(downTo, kBarePaneWidth));
+        if (given <= 0)
+            return;
+        widths[pane] -= given;
+        over -= given;
+    };
+    giveWay(Project, whole[Project]);
+    for (const Pane pane : kGiveWayOrder)
+        giveWay(pane, whole[pane]);
+    giveWay(Project, std::min(leastProjectWidth_, whole[Project]));
+    for (const Pane pane : kGiveWayOrder)
+        giveWay(pane, kBarePaneWidth);
+    giveWay(Project, kBarePaneWidth);
+    for (int i = 0; i < Message; ++i)
+        loss += std::max(whole[i] - widths[i], 0);
+    return widths;
+}
+
 void cStatBar::layOut()
 {
-    // The project pane shows its sample or its name, whichever is wider,
-    // as long as the bar leaves the message pane room for its texts beside
-    // it; on a narrower bar it gives way, down to its name or a few
-    // characters of a long one, so that the panes right of it stay on the
-    // bar; below that where it leaves the message pane the least it keeps,
-    // and no further.
-    const int wanted = std::max(sampleProjectWidth_, nameWidth_);
-    width_[Project] = wanted;
-    if (barWidth_ > 0) {
-        int others = 0;
-        for (int i = Project + 1; i < Message; ++i)
-            others += width_[i];
-        const int room = barWidth_ - others - messageRoom_;
-        const int leastBesideMessage = barWidth_ - others - leastMessageRoom_;
-        int least = std::min(leastProjectWidth_, nameWidth_);
-        if (leastBesideMessage < least && leastBesideMessage >= kPanePadding)
-            least = leastBesideMessage;
-        least = std::max(least, kPanePadding);
-        if (room < wanted)
-            width_[Project] = std::max(least, room);
+    // What each pane's text needs to be drawn whole.
+    Widths whole{};
+    {
+        TScreenDC screen;
+        for (int i = 0; i < kPaneCount; ++i)
+            whole[i] = wholeTextWidth(screen, panes_[i] ? panes_[i]->text() : "");
     }
+    // The message pane is measured by the text it shows. Where keeping the
+    // room of the usual texts costs no more, it keeps that room, so that
+    // the usual texts coming and going move no pane.
+    // The message pane's own width is set where the panes are placed.
+    const int messageWidth = width_[Message];
+    int loss = 0;
+    width_ = fitPanes(whole[Message], whole, loss);
+    if (whole[Message] < usualMessageRoom_) {
+        int usualLoss = 0;
+        const Widths usual = fitPanes(usualMessageRoom_, whole, usualLoss);
+        if (usualLoss <= loss)
+            width_ = usual;
+    }
+    width_[Message] = messageWidth;
     int x = 0;
     for (int i = 0; i < kPaneCount; ++i) {
         x_[i] = x;
         x += i == Message ? 0 : width_[i];
     }
+}
+
+void cStatBar::relayOut()
+{
+    const Widths before = width_;
+    layOut();
+    bool moved = false;
+    for (int i = 0; i < Message; ++i)
+        moved = moved || width_[i] != before[i];
+    if (!moved || !IsWindow())
+        return;
+    placePanes(GetClientRect().Height());
+    // A moved pane would keep the picture the screen had at its old place,
+    // part of it under its neighbour: all are painted anew.
+    ::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void cStatBar::GetWindowClass(WNDCLASSA& windowClass)
@@ -255,8 +328,13 @@ void cStatBar::placePanes(int height)
 
 void cStatBar::setPane(Pane which, const char* text)
 {
-    if (enabled_)
-        panes_[which]->setText(text);
+    if (!enabled_)
+        return;
+    // The panes make room for the new text first, so that it is drawn once,
+    // at its place.
+    panes_[which]->keepText(text);
+    relayOut();
+    panes_[which]->paintNow();
 }
 
 void cStatBar::setCaretPosition(int32_t position)
@@ -313,19 +391,6 @@ void cStatBar::setMessage(const char* text)
 
 void cStatBar::setProjectName(const char* text)
 {
-    if (!enabled_)
-        return;
-    // A name wider than the pane widens it, and the panes right of it move.
-    TScreenDC screen;
-    nameWidth_ = text && *text ? widestOf(screen, {text}) : 0;
-    const int before = width_[Project];
-    layOut();
-    if (width_[Project] != before && IsWindow()) {
-        placePanes(GetClientRect().Height());
-        // A moved pane would keep the picture the screen had at its old
-        // place, part of it under the widened pane: all are painted anew.
-        ::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    }
     setPane(Project, text ? text : "");
 }
 

@@ -18,6 +18,9 @@ public:
 
     // Copies the text (cut to the buffer) and paints it at once.
     void setText(const char* text);
+    // The two halves of setText: the text kept, and painted.
+    void keepText(const char* text);
+    void paintNow();
     const char* text() const { return text_.data(); }
 
     void Paint(TDC& dc, bool erase, TRect& rect) override;
@@ -54,7 +57,7 @@ public:
     void setInterruptPriority(int32_t value);
     void setMessage(const char* text);
     // The project pane is widened to a name wider than its sample, as far
-    // as the message pane keeps room for its texts.
+    // as the message pane keeps room for its text.
     void setProjectName(const char* text);
 
     const cStatItem& pane(Pane which) const { return *panes_[which]; }
@@ -72,25 +75,33 @@ protected:
     void GetWindowClass(WNDCLASSA& windowClass) override;
 
 private:
+    using Widths = std::array<int, kPaneCount>;
+
+    // Sets the pane's text; the panes make room for it first.
     void setPane(Pane which, const char* text);
     void Resize(int width, int height);
-    // The project pane's width for its name and the bar's width, and the
-    // panes' left edges.
+    // The panes' widths for their texts and the bar's width, and their left
+    // edges: every pane's text whole where the bar has room, the message's
+    // always before the others'.
     void layOut();
+    // layOut, and the panes moved where their widths changed.
+    void relayOut();
+    // The widths of the panes left of the message pane beside a message pane
+    // of that width, given the widths that show each text whole; `loss`
+    // is how much of their texts they cut (in pixels, 0 for none).
+    Widths fitPanes(int messageWidth, const Widths& whole, int& loss) const;
     // The panes moved to their places, the message pane to the bar's end.
     void placePanes(int height);
 
     std::array<cStatItem*, kPaneCount> panes_{};
     std::array<int, kPaneCount> x_{};
-    std::array<int, kPaneCount> width_{};
+    Widths width_{};
+    // Each pane's width where the bar has room: its widest sample.
+    Widths fullWidth_{};
     int neededWidth_ = 0;
-    int sampleProjectWidth_ = 0;
     int leastProjectWidth_ = 0;
-    int nameWidth_ = 0;
-    // What the message pane keeps beside a long name: its widest texts where
-    // the bar has room for them, and at least a run's end notice whole.
-    int messageRoom_ = 0;
-    int leastMessageRoom_ = 0;
+    // The room the message pane keeps where that costs no pane anything.
+    int usualMessageRoom_ = 0;
     int barWidth_ = 0;
     bool enabled_ = false;
     char lineFormat_[40];

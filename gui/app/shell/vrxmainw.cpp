@@ -48,6 +48,7 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -945,51 +946,84 @@ void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)
 
 namespace {
 
-// The editors shown and not minimised, from the top of the stacking order
-// down: what Cascade and Tile arrange.
-std::vector<HWND> arrangedEditors(HWND client)
+bool isEditor(HWND window)
 {
-    std::vector<HWND> editors;
-    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
-            if (frame->GetHandle() == child && IsWindowVisible(child) && !IsIconic(child))
-                editors.push_back(child);
-    return editors;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+        if (frame->GetHandle() == window)
+            return true;
+    return false;
+}
+
+// The height of a child's caption with its frame: the step of a cascade.
+int captionStep(HWND child)
+{
+    RECT placed{};
+    GetWindowRect(child, &placed);
+    POINT clientTop{0, 0};
+    ClientToScreen(child, &clientTop);
+    return static_cast<int>(clientTop.y - placed.top);
 }
 
 } // namespace
 
-// Cascade and Tile arrange the editors over the MDI client and leave the
-// debug windows where they stand: arranged among the editors, the watch and
-// stdio windows would cover each other and, kept above the editor at a stop,
-// every row of the stopped line's editor.
-void cMainWindow::arrangeEditors(bool cascade, UINT how)
+// Cascade and Tile arrange the editors shown and not minimised over the part
+// of the MDI client the other windows leave free, and leave those where they
+// stand: arranged among the editors, the watch and stdio windows would cover
+// each other and, kept above the editor at a stop, every row of the stopped
+// line's editor. The windows are moved here, not by the system's cascade and
+// tile of a list of windows, which some platforms do not carry out.
+void cMainWindow::arrangeEditors(Arrangement how)
 {
-    if (TMDIChild* active = GetActiveMDIChild(); active && active->IsZoomed())
-        ::SendMessageA(GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
-    const std::vector<HWND> editors = arrangedEditors(GetHandle());
+    HWND client = GetHandle();
+    // A maximised window first takes its normal place again, as the
+    // system's arrangements do.
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsZoomed(child))
+            ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+    std::vector<HWND> editors;   // from the top of the stacking order down
+    std::vector<RECT> kept;
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child))
+            continue;
+        if (isEditor(child) && !::IsIconic(child)) {
+            editors.push_back(child);
+            continue;
+        }
+        RECT place{};
+        ::GetWindowRect(child, &place);
+        ::MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&place), 2);
+        kept.push_back(place);
+    }
     if (editors.empty())
         return;
-    const UINT count = static_cast<UINT>(editors.size());
-    if (cascade)
-        ::CascadeWindows(GetHandle(), MDITILE_SKIPDISABLED, nullptr, count, editors.data());
-    else
-        ::TileWindows(GetHandle(), how, nullptr, count, editors.data());
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    const RECT area = areaLeftToEditors(clientArea, kept);
+    // A cascade gives its places out from the bottom of the stacking order
+    // up, each caption showing above the one below; a tile from the top.
+    if (how == Arrangement::kCascade)
+        std::reverse(editors.begin(), editors.end());
+    const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()));
+    for (size_t index = 0; index < editors.size(); ++index) {
+        const RECT& place = places[index];
+        ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
+                       place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void cMainWindow::cmCascade()
 {
-    arrangeEditors(true, 0);
+    arrangeEditors(Arrangement::kCascade);
 }
 
 void cMainWindow::cmTileHorizontally()
 {
-    arrangeEditors(false, MDITILE_HORIZONTAL);
+    arrangeEditors(Arrangement::kTileHorizontally);
 }
 
 void cMainWindow::cmTileVertically()
 {
-    arrangeEditors(false, MDITILE_VERTICAL);
+    arrangeEditors(Arrangement::kTileVertically);
 }
 
 void cMainWindow::cmArrangeIcons()

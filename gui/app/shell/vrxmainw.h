@@ -6,6 +6,7 @@
 #pragma once
 
 #include "compcore/base/qn_string.h"
+#include "gui/app/shell/editor_arrangement.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/owl/frame.h"
 
@@ -219,7 +220,7 @@ public:
     // Commands 55 and 70: reconnect and load the BIOS (serial link only).
     void cmReconnectAndLoadBios();
     void ceReconnectAndLoadBios(TCommandEnabler& enabler);
-    void arrangeEditors(bool cascade, UINT how);
+    void arrangeEditors(Arrangement how);
     void cmCascade();
     void cmTileHorizontally();
     void cmTileVertically();

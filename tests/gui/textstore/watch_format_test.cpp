@@ -99,7 +99,8 @@ TEST(WatchFormatTest, TheLineHasThreeColumnsCutToTheWindowsWidth)
 {
     char line[80];
     formatWatchLine(line, sizeof line, "a_very_long_expression_that_goes_past_thirty", "unsigned long", "1 (0x01)");
-    EXPECT_EQ(std::string(line), std::string("a_very_long_expression_that_go unsigned long    ") + "1 (0x01)" +
+    // A text longer than its column ends in the cut mark.
+    EXPECT_EQ(std::string(line), std::string("a_very_long_expression_that_g~ unsigned long    ") + "1 (0x01)" +
                                      std::string(21, ' '));
     char narrow[12];
     formatWatchLine(narrow, sizeof narrow, "count", "int", "1");
@@ -124,20 +125,30 @@ std::string trimmed(const std::string& text)
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-std::string wideLine(const WatchTexts& watch)
+// Whether a column shows the text as itself: whole, or its start with the
+// cut mark at the column's end (never the start alone, which could read as
+// another text: "char" for "char *").
+::testing::AssertionResult showsAsItself(const std::string& field, const std::string& text)
 {
-    char line[80];
-    formatWatchLine(line, sizeof line, watch.expression.c_str(), watch.type.c_str(), watch.value.c_str());
-    return line;
+    const std::string shown = trimmed(field);
+    if (shown == trimmed(text))
+        return ::testing::AssertionSuccess();
+    if (!shown.empty() && shown.back() == kWatchCutMark && shown.size() == field.size() &&
+        trimmed(text).compare(0, shown.size() - 1, shown, 0, shown.size() - 1) == 0 &&
+        trimmed(text).size() > shown.size() - 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "'" << field << "' shows '" << text << "' as something else";
 }
 
 // Window widths, from wider than the wide line down to narrower than any
 // line, against sets of watches: short names, a long expression with a long
-// type, a string, a value not yet known. Where the whole wide line is seen
-// it is the line; in a narrower window every value ends inside the window as
-// long as an expression of 8 and a type of 5 columns leave it room, and the
-// expression and the type are cut only where they would not fit.
-TEST(WatchFormatTest, ANarrowWindowsColumnsNarrowAsFarAsTheValuesNeedToBeSeen)
+// type, a string, a long tag type, a value not yet known. Every value is
+// whole and ends inside the window as long as an expression of 8 columns
+// leaves it room; the type gives way first (cut with the mark, then left
+// out), then the expression (cut with the mark); what a column shows is
+// always its own text or its start with the mark, and a column is narrowed
+// only where the values need it.
+TEST(WatchFormatTest, ANarrowWindowsColumnsGiveWayToTheValuesAndShowWhatTheyCut)
 {
     const std::vector<std::vector<WatchTexts>> sets = {
         {{"i", "int", "0 (0x0000)"}},
@@ -145,6 +156,9 @@ TEST(WatchFormatTest, ANarrowWindowsColumnsNarrowAsFarAsTheValuesNeedToBeSeen)
         {{"table[index].field_with_a_long_name", "unsigned long", "4294967295 (0xFFFFFFFF)"},
          {"c", "char", "'\\a' (0x07)"}},
         {{"message", "char *", "(0x1234) \"a\\\"b\\n\"           "}, {"p", "struct point *", "0x2000"}},
+        {{"count + message[0] - count", "char *", "(0x1234) \"watch window\"      "},
+         {"big", "long", "-2147483647 (0x80000001)"}},
+        {{"record", "struct a_rather_long_tag *", "0x2000"}},
         {{"later", "????", "????"}},
     };
     for (const std::vector<WatchTexts>& watches : sets) {
@@ -153,40 +167,50 @@ TEST(WatchFormatTest, ANarrowWindowsColumnsNarrowAsFarAsTheValuesNeedToBeSeen)
         std::size_t longestType = 0;
         for (const WatchTexts& watch : watches) {
             longestValue = std::max(longestValue, trimmed(watch.value).size());
-            longestExpression = std::max(longestExpression, std::min<std::size_t>(watch.expression.size(), 30));
-            longestType = std::max(longestType, watch.type.size());
+            longestExpression = std::max(longestExpression, watch.expression.size());
+            longestType = std::max(longestType, trimmed(watch.type).size());
         }
-        for (int visible : {0, 120, 80, 77, 76, 66, 58, 47, 40, 36, 30, 20, 8}) {
+        for (int visible : {0, 120, 80, 77, 76, 66, 58, 52, 47, 40, 36, 30, 20, 8}) {
             SCOPED_TRACE(watches.front().expression + " in " + std::to_string(visible) + " columns");
             const WatchColumns columns = watchColumnsFor(visible, watches);
-            const bool wideShowsAll = visible <= 0 || visible >= 30 + 1 + 16 + 1 + 29;
+            const bool wide = visible <= 0 || visible >= 30 + 1 + 16 + 1 + 29;
+            if (wide) {
+                EXPECT_EQ(columns.expression, kWideWatchColumns.expression);
+                EXPECT_EQ(columns.type, kWideWatchColumns.type);
+            }
+            const std::size_t valueStart =
+                static_cast<std::size_t>(columns.expression + 1 + (columns.type > 0 ? columns.type + 1 : 0));
             for (const WatchTexts& watch : watches) {
                 char text[80];
                 formatWatchLine(text, sizeof text, watch.expression.c_str(), watch.type.c_str(), watch.value.c_str(),
                                 columns);
                 const std::string line = text;
-                if (wideShowsAll) {
-                    EXPECT_EQ(line, wideLine(watch));
-                    continue;
+                ASSERT_GE(line.size(), valueStart) << line;
+                EXPECT_TRUE(showsAsItself(line.substr(0, columns.expression), watch.expression)) << line;
+                if (columns.type > 0) {
+                    EXPECT_EQ(line[columns.expression], ' ') << line;
+                    EXPECT_TRUE(showsAsItself(line.substr(columns.expression + 1, columns.type), watch.type)) << line;
                 }
-                const std::size_t valueStart = static_cast<std::size_t>(columns.expression + 1 + columns.type + 1);
-                EXPECT_EQ(trimmed(line.substr(valueStart)), trimmed(watch.value));
-                const std::size_t leastRoom = std::min<std::size_t>(longestExpression, 8) + 1 +
-                                              std::min<std::size_t>(longestType, 5) + 1 + longestValue;
-                if (leastRoom <= static_cast<std::size_t>(visible)) {
+                EXPECT_EQ(trimmed(line.substr(valueStart)), trimmed(watch.value)) << line;
+                if (wide)
+                    continue;
+                if (std::min<std::size_t>(longestExpression, 8) + 1 + longestValue <= static_cast<std::size_t>(visible)) {
                     EXPECT_LE(valueStart + trimmed(watch.value).size(), static_cast<std::size_t>(visible)) << line;
                 }
-                const std::size_t expressionShown =
-                    std::min(watch.expression.size(), static_cast<std::size_t>(columns.expression));
-                EXPECT_EQ(line.substr(0, expressionShown), watch.expression.substr(0, expressionShown));
-                // A column narrower than its longest text leaves no room to
-                // spare right of the longest value.
-                if (static_cast<std::size_t>(columns.expression) < longestExpression ||
-                    static_cast<std::size_t>(columns.type) < longestType) {
-                    EXPECT_GE(valueStart + longestValue, static_cast<std::size_t>(visible)) << "cut with room to spare";
+                // A column narrower than its longest text (up to the wide
+                // column) leaves no room to spare right of the longest value.
+                const std::size_t needed = valueStart + longestValue;
+                if (static_cast<std::size_t>(columns.expression) <
+                    std::min<std::size_t>(longestExpression, kWideWatchColumns.expression)) {
+                    EXPECT_GE(needed, static_cast<std::size_t>(visible)) << "expression cut with room to spare";
+                } else if (columns.type == 0) {
+                    EXPECT_GT(needed + 1 + std::min<std::size_t>(longestType, 5), static_cast<std::size_t>(visible))
+                        << "type left out with room for it";
+                } else if (static_cast<std::size_t>(columns.type) <
+                           std::min<std::size_t>(longestType, kWideWatchColumns.type)) {
+                    EXPECT_GE(needed, static_cast<std::size_t>(visible)) << "type cut with room to spare";
                 }
                 EXPECT_GE(static_cast<std::size_t>(columns.expression), std::min<std::size_t>(longestExpression, 8));
-                EXPECT_GE(static_cast<std::size_t>(columns.type), std::min<std::size_t>(longestType, 5));
             }
         }
     }

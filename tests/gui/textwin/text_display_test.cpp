@@ -4,10 +4,14 @@
 
 #include "gui/textstore/buffer_notice.h"
 #include "gui/textwin/text_position.h"
+#include "gui/textwin/vrxcirc.h"
+#include "gui/textwin/vrxedit.h"
 #include "gui/textwin/window_settings.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +349,80 @@ TEST_F(TextDisplayTest, TheBaseEditCommandsBeep)
     EXPECT_EQ(BeepCounter::count, 5);
     window->SendMessage(WM_COMMAND, 32, 0);
     EXPECT_EQ(BeepCounter::count, 6) << "command 32 reaches copy";
+}
+
+// The wheel scrolls every kind of text window (the base over lines, a ring
+// window as the message, stdio and debug windows are, an editor over a
+// file): the system's number of lines for each whole notch, both ways; part
+// of a notch waits for the rest of the turn, and a turn the other way starts
+// afresh. The view's first line and the scroll bar move together.
+TEST(TextWindowWheelTest, TheWheelScrollsEveryTextWindowByTheSystemsLines)
+{
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_GT(lines, 0u);
+    ASSERT_LT(lines, 20u) << "a setting of whole pages or many lines: the steps below would reach the ends";
+    const int step = static_cast<int>(lines);
+    TempFolder folder;
+    std::string fileText;
+    for (const std::string& line : numberedLines(100))
+        fileText += line + "\r\n";
+    folder.addFile("wheel.c", fileText);
+
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<cTextDisplay>()> make;
+    };
+    const Kind kinds[] = {
+        {"the base over lines", [] { return std::make_unique<LinesWindow>(numberedLines(100)); }},
+        {"a ring window",
+         [] {
+             auto ring = std::make_unique<cTextCircular>(&testHost(), 200, 40, 0);
+             for (const std::string& line : numberedLines(100))
+                 ring->appendLine(line.c_str());
+             return std::unique_ptr<cTextDisplay>(std::move(ring));
+         }},
+        {"an editor", [&] { return std::make_unique<cTextEdit>(&testHost(), folder.file("wheel.c").c_str()); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::unique_ptr<cTextDisplay> window = kind.make();
+        showTestWindow(*window);
+        ASSERT_GE(window->lineCount(), 100);
+        const auto wheel = [&](int turn) {
+            window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<int16_t>(turn))),
+                                MAKELPARAM(20, 20));
+            pumpMessages();
+        };
+        const auto shows = [&](int top) {
+            EXPECT_EQ(window->top(), top);
+            EXPECT_EQ(window->GetScrollPos(SB_VERT), top) << "the scroll bar stays behind";
+        };
+        window->vScroll(SB_THUMBPOSITION, 20);
+        wheel(-WHEEL_DELTA);
+        shows(20 + step);
+        wheel(WHEEL_DELTA);
+        shows(20);
+        wheel(-3 * WHEEL_DELTA);
+        shows(20 + 3 * step);
+        wheel(3 * WHEEL_DELTA);
+        shows(20);
+        // Half a notch, then the other half.
+        wheel(-WHEEL_DELTA / 2);
+        shows(20);
+        wheel(-WHEEL_DELTA / 2);
+        shows(20 + step);
+        // Half a notch down, then one up: the half is forgotten.
+        wheel(-WHEEL_DELTA / 2);
+        wheel(WHEEL_DELTA);
+        shows(20);
+        // At the top it stays there.
+        window->vScroll(SB_TOP, 0);
+        wheel(WHEEL_DELTA);
+        shows(1);
+        window->Destroy();
+        pumpMessages();
+    }
 }
 
 } // namespace

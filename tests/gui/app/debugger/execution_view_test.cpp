@@ -20,6 +20,7 @@
 #include "gui/textstore/watch_format.h"
 #include "gui/textwin/text_position.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/gui/app/debugger/window_layout_checks.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/window_capture.h"
 #include "tests/support/temp_folder.h"
@@ -488,35 +489,172 @@ TEST_F(ExecutionViewTest, AFileOpenInTwoWindowsMovesItsStopMarkInBoth)
 
 namespace {
 
-// Window > Cascade and the two Tile commands arrange the editors and leave
-// the debug windows where they stand: at every stop after them the stopped
-// line, the output and the watches are seen.
-TEST_F(ExecutionViewTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInView)
+// Window > Cascade and the two Tile commands arrange the editors over the
+// part of the main window the debug windows leave them, and leave the debug
+// windows where they stand: at every stop after them the stopped line, the
+// output and the watches are seen. A maximised editor is restored first; a
+// minimised one stays an icon.
+class ArrangementTest : public ExecutionViewTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ArrangementTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInView)
+{
+    {
+        const int width = GetParam();
+        screen(width, width == 1024 ? 768 : 1024);
+        openDebugEditor();
+        cEditFrame* first = frame;
+        cEditFrame* second = openEditor(path);
+        cEditFrame* third = openEditor(path);
+        cEditFrame* icon = openEditor(path);
+        ::SendMessageA(icon->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        watchAndOutput("hello 0\r\n");
+        window_->openRegisterWindow(kCreateWindow);
+        pump();
+        std::vector<HWND> debugWindows;
+        std::vector<RECT> debugPlaces;
+        for (DebugWindow which : {kWatchWindow, kStdioWindow, kRegisterWindow}) {
+            debugWindows.push_back(window_->debugFrame(which)->GetHandle());
+            debugPlaces.push_back(windowRect(window_->debugFrame(which)));
+        }
+        const std::vector<HWND> editors{first->GetHandle(), second->GetHandle(), third->GetHandle()};
+        const struct {
+            const char* name;
+            unsigned command;
+            bool maximisedBefore;
+        } arrangements[] = {{"cascade", 24361, false},         {"tile horizontally", 99, false},
+                            {"tile vertically", 100, false},   {"cascade over a maximised editor", 24361, true},
+                            {"tile over a maximised editor", 100, true}};
+        for (const auto& arrangement : arrangements) {
+            SCOPED_TRACE(std::to_string(width) + " " + arrangement.name);
+            if (arrangement.maximisedBefore) {
+                ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(second->GetHandle()), 0);
+                pump();
+                ASSERT_TRUE(second->IsZoomed());
+            }
+            ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
+            pump();
+            if (arrangement.command == 24361)
+                EXPECT_TRUE(editorsCascaded(window_->GetHandle(), editors));
+            else
+                EXPECT_TRUE(editorsTiled(window_->GetHandle(), editors, arrangement.command == 99));
+            EXPECT_TRUE(icon->IsIconic()) << "the minimised editor was arranged";
+            for (size_t index = 0; index < debugWindows.size(); ++index) {
+                RECT now{};
+                GetWindowRect(debugWindows[index], &now);
+                EXPECT_TRUE(sameRect(now, debugPlaces[index])) << "debug window " << index << " moved";
+            }
+            for (int line : {60, 61}) {
+                SCOPED_TRACE("stop at line " + std::to_string(line));
+                stopAt(line);
+                frame = cEditFrame::findByFileName(path.c_str());
+                view = frame->editor();
+                EXPECT_TRUE(allSeen());
+            }
+        }
+        for (cEditFrame* editor : {first, second, third, icon}) {
+            editor->Destroy();
+            delete editor;
+        }
+        frame = nullptr;
+        for (HWND debug : debugWindows)
+            if (IsWindow(debug))
+                ::SendMessageA(debug, WM_CLOSE, 0, 0);
+        pump();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            window_->placement(static_cast<DebugWindow>(which)).init(0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ArrangementTest, testing::Values(1024, 1280));
+
+} // namespace
+
+namespace {
+
+// A left click as the user makes it, through the system's input queue (the
+// window under the point is activated as a click activates it).
+void clickAt(POINT screenPoint)
+{
+    SetCursorPos(screenPoint.x, screenPoint.y);
+    INPUT clicks[2]{};
+    for (INPUT& click : clicks) {
+        click.type = INPUT_MOUSE;
+        click.mi.dx = 0;
+        click.mi.dy = 0;
+    }
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
+POINT middleOf(const RECT& r)
+{
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Above a maximised editor at a stop, a debug window activated by a click,
+// by its menu command or by Ctrl+F6 keeps its place and size, the editor
+// stays maximised below it, and no other window moves; so too when a new
+// editor opens.
+TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPlace)
 {
     screen(1024, 768);
     openDebugEditor();
-    cEditFrame* second = openEditor(path);
     watchAndOutput("hello 0\r\n");
-    const RECT watch = windowRect(window_->debugFrame(kWatchWindow));
-    const RECT stdio = windowRect(window_->debugFrame(kStdioWindow));
-    const struct {
-        const char* name;
-        unsigned command;
-    } arrangements[] = {{"cascade", 24361}, {"tile horizontally", 99}, {"tile vertically", 100}};
-    for (const auto& arrangement : arrangements) {
-        SCOPED_TRACE(arrangement.name);
-        ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
+    ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    pump();
+    stopAt(8);
+    cFrame* stdio = window_->debugFrame(kStdioWindow);
+    cFrame* watch = window_->debugFrame(kWatchWindow);
+    ASSERT_TRUE(stdio && watch);
+    const RECT stdioPlace = windowRect(stdio);
+    const RECT watchPlace = windowRect(watch);
+    const auto unchanged = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace)) << describe(windowRect(stdio));
+        EXPECT_TRUE(sameRect(windowRect(watch), watchPlace)) << describe(windowRect(watch));
+        EXPECT_FALSE(stdio->IsZoomed());
+        EXPECT_FALSE(watch->IsZoomed());
+        EXPECT_TRUE(frame->IsZoomed()) << "the editor was restored";
+    };
+    const auto above = [&](cFrame* debug) {
+        for (HWND up = GetWindow(frame->GetHandle(), GW_HWNDPREV); up; up = GetWindow(up, GW_HWNDPREV))
+            if (up == debug->GetHandle())
+                return true;
+        return false;
+    };
+    for (cFrame* clicked : {stdio, watch, stdio}) {
+        SCOPED_TRACE(clicked == stdio ? "a click into the stdio window" : "a click into the watch window");
+        clickAt(middleOf(screenClientRect(clicked->textClient()->GetHandle())));
         pump();
-        EXPECT_TRUE(sameRect(windowRect(window_->debugFrame(kWatchWindow)), watch));
-        EXPECT_TRUE(sameRect(windowRect(window_->debugFrame(kStdioWindow)), stdio));
-        for (int line : {20, 60, 61}) {
-            SCOPED_TRACE("stop at line " + std::to_string(line));
-            stopAt(line);
-            frame = cEditFrame::findByFileName(path.c_str());
-            view = frame->editor();
-            EXPECT_TRUE(allSeen());
-        }
+        unchanged("after the click");
+        EXPECT_EQ(window_->GetActiveMDIChild(), clicked) << "the clicked window is not the active one";
+        EXPECT_TRUE(above(clicked));
     }
+    ::SendMessageA(window_->GetHandle(), WM_COMMAND, 104, 0);
+    pump();
+    unchanged("the watch window's command");
+    EXPECT_EQ(window_->GetActiveMDIChild(), watch);
+    // Ctrl+F6 from the watch window goes on to the next window.
+    ::SendMessageA(watch->GetHandle(), WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
+    pump();
+    EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace));
+    EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
+    EXPECT_FALSE(stdio->IsZoomed());
+    EXPECT_FALSE(watch->IsZoomed());
+    // A new editor, opened as File > Open opens it, comes up as the
+    // maximised one; the debug windows keep their places.
+    folder.addFile("new.c", "int f()\r\n{\r\n    return 1;\r\n}\r\n");
+    window_->openFile(folder.file("new.c").c_str(), 1);
+    pump();
+    cEditFrame* second = cEditFrame::findByFileName(folder.file("new.c").c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->IsZoomed());
+    EXPECT_FALSE(frame->IsZoomed()) << "two editors maximised";
+    EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace));
+    EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
+    EXPECT_FALSE(stdio->IsZoomed());
+    EXPECT_FALSE(watch->IsZoomed());
     second->Destroy();
     delete second;
 }
@@ -667,6 +805,64 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlacesAcrossScreensMove,
                          testing::Values(ScreenMove{{1280, 1024}, {1024, 768}}, ScreenMove{{1600, 900}, {1366, 768}},
                                          ScreenMove{{1920, 1200}, {1920, 1080}},
                                          ScreenMove{{1280, 1024}, {1600, 900}}));
+// Every debug window open, on a first start and after a session: no window
+// reaches past the main window, every caption can be grabbed, and at a stop
+// the line, the newest output and the watches are seen.
+class EveryDebugWindowTest : public ExecutionViewTest, public testing::WithParamInterface<int> {
+protected:
+    void openEveryDebugWindow()
+    {
+        watchAndOutput("hello 0\r\nhello 1\r\n");
+        window_->openRegisterWindow(kCreateWindow);
+        window_->openStackWindow(kCreateWindow);
+        window_->openAssemblyWindow(kCreateWindow);
+        window_->openDumpWindow(kCreateWindow);
+        pump();
+    }
+    void closeEveryWindow()
+    {
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+    }
+    void picture(const std::string& name)
+    {
+        if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
+            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
+    }
+};
+
+TEST_P(EveryDebugWindowTest, EveryWindowLiesInsideWithItsCaptionFreeAndTheStopSeen)
+{
+    const int width = GetParam();
+    const int height = width == 1024 ? 768 : 1024;
+    screen(width, height);
+    openDebugEditor();
+    for (const char* start : {"first start", "after a session"}) {
+        SCOPED_TRACE(start);
+        openEveryDebugWindow();
+        stopAt(30);
+        picture(std::to_string(width) + " " + start);
+        EXPECT_TRUE(everyCaptionGrabbable(window_->GetHandle()));
+        EXPECT_TRUE(allSeen());
+        stopAt(70);
+        EXPECT_TRUE(allSeen());
+        // The arrangements put the editor where the debug windows leave it room.
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, 24361, 0);
+        pump();
+        picture(std::to_string(width) + " " + start + " cascaded");
+        EXPECT_TRUE(editorsCascaded(window_->GetHandle(), {frame->GetHandle()}));
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, 100, 0);
+        pump();
+        EXPECT_TRUE(editorsTiled(window_->GetHandle(), {frame->GetHandle()}, false));
+        stopAt(40);
+        EXPECT_TRUE(allSeen());
+        closeEveryWindow();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EveryDebugWindowTest, testing::Values(1024, 1280));
 
 } // namespace
 

@@ -16,6 +16,8 @@
 #include "gui/textwin/text_position.h"
 #include "platform/services/busy_lines.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,79 @@ TEST_F(StdioBoardTest, TheOutputOpensTheWindowInItsColoursAndTypedKeysReachThePr
         EXPECT_EQ(received.substr(received.size() - 4), "7879") << received;
     }
     EXPECT_GE(framesOf(14), 4) << "the board fetched each key";
+}
+
+// A point inside the cell (line and column from 0) of a text window.
+POINT cellPoint(cTextDisplay& view, int line, int column)
+{
+    return {view.marginX() + view.cellWidth() * (column + 1 - view.left()) + 1,
+            view.cellHeight() * (line + 1 - view.top()) + view.cellHeight() / 2};
+}
+
+// Where the system has the thread's caret, for failure reports.
+std::string systemCaret(cTextDisplay& view)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    return "the caret in " + std::string(info.hwndCaret == view.GetHandle() ? "the window" : "no window of these") +
+           " at (" + std::to_string(info.rcCaret.left) + "," + std::to_string(info.rcCaret.top) + ")";
+}
+
+// Whether a caret is seen blinking at the point within the time: the
+// window's pictures there change (the caret inverts the cell it is on).
+::testing::AssertionResult caretBlinksAt(cTextDisplay& view, POINT point, DWORD withinMs)
+{
+    const COLORREF first = WindowCapture(view.GetHandle(), false, false).pixel(point.x, point.y);
+    const bool changed = pumpUntil(
+        [&] { return WindowCapture(view.GetHandle(), false, false).pixel(point.x, point.y) != first; }, withinMs);
+    const std::string where = "at (" + std::to_string(point.x) + "," + std::to_string(point.y) + "); " + systemCaret(view);
+    if (changed)
+        return ::testing::AssertionSuccess() << where;
+    return ::testing::AssertionFailure() << where;
+}
+
+// While the program waits for a key, the stdio window with the focus shows
+// its caret where the key will go (after the output); once the key went
+// and the program reads no more, and at the program's end, it shows none;
+// the program waiting again shows it again, also when the focus comes
+// back to the window only then.
+TEST_F(StdioBoardTest, TheCaretShowsWhileTheProgramWaitsForAKey)
+{
+    run(2);
+    ASSERT_TRUE(waitForLine(0, "red line"));
+    cTextStdio* view = stdio();
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    ASSERT_TRUE(pumpUntil([] { return stdioInputAwaited(); })) << "the board asked for no key";
+    EXPECT_TRUE(caretBlinksAt(*view, cellPoint(*view, 1, 0), 1500)) << "no caret where the key will go";
+
+    // The focus elsewhere and back: still waiting, the caret is back too.
+    window_->SetFocus();
+    pump();
+    view->SetFocus();
+    EXPECT_TRUE(caretBlinksAt(*view, cellPoint(*view, 1, 0), 1500)) << "no caret after the focus came back";
+
+    type("x");
+    ASSERT_TRUE(pumpUntil([this] { return line(1) == "x"; })) << line(1);
+    ASSERT_TRUE(pumpUntil([] { return stdioInputAwaited(); })) << "the program waits for its second key";
+    EXPECT_TRUE(caretBlinksAt(*view, cellPoint(*view, 1, 1), 1500)) << "the caret does not follow the output";
+
+    type("y");
+    ASSERT_TRUE(waitForLine(1, "xy."));
+    ASSERT_TRUE(pumpUntil([this] { return window_->debugMode() != 2 || !stdioInputAwaited(); }));
+    EXPECT_FALSE(stdioInputAwaited());
+    view = stdio();
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    pump();
+    // Neither where the caret stands nor at the terminal's cursor.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    const POINT caret{info.rcCaret.left + 1, (info.rcCaret.top + info.rcCaret.bottom) / 2};
+    EXPECT_FALSE(caretBlinksAt(*view, caret, 1200)) << "a caret while the program waits for nothing";
+    EXPECT_FALSE(caretBlinksAt(*view, cellPoint(*view, view->cursorLine(), view->cursorColumn()), 600));
 }
 
 TEST_F(StdioBoardTest, AnInputFileGoesFirstThenTheKeyboard)

@@ -14,11 +14,14 @@
 #include "gui/debugwin/vrxstdio.h"
 #include "gui/debugwin/watch_window.h"
 #include "gui/textstore/source_watches.h"
+#include "gui/textstore/watch_format.h"
 #include "platform/owl/dialog.h"
 #include "tests/gui/app/debugger/board_debug.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <functional>
@@ -30,6 +33,8 @@ namespace {
 const char kWatchProgram[] = R"(/* The watch tests' program. */
 int count;
 char *message;
+char *title;
+long big;
 
 int f(int n)
 {
@@ -43,6 +48,8 @@ int main()
     int i;
     count = 0;                                  /* first */
     message = "a\"b\n";
+    title = "watch window";
+    big = -2147483647L;
     for (i = 0; i < 1000; i++) {
         count = count + 1;                      /* loop */
         f(count);                               /* call */
@@ -742,6 +749,38 @@ RECT textRect(cTextDisplay& view, int line, int column, int length)
     return rect;
 }
 
+// A watch as the window should show it: its expression, type and value.
+struct Shown {
+    std::string expression;
+    std::string type;
+    std::string value;
+};
+
+// What a watch line shows in front of its value, read as the expression
+// (whole, or its start with the cut mark) and the type after it: the type
+// must be whole, its start with the cut mark, or left out. Empty when so,
+// else what the line shows instead.
+std::string typeShownAsOther(const std::string& beforeValue, const std::string& expression, const std::string& type)
+{
+    std::string rest;
+    if (beforeValue.compare(0, expression.size(), expression) == 0) {
+        rest = beforeValue.substr(expression.size());
+    } else {
+        const std::size_t mark = beforeValue.find(kWatchCutMark);
+        if (mark == std::string::npos || beforeValue.compare(0, mark, expression, 0, mark) != 0)
+            return "'" + beforeValue + "' does not start with the expression " + expression;
+        rest = beforeValue.substr(mark + 1);
+    }
+    const std::size_t first = rest.find_first_not_of(' ');
+    const std::size_t last = rest.find_last_not_of(' ');
+    const std::string shown = first == std::string::npos ? "" : rest.substr(first, last - first + 1);
+    if (shown.empty() || shown == type)
+        return "";
+    if (shown.back() == kWatchCutMark && type.compare(0, shown.size() - 1, shown, 0, shown.size() - 1) == 0)
+        return "";
+    return "the type of " + expression + " shows as '" + shown + "', not " + type;
+}
+
 class SmallScreenWatchTest : public WatchTest {
 protected:
     // The main window as large as the screen.
@@ -772,16 +811,19 @@ protected:
                 ::SendMessageA(frame->GetHandle(), WM_CLOSE, 0, 0);
         pump();
     }
-    // Each watch's value, the latest output row and (where it fits) the
-    // status bar's message, seen; what is not, said.
-    std::string unseen(const std::vector<std::string>& values, bool messageFits)
+    // Each watch's value seen, its type shown as itself (whole, its start
+    // with the cut mark, or left out: never a shorter type's name), the
+    // latest output row and (where it fits) the status bar's message seen;
+    // what is not, said.
+    std::string unseen(const std::vector<Shown>& watches, bool messageFits, bool withStdio = true)
     {
         std::string why;
         cFrame* watchFrame = window_->debugFrame(kWatchWindow);
         auto* watch = watchFrame ? static_cast<cTextWatch*>(watchFrame->textClient()) : nullptr;
         if (!watch)
             return "no watch window";
-        for (const std::string& value : values) {
+        for (const Shown& shown : watches) {
+            const std::string& value = shown.value;
             int found = -1;
             std::size_t column = std::string::npos;
             for (int line = watch->lineCount() - 1; line >= 0 && found < 0; --line) {
@@ -797,11 +839,22 @@ protected:
                 why += "; ";
                 continue;
             }
-            const RECT shown = textRect(*watch, found, static_cast<int>(column), static_cast<int>(value.size()));
-            if (const std::string h = hindrance(watchFrame->GetHandle(), *watch, window_->GetHandle(), shown);
+            const RECT place = textRect(*watch, found, static_cast<int>(column), static_cast<int>(value.size()));
+            if (const std::string h = hindrance(watchFrame->GetHandle(), *watch, window_->GetHandle(), place);
                 !h.empty())
-                why += "value " + value + " at " + describe(shown) + ": " + h;
+                why += "value " + value + " at " + describe(place) + ": " + h;
+            const char* text = watch->lockLine(found);
+            std::string before = std::string(text ? text : "").substr(0, column);
+            watch->unlockLine(found);
+            // A string's value starts with the pointer: "(0x1234) ".
+            if (const std::size_t pointer = before.rfind("(0x");
+                pointer != std::string::npos && before.size() - pointer == 9)
+                before.resize(pointer);
+            if (const std::string t = typeShownAsOther(before, shown.expression, shown.type); !t.empty())
+                why += t + "; ";
         }
+        if (!withStdio)
+            return why;
         cFrame* stdioFrame = window_->debugFrame(kStdioWindow);
         cTextDisplay* stdio = stdioFrame ? stdioFrame->textClient() : nullptr;
         if (!stdio)
@@ -823,6 +876,24 @@ protected:
         return why;
     }
     void valuesSeenOnEveryScreen();
+    void narrowedAtAStop();
+
+    // The watches of these tests, with a string, a long value and a long
+    // expression, as a user adds them.
+    void addWatches(cTextWatch& watch)
+    {
+        for (const Shown& shown : kShownWatches)
+            addWatch(watch, shown.expression.c_str());
+    }
+    // (As many as the first start's watch window shows lines at 800x600.)
+    const std::vector<Shown> kShownWatches = {
+        {"title", "char *", "\"watch window\""},
+        {"big", "long", "-2147483647 (0x80000001)"},
+        {"count + message[0] - count", "int", "97 (0x0061)"},
+    };
+    // The columns the longest value needs beside an expression cut to its
+    // least.
+    static constexpr int kLeastColumns = 8 + 1 + 24;
 };
 
 // On each screen, in the first start's layout and with the places the
@@ -834,10 +905,8 @@ void SmallScreenWatchTest::valuesSeenOnEveryScreen()
     runAgain();
     cTextWatch* watch = openWatches();
     ASSERT_NE(watch, nullptr);
-    for (const char* expression : {"count", "message", "count + message[0] - count"})
-        addWatch(*watch, expression);
+    addWatches(*watch);
     closeWindows();
-    const std::vector<std::string> values = {"1 (0x0001)", "\"a\\\"b\\n\"", "97 (0x0061)"};
 
     // The places the windows had on the larger screen, as the user left them.
     const SIZE large{1280, 1024};
@@ -874,9 +943,7 @@ void SmallScreenWatchTest::valuesSeenOnEveryScreen()
                 gStatusBar->setProjectName("road");
                 gStatusBar->setMessage("");
                 showConnectionStatus();
-                // On a screen 800 wide the bar's fixed panes and the project's
-                // name leave the message pane less than its texts need.
-                EXPECT_EQ(unseen(values, size.cx >= 1024), "");
+                EXPECT_EQ(unseen(kShownWatches, true), "");
                 closeWindows();
             }
         }
@@ -888,6 +955,70 @@ TEST_F(SmallScreenWatchTest, ValuesOutputAndMessageAreSeenOnEveryScreen)
     valuesSeenOnEveryScreen();
 }
 
+// The watch window narrowed at a stop, on the first start's main window of
+// each screen: a user's drag narrows it step by step, and then, with the
+// window maximised in the main window, the main window's size does. At every
+// width each value is still seen whole at once, without another stop or run
+// of the watches, and no type shows as another.
+void SmallScreenWatchTest::narrowedAtAStop()
+{
+    runToBreakpoints({"/* loop */"});
+    runAgain();
+    cTextWatch* opened = openWatches();
+    ASSERT_NE(opened, nullptr);
+    addWatches(*opened);
+    closeWindows();
+    const int borders = 2 * (GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXEDGE));
+    for (const SIZE size : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
+        const std::string screenName = std::to_string(size.cx) + "x" + std::to_string(size.cy);
+        SCOPED_TRACE(screenName + " screen, the first start's main window");
+        const TRect first = firstStartFrameRect(gStatusBar->neededWidth() + borders, RECT{0, 0, size.cx, size.cy});
+        screen(SIZE{first.Width(), first.Height()});
+        window_->placement(kWatchWindow).init(0);
+        window_->placement(kStdioWindow).init(0);
+        openWindows();
+        ASSERT_FALSE(HasFatalFailure());
+        cFrame* frame = window_->debugFrame(kWatchWindow);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(unseen(kShownWatches, false, false), "");
+        const int results = board.stats().frames;
+
+        RECT placed{};
+        GetWindowRect(frame->GetHandle(), &placed);
+        MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&placed), 2);
+        const int wide = placed.right - placed.left;
+        // Down to the width that shows the longest value beside the least
+        // of the expression.
+        cTextDisplay* view = frame->textClient();
+        ASSERT_NE(view, nullptr);
+        const int decorations = wide - view->GetClientRect().Width();
+        const int narrowest = decorations + view->marginX() + view->cellWidth() * kLeastColumns + 1;
+        ASSERT_LT(narrowest, wide);
+        for (const int width : {std::max(wide * 3 / 4, narrowest), (wide + narrowest) / 2, narrowest}) {
+            ::MoveWindow(frame->GetHandle(), placed.left, placed.top, width, placed.bottom - placed.top, TRUE);
+            pump();
+            EXPECT_EQ(unseen(kShownWatches, false, false), "") << "the window dragged to " << width << " pixels";
+        }
+        if (const char* pictures = std::getenv("VIREON_WATCH_PICTURES"); pictures && *pictures)
+            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\watch_narrowed_" + screenName + ".bmp");
+
+        ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+        pump();
+        for (const int width : {first.Width() * 2 / 3, first.Width() / 2}) {
+            screen(SIZE{width, first.Height()});
+            EXPECT_EQ(unseen(kShownWatches, false, false), "") << "the main window " << width << " pixels wide";
+        }
+        ::SendMessageA(window_->GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+        EXPECT_EQ(board.stats().frames, results) << "the columns changed by asking the board again";
+        closeWindows();
+    }
+}
+
+TEST_F(SmallScreenWatchTest, NarrowedAtAStopTheValuesStayInSight)
+{
+    narrowedAtAStop();
+}
+
 class Z180SmallScreenWatchTest : public SmallScreenWatchTest {
 protected:
     int programCpu() const override { return 1; }
@@ -896,6 +1027,11 @@ protected:
 TEST_F(Z180SmallScreenWatchTest, ValuesOutputAndMessageAreSeenOnEveryScreen)
 {
     valuesSeenOnEveryScreen();
+}
+
+TEST_F(Z180SmallScreenWatchTest, NarrowedAtAStopTheValuesStayInSight)
+{
+    narrowedAtAStop();
 }
 
 } // namespace

@@ -303,117 +303,122 @@ TEST_F(ShellTest, LongMessageIsCutTo239AndNarrowBarKeepsTheMessageWidth)
     EXPECT_EQ(gStatusBar->paneWidth(cStatBar::Message), widthBefore);
 }
 
-// Whether the pane shows the text whole: its pixels from the text's left
-// inset to the end of the text's extent, measured and drawn with the pane's
-// own font, are those of the text drawn alone at that inset, and the extent
-// with the frame's inset on the right lies inside the pane.
+// Whether the pane shows the text whole, as drawn alone in its font.
 ::testing::AssertionResult showsWhole(const cStatItem& pane, const std::string& text)
 {
-    constexpr int kLeftInset = 8;    // where the pane starts its text
-    constexpr int kTop = 4;
-    constexpr int kRightInset = 3;   // the sunken frame on the right
-    const TRect r = pane.GetClientRect();
-    HDC paneDc = GetDC(pane.GetHandle());
-    HDC drawn = CreateCompatibleDC(paneDc);
-    HBITMAP bitmap = CreateCompatibleBitmap(paneDc, r.Width(), r.Height());
-    HGDIOBJ oldBitmap = SelectObject(drawn, bitmap);
-    HGDIOBJ oldFont = SelectObject(drawn, GetCurrentObject(paneDc, OBJ_FONT));
-    SIZE extent{};
-    GetTextExtentPoint32A(drawn, text.c_str(), static_cast<int>(text.size()), &extent);
-    RECT all{0, 0, r.Width(), r.Height()};
-    FillRect(drawn, &all, GetSysColorBrush(COLOR_BTNFACE));
-    SetTextColor(drawn, GetSysColor(COLOR_BTNTEXT));
-    SetBkColor(drawn, GetSysColor(COLOR_BTNFACE));
-    ExtTextOutA(drawn, kLeftInset, kTop, ETO_OPAQUE, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-    const WindowCapture picture(pane.GetHandle());
-    int differing = 0;
-    for (int y = kTop; y < std::min<int>(kTop + extent.cy, r.bottom - 3); ++y)
-        for (int x = kLeftInset; x < std::min<int>(kLeftInset + extent.cx, r.right - kRightInset); ++x)
-            differing += picture.pixel(x, y) != GetPixel(drawn, x, y);
-    SelectObject(drawn, oldFont);
-    SelectObject(drawn, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(drawn);
-    ReleaseDC(pane.GetHandle(), paneDc);
-    const int needs = kLeftInset + extent.cx + kRightInset;
-    if (needs <= r.right && differing == 0)
+    const std::string cut = paneTextCut(pane.GetHandle(), text);
+    if (cut.empty())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "'" << text << "' needs " << needs << " pixels, the pane is " << r.right
-                                         << " wide; " << differing << " pixels of the text differ "
-                                         << picture.keepForInspection("message_pane");
+    return ::testing::AssertionFailure() << cut;
 }
 
-// On the main window's widths at 1280, 1024 and 800 pixel wide screens
-// (the first start's and a maximised one), with no project name, a short
-// one and a long one: every pane lies on the bar left to right, and the
-// message pane shows a run's end notice whole where the bar has room for it
-// beside the fixed panes (always at 1024 and 1280 wide); a name is shown
-// whole where that leaves the room.
-TEST_F(ShellTest, ALongProjectNamePushesNoPaneOffTheBarAndTheMessageStaysWhole)
+// The width a pane's text needs to be drawn whole: the pane's left inset,
+// the text in the pane's own font and the sunken frame's right inset.
+int paneNeeds(const cStatItem& pane, const std::string& text)
 {
-    char ended[80];
-    std::snprintf(ended, sizeof ended, resourceText(4034).c_str(), 0);
+    HDC dc = GetDC(pane.GetHandle());
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ReleaseDC(pane.GetHandle(), dc);
+    return 8 + static_cast<int>(extent.cx) + 3;
+}
+
+// Every pane's text at every width: on the main window's widths at 1280,
+// 1024 and 800 pixel wide screens (the first start's and a maximised one),
+// with no project name, a short one and a long one, the other panes as a
+// stop leaves them on either CPU, and in the message pane a run's end
+// notice with any exit code or the read-only hint: every pane lies on the
+// bar left to right, and the message is drawn whole. At 1024 and wider every
+// fixed pane's text is whole too; at 800 the fixed panes give way (as the
+// project pane does) only where their texts, the message and a project pane
+// of eight characters do not fit together. A name is shown whole where that
+// leaves the room.
+TEST_F(ShellTest, EveryPanesTextAtEveryWidthAndTheMessageAlwaysWhole)
+{
+    std::vector<std::string> messages;
+    for (const int code : {0, 10, -1, 255, -32768}) {
+        char ended[80];
+        std::snprintf(ended, sizeof ended, resourceText(4034).c_str(), code);
+        messages.emplace_back(ended);
+    }
+    messages.push_back(resourceText(5176));
     const std::string longName = "a_project_with_a_rather_long_name_for_its_pane.vrp";
     const int borders = 2 * (GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXEDGE));
-    const auto textWidth = [](const cStatItem& pane, const std::string& text) {
-        HDC dc = GetDC(pane.GetHandle());
-        SIZE extent{};
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-        ReleaseDC(pane.GetHandle(), dc);
-        return static_cast<int>(extent.cx);
-    };
+    const int savedCpu = gTargetCpuFlag;
     for (const SIZE screen : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
         const RECT workArea{0, 0, screen.cx, screen.cy};
         const int firstStart = firstStartFrameRect(gStatusBar->neededWidth() + borders, workArea).Width();
-        for (const int frameWidth : {static_cast<int>(screen.cx), firstStart}) {
+        std::vector<int> frameWidths{static_cast<int>(screen.cx)};
+        if (firstStart != screen.cx)
+            frameWidths.push_back(firstStart);
+        for (const int frameWidth : frameWidths) {
             frame_->MoveWindow(TRect(0, 0, frameWidth, 500), true);
             pump();
             RECT bar{};
             GetClientRect(gStatusBar->GetHandle(), &bar);
             MapWindowPoints(gStatusBar->GetHandle(), nullptr, reinterpret_cast<POINT*>(&bar), 2);
-            for (const std::string& name : {std::string(), std::string("road.vrp"), longName}) {
-                SCOPED_TRACE("main window " + std::to_string(frameWidth) + " wide, project '" + name + "'");
-                gStatusBar->setProjectName(name.c_str());
-                gStatusBar->setMessage(ended);
-                pump();
-                LONG left = bar.left;
-                int fixed = 0;
-                for (int which = 0; which < cStatBar::kPaneCount; ++which) {
-                    const cStatItem& pane = gStatusBar->pane(static_cast<cStatBar::Pane>(which));
-                    RECT placed{};
-                    GetWindowRect(pane.GetHandle(), &placed);
-                    EXPECT_GE(placed.left, left) << "pane " << which << " over the one left of it";
-                    EXPECT_LE(placed.right, bar.right) << "pane " << which << " off the bar";
-                    left = placed.right;
-                    if (which != cStatBar::Project && which != cStatBar::Message)
-                        fixed += placed.right - placed.left;
-                }
-                const cStatItem& message = gStatusBar->pane(cStatBar::Message);
-                const int messageNeeds = 8 + textWidth(message, ended) + 3;
-                // The project pane keeps at least as much as shows eight
-                // characters of a name.
-                const int leastProject = textWidth(gStatusBar->pane(cStatBar::Project), "12345678") + 16;
-                if (frameWidth >= 1024 || fixed + leastProject + messageNeeds <= bar.right - bar.left) {
-                    EXPECT_TRUE(showsWhole(message, ended)) << "the end notice is cut";
-                }
-                const cStatItem& project = gStatusBar->pane(cStatBar::Project);
-                RECT projectRect{};
-                GetClientRect(project.GetHandle(), &projectRect);
-                const int projectNeeds = 8 + textWidth(project, name) + 3;
-
-                if (fixed + projectNeeds + messageNeeds <= bar.right - bar.left) {
-                    EXPECT_GE(projectRect.right, projectNeeds) << "the name is cut with room to spare";
-                }
-                // With VIREON_STATUS_BAR_PICTURES naming a folder, a picture
-                // of the bar in each case there, to look at.
-                if (const char* pictures = std::getenv("VIREON_STATUS_BAR_PICTURES"); pictures && *pictures) {
-                    const char* kind = name.empty() ? "none" : name == longName ? "long" : "short";
-                    WindowCapture(gStatusBar->GetHandle(), true)
-                        .save(std::string(pictures) + "\\status_bar_" + std::to_string(frameWidth) + "_" + kind + ".bmp");
+            for (const int cpu : {0, 1}) {
+                gTargetCpuFlag = cpu;
+                gStatusBar->setCaretPosition((1234 << 16) | 56);
+                gStatusBar->setModified(false);
+                gStatusBar->setInsertMode(false);
+                gStatusBar->setModeText(4);
+                gStatusBar->setInterruptPriority(cpu == 1 ? 1 : 0xFF);
+                for (const std::string& name : {std::string(), std::string("road.vrp"), longName}) {
+                    for (const std::string& message : messages) {
+                        SCOPED_TRACE("main window " + std::to_string(frameWidth) + " wide, cpu " +
+                                     std::to_string(cpu) + ", project '" + name + "', message '" + message + "'");
+                        gStatusBar->setProjectName(name.c_str());
+                        gStatusBar->setMessage(message.c_str());
+                        pump();
+                        LONG left = bar.left;
+                        int fixedNeeds = 0;
+                        int fixedWidth = 0;
+                        for (int which = 0; which < cStatBar::kPaneCount; ++which) {
+                            const cStatItem& pane = gStatusBar->pane(static_cast<cStatBar::Pane>(which));
+                            RECT placed{};
+                            GetWindowRect(pane.GetHandle(), &placed);
+                            EXPECT_GE(placed.left, left) << "pane " << which << " over the one left of it";
+                            EXPECT_LE(placed.right, bar.right) << "pane " << which << " off the bar";
+                            left = placed.right;
+                            if (which != cStatBar::Project && which != cStatBar::Message) {
+                                fixedNeeds += paneNeeds(pane, pane.text());
+                                fixedWidth += placed.right - placed.left;
+                            }
+                        }
+                        const cStatItem& messagePane = gStatusBar->pane(cStatBar::Message);
+                        EXPECT_TRUE(showsWhole(messagePane, message)) << "the message is cut";
+                        const int barWidth = bar.right - bar.left;
+                        const int messageNeeds = paneNeeds(messagePane, message);
+                        const cStatItem& project = gStatusBar->pane(cStatBar::Project);
+                        const int leastProject = paneNeeds(project, "12345678") + 5;
+                        if (frameWidth >= 1024 || fixedNeeds + messageNeeds + leastProject <= barWidth) {
+                            for (int which = cStatBar::Line; which < cStatBar::Message; ++which) {
+                                const cStatItem& pane = gStatusBar->pane(static_cast<cStatBar::Pane>(which));
+                                EXPECT_TRUE(showsWhole(pane, pane.text())) << "pane " << which << " is cut";
+                            }
+                        }
+                        RECT projectRect{};
+                        GetClientRect(project.GetHandle(), &projectRect);
+                        const int projectNeeds = paneNeeds(project, name);
+                        if (fixedWidth + projectNeeds + messageNeeds <= barWidth) {
+                            EXPECT_GE(projectRect.right, projectNeeds) << "the name is cut with room to spare";
+                        }
+                        // With VIREON_STATUS_BAR_PICTURES naming a folder, a
+                        // picture of the bar in each case there, to look at.
+                        if (const char* pictures = std::getenv("VIREON_STATUS_BAR_PICTURES"); pictures && *pictures) {
+                            const char* kind = name.empty() ? "none" : name == longName ? "long" : "short";
+                            const std::size_t index = &message - messages.data();
+                            WindowCapture(gStatusBar->GetHandle(), true)
+                                .save(std::string(pictures) + "\\status_bar_" + std::to_string(frameWidth) + "_cpu" +
+                                      std::to_string(cpu) + "_" + kind + "_" + std::to_string(index) + ".bmp");
+                        }
+                    }
                 }
             }
         }
     }
+    gTargetCpuFlag = savedCpu;
     gStatusBar->setProjectName("");
 }
 
