@@ -1067,18 +1067,6 @@ RECT textRect(cTextDisplay& view, int line, int column, int length)
     return rect;
 }
 
-// A real click of the left button at the screen point.
-void clickAt(POINT point)
-{
-    SetCursorPos(point.x, point.y);
-    INPUT inputs[2]{};
-    inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].type = INPUT_MOUSE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
-
 class InViewMatrixTest : public ExecutionViewTest {
 protected:
     void SetUp() override
