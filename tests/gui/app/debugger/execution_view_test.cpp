@@ -54,16 +54,34 @@ std::string longSource()
 
 // Whether a visible window above the frame (a child of the MDI client) lies
 // over the rectangle.
-bool coveredAbove(HWND frame, const RECT& rect)
+// The visible window above the frame that lies over the rectangle (screen
+// coordinates), if any.
+HWND windowOver(HWND frame, const RECT& rect)
 {
     for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
         RECT placed{};
         RECT overlap{};
         GetWindowRect(above, &placed);
         if (IsWindowVisible(above) && IntersectRect(&overlap, &placed, &rect))
-            return true;
+            return above;
     }
-    return false;
+    return nullptr;
+}
+
+bool coveredAbove(HWND frame, const RECT& rect)
+{
+    return windowOver(frame, rect) != nullptr;
+}
+
+// "the <caption> window at (l,t)-(r,b)", for a failure's message.
+std::string describeWindow(HWND window)
+{
+    char caption[128] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    return std::string("\"") + caption + "\" at (" + std::to_string(placed.left) + "," + std::to_string(placed.top) +
+           ")-(" + std::to_string(placed.right) + "," + std::to_string(placed.bottom) + ")";
 }
 
 class ExecutionViewTest : public DebuggerTest {
@@ -174,8 +192,9 @@ protected:
         if (!inside(shown, mdiArea()))
             return testing::AssertionFailure() << "window " << which << " shows " << describe(shown)
                                                << " outside " << describe(mdiArea());
-        if (coveredAbove(debug->GetHandle(), shown))
-            return testing::AssertionFailure() << "window " << which << " covered at " << describe(shown);
+        if (HWND over = windowOver(debug->GetHandle(), shown))
+            return testing::AssertionFailure() << "window " << which << " covered at " << describe(shown) << " by "
+                                               << describeWindow(over);
         return testing::AssertionSuccess();
     }
     // The stdio window's row with the latest output, seen.
