@@ -396,6 +396,18 @@ bool overLowerThirdTaken(cMainWindow& main, const RECT& place, const RECT& area)
     return false;
 }
 
+// A place moved in above the lower third (the area given): cut at the lower
+// third's top where at least half of it stays, so that its caption stays
+// where the user put it, clear of the windows beside it; else moved up.
+RECT aboveLowerThird(const RECT& kept, const RECT& upper)
+{
+    RECT cut = kept;
+    cut.bottom = std::min(kept.bottom, upper.bottom);
+    if (kept.top >= upper.top && 2 * (cut.bottom - cut.top) >= kept.bottom - kept.top)
+        return moveInside(cut, upper);
+    return moveInside(kept, upper);
+}
+
 } // namespace
 
 RECT lowerThirdPlace(LowerThird part, const RECT& area)
@@ -478,7 +490,7 @@ void cDebugFrame::SetupWindow()
             const bool stays = EqualRect(&inside, &kept) && !(main && overLowerThirdTaken(*main, kept, clientArea));
             RECT upper = clientArea;
             upper.bottom = lowerThirdPlace(LowerThird::kWhole, clientArea).top;
-            record_->applyAt(GetHandle(), stays ? kept : moveInside(kept, upper));
+            record_->applyAt(GetHandle(), stays ? kept : aboveLowerThird(kept, upper));
             return;
         }
         record_->applyAt(GetHandle(), whollyWithin(kept, clientArea) ? kept
