@@ -3,6 +3,8 @@
 
 #include "compcore/base/output_files.h"
 
+#include <windows.h>
+
 #include <direct.h>
 #include <sys/stat.h>
 
@@ -175,4 +177,43 @@ const char* fileNamePart(const char* path)
         if (*p == '\\' || *p == '/' || *p == ':')
             name = p + 1;
     return name;
+}
+
+namespace {
+
+// One character of a file name as the file system sees it: upper case as
+// the system folds it (the compiler's record of a library path is folded
+// the same way), a slash as a backslash.
+unsigned char foldPathChar(char c)
+{
+    if (c == '/')
+        return '\\';
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c) < 0x80)
+        return static_cast<unsigned char>(c);
+    char one[1] = {c};
+    CharUpperBuffA(one, 1);
+    return static_cast<unsigned char>(one[0]);
+}
+
+} // namespace
+
+int comparePaths(const char* a, const char* b)
+{
+    a = a ? a : "";
+    b = b ? b : "";
+    for (;; ++a, ++b) {
+        const unsigned char x = foldPathChar(*a);
+        const unsigned char y = foldPathChar(*b);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+bool samePath(const char* a, const char* b)
+{
+    return comparePaths(a, b) == 0;
 }

@@ -36,3 +36,12 @@ int statWithFallback(char* pathOut, const char* referencePath, const char* name,
 // The file name and extension of a path (after its last backslash, slash or
 // colon: drive and folders dropped).
 const char* fileNamePart(const char* path);
+
+// File names are case-blind on this platform, and a slash is a backslash:
+// two names of one file compare equal however each was typed (File > Open,
+// a #use line, the library directory, the compiler's upper-case record).
+// The order of the folded texts (negative, 0, positive); an order for
+// tables keyed by file, consistent with samePath.
+int comparePaths(const char* a, const char* b);
+// comparePaths(a, b) == 0: every lookup of a file by its name uses it.
+bool samePath(const char* a, const char* b);

@@ -326,6 +326,12 @@ void compileStructCopy(object& source, object& destination, int32_t count)
 {
     // A structure is never pushed as its value: while the destination's
     // address is worked out, the source's address waits (pushed if need be).
+    // The copy takes BC, DE and HL: any other value waiting in them goes to
+    // the stack first, also when the source's address is a constant (a
+    // global) that need not wait.
+    const object* waiting = gPendingPush.operand;
+    if (waiting && waiting != &source && waiting != &destination)
+        flushPendingPush();
     if (destination.location != kLocStack)
         setPendingPush(source, 1);
     MoveObject(destination).moveTo(kRegisterDE, true, false);

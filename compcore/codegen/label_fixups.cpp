@@ -19,6 +19,7 @@
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/missing_library_names.h"
 #include "platform/services/resource_strings.h"
 #include "platform/heap/mem_pool.h"
 
@@ -204,7 +205,10 @@ void reportUndefined(ScopeEnd& scope, const char* name, const QnFixupRec& record
 {
     if (scope.quiet)
         return;
-    const unsigned number = local ? kLocalUndefinedText : kGlobalUndefinedText;
+    // A standard function the kit's library lacks is said with what to
+    // write instead.
+    const MissingLibraryName* missing = local ? nullptr : missingLibraryName(name);
+    const unsigned number = local ? kLocalUndefinedText : missing ? missing->text : kGlobalUndefinedText;
     const symbol* entry = local ? nullptr : lookupSymbol(name, 0, gGlobalSymbols);
     if (gWatchCompileMode) {
         gPendingOpcodeSlot = nullptr;

@@ -867,6 +867,7 @@ void MoveObject::storeThroughStackedAddress()
 void MoveObject::storeByTemplate()
 {
     object& op = *operand;
+    bool wordInBc = false;
     if (accessClass == kAccessThroughHl && op.location == kLocFrame) {
         // The address goes into HL: keep the value out of its way first.
         if (registers.firstKind() == kRegisterHL) {
@@ -878,12 +879,20 @@ void MoveObject::storeByTemplate()
                 emitAsmLine("ld b, h");
                 emitAsmLine("ld c, l");
                 registers.setFixed(kRegisterBC);
+                wordInBc = true;
             }
         }
         loadPair(kRegisterHL);
     }
     chunkOffset = 0;
     emitMoveTemplate(kTemplateStore, operandSize(op, 0));
+    if (wordInBc) {
+        // The stored value is the expression's value, which its users take
+        // from HL: the address leaves it.
+        emitAsmLine("ld h, b");
+        emitAsmLine("ld l, c");
+        registers.setFixed(kRegisterHL);
+    }
 }
 
 void MoveObject::storeOperandValue(object& source)

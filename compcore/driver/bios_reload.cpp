@@ -1,11 +1,11 @@
 // The BIOS reload decision's data: settings, used libraries, the stale flag.
 #include "compcore/driver/bios_reload.h"
 
+#include "compcore/base/path_completion.h"
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/lib_directory.h"
 #include "compcore/input/lib_master.h"
-#include "compcore/base/path_completion.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/tables/compiler_options.h"
 #include "platform/services/busy_lines.h"
@@ -85,7 +85,7 @@ int biosSettingsChanged()
     const BiosSettings& was = gBiosSettings;
     const bool same = now.optionMask == was.optionMask && now.separateInstData == was.separateInstData &&
                       now.inRam == was.inRam && now.useBiosFile == was.useBiosFile &&
-                      (!now.useBiosFile || lstrcmpiA(now.biosFileName, was.biosFileName) == 0);
+                      (!now.useBiosFile || samePath(now.biosFileName, was.biosFileName));
     if (same)
         return 0;
     gBiosSettings = now;

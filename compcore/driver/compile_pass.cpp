@@ -6,6 +6,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
 #include "compcore/base/memory_map.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/jump_fixups.h"
@@ -67,7 +68,7 @@ public:
     void open()
     {
         SourceEditorView* editor = findDebugEditor();
-        if (editor && editor->isModified() && lstrcmpiA(editor->fileName(), gCompileFileName) == 0) {
+        if (editor && editor->isModified() && samePath(editor->fileName(), gCompileFileName)) {
             gProgramStream = fromEditor(*editor);
         } else {
             gProgramStream = std::fopen(gCompileFileName, "rb");

@@ -9,6 +9,7 @@
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/missing_library.h"
 #include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
@@ -296,6 +297,8 @@ int16_t parseDeclaration(int16_t topLevel)
         int16_t type = parseTypeSpecifier();
         if (type == 0)
             type = readTypedefName();
+        if (type == 0)
+            type = readMissingLibraryType();
         warnMissingStorageWord(d, type);
         if (type > 0)
             skipRefusedWords(WordPlace::AfterType);

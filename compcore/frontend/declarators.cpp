@@ -29,6 +29,7 @@ constexpr unsigned kCloseBracketText = 2007;
 constexpr unsigned kArrayOfFunctionsText = 2009;
 constexpr unsigned kInstanceCountText = 2162;
 constexpr unsigned kParameterTypesText = 2195;
+constexpr unsigned kReturnedFunctionPointerText = 2218;
 
 constexpr int32_t kLargestObject = 0x7FFF;
 constexpr int kUsableDimensions = kMaxArrayDimensions - 1;
@@ -148,6 +149,27 @@ void refuseParameterTypes()
     }
 }
 
+// How deep the declarator being read lies in parentheses, and whether a
+// function named there had its parameter list passed over.
+int gNestedDepth = 0;
+bool gReturnedFunctionPointer = false;
+
+// A function returning a function pointer, "int (*pick(int k))()": said
+// once, its list passed over, so that it reads as "int (*pick())()".
+void refuseReturnedFunctionPointer(const char* name)
+{
+    reportErrorAtCursor(loadResourceString(kReturnedFunctionPointerText), name);
+    gReturnedFunctionPointer = true;
+    int depth = 1;
+    while (*gSourceCursor != 0 && depth > 0) {
+        if (*gSourceCursor == '(')
+            ++depth;
+        else if (*gSourceCursor == ')')
+            --depth;
+        nextSourceChar();
+    }
+}
+
 void parseDeclaratorLevels(Levels& record, bool allowName)
 {
     for (;;) {
@@ -170,7 +192,9 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
     if (!(allowName && readIdentifier(record.name, 0)) && opensNestedDeclarator(allowName)) {
         nextSourceChar();
         inner.constFlag = record.constFlag;
+        ++gNestedDepth;
         parseDeclaratorLevels(inner, true);
+        --gNestedDepth;
         std::memcpy(record.name, inner.name, sizeof record.name);
         nested = true;
         skipBlanks();
@@ -216,6 +240,8 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
             nextSourceChar();
         else if (nested && inner.levels > 0)
             refuseParameterTypes();
+        else if (gNestedDepth > 0 && record.name[0] != 0)
+            refuseReturnedFunctionPointer(record.name);
     } else {
         // Numbers read for a count that no function followed are dimensions.
         for (int i = 0; i < countsRead; ++i)
@@ -255,6 +281,7 @@ int16_t readDeclarator(bool allowName)
 
     Levels own;
     own.constFlag = constBit != 0;
+    gReturnedFunctionPointer = false;
     parseDeclaratorLevels(own, allowName);
 
     const int shift = kDerivationLevelBits * own.levels;
@@ -296,6 +323,13 @@ private:
 bool gDeclaratorActive = false;
 
 }  // namespace
+
+bool takeReturnedFunctionPointer()
+{
+    const bool refused = gReturnedFunctionPointer;
+    gReturnedFunctionPointer = false;
+    return refused;
+}
 
 int derivationLevels(uint32_t modifier)
 {

@@ -49,3 +49,7 @@ inline bool hasPointerLevel(uint32_t modifier)
 constexpr uint16_t kInstancePending = 63;
 uint16_t declaredInstanceCount();
 void setDeclaredInstanceCount(uint16_t count);
+
+// Whether the declarator just read was a function returning a function
+// pointer whose parameter list was refused (and passed over); cleared.
+bool takeReturnedFunctionPointer();

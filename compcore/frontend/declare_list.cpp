@@ -2,12 +2,14 @@
 #include "compcore/frontend/declare_list.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/holding.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/map_file.h"
+#include "compcore/frontend/constant_statics.h"
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
@@ -16,16 +18,19 @@
 #include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int16_t gRegisterLocalBytes = 0;
 uint8_t gVariadicParameters = 0;
@@ -42,6 +47,7 @@ constexpr unsigned kSizeZeroText = 415;
 constexpr unsigned kNoTypeText = 517;
 constexpr unsigned kSharingDiffersText = 532;
 constexpr unsigned kNotConstText = 548;
+constexpr unsigned kLocalParameterTypesText = 2219;
 constexpr unsigned kConstWithoutValueText = 549;
 constexpr unsigned kConstAutoText = 564;
 constexpr unsigned kPointerNotConstText = 565;
@@ -65,6 +71,9 @@ bool isPlainVoid()
 }
 
 // The state of one declarator.
+// The initial value of the static object last placed, as written.
+std::string gInitialiserText;
+
 struct Declared {
     int16_t storage = 0;
     int16_t value = 0;
@@ -117,6 +126,24 @@ symbol* define(Declared& d)
     return entry;
 }
 
+// A function declared in a function body with parameter types: said once,
+// the list passed over, so that it reads as "int twice();".
+void refuseLocalParameterTypes()
+{
+    std::string written = writtenWithout(nullptr);
+    if (written.empty())
+        written = std::string(gDeclarator.name) + "(";
+    reportErrorAtCursor(loadResourceString(kLocalParameterTypesText), (written + ");").c_str());
+    int depth = 1;
+    while (*gSourceCursor != 0 && depth > 0) {
+        if (*gSourceCursor == '(')
+            ++depth;
+        else if (*gSourceCursor == ')')
+            --depth;
+        nextSourceChar();
+    }
+}
+
 // Initial data or a block of zeros for a static object, with root code
 // current meanwhile (the constants must not follow xmem code).
 void placeStaticObject(Declared& d, int16_t battery)
@@ -129,6 +156,14 @@ void placeStaticObject(Declared& d, int16_t battery)
             reportNumberedError(kBatteryBackedValueText);
         nextSourceChar();
         d.initialised = true;
+        // Kept for the message of a store to the static local.
+        const char* from = gSourceCursor;
+        while (isBlankChar(*from))
+            ++from;
+        const char* to = initialValueEnd();
+        while (to > from && isBlankChar(to[-1]))
+            --to;
+        gInitialiserText.assign(from, to);
     }
     const bool isConst = (gDeclarator.modifier & kDerivationConstBit) != 0;
     if (!d.initialised && isConst) {
@@ -136,7 +171,8 @@ void placeStaticObject(Declared& d, int16_t battery)
             reportConstPointerObject();
         else
             reportNumberedError(kConstWithoutValueText);
-    } else if (d.initialised && !isConst && gTempCompileMode == 0) {
+    } else if (d.initialised && !isConst && gTempCompileMode == 0 && d.storage != kStorageLocalStatic) {
+        // A static local is said where the function changes it, if it does.
         warnNumberedTrivial(kNotConstText);
         if (lowestLevel(gDeclarator.modifier) == kDerivationPointer)
             warnNumberedTrivial(kPointerNotConstText);
@@ -235,6 +271,10 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
 
         if (kind != kNoFunctionDeclarator && mode >= kDeclareFileLevel) {
             gDeclaredFunctionFlags[1] |= kFunctionDeclaratorSeen;
+            // Its parameters are unknown once their list was refused: the
+            // body is compiled quietly, so that the one message stands.
+            const bool refusedList = takeReturnedFunctionPointer();
+            const Holding<uint8_t> quiet(gDiagnosticsEnabled, refusedList ? 0 : gDiagnosticsEnabled);
             if (compileFunctionDefinition(kind, type, storage, gDeclaredPlacement))
                 return kDeclaredFunctionBody;
             entry = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
@@ -242,6 +282,8 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
             reportNumberedError(kNoTypeText);
             return kDeclaredWithoutType;
         } else {
+            if (kind == kFunctionListFollows && mode == kDeclareLocal)
+                refuseLocalParameterTypes();
             bool named = true;
             if (gDeclarator.name[0] == 0) {
                 if (mode == kDeclarePrototypeParameter) {
@@ -288,6 +330,10 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                     else
                         placeStaticObject(d, batteryBacked);
                     entry = define(d);
+                    if (entry && d.storage == kStorageLocalStatic)
+                        noteStaticLocal(entry, d.initialised && !(gDeclarator.modifier & kDerivationConstBit)
+                                                   ? gInitialiserText
+                                                   : std::string());
                     break;
                 case kStorageRegister:
                     if (d.size != kRegisterSize)
@@ -334,7 +380,12 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         // After each declarator.
         if (mode >= kDeclareLocal)
             recordForMap(entry);
-        if (d.size == 0)
+        // A typedef of a structure not yet defined takes its size from the
+        // definition, where the name is used.
+        const bool typedefName = d.storage == kStorageTypedef || d.storage == kStorageLocalTypedef;
+        // An object of a structure named before its definition was said there.
+        const bool undefinedTag = isTagCode(type) && !isTagComplete(type);
+        if (d.size == 0 && !typedefName && !undefinedTag)
             reportNumberedError(kSizeZeroText);
         skipBlanks();
         if (mode == kDeclarePrototypeParameter || *gSourceCursor != ',')

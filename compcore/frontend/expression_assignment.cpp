@@ -4,6 +4,7 @@
 // stack-balance check after each outermost expression, and "?" ":".
 #include "compcore/frontend/expression_entry.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/codegen/codegen_interface.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/conversions.h"
@@ -14,6 +15,7 @@
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/frontend/condition_walk.h"
+#include "compcore/frontend/constant_statics.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/literals.h"
@@ -44,6 +46,7 @@ constexpr unsigned kLevelsDifferText = 437;
 constexpr unsigned kVoidAssignedText = 438;
 constexpr unsigned kStructSizesDifferText = 439;
 constexpr unsigned kNotModifiableText = 442;
+constexpr unsigned kStructureChoiceText = 2220;
 constexpr unsigned kPointerTypesDifferText = 519;
 constexpr unsigned kStackUnbalancedText = 660;
 constexpr unsigned kFrameNegativeText = 661;
@@ -190,8 +193,10 @@ void finishStore(object& left, object& right, int16_t mode, bool throughPointer)
         reportNumberedError(kStructSizesDifferText);
     }
 
-    if (!left.addressable && !throughPointer && !left.internalIo && !left.externalIo && !left.errorStandIn)
-        reportNumberedError(kNotModifiableText);
+    if (!left.addressable && !throughPointer && !left.internalIo && !left.externalIo && !left.errorStandIn) {
+        if (!reportChangedConstantStatic(left))
+            reportNumberedError(kNotModifiableText);
+    }
 
     const bool hasLevel = firstLevel(left.modifier) != kLevelPlain;
     const uint8_t at = left.location;
@@ -317,8 +322,13 @@ void compileStore(object& left, const char* text, int16_t mode, const ConditionN
             applyOperatorWithOperand(text, compileAssignmentRightSide, right, node);
         } else {
             if (isStructureValue(left)) {
-                if (cancelPendingPush(&left) != &left)
+                if (cancelPendingPush(&left) != &left) {
+                    // A value that waits (a long or a float in BC:DE, which
+                    // loading HL leaves pending) goes to the stack below the
+                    // destination's address.
+                    flushPendingPush();
                     moveAddressToHL(left);
+                }
                 pushOperand(left);
             }
             compileAssignmentLevel(right, 1, node);
@@ -435,6 +445,13 @@ ConditionalType conditionalType(const object& second, bool secondZero, const obj
     return result;
 }
 
+// Said where "?:" meets a structure; what follows is read quietly.
+void refuseStructureChoice()
+{
+    reportErrorAtCursor("%s", loadResourceString(kStructureChoiceText));
+    gDiagnosticsEnabled = 0;
+}
+
 void expectColon()
 {
     skipBlanks();
@@ -505,6 +522,12 @@ void compileConditional(object& op, const ConditionNode* node)
 
     object second;
     compileConditional(second, secondNode);
+    // A structure value is said once; the rest of "?:" is read quietly
+    // and its value stands for the structure (no more is said of it).
+    const Holding<uint8_t> quietAfterStructure(gDiagnosticsEnabled, gDiagnosticsEnabled);
+    const bool structureSecond = isStructureValue(second);
+    if (structureSecond)
+        refuseStructureChoice();
     const bool secondZero = isZeroConstant(second);
     moveToPrimary(second);
 
@@ -518,6 +541,9 @@ void compileConditional(object& op, const ConditionNode* node)
 
     object third;
     compileConditional(third, thirdNode);
+    const bool structureChosen = structureSecond || isStructureValue(third);
+    if (!structureSecond && structureChosen)
+        refuseStructureChoice();
     const bool thirdZero = isZeroConstant(third);
     moveToPrimary(third);
 
@@ -545,5 +571,7 @@ void compileConditional(object& op, const ConditionNode* node)
     // left a truth value: the value in HL is tested afresh.
     op.resultInFlags = 0;
     op.flagSense = 0;
+    if (structureChosen)
+        op.errorStandIn = 1;
     forgetBooleanResult();
 }

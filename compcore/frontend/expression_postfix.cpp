@@ -29,6 +29,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/literals.h"
+#include "compcore/frontend/missing_library.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/waitfordone.h"
@@ -397,8 +398,11 @@ void compileName(object& op, const char* name)
         entry = lookupSymbol(name, 0, gGlobalSymbols);
     if (!entry) {
         if (*skipBlanksAndTabs(gSourceCursor) == '(') {
-            // An undeclared function: a static function returning int.
-            entry = defineSymbol(name, kLevelFunction, kTypeInt, 0, kKindGlobal, nullptr, 0);
+            // An undeclared function: a static function returning int, or
+            // a pointer as the standard one does that the kit lacks.
+            entry = declareMissingLibraryFunction(name);
+            if (!entry)
+                entry = defineSymbol(name, kLevelFunction, kTypeInt, 0, kKindGlobal, nullptr, 0);
         } else {
             // One error for the name: what the statement does with it is
             // not said again.
@@ -575,8 +579,10 @@ void compilePrimary(object& op, int flag, const ConditionNode* node)
         op.builtinCode = code;
         return;
     }
+    // L'A' is a (refused) wide character constant, not the name L.
+    const bool wideChar = *gSourceCursor == 'L' && gSourceCursor[1] == '\'';
     char name[kIdentifierBufferSize];
-    if (readIdentifier(name, 0)) {
+    if (!wideChar && readIdentifier(name, 0)) {
         compileName(op, name);
         return;
     }

@@ -12,6 +12,7 @@
 #include "compcore/codegen/operator_checks.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/register_sets.h"
+#include "compcore/frontend/constant_statics.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_entry.h"
@@ -268,8 +269,10 @@ void compileIncrementStep(object& op, const char* text, bool prefix)
 {
     // An element reached through any pointer (a cast address as well as a
     // variable) is changed in place as a store changes it.
-    if (!op.addressable && !isPlaceThroughPointer(op) && !op.errorStandIn)
-        reportErrorAtCursor("%s", loadResourceString(kNotModifiableText));
+    if (!op.addressable && !isPlaceThroughPointer(op) && !op.errorStandIn) {
+        if (!reportChangedConstantStatic(op))
+            reportErrorAtCursor("%s", loadResourceString(kNotModifiableText));
+    }
     checkAssignable(op);
     if (!isDirectlyStorable(op) && op.location != kLocStack) {
         moveAddressToHL(op);

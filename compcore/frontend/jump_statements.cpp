@@ -124,7 +124,10 @@ void returnValue()
         object area;
         buildObject(area, kLocFrame, kFirstTagType, 0, nullptr, gStructReturnOffset, nullptr, 1, 0);
         const int16_t size = getTagSize(static_cast<int16_t>(value.type));
-        if (value.location == kLocStack) {
+        if (value.errorStandIn) {
+            // A value already said to be wrong (a structure chosen by "?:")
+            // has nothing to copy.
+        } else if (value.location == kLocStack) {
             // A call's result: copied from where it lies, then released.
             object source = stackSlot(static_cast<int16_t>(value.type), 0, 0);
             compileStructCopy(source, area, size);

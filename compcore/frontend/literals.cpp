@@ -35,6 +35,8 @@ constexpr unsigned kIntegerTooLargeText = 2172;
 constexpr unsigned kLiteralMemoryText = 2020;
 constexpr unsigned kHexEscapeText = 2021;
 constexpr unsigned kBinaryEscapeText = 2022;
+constexpr unsigned kFloatSuffixText = 2213;
+constexpr unsigned kWideCharText = 2214;
 
 constexpr double kFloatLimit = 3e38;
 constexpr size_t kReadBufferSize = 256;
@@ -54,6 +56,7 @@ constexpr EscapePair kEscapePairs[] = {
 };
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
 uint32_t floatBitsOf(float f)
 {
@@ -103,6 +106,19 @@ void buildConstant(object& op, int16_t type, uint32_t value)
     buildObject(op, kLocConstant, type, 0, nullptr, static_cast<int32_t>(value), nullptr, 0, 0);
 }
 
+// A suffix after a floating constant ("1.5f", "0.25L") is said once and
+// passed over: float is the one floating type, so the value stands as read.
+void passFloatSuffix(const std::string& text)
+{
+    const char suffix = *gSourceCursor;
+    if (toUpperAscii(suffix) != 'F' && toUpperAscii(suffix) != 'L')
+        return;
+    if (isIdentifierChar(gSourceCursor[1]))
+        return;
+    reportErrorAtCursor(loadResourceString(kFloatSuffixText), text.c_str(), suffix);
+    takeSourceChar();
+}
+
 // The fraction and exponent already in the text: the float constant.
 void finishFloat(object& op, std::string& text)
 {
@@ -129,6 +145,7 @@ void finishFloat(object& op, std::string& text)
         value = 0.0;
     }
     buildConstant(op, kTypeFloat, floatBitsOf(static_cast<float>(value)));
+    passFloatSuffix(text);
 }
 
 }  // namespace
@@ -291,18 +308,20 @@ int decodeEscape(const char*& p)
         if (pair.escape == escape)
             return pair.value;
     }
-    if (isDecimalDigit(escape)) {
-        // An octal escape of at most four digits; 8 and 9 are reported and
-        // used all the same.
+    if (isOctalDigit(escape)) {
+        // An octal escape takes at most three digits; an 8 or 9 ends it, as
+        // any other character does ("\0033" is 3 and then '3').
         uint32_t value = 0;
         const char* digit = p - 1;
-        for (int count = 0; count < 4 && isDecimalDigit(*digit); ++count, ++digit) {
-            if (*digit > '7')
-                reportNumberedError(kOctalDigitText);
+        for (int count = 0; count < 3 && isOctalDigit(*digit); ++count, ++digit)
             value = value * 8 + static_cast<uint32_t>(*digit - '0');
-        }
         p = digit;
         return static_cast<int>(value & 0xFF);
+    }
+    if (escape == '8' || escape == '9') {
+        // Not an octal escape at all: said, and the digit stands for itself.
+        reportNumberedError(kOctalDigitText);
+        return static_cast<uint8_t>(escape);
     }
     if (escape == 'x' || escape == 'X') {
         if (!isHexDigit(*p)) {
@@ -342,6 +361,11 @@ int16_t readLiteralChar()
 bool compileCharLiteral(object& op)
 {
     skipBlanks();
+    // A wide character constant is said once and read without its L.
+    if (*gSourceCursor == 'L' && gSourceCursor[1] == '\'') {
+        reportErrorAtCursor("%s", loadResourceString(kWideCharText));
+        takeSourceChar();
+    }
     if (*gSourceCursor != '\'')
         return false;
     takeSourceChar();

@@ -297,6 +297,11 @@ void reportConstFunction()
     reportWithText(kConstFunctionText, text + "(...)");
 }
 
+const char* initialValueEnd()
+{
+    return itemTerminator();
+}
+
 void skipInitialValue()
 {
     gSourceCursor = const_cast<char*>(itemTerminator());

@@ -43,6 +43,8 @@ void reportConstFunction();
 // Passes over an initial value the declaration cannot take: up to the ','
 // or ';' that ends it outside brackets and quotes, or the line's end.
 void skipInitialValue();
+// Where that passing over would stop.
+const char* initialValueEnd();
 
 // A word at the cursor that starts a declaration (a type word, a storage
 // or qualifier word, a typedef name followed by a name or '*').

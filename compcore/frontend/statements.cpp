@@ -196,6 +196,64 @@ bool compileCaseLabels(uint16_t line, uint16_t column)
     }
 }
 
+// The statement after its labels: a block, an assembly block or line, a
+// keyword statement, an empty one, a declaration out of place or an
+// expression.
+void compileUnlabelledStatement(uint16_t line, uint16_t column)
+{
+    if (*gSourceCursor == '{') {
+        consumeBracket();
+        gStatementEnd = compileBlockBody();
+    } else if (matchToken("#asm")) {
+        compileInlineAssembly(true, line, column);
+    } else if (matchToken("asm")) {
+        compileInlineAssembly(false, line, column);
+    } else {
+        emitStatementMarkAtCursor(0);
+        skipBlanks();
+        bool done = false;
+        for (const KeywordStatement& k : kKeywordStatements) {
+            if (matchToken(k.word)) {
+                k.compile();
+                done = true;
+                break;
+            }
+        }
+        if (done) {
+        } else if (*gSourceCursor == ';') {
+            consumeBracket();
+        } else if (*gSourceCursor == '{') {
+            consumeBracket();
+            gStatementEnd = compileBlockBody();
+        } else if (startsDeclaration()) {
+            compileMisplacedDeclaration();
+        } else {
+            compileExpressionStatement();
+            expectSemicolon();
+        }
+    }
+}
+
+// The labels in front of a statement (case, default and goto labels in any
+// order), each with its mark; whether there was one.
+bool compileStatementLabels()
+{
+    bool any = false;
+    for (;;) {
+        const uint16_t line = currentSourceLine();
+        const uint16_t column = currentSourceColumn();
+        if (compileCaseLabels(line, column)) {
+        } else if (compileLabelStatement()) {
+            emitStatementMark(line, column);
+            labelNop();
+        } else {
+            return any;
+        }
+        any = true;
+        skipBlanks();
+    }
+}
+
 }  // namespace
 
 int16_t compileStatement()
@@ -209,44 +267,15 @@ int16_t compileStatement()
         return gStatementEnd;
     skipBlanks();
 
-    if (*gSourceCursor == '{') {
-        consumeBracket();
-        gStatementEnd = compileBlockBody();
+    // A label and the statement it labels are one statement, so a labelled
+    // statement that is the whole body of an if, a loop or a switch stays
+    // inside it. A label that closes a block labels nothing.
+    if (compileStatementLabels()) {
+        const bool blockEnds = *gSourceCursor == '}' || (*gSourceCursor == 0 && (gEndOfInput || gLineConfined));
+        if (!blockEnds)
+            compileUnlabelledStatement(currentSourceLine(), currentSourceColumn());
     } else {
-        const uint16_t line = currentSourceLine();
-        const uint16_t column = currentSourceColumn();
-        if (compileCaseLabels(line, column)) {
-        } else if (compileLabelStatement()) {
-            emitStatementMark(line, column);
-            labelNop();
-        } else if (matchToken("#asm")) {
-            compileInlineAssembly(true, line, column);
-        } else if (matchToken("asm")) {
-            compileInlineAssembly(false, line, column);
-        } else {
-            emitStatementMarkAtCursor(0);
-            skipBlanks();
-            bool done = false;
-            for (const KeywordStatement& k : kKeywordStatements) {
-                if (matchToken(k.word)) {
-                    k.compile();
-                    done = true;
-                    break;
-                }
-            }
-            if (done) {
-            } else if (*gSourceCursor == ';') {
-                consumeBracket();
-            } else if (*gSourceCursor == '{') {
-                consumeBracket();
-                gStatementEnd = compileBlockBody();
-            } else if (startsDeclaration()) {
-                compileMisplacedDeclaration();
-            } else {
-                compileExpressionStatement();
-                expectSemicolon();
-            }
-        }
+        compileUnlabelledStatement(currentSourceLine(), currentSourceColumn());
     }
     gCurrentCodeCache->reserveRoom();
     return gStatementEnd;

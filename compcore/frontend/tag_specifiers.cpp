@@ -9,6 +9,7 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/symbol_attributes.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,6 +34,8 @@ constexpr unsigned kEnumeratorNameText = 570;
 constexpr unsigned kEnumeratorTypeText = 571;
 constexpr unsigned kEnumeratorRangeText = 572;
 constexpr unsigned kEnumCloseText = 2031;
+constexpr unsigned kBitFieldText = 2216;
+constexpr unsigned kTagBeforeDefinitionText = 2217;
 
 constexpr int kStruct = 0;
 constexpr int kUnion = 1;
@@ -92,6 +96,33 @@ symbol* declareMember(int16_t tag, int16_t offset, uint16_t sharing, bool& reuse
     return member;
 }
 
+// A bit-field's width after a member's declarator is said once and passed
+// over: the member is read as a whole member of its type.
+void passBitFieldWidth()
+{
+    skipBlanks();
+    if (*gSourceCursor != ':')
+        return;
+    // The member's type as written (up to the first declarator) and its name.
+    std::string type = writtenWithout(nullptr);
+    const size_t first = type.find_first_of(":,");
+    if (first != std::string::npos) {
+        type.erase(first);
+        while (!type.empty() && type.back() == ' ')
+            type.pop_back();
+        while (!type.empty() && (isIdentifierChar(type.back())))
+            type.pop_back();
+    } else {
+        type.erase(type.size() - std::min(type.size(), std::strlen(gDeclarator.name)));
+    }
+    while (!type.empty() && type.back() == ' ')
+        type.pop_back();
+    const std::string whole = (type.empty() ? "unsigned int" : type) + " " + gDeclarator.name + ";";
+    reportErrorAtCursor(loadResourceString(kBitFieldText), whole.c_str());
+    nextSourceChar();
+    skipInitialValue();
+}
+
 // The member declarations of a body up to "}"; false after 421.
 bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
 {
@@ -136,6 +167,7 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
 
         for (;;) {
             parseDeclarator(type, true);
+            passBitFieldWidth();
             const bool incomplete = isTagCode(type) && !isTagComplete(type);
             if (incomplete && !reachesTagOnlyThroughPointer(gDeclarator.modifier)) {
                 reportNumberedError(kIncompleteMemberText);
@@ -175,9 +207,15 @@ int16_t parseStructOrUnion(int kind)
     skipBlanks();
 
     if (*gSourceCursor != '{') {
-        if (tag == kNoTag) {
+        if (tag == kNoTag && (kind == kEnum || name[0] == 0)) {
             reportErrorAtCursor(loadResourceString(kUndeclaredTagText), name);
             return -1;
+        }
+        if (tag == kNoTag) {
+            // Said once; the tag is made known without its members, so that
+            // its definition further down completes it for every use.
+            reportErrorAtCursor(loadResourceString(kTagBeforeDefinitionText), kTagKindWords[kind], name);
+            return declareTag(static_cast<uint16_t>(kind), name);
         }
         const int actual = getTagKind(tag);
         if (actual != kind)
@@ -191,7 +229,7 @@ int16_t parseStructOrUnion(int kind)
         return -1;
     nextSourceChar();
     bool redefinition = false;
-    if (name[0] != 0 && definedInThisScope(tag)) {
+    if (name[0] != 0 && definedInThisScope(tag) && isTagComplete(tag)) {
         reportRedefinition(name);
         redefinition = true;
     }

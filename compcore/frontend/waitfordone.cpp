@@ -7,6 +7,7 @@
 
 #include "compcore/asm/generated_lines.h"
 #include "compcore/asm/line_assembler.h"
+#include "compcore/base/holding.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_interface.h"
@@ -16,6 +17,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/frontend/declarators.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/costatement.h"
 #include "compcore/frontend/function_state.h"
@@ -24,11 +26,13 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"
 #include "compcore/input/block_matching.h"
+#include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_sources.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 
@@ -50,6 +54,7 @@ namespace {
 constexpr unsigned kOutsideCostatementText = 481;
 constexpr unsigned kInsideEverytimeText = 2043;
 constexpr unsigned kBlockEndText = 2031;
+constexpr unsigned kStructureResultText = 2221;
 constexpr unsigned kSemicolonText = 470;
 constexpr unsigned kNoEntryNameText = 2044;
 constexpr unsigned kNotCofunctionText = 2045;
@@ -208,6 +213,8 @@ void compileWfdEntry(object& result, int16_t firstDone)
     object target;
     bool assignment = false;
 
+    // After a structure said to take the value, the entry is read quietly.
+    const Holding<uint8_t> quietAfterStructure(gDiagnosticsEnabled, gDiagnosticsEnabled);
     skipBlanks();
     const Callee first = calleeAtCursor(nullptr);
     if (first == Callee::none)
@@ -219,6 +226,10 @@ void compileWfdEntry(object& result, int16_t firstDone)
         over = emitJump(gNullAddress, kJump);
         defineLabel(wfdStoreLabel(gWfdCounter, gWfdSlot).c_str(), currentCodeAddress(), kFixupLocal);
         compilePostfixExpression(target, 0);
+        if (isTagCode(static_cast<int16_t>(target.type)) && hasNoLevels(target.modifier)) {
+            reportErrorAtCursor("%s", loadResourceString(kStructureResultText));
+            gDiagnosticsEnabled = 0;
+        }
         object destination = target;
         moveAddressToHL(destination);
         setPendingPush(destination, 1);

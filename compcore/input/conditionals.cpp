@@ -55,7 +55,8 @@ bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 }
 
 // The condition of "#if" and "#elif": the rest of the line, expanded,
-// compiled as a constant expression; only the low 16 bits count. Text left
+// compiled as a constant expression; any value other than zero, in all of
+// its bits (a long's high word too), is true. Text left
 // after the expression (as in "#if 1 2") makes the whole condition false and
 // no constant, which is said unless the expression's own error said so.
 uint8_t evaluateCondition()
@@ -67,7 +68,7 @@ uint8_t evaluateCondition()
         return 0;
     }
     const uint16_t errorsBefore = gErrorCount;
-    const uint16_t value = evalConstantExpression();
+    const int32_t value = evalConstantValue();
     skipLineBlanks(&gSourceCursor);
     if (*gSourceCursor != 0) {
         if (gErrorCount == errorsBefore)

@@ -89,7 +89,7 @@ void upperCase(char* text)
 QLibEntry* entryOfPath(QLibMaster* master, const char* path)
 {
     for (auto* node = master->libraries.head(); node; node = node->next)
-        if (lstrcmpiA(node->item->path.text(), path) == 0)
+        if (samePath(node->item->path.text(), path))
             return node->item;
     return nullptr;
 }
@@ -111,7 +111,7 @@ bool toLibraryFile(char* path)
         return false;
     for (const char* extension : {"MD1", "HX1"}) {
         const std::string index = indexFileName(full, extension);
-        if (index.size() > static_cast<size_t>(kPathLimit) || lstrcmpiA(index.c_str(), full) == 0)
+        if (index.size() > static_cast<size_t>(kPathLimit) || samePath(index.c_str(), full))
             return false;
     }
     lstrcpynA(path, full, kPathBufferSize);
@@ -133,7 +133,7 @@ bool lookFor(const char* name, const char* reference, int flags, char* path, std
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
         return true;
     for (const std::string& seen : looked)
-        if (lstrcmpiA(seen.c_str(), path) == 0)
+        if (samePath(seen.c_str(), path))
             return false;
     looked.emplace_back(path);
     return false;
@@ -258,7 +258,7 @@ std::string unlistedLibraryText(const char* name)
     const char* directory = gLastLoad.directory.empty() ? gLibDirFile : gLastLoad.directory.c_str();
     char text[1024];
     for (const SkippedLine& line : gLastLoad.skipped) {
-        if (lstrcmpiA(line.fileName.c_str(), fileNamePart(name)) != 0)
+        if (!samePath(line.fileName.c_str(), fileNamePart(name)))
             continue;
         std::snprintf(text, sizeof text, loadResourceString(line.missing ? kUseOfMissingText : kUseOfNoLibraryFileText),
                       name, line.paths.c_str());

@@ -171,7 +171,7 @@ bool readIndexFile(QLibEntry* library, const char* extension)
     IndexContents contents;
     const bool intact = parseIndex(image, fileSizeOf(library->path.text()), contents);
     // A sound index of another library would redirect reads to that file.
-    if (!intact || lstrcmpiA(contents.path.c_str(), library->path.text()) != 0) {
+    if (!intact || !samePath(contents.path.c_str(), library->path.text())) {
         showMessage(0, loadResourceString(kDamagedIndexText), name.c_str());
         return false;
     }

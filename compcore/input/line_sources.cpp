@@ -4,6 +4,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/disk_path.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/base/stream_print.h"
 #include "compcore/codegen/emit_cache.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -57,12 +58,12 @@ TQnEncrypt* libraryReader(const char* path)
 {
     if (gLibraryStreamHolders > 0) {
         for (const LibraryReader& known : gLibraryReaders)
-            if (known.path == path)
+            if (samePath(known.path.c_str(), path))
                 return known.reader.get();
         gLibraryReaders.push_back({path, std::make_unique<TQnEncrypt>(path)});
         return gLibraryReaders.back().reader.get();
     }
-    if (!gModuleReader || (std::strcmp(gModuleReaderPath, path) != 0 && lstrcmpiA(gModuleReaderPath, path) != 0)) {
+    if (!gModuleReader || !samePath(gModuleReaderPath, path)) {
         delete gModuleReader;
         gModuleReader = nullptr;
         gModuleReader = new TQnEncrypt(path);
@@ -77,7 +78,7 @@ TQnEncrypt* libraryReader(const char* path)
 FILE* takeLibraryStream(const char* path)
 {
     for (LibraryStream& known : gLibraryStreams)
-        if (!known.inUse && known.path == path) {
+        if (!known.inUse && samePath(known.path.c_str(), path)) {
             known.inUse = true;
             return known.stream;
         }

@@ -113,7 +113,7 @@ QLibEntry* libraryOfName(const char* name)
         return nullptr;
     // A library of an earlier load that no line lists now is not offered.
     for (auto* node = gModuleMaster->libraries.head(); node; node = node->next)
-        if (lstrcmpiA(fileNamePart(node->item->path.text()), name) == 0 && isListedLibrary(node->item->path.text()))
+        if (samePath(fileNamePart(node->item->path.text()), name) && isListedLibrary(node->item->path.text()))
             return node->item;
     return nullptr;
 }

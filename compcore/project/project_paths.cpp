@@ -1,6 +1,7 @@
 // Paths of projects.
 #include "compcore/project/project_paths.h"
 
+#include "compcore/base/path_completion.h"
 #include "compcore/project/project_keys.h"
 
 #include <windows.h>
@@ -11,12 +12,12 @@ std::string gDefaultProjectPath;
 
 bool isFactoryProject()
 {
-    return lstrcmpiA(projectKeyTable[kCurrentProjectPath], gFactoryProjectPath.c_str()) == 0;
+    return samePath(projectKeyTable[kCurrentProjectPath], gFactoryProjectPath.c_str());
 }
 
 bool isDefaultProject()
 {
-    return lstrcmpiA(projectKeyTable[kCurrentProjectPath], gDefaultProjectPath.c_str()) == 0;
+    return samePath(projectKeyTable[kCurrentProjectPath], gDefaultProjectPath.c_str());
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The recent-files list.
 #include "compcore/project/recent_files.h"
 
+#include "compcore/base/path_completion.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -44,7 +46,7 @@ int16_t addRecentFile(const char* name)
 {
     const int16_t count = recentFileCount();
     for (int16_t position = 0; position < count; ++position)
-        if (lstrcmpiA(recentFileEntry(position).name, name) == 0)
+        if (samePath(recentFileEntry(position).name, name))
             return position;
 
     const int limit = gRecentFileLimit < kRecentFileSlots ? gRecentFileLimit : kRecentFileSlots - 1;

@@ -1,6 +1,7 @@
 // The project object: construction, load, save and the factory settings.
 #include "compcore/project/vr_project.h"
 
+#include "compcore/base/path_completion.h"
 #include "compcore/project/profile_io.h"
 #include "compcore/project/project_keys.h"
 #include "compcore/project/project_paths.h"
@@ -169,7 +170,7 @@ bool TVRProject::saveAs(const std::string& path)
     if (isFactoryProject()) {
         // The factory project is never written: saving it is a no-op, but
         // another project saved over it would not exist afterwards.
-        if (lstrcmpiA(kept.c_str(), path_.c_str()) == 0)
+        if (samePath(kept.c_str(), path_.c_str()))
             return true;
         restorePath(kept);
         return false;

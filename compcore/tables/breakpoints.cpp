@@ -1,6 +1,7 @@
 // The breakpoint table, its span tracker and the breakpoint file.
 #include "compcore/tables/breakpoints.h"
 
+#include "compcore/base/path_completion.h"
 #include "compcore/base/stream_print.h"
 
 #include <windows.h>
@@ -64,9 +65,9 @@ const QBrkptInfo* recordSpan(const QnString& file, uint16_t endLine, uint16_t en
 
 bool QBrkptSrcLess::operator()(const pQBrkptSrcKey& a, const pQBrkptSrcKey& b) const
 {
-    const int files = a.span->file == b.span->file
-                          ? 0
-                          : lstrcmpA(a.span->file.text(), b.span->file.text());
+    // One file under two spellings (the editor's name, the compiler's
+    // upper-case library path) is one file.
+    const int files = a.span->file == b.span->file ? 0 : comparePaths(a.span->file.text(), b.span->file.text());
     if (files != 0)
         return files < 0;
     return positionKey(*a.span) < positionKey(*b.span);
@@ -203,7 +204,7 @@ ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint16_t colum
     const auto position = std::make_tuple(line, column);
     for (auto it = index.lower_bound(pQBrkptSrcKey{&probe}); it != index.end(); ++it) {
         const QBrkptInfo& s = *it->second;
-        if (!(s.file == file) && lstrcmpA(s.file.text(), file.text()) != 0)
+        if (!(s.file == file) && !samePath(s.file.text(), file.text()))
             break;
         if (std::make_tuple(s.startLine, s.startColumn) > position)
             break;

@@ -34,8 +34,8 @@ struct pQBrkptObjKey {
     const QBrkptInfo* span;
 };
 
-// File text (lstrcmpA), start, end, then recording order: a strict order even
-// for spans that overlap or end before they start.
+// File (as a path: case-blind, comparePaths), start, end, then recording
+// order: a strict order even for spans that overlap or end before they start.
 struct QBrkptSrcLess {
     bool operator()(const pQBrkptSrcKey& a, const pQBrkptSrcKey& b) const;
 };
@@ -93,5 +93,6 @@ void dumpBreakpointTable(FILE* file);
 // at its line's start (column 1).
 int lookupSourceByAddress(ADDR24 address, uint16_t& line, uint8_t& column, QnString& file);
 // The address of the first span of the file (in source order) that contains
-// the position; the null address when none.
+// the position; the null address when none. The file is found however its
+// name is spelt (samePath).
 ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint16_t column);

@@ -9,6 +9,7 @@
 #include "compcore/project/project_paths.h"
 #include "gui/debugwin/vrxcdlg.h"
 #include "gui/textstore/buffer_notice.h"
+#include "gui/textstore/numbered_text.h"
 #include "gui/textwin/editor_host.h"
 #include "gui/textwin/text_input.h"
 #include "gui/textwin/text_position.h"
@@ -37,6 +38,7 @@ constexpr int kTabStop = 8;
 // Reports the keys typed while a character went to the target.
 constexpr uint32_t kReportOwedKeysMessage = WM_APP + 1;
 constexpr uint32_t kOpenAndActivate = 3;
+constexpr uint32_t kInputFileMissingText = 5177;
 
 constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
@@ -77,15 +79,30 @@ cTextStdio* stdioWindowForOutput()
     return window;
 }
 
-// The log file: a relative name ("VR.OUT") is taken from the project's
-// folder, whatever folder the IDE was started in or a file dialog left.
-std::string stdioLogPath()
+// The stdio files: a relative name ("VR.OUT", "VR.IN") is taken from the
+// project's folder, whatever folder the IDE was started in or a file dialog
+// left.
+std::string besideProject(const std::string& name)
 {
-    const std::string name = gStdioLogName;
     const bool rooted = !name.empty() && (name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':'));
     if (rooted || gProjectName.empty())
         return name;
     return directoryOf(gProjectName) + name;
+}
+
+std::string stdioLogPath()
+{
+    return besideProject(gStdioLogName);
+}
+
+// The input file is missing: the user hears of it in the window the
+// program talks through, once a run. The option stays on, so that the
+// file is read at the next start once it is there.
+void tellInputFileMissing(const std::string& path)
+{
+    EditorHost* host = editorHost();
+    if (cTextStdio* window = host ? host->openStdioWindow(kOpenAndActivate) : nullptr)
+        putStdioNotice(*window, formatNumberedText(kInputFileMissingText, path.c_str()));
 }
 
 void logStdioOutput(const uint8_t* bytes, uint16_t count)
@@ -864,10 +881,12 @@ int nextStdioInputChar(uint8_t& character)
     if (gStdioOptions.inputFromFile && !gSession.inputAtEnd) {
         if (!gSession.input) {
             // Binary: a text-mode read would end at the first 0x1A byte.
-            gSession.input.reset(std::fopen(gStdioOptions.inputPath, "rb"));
+            const std::string path = besideProject(gStdioOptions.inputPath);
+            gSession.input.reset(std::fopen(path.c_str(), "rb"));
             if (!gSession.input) {
-                gStdioOptions.inputFromFile = 0;
-                return 0;
+                gSession.inputAtEnd = true;
+                tellInputFileMissing(path);
+                return nextStdioInputChar(character);
             }
         }
         const int next = std::fgetc(gSession.input.get());

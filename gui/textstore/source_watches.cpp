@@ -1,6 +1,8 @@
 // The watch lists of a source and its ".DBG" file.
 #include "gui/textstore/source_watches.h"
 
+#include "compcore/base/path_completion.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ std::string sourceWatchFilePath(const char* sourcePath)
     path += kExtension;
     // A source that is itself a ".DBG" file keeps no debug file: its own
     // text would be read as watches and rewritten with them.
-    if (sourcePath && lstrcmpiA(path.c_str(), sourcePath) == 0)
+    if (sourcePath && samePath(path.c_str(), sourcePath))
         path.clear();
     return path;
 }

@@ -2,6 +2,7 @@
 #include "gui/textstore/vrxfile.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "gui/textstore/numbered_text.h"
 #include "gui/textstore/text_store_seam.h"
 #include "gui/textstore/wait_cursor.h"
@@ -319,7 +320,7 @@ void cBufFile::linkFront()
 cBufFile* cBufFile::findOpenBuffer(const char* fileName)
 {
     for (cBufFile* buffer = gOpenBuffers; buffer; buffer = buffer->next)
-        if (!buffer->untitled && _stricmp(buffer->name, fileName) == 0)
+        if (!buffer->untitled && samePath(buffer->name, fileName))
             return buffer;
     return nullptr;
 }
@@ -385,8 +386,8 @@ bool cBufFile::namesOwnFile(const char* target) const
     const DWORD ownLength = GetFullPathNameA(name, MAX_PATH, own, nullptr);
     const DWORD otherLength = GetFullPathNameA(target, MAX_PATH, other, nullptr);
     if (ownLength == 0 || ownLength >= MAX_PATH || otherLength == 0 || otherLength >= MAX_PATH)
-        return _stricmp(name, target) == 0;
-    return _stricmp(own, other) == 0;
+        return samePath(name, target);
+    return samePath(own, other);
 }
 
 bool cBufFile::refuseUnsureText()

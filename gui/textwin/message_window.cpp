@@ -1,6 +1,7 @@
 // The message window and the trimming and shifting of the compiler's list.
 #include "gui/textwin/message_window.h"
 
+#include "compcore/base/path_completion.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/encrypted_reader.h"
@@ -163,7 +164,7 @@ void trimMessages()
 
 void shiftMessageLines(const char* fileName, int32_t start, int32_t oldEnd, int32_t newEnd)
 {
-    if (!fileName || lstrcmpiA(fileName, gCompileFileName) != 0)
+    if (!fileName || !samePath(fileName, gCompileFileName))
         return;
     const int startLine = positionLine(static_cast<uint32_t>(start));
     const int startColumn = positionColumn(static_cast<uint32_t>(start));

@@ -148,6 +148,7 @@ cTextEdit::cTextEdit(TWindow* parent, const char* name)
         file_ = open;
         setBuffer(open);
         joinRing(shown);
+        takeRingState(*shown);
     } else {
         file_ = new cBufFile(name, name == nullptr);
         setBuffer(file_);
@@ -169,6 +170,7 @@ cTextEdit::cTextEdit(TWindow* parent, cBufLine* lines, DisplayKind kind)
         if (e->buffer_ == lines) {
             file_ = e->file_;
             joinRing(e);
+            takeRingState(*e);
             break;
         }
 }
@@ -198,6 +200,15 @@ void cTextEdit::joinRing(cTextEdit* other)
     ringPrev_ = other->ringPrev_;
     other->ringPrev_->ringNext_ = this;
     other->ringPrev_ = this;
+}
+
+void cTextEdit::takeRingState(const cTextEdit& other)
+{
+    // A new window of a read-only text (the debugged file while debugging)
+    // is read-only as well: a key typed there would change the text under
+    // the program being debugged.
+    readOnly_ = other.readOnly_;
+    setCaretShape(true, readOnly_ != 0);
 }
 
 void cTextEdit::leaveRing()

@@ -98,6 +98,8 @@ private:
     // Starts an undo group unless the last edit was of the same kind.
     void startEdit(EditKind kind);
     void joinRing(cTextEdit* other);
+    // The ring's read-only state and caret, for a view that joined it.
+    void takeRingState(const cTextEdit& other);
     void leaveRing();
     // Another view changed the text from `from` to `oldEnd` into the text
     // from `from` to `newEnd` (negative: not known): the caret, anchor and

@@ -7,6 +7,7 @@
 //   difftest --reduce SEED --cpu kx5|z180 [--work DIR]
 //   difftest --run FILE.c [--cpu kx5|z180] [--work DIR]
 //   difftest --matrix A-B [--cpu kx5|z180] [--work DIR] [--keep DIR]
+//   difftest --reach A-B [--cpu kx5|z180] [--work DIR] [--keep DIR]
 // --seeds prints one line per failing program and CPU ("seed N CPU: KIND:
 // DETAIL") and "K/N programs agree". --known names a list of seeds that fail
 // today for a fault still open ("SEED CPU # the fault" lines): those print as
@@ -19,16 +20,20 @@
 // operand matrix's full product (kMatrixProgramCases cases each), each with
 // the IDE's settings and with the compiler's start values, and prints one
 // line per failing program, CPU and setting and "K/N matrix programs agree".
+// --reach does the same for the frame-reach matrix's full product
+// (kReachProgramCases cases each): "K/N reach programs agree".
 // Exit code: 0 when every program agrees (or is a known failure), 1 when
 // not, 2 for a bad command line or a work folder that cannot be made.
 #include "compcore/base/target_cpu.h"
 #include "tests/compcore/asm/tool_options.h"
+#include "tests/difftest/frame_reach.h"
 #include "tests/difftest/generator.h"
 #include "tests/difftest/operand_matrix.h"
 #include "tests/difftest/printer.h"
 #include "tests/difftest/reducer.h"
 #include "tests/difftest/runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +49,7 @@ using namespace difftest;
 
 struct Options {
     uint64_t first = 0, last = 0;
-    bool seeds = false, print = false, reduce = false, matrix = false;
+    bool seeds = false, print = false, reduce = false, matrix = false, reach = false;
     std::vector<int> cpus{kMakerCpu, kZ180Cpu};
     std::string work = "difftest-work";
     std::string known, keep, run;
@@ -72,10 +77,12 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if ((arg == "--seeds" || arg == "--print" || arg == "--reduce" || arg == "--matrix") && hasValue) {
-            (arg == "--seeds"   ? options.seeds
-             : arg == "--print" ? options.print
+        if ((arg == "--seeds" || arg == "--print" || arg == "--reduce" || arg == "--matrix" || arg == "--reach") &&
+            hasValue) {
+            (arg == "--seeds"    ? options.seeds
+             : arg == "--print"  ? options.print
              : arg == "--matrix" ? options.matrix
+             : arg == "--reach"  ? options.reach
                                  : options.reduce) = true;
             if (!parseRange(argv[++i], options))
                 return false;
@@ -98,7 +105,8 @@ bool parseOptions(int argc, char** argv, Options& options)
     }
     if (options.reduce && options.cpus.size() != 1)
         return false;
-    return options.seeds + options.print + options.reduce + options.matrix + !options.run.empty() == 1;
+    return options.seeds + options.print + options.reduce + options.matrix + options.reach + !options.run.empty() ==
+           1;
 }
 
 int usage()
@@ -107,7 +115,8 @@ int usage()
                          "       difftest --print SEED\n"
                          "       difftest --reduce SEED --cpu kx5|z180 [--work DIR]\n"
                          "       difftest --run FILE.c [--cpu kx5|z180] [--work DIR]\n"
-                         "       difftest --matrix A-B [--cpu kx5|z180] [--work DIR] [--keep DIR]\n");
+                         "       difftest --matrix A-B [--cpu kx5|z180] [--work DIR] [--keep DIR]\n"
+                         "       difftest --reach A-B [--cpu kx5|z180] [--work DIR] [--keep DIR]\n");
     return 2;
 }
 
@@ -202,38 +211,76 @@ int runSeeds(const Options& options, Runner& runner)
     return failed ? 1 : 0;
 }
 
-int runMatrix(const Options& options, Runner& runner)
+// A matrix's programs A to B (of `programs`), each built by `make` as
+// (text, expectation, cases), for each CPU with the IDE's settings and with
+// the compiler's start values.
+template <class Make>
+int runProgramRange(const Options& options, Runner& runner, const char* label, uint64_t programs, Make make)
 {
-    const std::vector<MatrixCase> all = fullMatrix();
-    const uint64_t programs = (all.size() + kMatrixProgramCases - 1) / kMatrixProgramCases;
     uint64_t agree = 0, total = 0, cases = 0;
     for (uint64_t n = options.first; n <= options.last && n < programs; ++n) {
-        const auto from = all.begin() + static_cast<long>(n * kMatrixProgramCases);
-        const auto to = n + 1 == programs ? all.end() : from + kMatrixProgramCases;
-        const MatrixProgram program = matrixProgram(std::vector<MatrixCase>(from, to));
+        std::string text;
+        Expectation expectation;
+        int count = 0;
+        make(n, text, expectation, count);
         for (int cpu : options.cpus)
             for (bool ideSettings : {true, false}) {
                 runner.setIdeSettings(ideSettings);
-                const Verdict verdict = runner.run(program.text, program.expectation, cpu, "matrix");
+                const Verdict verdict = runner.run(text, expectation, cpu, label);
                 ++total;
-                cases += static_cast<uint64_t>(program.cases);
+                cases += static_cast<uint64_t>(count);
                 const char* setting = ideSettings ? "ide" : "start";
                 if (verdict.agrees()) {
                     ++agree;
                     continue;
                 }
-                toolPrintf("matrix %llu %s %s: %s: %s\n", static_cast<unsigned long long>(n), cpuName(cpu), setting,
-                           verdict.kind.c_str(), verdict.detail.c_str());
+                toolPrintf("%s %llu %s %s: %s: %s\n", label, static_cast<unsigned long long>(n), cpuName(cpu),
+                           setting, verdict.kind.c_str(), verdict.detail.c_str());
                 if (!options.keep.empty()) {
-                    std::ofstream out(options.keep + "/matrix-" + std::to_string(n) + ".c", std::ios::binary);
-                    out << program.text;
+                    std::ofstream out(options.keep + "/" + label + "-" + std::to_string(n) + ".c", std::ios::binary);
+                    out << text;
                 }
             }
         std::fflush(stdout);
     }
-    toolPrintf("%llu/%llu matrix programs agree (%llu cases)\n", static_cast<unsigned long long>(agree),
-               static_cast<unsigned long long>(total), static_cast<unsigned long long>(cases));
+    toolPrintf("%llu/%llu %s programs agree (%llu cases)\n", static_cast<unsigned long long>(agree),
+               static_cast<unsigned long long>(total), label, static_cast<unsigned long long>(cases));
     return agree == total ? 0 : 1;
+}
+
+// The slice of n's program out of all cases, `per` to a program.
+template <class T>
+std::vector<T> programSlice(const std::vector<T>& all, uint64_t n, size_t per)
+{
+    const size_t from = static_cast<size_t>(n) * per;
+    const size_t to = std::min(all.size(), from + per);
+    return std::vector<T>(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to));
+}
+
+int runMatrix(const Options& options, Runner& runner)
+{
+    const std::vector<MatrixCase> all = fullMatrix();
+    const uint64_t programs = (all.size() + kMatrixProgramCases - 1) / kMatrixProgramCases;
+    return runProgramRange(options, runner, "matrix", programs,
+                           [&](uint64_t n, std::string& text, Expectation& expectation, int& cases) {
+                               const MatrixProgram program = matrixProgram(programSlice(all, n, kMatrixProgramCases));
+                               text = program.text;
+                               expectation = program.expectation;
+                               cases = program.cases;
+                           });
+}
+
+int runReach(const Options& options, Runner& runner)
+{
+    const std::vector<ReachCase> all = fullReachMatrix();
+    const uint64_t programs = (all.size() + kReachProgramCases - 1) / kReachProgramCases;
+    return runProgramRange(options, runner, "reach", programs,
+                           [&](uint64_t n, std::string& text, Expectation& expectation, int& cases) {
+                               const ReachProgram program = reachProgram(programSlice(all, n, kReachProgramCases));
+                               text = program.text;
+                               expectation = program.expectation;
+                               cases = program.cases;
+                           });
 }
 
 int reduceSeed(const Options& options, Runner& runner)
@@ -301,6 +348,8 @@ int main(int argc, char** argv)
             }
             if (options.matrix)
                 return runMatrix(options, runner);
+            if (options.reach)
+                return runReach(options, runner);
             return options.seeds ? runSeeds(options, runner) : reduceSeed(options, runner);
         },
         1);

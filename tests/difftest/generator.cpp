@@ -11,6 +11,7 @@
 #include "tests/difftest/printer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace difftest {
@@ -61,6 +62,7 @@ public:
 
     Program build()
     {
+        makePreprocessorChoices();
         makeStructs();
         makeGlobals();
         prints_ = rng_.chance(40);
@@ -108,6 +110,9 @@ private:
     Scope* scope_ = nullptr;
     Function* fn_ = nullptr;
     int names_ = 0;
+    int labels_ = 0;
+    // Macros chosen by "#if" on long values: name and the int it stands for.
+    std::vector<std::pair<std::string, int>> macros_;
     int indexNest_ = 0;   // indexes being written inside indexes
     int callNest_ = 0;    // calls being written inside arguments
     int byteIndexes_ = 0; // reads being written beside a waiting value: byte indexes more often
@@ -117,6 +122,77 @@ private:
     // pointers.
     bool prints_ = false;
     std::vector<int> libPtrs_;
+
+    // --- Preprocessor ----------------------------------------------------------------
+
+    // A condition of "#if" on the long macro: its text and whether C takes
+    // it. Every operand is a long constant that is not negative, so the
+    // dialect's 32-bit long arithmetic and C's wider one agree.
+    std::pair<std::string, bool> longCondition(const std::string& name, uint32_t value)
+    {
+        char text[96];
+        const uint64_t v = value;
+        const uint32_t bit = 1u << rng_.range(rng_.chance(70) ? 16 : 0, 31);
+        const uint32_t other = rng_.chance(50) ? value : rng_.next();
+        switch (rng_.below(7)) {
+        case 0:
+            return {name, v != 0};
+        case 1:
+            std::snprintf(text, sizeof text, "%s & 0x%08lXL", name.c_str(), static_cast<unsigned long>(bit));
+            return {text, (v & bit) != 0};
+        case 2:
+            std::snprintf(text, sizeof text, "(%s >> 16) == 0x%04lXL", name.c_str(),
+                          static_cast<unsigned long>(other >> 16));
+            return {text, (v >> 16) == (other >> 16)};
+        case 3:
+            std::snprintf(text, sizeof text, "%s > 0x%08lXL", name.c_str(), static_cast<unsigned long>(other));
+            return {text, v > other};
+        case 4:
+            std::snprintf(text, sizeof text, "!(%s & 0x%08lXL)", name.c_str(), static_cast<unsigned long>(bit));
+            return {text, (v & bit) == 0};
+        case 5:
+            std::snprintf(text, sizeof text, "(%s | 0x%08lXL) != %s", name.c_str(), static_cast<unsigned long>(bit),
+                          name.c_str());
+            return {text, (v | bit) != v};
+        default:
+            std::snprintf(text, sizeof text, "%s >= 0x10000L && %s < 0x%08lXL", name.c_str(), name.c_str(),
+                          static_cast<unsigned long>(other));
+            return {text, v >= 0x10000 && v < other};
+        }
+    }
+
+    // Macros whose int value "#if" and "#elif" choose by long values (their
+    // low word zero half the time), used now and then as int constants.
+    void makePreprocessorChoices()
+    {
+        const int count = rng_.chance(40) ? rng_.range(1, 3) : 0;
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "PV" + std::to_string(i);
+            const std::string pick = "PS" + std::to_string(i);
+            const uint32_t value = rng_.chance(50) ? rng_.next() << 16 : rng_.next();
+            char line[64];
+            std::snprintf(line, sizeof line, "#define %s 0x%08lXL\n", name.c_str(), static_cast<unsigned long>(value));
+            text += line;
+            const int branches = rng_.range(1, 3);
+            int chosen = 0;
+            bool taken = false;
+            for (int b = 0; b < branches; ++b) {
+                const auto condition = longCondition(name, value);
+                const int v = rng_.range(-50, 300);
+                text += (b == 0 ? "#if " : "#elif ") + condition.first + "\n";
+                text += "#define " + pick + " (" + std::to_string(v) + ")\n";
+                if (!taken && condition.second) {
+                    chosen = v;
+                    taken = true;
+                }
+            }
+            const int otherwise = rng_.range(-50, 300);
+            text += "#else\n#define " + pick + " (" + std::to_string(otherwise) + ")\n#endif\n";
+            macros_.push_back({pick, taken ? chosen : otherwise});
+        }
+        p_.preprocessor = text;
+    }
 
     // --- Variables -------------------------------------------------------------------
 
@@ -240,6 +316,12 @@ private:
 
     NodeP constant(Ty ty)
     {
+        if (ty == Ty::Int && !macros_.empty() && rng_.chance(8)) {
+            const auto& macro = macros_[rng_.below(static_cast<int>(macros_.size()))];
+            NodeP node = makeConst(makeInteger(Ty::Int, macro.second));
+            node->op = macro.first;
+            return node;
+        }
         switch (ty) {
         case Ty::UChar: return makeConst(makeInteger(ty, rng_.below(256)));
         case Ty::Int: {
@@ -981,8 +1063,27 @@ private:
         std::vector<StmtP> list;
         for (int i = 0; i < count; ++i)
             if (StmtP s = statement(depth))
-                list.push_back(s);
+                list.push_back(labelled(s));
         return list;
+    }
+
+    // Now and then one or two goto labels in front of the statement.
+    StmtP labelled(StmtP s)
+    {
+        if (rng_.chance(6)) {
+            const int count = rng_.chance(25) ? 2 : 1;
+            for (int i = 0; i < count; ++i)
+                s->labels.push_back("L" + std::to_string(labels_++));
+        }
+        return s;
+    }
+
+    // A body of one statement, printed without braces: the whole body of
+    // the construct, labelled now and then.
+    void bareBody(Stmt& s, int depth)
+    {
+        s.bare = true;
+        s.body = {labelled(statement(depth + 1))};
     }
 
     int takeCounter()
@@ -1013,7 +1114,10 @@ private:
         ++scope_->loopDepth;
         const bool wasInSwitch = scope_->inSwitch;
         scope_->inSwitch = false;
-        s->body = statements(rng_.range(1, 4), depth + 1);
+        if (s->kind == SK::For && rng_.chance(15))
+            bareBody(*s, depth);
+        else
+            s->body = statements(rng_.range(1, 4), depth + 1);
         scope_->inSwitch = wasInSwitch;
         --scope_->loopDepth;
         scope_->counters.pop_back();
@@ -1038,6 +1142,18 @@ private:
         }
         const bool wasInSwitch = scope_->inSwitch;
         scope_->inSwitch = true;
+        if (rng_.chance(12)) {
+            // "switch (e) case 3: s;" or "switch (e) default: s;"
+            Case c;
+            c.isDefault = rng_.chance(30);
+            c.value = values[0];
+            c.body = {labelled(statement(depth + 1))};
+            c.endsWithBreak = false;
+            s->cases.push_back(c);
+            s->bare = true;
+            scope_->inSwitch = wasInSwitch;
+            return s;
+        }
         for (int v : values) {
             Case c;
             c.value = v;
@@ -1062,7 +1178,10 @@ private:
         auto s = std::make_shared<Stmt>();
         s->kind = SK::If;
         s->expr = condition ? condition : expression(rng_.range(1, 3));
-        s->body = statements(rng_.range(1, 3), depth + 1);
+        if (rng_.chance(15))
+            bareBody(*s, depth);
+        else
+            s->body = statements(rng_.range(1, 3), depth + 1);
         if (rng_.chance(40))
             s->orelse = statements(rng_.range(1, 2), depth + 1);
         return s;
@@ -1554,6 +1673,8 @@ private:
     void body(Scope& scope, int count)
     {
         std::vector<StmtP> list;
+        if (rng_.chance(25))
+            fn_->frameFiller = rng_.range(129, 200);
         locals(scope, list, rng_.range(1, 4));
         std::vector<StmtP> rest = statements(count, 0);
         list.insert(list.end(), rest.begin(), rest.end());
@@ -1596,6 +1717,8 @@ private:
             if (p_.vars[g].kind == VarKind::ScalarPtr || p_.vars[g].kind == VarKind::StructPtr)
                 initialise(g, list);
         std::vector<StmtP> prologue;
+        if (rng_.chance(25))
+            fn_->frameFiller = rng_.range(129, 200);
         locals(scope, prologue, rng_.range(1, 3));
         list.insert(list.end(), prologue.begin(), prologue.end());
         std::vector<StmtP> rest = statements(rng_.range(5, 14), 0);

@@ -22,14 +22,17 @@ struct TypeRow {
     Ty castFrom;
 };
 
-// Plain char is unsigned on the target.
+// Plain char is unsigned on the target. The right operand's value is no
+// index of the program (1, 2, 3) nor a value its other elements hold, so
+// that an index left in place of the element it selects shows; it is small
+// enough for every shift of the left value.
 const TypeRow kTypes[] = {
-    {"char", "char", Ty::UChar, 200, 3, 77, Ty::Long},
-    {"unsigned char", "uchar", Ty::UChar, 200, 3, 77, Ty::Int},
-    {"int", "int", Ty::Int, 1234, 3, 500, Ty::Long},
-    {"unsigned", "unsigned", Ty::UInt, 50000, 3, 700, Ty::Long},
-    {"long", "long", Ty::Long, 70000, 3, 100000, Ty::Float},
-    {"unsigned long", "ulong", Ty::ULong, 3000000000.0, 3, 4000000, Ty::Float},
+    {"char", "char", Ty::UChar, 200, 6, 77, Ty::Long},
+    {"unsigned char", "uchar", Ty::UChar, 200, 6, 77, Ty::Int},
+    {"int", "int", Ty::Int, 300, 6, 500, Ty::Long},
+    {"unsigned", "unsigned", Ty::UInt, 50000, 6, 700, Ty::Long},
+    {"long", "long", Ty::Long, 70000, 6, 100000, Ty::Float},
+    {"unsigned long", "ulong", Ty::ULong, 3000000000.0, 6, 4000000, Ty::Float},
     {"float", "float", Ty::Float, 2.5, 1.25, 0.75, Ty::Long},
 };
 constexpr int kConcreteTypes = static_cast<int>(std::size(kTypes));
@@ -39,8 +42,10 @@ constexpr int kConcreteTypes = static_cast<int>(std::size(kTypes));
 const int kMixedPairs[][2] = {{4, 1}, {1, 4}, {2, 1}, {0, 2}, {5, 1}, {6, 2}, {4, 2}, {3, 4}};
 
 const char* const kFormNames[kMatrixForms] = {
-    "constant", "global", "local", "parameter", "pointer", "member", "int_index", "unsigned_index",
-    "char_index", "constant_index", "two_indexes", "structure_element", "call", "cast", "computed", "side_effect"};
+    "constant",     "global",         "local",        "parameter",        "pointer",      "member",
+    "int_index",    "unsigned_index", "char_index",   "constant_index",   "two_indexes",  "structure_element",
+    "call",         "cast",           "computed",     "side_effect",      "local_array",  "member_array",
+    "arrow_member_array", "element_member_array", "parameter_array", "xmem_call", "pointer_call"};
 
 const char* const kOperationNames[kMatrixOperations] = {"add", "sub", "mul", "div", "mod", "and", "or", "xor",
                                                         "shl", "shr", "eq", "lt", "andand", "store", "compound", "if"};
@@ -55,8 +60,8 @@ const char* const kConditionOperators[] = {"<", "==", "&&", "-", "!="};
 
 // The forms that name an object, which a store or a compound assignment
 // writes.
-const int kLvalueForms[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-bool isLvalueForm(int form) { return form >= 1 && form <= 11; }
+const int kLvalueForms[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 20};
+bool isLvalueForm(int form) { return (form >= 1 && form <= 11) || (form >= 16 && form <= 20); }
 
 Value valueOf(Ty ty, double v)
 {
@@ -182,26 +187,66 @@ bool makeOperand(int form, char side, int type, const Value& v, int turn, Operan
         }
         out.text = "(" + g + " >> 1)";
         return binaryOp(">>", v, makeInteger(Ty::Int, 1), out.value);
-    default: {
-        // ++ and -- before and after, of a local, a global, a member and an
-        // element with a char index.
-        static const char* const places[] = {"v", "g", "s.m", "a[kc]"};
-        static const char* const readBacks[] = {"v", "g", "s.m", "a[3]"};
-        const int at = turn % 4;
-        const std::string place = at == 0 ? std::string(1, side) + "v" : name(side, type, places[at]);
-        out.object = at == 0 ? place : name(side, type, readBacks[at]);
-        out.setup = "    " + (at == 3 ? out.object : place) + " = " + k + ";\n";
-        const bool increment = at % 2 == 0;
-        const bool after = at < 2 ? at == 0 : at == 2;
+    case 15: {
+        // ++ and -- before and after of a local, a global, a member and an
+        // element with a char index, a store and a compound assignment.
+        static const char* const places[] = {"v", "v", "g", "s.m", "a[kc]", "g", "v"};
+        static const char* const readBacks[] = {"v", "v", "g", "s.m", "a[3]", "g", "v"};
+        const int at = turn % 7;
+        const bool local = places[at][0] == 'v';
+        const std::string place = local ? std::string(1, side) + "v" : name(side, type, places[at]);
+        out.object = local ? place : name(side, type, readBacks[at]);
+        const std::string setPlace = at == 4 ? out.object : place;
+        out.changes = true;
+        if (at == 5) {
+            // (c = K): the place held something else before.
+            out.setup = "    " + setPlace + " = " + constText(valueOf(t.ty, t.target)) + ";\n";
+            out.text = "(" + place + " = " + k + ")";
+            return true;
+        }
+        if (at == 6) {
+            // (c += d): the place held v - d.
+            const Value d = valueOf(t.ty, 2);
+            Value before, sum;
+            if (!binaryOp("-", v, d, before) || !convert(before, t.ty, before) || !binaryOp("+", before, d, sum) ||
+                !convert(sum, t.ty, out.value))
+                return false;
+            out.objectValue = out.value;
+            out.setup = "    " + setPlace + " = " + constText(before) + ";\n    " + name(side, type, "d") + " = " +
+                        constText(d) + ";\n";
+            out.text = "(" + place + " += " + name(side, type, "d") + ")";
+            return true;
+        }
+        out.setup = "    " + setPlace + " = " + k + ";\n";
+        static const bool increments[] = {true, false, true, false, true};
+        static const bool afters[] = {false, true, true, false, true};
+        const bool increment = increments[at];
+        const bool after = afters[at];
         out.text = after ? place + (increment ? "++" : "--") : (increment ? "++" : "--") + place;
         Value stepped;
         if (!binaryOp(increment ? "+" : "-", v, makeInteger(Ty::Int, 1), stepped) ||
             !convert(stepped, t.ty, out.objectValue))
             return false;
-        out.changes = true;
         out.value = after ? v : out.objectValue;
         return true;
     }
+    case 16: object(std::string(1, side) + "la[3]", std::string(1, side) + "la[kc]", std::string(1, side) + "la[3]");
+        return true;
+    case 17: object(name(side, type, "h.a[3]"), name(side, type, "h.a[kc]"), name(side, type, "h.a[3]")); return true;
+    case 18:
+        object(name(side, type, "h.a[3]"), name(side, type, "hp->a[kc]"), name(side, type, "h.a[3]"));
+        out.setup = "    " + name(side, type, "hp") + " = &" + name(side, type, "h") + ";\n" + out.setup;
+        return true;
+    case 19:
+        object(name(side, type, "hs[1].a[3]"), name(side, type, "hs[ki].a[kc]"), name(side, type, "hs[1].a[3]"));
+        return true;
+    case 20: object(name(side, type, "a[3]"), std::string("q") + side + "[kc]", name(side, type, "a[3]")); return true;
+    case 21:
+    case 22:
+        out.setup = "    " + g + " = " + k + ";\n";
+        out.text = (form == 21 ? "xf" : "(*fp") + std::to_string(type) + (form == 21 ? "(" : ")(") + g + ")";
+        return true;
+    default: return false;
     }
 }
 
@@ -246,8 +291,8 @@ public:
         Operand l, r;
         if (!makeOperand(c.left, 'l', leftType, lk, turn, l) || !makeOperand(c.right, 'r', rightType, rk, turn + 1, r))
             return;
-        std::string declarations = std::string("    ") + lt.name + " lv, tv;\n    " + rt.name +
-                                   " rv;\n    int ki, ri;\n    unsigned ku;\n    unsigned char kc;\n";
+        std::string declarations = std::string("    ") + lt.name + " lv, tv, lla[4], tla[4];\n    " + rt.name +
+                                   " rv, rla[4];\n    int ki, ri;\n    unsigned ku;\n    unsigned char kc;\n";
         std::string statement, setup = l.setup + r.setup, readBack;
         bool rightRuns = true;
         ResultItem result{0, Ty::Int, {}, ""};
@@ -308,9 +353,12 @@ public:
             result = {0, lt.ty, value, text};
         }
         const std::string function = "c" + std::to_string(count_++);
-        body_ += "void " + function + "(" + lt.name + " pl, " + rt.name + " pr, " + lt.name + " pt)\n{\n" +
+        body_ += "void " + function + "(" + lt.name + " pl, " + rt.name + " pr, " + lt.name + " pt, " + lt.name +
+                 " *ql, " + rt.name + " *qr, " + lt.name + " *qt)\n{\n" +
                  declarations + "\n    ki = 1;\n    ku = 2;\n    kc = 3;\n" + setup + "    " + statement;
-        calls_ += "    " + function + "(" + constText(lk) + ", " + constText(rk) + ", " + constText(tk) + ");\n";
+        calls_ += "    " + function + "(" + constText(lk) + ", " + constText(rk) + ", " + constText(tk) + ", " +
+                  name('l', leftType, "a") + ", " + name('r', rightType, "a") + ", " + name('t', leftType, "a") +
+                  ");\n";
         std::vector<std::pair<ResultItem, std::string>> results{{result, readBack}};
         if (l.changes)
             results.push_back({{0, l.objectTy, l.objectValue, "the left object after " + result.label}, l.object});
@@ -336,24 +384,34 @@ public:
         for (int type = 0; type < kConcreteTypes; ++type) {
             const char* t = kTypes[type].name;
             const std::string n = std::to_string(type);
-            head += "struct S" + n + " {\n    char c;\n    " + t + " m;\n};\n" + t + " f" + n + "(" + t +
-                    " v)\n{\n    return v;\n}\n";
+            head += "struct S" + n + " {\n    char c;\n    " + t + " m;\n};\nstruct H" + n + " {\n    char c;\n    " +
+                    t + " a[4];\n};\n" + t + " f" + n + "(" + t + " v)\n{\n    return v;\n}\nxmem " + t + " xf" + n +
+                    "(" + t + " v)\n{\n    return v;\n}\n" + t + " (*fp" + n + ")();\n";
         }
-        std::string init = "void init()\n{\n    int i, j;\n\n    for (i = 0; i < 4; ++i) {\n";
+        std::string init = "void init()\n{\n    int i, j;\n\n";
+        for (int type = 0; type < kConcreteTypes; ++type)
+            init += "    fp" + std::to_string(type) + " = f" + std::to_string(type) + ";\n";
+        init += "    for (i = 0; i < 4; ++i) {\n";
         for (const auto& use : used_) {
             const char side = use.first;
             const int type = use.second;
             const TypeRow& t = kTypes[type];
             const std::string s = "struct S" + std::to_string(type);
+            const std::string h = "struct H" + std::to_string(type);
             head += std::string(t.name) + " " + name(side, type, "g") + ", " + name(side, type, "o") + ", *" +
                     name(side, type, "p") + ", " + name(side, type, "a[4]") + ", " + name(side, type, "m[3][4]") +
-                    ";\n" + s + " " + name(side, type, "s") + ", *" + name(side, type, "sp") + ", " +
-                    name(side, type, "e[4]") + ";\n" + typeWord(t.castFrom) + " " + name(side, type, "c") + ";\n";
-            // The elements no case names hold values of their own, so that
-            // a wrong index reads something else.
-            init += "        " + name(side, type, "a[i]") + " = i + 7;\n        " + name(side, type, "e[i].m") +
-                    " = i + 9;\n        for (j = 0; j < 3; ++j)\n            " + name(side, type, "m[j][i]") +
-                    " = i * 3 + j + 5;\n";
+                    ", " + name(side, type, "d") + ";\n" + s + " " + name(side, type, "s") + ", *" +
+                    name(side, type, "sp") + ", " + name(side, type, "e[4]") + ";\n" + h + " " +
+                    name(side, type, "h") + ", *" + name(side, type, "hp") + ", " + name(side, type, "hs[3]") +
+                    ";\n" + typeWord(t.castFrom) + " " + name(side, type, "c") + ";\n";
+            // The elements no case names hold values of their own, which
+            // no index, no operand and no other element has, so that a
+            // wrong index reads something else.
+            init += "        " + name(side, type, "a[i]") + " = i + 40;\n        " + name(side, type, "e[i].m") +
+                    " = i + 50;\n        " + name(side, type, "h.a[i]") +
+                    " = i + 60;\n        for (j = 0; j < 3; ++j) {\n            " +
+                    name(side, type, "m[j][i]") + " = i * 3 + j + 20;\n            " + name(side, type, "hs[j].a[i]") +
+                    " = i * 3 + j + 70;\n        }\n";
         }
         init += "    }\n}\n\n";
         MatrixProgram out;

@@ -14,8 +14,11 @@ namespace difftest {
 // The forms of an operand: a constant, a global, a local, a parameter, a
 // read through a pointer, p->m, a[k] with an int, an unsigned, a char and a
 // constant index, a[i][j], a member of an array of structures, a call, a
-// cast, a computed value and a side effect.
-constexpr int kMatrixForms = 16;
+// cast, a computed value, a side effect (++ and -- before and after, a
+// store, a compound assignment), an element of a local array, of an array
+// member (h.a[k], hp->a[k], hs[i].a[k]) and of an array reached through a
+// parameter, a call of an xmem function and a call through a pointer.
+constexpr int kMatrixForms = 23;
 // char, unsigned char, int, unsigned, long, unsigned long, float, and
 // operands of two types (a pair of them chosen by the forms).
 constexpr int kMatrixTypes = 8;

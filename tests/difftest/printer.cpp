@@ -64,6 +64,7 @@ public:
         out_ << "/* difftest seed " << p_.seed << " */\n";
         if (p_.useIx)
             out_ << "#useix\n";
+        out_ << p_.preprocessor;
         for (const StructDef& def : p_.structs) {
             out_ << "struct " << def.tag << " {\n";
             for (const Member& m : def.members) {
@@ -270,6 +271,8 @@ private:
             structReturningBody(f);
             return;
         }
+        if (f.frameFiller)
+            out_ << "    char fr" << f.name << "[" << f.frameFiller << "];\n";
         for (int local : f.locals)
             if (usedVars_.count(local))
                 out_ << "    " << declaration(local) << ";\n";
@@ -356,7 +359,7 @@ private:
     std::string expr(const NodeP& n)
     {
         switch (n->kind) {
-        case NK::Const: return constText(n->value);
+        case NK::Const: return n->op.empty() ? constText(n->value) : n->op;
         case NK::Read: return designator(n->kids[0]);
         case NK::Unary: return n->op + operand(n->kids[0]);
         case NK::Binary: return operand(n->kids[0]) + " " + n->op + " " + operand(n->kids[1]);
@@ -401,10 +404,66 @@ private:
         line(depth, tail);
     }
 
+    // Whether the statement prints nothing (a constant expression, an empty block).
+    static bool printsNothing(const Stmt& s)
+    {
+        return (s.kind == SK::Expr && s.expr->kind == NK::Const) || (s.kind == SK::Block && s.body.empty());
+    }
+
+    // Whether the statement prints as one C statement (a while and a do-while
+    // start their counter first).
+    static bool printsOneStatement(const Stmt& s)
+    {
+        return !printsNothing(s) && s.kind != SK::While && s.kind != SK::DoWhile;
+    }
+
+    static bool isBare(const Stmt& s)
+    {
+        return s.bare && s.body.size() == 1 && printsOneStatement(*s.body[0]) &&
+               (s.orelse.empty() || s.body[0]->kind != SK::If);
+    }
+
+    // A body of one statement without braces where the statement asks for
+    // it, else a block.
+    void body(const Stmt& s, const std::string& head, int depth)
+    {
+        if (!isBare(s)) {
+            block(head, s.body, depth);
+            return;
+        }
+        line(depth, head);
+        statement(*s.body[0], depth + 1);
+    }
+
+    void labels(const Stmt& s, int depth)
+    {
+        std::string text;
+        for (const std::string& label : s.labels)
+            text += (text.empty() ? "" : " ") + label + ":";
+        if (!text.empty())
+            line(depth, printsNothing(s) ? text + " ;" : text);
+    }
+
+    // "switch (e) case 3: s;": one case that falls off the end, its body one
+    // statement.
+    bool bareSwitch(const Stmt& s, int depth)
+    {
+        if (!s.bare || s.cases.size() != 1)
+            return false;
+        const Case& c = s.cases[0];
+        if (c.endsWithBreak || c.body.size() != 1 || !printsOneStatement(*c.body[0]))
+            return false;
+        line(depth, "switch (" + expr(s.expr) + ")");
+        line(depth + 1, c.isDefault ? "default:" : "case " + std::to_string(c.value) + ":");
+        statement(*c.body[0], depth + 1);
+        return true;
+    }
+
     void statement(const Stmt& s, int depth)
     {
         const std::string counter = s.counter >= 0 ? p_.vars[s.counter].name : "";
         const std::string count = std::to_string(s.count);
+        labels(s, depth);
         switch (s.kind) {
         case SK::Expr:
             if (s.expr->kind != NK::Const)
@@ -412,7 +471,10 @@ private:
             break;
         case SK::If:
             if (s.orelse.empty()) {
-                block("if (" + expr(s.expr) + ")", s.body, depth);
+                body(s, "if (" + expr(s.expr) + ")", depth);
+            } else if (isBare(s)) {
+                body(s, "if (" + expr(s.expr) + ")", depth);
+                block("else", s.orelse, depth);
             } else {
                 block("if (" + expr(s.expr) + ")", s.body, depth, "} else {");
                 list(s.orelse, depth + 1);
@@ -421,11 +483,12 @@ private:
             break;
         case SK::For:
             if (s.down)
-                block("for (" + counter + " = " + count + "; " + counter + " > 0; " + counter + "--)", s.body, depth);
+                body(s, "for (" + counter + " = " + count + "; " + counter + " > 0; " + counter + "--)", depth);
             else
-                block("for (" + counter + " = 0; " + counter + " < " + count + "; " + counter +
-                          (s.step == 1 ? "++" : " += " + std::to_string(s.step)) + ")",
-                      s.body, depth);
+                body(s,
+                     "for (" + counter + " = 0; " + counter + " < " + count + "; " + counter +
+                         (s.step == 1 ? "++" : " += " + std::to_string(s.step)) + ")",
+                     depth);
             break;
         case SK::While:
             line(depth, counter + " = 0;");
@@ -444,6 +507,8 @@ private:
         case SK::Break: line(depth, "break;"); break;
         case SK::Continue: line(depth, "continue;"); break;
         case SK::Switch:
+            if (bareSwitch(s, depth))
+                break;
             line(depth, "switch (" + expr(s.expr) + ") {");
             for (const Case& c : s.cases) {
                 line(depth, c.isDefault ? "default:" : "case " + std::to_string(c.value) + ":");
@@ -473,7 +538,7 @@ private:
             else
                 line(depth, counter + "[" + count + "] = " + p_.functions[s.step].name + ";");
             break;
-        case SK::CondWhile: block("while (" + expr(s.expr) + ")", s.body, depth); break;
+        case SK::CondWhile: body(s, "while (" + expr(s.expr) + ")", depth); break;
         case SK::Block:
             if (!s.body.empty())
                 block("", s.body, depth);

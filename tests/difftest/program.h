@@ -62,7 +62,7 @@ using NodeP = std::shared_ptr<Node>;
 
 enum class NK : uint8_t {
     // Scalar expressions
-    Const,      // value
+    Const,      // value; op: the name of the macro that stands for it (empty: the number)
     Read,       // kids[0]: an lvalue
     Unary,      // op, kids[0]
     Binary,     // op, kids[0], kids[1] (also "&&", "||")
@@ -158,6 +158,13 @@ struct Stmt {
     int offset = 0;     // Result
     Ty ty = Ty::Int;    // Result
     std::string label;  // Result: what is stored, for messages
+    // Goto labels in front of the statement (never jumped to).
+    std::vector<std::string> labels;
+    // If, For, CondWhile: the body is one statement without braces; Switch:
+    // the body is its one case's label and statement ("switch (e) case 3:
+    // s;"). The printer falls back to braces where the body is not one
+    // statement.
+    bool bare = false;
 };
 
 StmtP deepCopy(const StmtP& stmt);
@@ -182,6 +189,9 @@ struct Function {
     // >= 0: returns a structure of this id; it is only named inside sizeof,
     // never called, and its body only marks ck if it ever ran.
     int returnsStruct = -1;
+    // Non-zero: a char buffer of this size declared before the locals, so
+    // they lie far from the frame pointer (beyond an 8-bit displacement).
+    int frameFiller = 0;
 };
 
 // Code placed across the crossing from one page of the xmem window to the
@@ -223,6 +233,9 @@ struct Program {
     std::vector<int> tableEntries;     // function ids the table holds, in order
     int printBuffer = -1;              // the char array sprintf writes, atoi and strlen read; -1: none
     bool useIx = false;
+    // Macros chosen by "#if" and "#elif" on long values; the generator works
+    // out which branch C takes. Printed first.
+    std::string preprocessor;
     CrossingCode crossing;
     StructValueCode structValues;
 };

@@ -27,6 +27,7 @@ namespace {
 
 constexpr uint32_t kCompileAndRun = 1250;
 constexpr uint32_t kCompileToFile = 51;
+constexpr uint32_t kReconnectAndLoadBios = 55;
 constexpr uint32_t kRun = 61;
 constexpr uint32_t kLeaveDebugging = 30;
 constexpr uint32_t kMessageCaption = 48;
@@ -163,16 +164,17 @@ protected:
     // the message window lists that compile's messages only, or, when it
     // has none (a clean compile, a cancelled one), no row of any compile is
     // left in a message window, shown or hidden.
-    void eachCommandAfterAFailure()
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+        bool compilesProgram;   // else the BIOS only
+    };
+    std::vector<Command> programCompiles()
     {
-        struct Command {
-            const char* name;
-            std::function<void()> run;
-        };
-        const Command commands[] = {
-            {"compile", [this] { menu(kCompileAndRun); }},
-            {"run", [this] { menu(kRun); }},
-            {"compile to file", [this] { menu(kCompileToFile); }},
+        return {
+            {"compile", [this] { menu(kCompileAndRun); }, true},
+            {"run", [this] { menu(kRun); }, true},
+            {"compile to file", [this] { menu(kCompileToFile); }, true},
             {"targetless compile",
              [this] {
                  const TargetlessBoard saved = gTargetlessBoard;
@@ -180,8 +182,19 @@ protected:
                  CommandHandler(targetlessCompile).run();
                  gTargetlessBoard = saved;
                  pump();
-             }},
+             },
+             true},
         };
+    }
+    // The one command that compiles the BIOS alone (a serial link's; the
+    // board here is on TCP, where the BIOS compile and load run alike).
+    std::vector<Command> biosCompiles()
+    {
+        return {{"reconnect and load BIOS", [this] { menu(kReconnectAndLoadBios); }, false}};
+    }
+
+    void eachCommandAfterAFailure(const std::vector<Command>& commands)
+    {
         struct Outcome {
             const char* name;
             const char* file;
@@ -216,7 +229,7 @@ protected:
                 }
                 const std::vector<Seen> seen = messageWindows();
                 EXPECT_LE(seen.size(), 1u) << "message windows:" << described();
-                if (outcome.fails) {
+                if (outcome.fails && command.compilesProgram) {
                     ASSERT_EQ(seen.size(), 1u) << described();
                     EXPECT_TRUE(seen[0].visible && seen[0].known) << described();
                     EXPECT_NE(seen[0].rows.find(outcome.file), std::string::npos) << described();
@@ -244,7 +257,12 @@ TEST_F(MessageWindowRoad, EachCompileShowsOnlyItsOwnResultInOneMessageWindow)
 
 TEST_F(MessageWindowRoad, EveryCompileCommandStartsFromAnEmptyMessageWindow)
 {
-    eachCommandAfterAFailure();
+    eachCommandAfterAFailure(programCompiles());
+}
+
+TEST_F(MessageWindowRoad, ReconnectAndLoadBiosStartsFromAnEmptyMessageWindow)
+{
+    eachCommandAfterAFailure(biosCompiles());
 }
 
 using Z180MessageWindowRoad = OnZ180<MessageWindowRoad>;
@@ -255,7 +273,12 @@ TEST_F(Z180MessageWindowRoad, EachCompileShowsOnlyItsOwnResultInOneMessageWindow
 
 TEST_F(Z180MessageWindowRoad, EveryCompileCommandStartsFromAnEmptyMessageWindow)
 {
-    eachCommandAfterAFailure();
+    eachCommandAfterAFailure(programCompiles());
+}
+
+TEST_F(Z180MessageWindowRoad, ReconnectAndLoadBiosStartsFromAnEmptyMessageWindow)
+{
+    eachCommandAfterAFailure(biosCompiles());
 }
 
 } // namespace

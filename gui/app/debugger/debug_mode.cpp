@@ -56,18 +56,29 @@ void showWithInternal(const xErr& error, HWND owner, int32_t line)
     }
 }
 
-cTextEdit* openEditorOf(const QnString& file)
-{
-    if (!file.isBound() || file.text()[0] == '\0')
-        return nullptr;
-    cEditFrame* frame = cEditFrame::findByFileName(file.text());
-    return frame && frame->GetHandle() ? frame->editor() : nullptr;
-}
-
 void clearColours(cTextEdit* editor)
 {
     if (editor && editor->GetHandle())
         editor->clearColorRanges(true);
+}
+
+// The stop mark goes from every window of the file it stands in.
+void clearColoursOfFile(const QnString& file)
+{
+    if (!file.isBound())
+        return;
+    for (cTextEdit* editor : cEditFrame::editorsOfFile(file.text()))
+        clearColours(editor);
+}
+
+// Only debugging makes an editor read-only: once it ends, every window is
+// writable again, also one of the debugged file whose first window (the
+// debug editor) was closed while it ran.
+void makeEditorsWritable()
+{
+    for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor())
+        if (editor->isReadOnly())
+            editor->setEditMode(0);
 }
 
 // The window the user has in front, when it is not the debug editor.
@@ -167,13 +178,14 @@ void cMainWindow::setDebugMode(int mode)
         }
         if (mode == 0 && previous != 0) {
             freeTargetBreakpoints();
-            clearColours(openEditorOf(executionFile));
+            clearColoursOfFile(executionFile);
             releaseDebugEditor(*this);
+            makeEditorsWritable();
             bringBackInFront(*this, userWindow);
         }
         debugMode_ = mode;
         if (mode == 0) {
-            clearColours(openEditorOf(executionFile));
+            clearColoursOfFile(executionFile);
             executionShown = false;
         } else {
             for (DebugWindow which : {kWatchWindow, kAssemblyWindow, kDumpWindow, kRegisterWindow, kStackWindow}) {

@@ -2,6 +2,7 @@
 #include "gui/app/debugger/debugger_control.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/link/target_events.h"
 #include "compcore/link/tc_messages.h"
@@ -99,13 +100,7 @@ cTextEdit* editorOpenedFor(const QnString& file)
 // marks in both.
 std::vector<cTextEdit*> openEditorsOf(const QnString& file)
 {
-    std::vector<cTextEdit*> editors;
-    if (!file.isBound() || file.text()[0] == '\0')
-        return editors;
-    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
-        if (frame->GetHandle() && frame->editor() && lstrcmpiA(frame->editor()->fileName(), file.text()) == 0)
-            editors.push_back(frame->editor());
-    return editors;
+    return file.isBound() ? cEditFrame::editorsOfFile(file.text()) : std::vector<cTextEdit*>{};
 }
 
 // Colours the first character at the position.
@@ -552,7 +547,7 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
 {
     const uint32_t position = textPosition(line, column);
     if (gMainWindow && gMainWindow->executionShown && gMainWindow->executionPos == position &&
-        gMainWindow->executionFile == file)
+        samePath(gMainWindow->executionFile.text(), file.text()))
         return;
     // Uncolouring touches only an editor that is open: a closed one has no
     // colours to lose, and opening it would undo the user's close.
@@ -564,6 +559,18 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
         else
             editor->clearColorRange(position, true);
     }
+}
+
+void showDebugMarksIn(cTextEdit& editor)
+{
+    cMainWindow* window = gMainWindow;
+    if (!window || window->debugMode() == 0 || !editor.GetHandle())
+        return;
+    // The stop mark first: a breakpoint on the stopped statement shows as
+    // the stop, as in the other windows.
+    if (window->executionShown && samePath(window->executionFile.text(), editor.fileName()))
+        colourStatement(editor, window->executionPos, gExecutionFg, gExecutionBg);
+    markEditorBreakpoints(editor);
 }
 
 // ---- Window glue

@@ -13,6 +13,7 @@
 
 class cMainWindow;
 class cTextAssembly;
+class cTextEdit;
 
 // True while startProgram runs.
 extern bool gStartingProgram;
@@ -62,6 +63,10 @@ void setExecutionFile(cMainWindow& window, const QnString& file);
 // the execution highlight is left alone. Colouring opens the file's editor
 // when it is not open; uncolouring leaves a closed file closed.
 void markBreakpointLine(int line, int column, bool on, const QnString& file);
+// A window opened while debugging shows what every other window of its file
+// shows: the stop mark where the program stands in that file, and the file's
+// breakpoints.
+void showDebugMarksIn(cTextEdit& editor);
 
 // ---- Window glue.
 void showStackData(const std::uint8_t* words, std::uint16_t count);

@@ -4,11 +4,13 @@
 #include "gui/app/shell/vrxmainw.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/project_paths.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
+#include "gui/app/debugger/debugger_control.h"
 #include "gui/app/files/file_dialogs.h"
 #include "gui/app/files/recent_files_menu.h"
 #include "gui/app/shell/check_marks.h"
@@ -80,7 +82,7 @@ private:
 int16_t recentPosition(const char* fileName)
 {
     for (int16_t position = static_cast<int16_t>(recentFileCount() - 1); position >= 0; --position)
-        if (lstrcmpiA(recentFileName(position), fileName) == 0)
+        if (samePath(recentFileName(position), fileName))
             return position;
     return -1;
 }
@@ -136,6 +138,7 @@ cEditFrame* createEditorFrame(cMainWindow& window, const char* fileName, const R
     FramePlacement& own = frame->ownPlacement(0);
     frame->setPlacementRecord(&own);
     own.open = 1;
+    showDebugMarksIn(*editor);
     return frame;
 }
 

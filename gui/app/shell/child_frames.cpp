@@ -1,6 +1,7 @@
 // The MDI child frames.
 #include "gui/app/shell/child_frames.h"
 
+#include "compcore/base/path_completion.h"
 #include "compcore/project/recent_files.h"
 #include "gui/app/files/recent_files_menu.h"
 #include "gui/app/shell/command_guard.h"
@@ -211,9 +212,20 @@ void cEditFrame::moveToFront()
 cEditFrame* cEditFrame::findByFileName(const char* name)
 {
     for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->next_)
-        if (frame->editor_ && lstrcmpiA(frame->editor_->fileName(), name) == 0)
+        if (frame->editor_ && samePath(frame->editor_->fileName(), name))
             return frame;
     return nullptr;
+}
+
+std::vector<cTextEdit*> cEditFrame::editorsOfFile(const char* name)
+{
+    std::vector<cTextEdit*> editors;
+    if (!name || name[0] == '\0')
+        return editors;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->next_)
+        if (frame->GetHandle() && frame->editor_ && samePath(frame->editor_->fileName(), name))
+            editors.push_back(frame->editor_);
+    return editors;
 }
 
 void cEditFrame::showFileName()

@@ -10,6 +10,7 @@
 #include "platform/owl/frame.h"
 
 #include <cstdint>
+#include <vector>
 
 class cFrame : public TMDIChild {
 public:
@@ -72,8 +73,13 @@ public:
     cTextEdit* editor() const { return editor_; }
     cEditFrame* nextEditor() const { return next_; }
     cEditFrame* previousEditor() const { return prev_; }
-    // The first editor of the list showing the file (any case); null: none.
+    // The first editor of the list showing the file (however its name is
+    // spelt: samePath); null: none.
     static cEditFrame* findByFileName(const char* name);
+    // Every open window's editor on the file (File > Open of an open file
+    // makes a second window on its text), in list order: what one window of
+    // a file shows of the debugger, each shows.
+    static std::vector<cTextEdit*> editorsOfFile(const char* name);
     // The frame's own placement records (0: the one file opening uses).
     FramePlacement& ownPlacement(int which) { return own_[which]; }
     // Moves the frame to the head of the editor list.

@@ -2,6 +2,7 @@
 #include "gui/app/shell/vrxmainw.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compiler_setup.h"
@@ -305,7 +306,7 @@ public:
     bool isModifiedInEditor(const char* path) override
     {
         for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor()) {
-            if (lstrcmpiA(editor->fileName(), path) == 0 && editor->isModified())
+            if (samePath(editor->fileName(), path) && editor->isModified())
                 return true;
         }
         return false;

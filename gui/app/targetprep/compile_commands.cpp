@@ -172,20 +172,6 @@ public:
     StartingAfterCompile& operator=(const StartingAfterCompile&) = delete;
 };
 
-// Every compile command starts by emptying and hiding the message window:
-// a compile that ends without listing messages (cancelled, or failed before
-// the compiler said anything) must not leave an earlier compile's rows.
-void emptyMessageWindow()
-{
-    if (!gMainWindow)
-        return;
-    if (cFrame* message = gMainWindow->debugFrame(kMessageWindow); message && message->GetHandle()) {
-        if (auto* view = static_cast<cTextMessage*>(message->textClient()))
-            view->clear();
-        message->Show(SW_HIDE);
-    }
-}
-
 void programCompile()
 {
     if (gMainWindow)
@@ -243,6 +229,17 @@ void showError(const xErr& error, HWND owner)
 }
 
 } // namespace
+
+void emptyMessageWindow()
+{
+    if (!gMainWindow)
+        return;
+    if (cFrame* message = gMainWindow->debugFrame(kMessageWindow); message && message->GetHandle()) {
+        if (auto* view = static_cast<cTextMessage*>(message->textClient()))
+            view->clear();
+        message->Show(SW_HIDE);
+    }
+}
 
 void showShellCompileBusyBox()
 {

@@ -434,6 +434,8 @@ int16_t cMainWindow::compileBios()
 
 void reconnectAndLoadBios()
 {
+    // It compiles the BIOS: a compile command like the others.
+    emptyMessageWindow();
     gAnnounceTargetReady = 1;
     CommandHandler([] { prepareTarget(); }).run();
     setLinkBaud(debugBaudRate());

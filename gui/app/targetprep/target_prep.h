@@ -48,3 +48,8 @@ void connectAndLoadLoaders();
 
 // Commands 55 and 70: reconnect and load the BIOS.
 void reconnectAndLoadBios();
+// Every compile command starts by emptying and hiding the message window:
+// a compile that ends without listing messages (cancelled, or failed before
+// the compiler said anything) must not leave an earlier compile's rows.
+// (Defined with the compile commands.)
+void emptyMessageWindow();

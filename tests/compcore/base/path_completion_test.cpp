@@ -138,6 +138,34 @@ TEST(PathCompletion, StatWithFallbackTellsWhereTheFileIs)
     EXPECT_EQ(std::string(path), install.path() + "missing.lib");
 }
 
+// One file however its name is spelt: case and the kind of slash do not
+// count; any other character does, and the order agrees with the equality.
+TEST(PathCompletion, PathsCompareCaseBlindWithEitherSlash)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;   // sign of comparePaths(a, b)
+    };
+    const Case cases[] = {
+        {"C:\\Work\\MYLIB.LIB", "c:\\work\\mylib.lib", 0},
+        {"C:\\Work\\MyLib.lib", "C:/WORK/MYLIB.LIB", 0},
+        {"C:\\WORK\\\xC4.C", "C:\\work\\\xE4.c", 0},
+        {"C:\\work\\a.c", "C:\\work\\b.c", -1},
+        {"C:\\work\\a.c", "C:\\work\\a.c.bak", -1},
+        {"C:\\work\\a-b.c", "C:\\work\\ab.c", -1},
+        {"C:\\work\\b.c", "C:\\WORK\\A.C", 1},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        const auto sign = [](int order) { return (order > 0) - (order < 0); };
+        EXPECT_EQ(sign(comparePaths(c.a, c.b)), c.order);
+        EXPECT_EQ(sign(comparePaths(c.b, c.a)), -c.order);
+        EXPECT_EQ(samePath(c.a, c.b), c.order == 0);
+    }
+}
+
 TEST(CompilerAlloc, CopiesTextsIntoDefaultPoolBlocks)
 {
     char* copy = compilerStrdup("main");

@@ -694,23 +694,28 @@ int main()
 std::string cpuName(const testing::TestParamInfo<int>& info) { return info.param == kZ180Cpu ? "z180" : "kx5"; }
 
 // The names a program is likeliest to define as macros: every one-letter
-// name and the commonest short names. The library's own names (locals,
-// parameters, helpers) are reserved ones, so none of these reaches it.
-// Left out: the names of the registers and conditions that the run-time
-// routines' assembly is written with (a b c d e h l z), which a macro of
-// the program would rewrite there. The program writes its long constants
-// without a suffix letter: a number that does not start with 0 is no whole
-// token to the macro reader, so a macro named L would rewrite the L of
-// 70000L in the program's own text.
+// name and the commonest short names, and the names the run-time routines'
+// assembly is written with (registers, register pairs, conditions,
+// mnemonics). The library's own names (locals, parameters, helpers) are
+// reserved ones, so none of these reaches it; each run-time module withdraws
+// the program's macros of the assembly words it uses before its assembly.
+// The program writes its long constants without a suffix letter: a number
+// that does not start with 0 is no whole token to the macro reader, so a
+// macro named L would rewrite the L of 70000L in the program's own text.
 std::string programMacros()
 {
-    const std::string registerNames = "abcdehlz";
     std::vector<std::string> names;
     for (char letter = 'a'; letter <= 'z'; ++letter) {
-        if (registerNames.find(letter) == std::string::npos)
-            names.push_back(std::string(1, letter));
+        names.push_back(std::string(1, letter));
         names.push_back(std::string(1, static_cast<char>(letter - 'a' + 'A')));
     }
+    for (const char* name : {"hl", "de", "bc", "ix", "iy", "sp", "af", "ip", "xpc", "iir", "eir", "nz", "nc", "po",
+                             "pe", "lz", "lo", "HL", "DE", "BC", "IX", "IY", "SP", "AF", "NZ", "NC", "PO", "PE",
+                             "ld", "ldir", "lddr", "push", "pop", "inc", "dec", "add", "adc", "sub", "sbc", "and",
+                             "or", "xor", "cp", "cpl", "jp", "jr", "djnz", "call", "ret", "reti", "ex", "exx",
+                             "bit", "res", "set", "rl", "rr", "rla", "rrca", "sla", "sra", "srl", "in0", "out0",
+                             "di", "ei", "ipset", "ioi", "ioe", "lret", "db", "dw"})
+        names.push_back(name);
     for (const char* name : {"len", "buf", "ch", "str", "val", "tmp", "count", "size", "index",
                              "flag", "data", "result", "value", "ptr", "src", "dst", "num", "text", "line", "key",
                              "sum", "total", "max", "min", "pos", "out", "in", "msg", "name", "base", "width",
@@ -734,6 +739,9 @@ int q_at(char *q_f, char *q_base) { return q_f ? (int)(q_f - q_base) : -1; }
 int main()
 {
     auto int q_i;
+    auto long q_l;
+    auto unsigned q_u;
+    auto float q_f;
     printf("%d|%5s|%-4u|%x|%c|%ld|%.2f|%e;", -12, "ab", 7, 255, 'q', -70000, 1.25, 0.5);
     sprintf(q_b, "%05d|%+d|%o|%lu", 42, 3, 8, (unsigned long)123456);
     puts(q_b);
@@ -763,6 +771,17 @@ int main()
         printf("%d%d%d%d%d%d%d%d%d%d%d%c%c;", isdigit(q_i) != 0, isxdigit(q_i) != 0, isupper(q_i) != 0,
                islower(q_i) != 0, isalpha(q_i) != 0, isalnum(q_i) != 0, isspace(q_i) != 0, iscntrl(q_i) != 0,
                isprint(q_i) != 0, isgraph(q_i) != 0, ispunct(q_i) != 0, toupper(q_i) | 0x80, tolower(q_i) | 0x80);
+    q_l = 70000;
+    q_l = q_l * 3 / 7 % 1000 + (q_l << 3 >> 2) - (q_l > 5) + (q_l == 70000);
+    q_u = 60000;
+    q_f = 2.5;
+    q_f = q_f * (float)q_l / 4 - q_u;
+    switch (q_l % 5) {
+    case 0: q_i = 10; break;
+    case 1: q_i = 11; break;
+    default: q_i = 12;
+    }
+    printf("%ld;%u;%d;%d;%ld;%d;", q_l, q_u / 7 % 1000, (int)q_f, q_f > 27000, -q_l ^ 3, q_i);
     exit(0);
     return 1;
 }
@@ -798,6 +817,14 @@ int main()
                              std::isupper(i) != 0, std::islower(i) != 0, std::isalpha(i) != 0, std::isalnum(i) != 0,
                              std::isspace(i) != 0, std::iscntrl(i) != 0, std::isprint(i) != 0, std::isgraph(i) != 0,
                              std::ispunct(i) != 0, std::toupper(i) | 0x80, std::tolower(i) | 0x80);
+    // The run-time routines: long, unsigned, float arithmetic, conversions
+    // and a switch.
+    long l = 70000;
+    l = l * 3 / 7 % 1000 + (l << 3 >> 2) - (l > 5) + (l == 70000);
+    const unsigned u = 60000;
+    const float f = 2.5f * static_cast<float>(l) / 4 - u;
+    expected += hostText("%ld;%u;%d;%d;%ld;%d;", l, u / 7 % 1000, static_cast<int>(f), f > 27000, -l ^ 3,
+                         l % 5 == 0 ? 10 : l % 5 == 1 ? 11 : 12);
     std::string failure;
     ASSERT_TRUE(compile(program, failure)) << failure;
     ASSERT_TRUE(run("hello\rabcdef\r"));

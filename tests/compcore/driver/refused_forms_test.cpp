@@ -238,6 +238,99 @@ const Row kRows[] = {
     {"#define Y 1\n#if !defined(X) && defined(Y)\nint h;\n#else\nint h;\n#endif\nmain()\n{\n    h = 1;\n}\n",
      {{2196, 2}}},
     {"#define LOG(fmt, ...) printf(fmt)\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2197, 1}}},
+    // A floating constant's suffix: said once, the value read without it,
+    // wherever the constant stands.
+    {"float x;\nint c;\nmain()\n{\n    x = 1.5f;\n    x = 2.0F + x;\n    x = 0.25L;\n    x = x * 2.0;\n}\n",
+     {{2213, 5}, {2213, 6}, {2213, 7}}},
+    {"const float k = 1.5f;\nfloat x;\nmain()\n{\n    x = k;\n}\n", {{2213, 1}}},
+    {"float half(float f)\n{\n    return f * 0.5f;\n}\nfloat x;\nmain()\n{\n    x = half(2.0f);\n    x = (int)3.5F;\n"
+     "    if (x > 1.5f)\n        x = 1.0;\n}\n",
+     {{2213, 3}, {2213, 8}, {2213, 9}, {2213, 10}}},
+    {"#define HALF 0.5f\nfloat x;\nmain()\n{\n    x = HALF;\n    x = HALF + HALF;\n}\n", {{2213, 5}, {2213, 6}, {2213, 6}}},
+    {"float x;\nmain()\n{\n    x = nosuch + 1.5f;\n    x = 2.0;\n}\n", {{493, 4}, {2213, 4}}},
+    // A wide character constant: read without its L.
+    {"int c;\nconst char k = L'B';\nmain()\n{\n    c = L'A';\n    if (c == L'A')\n        c = k;\n    c = c + 1;\n}\n",
+     {{2214, 2}, {2214, 5}, {2214, 6}}},
+    {"#define WIDE L'A'\nint c;\nmain()\n{\n    c = WIDE;\n    c = nosuch; c = L'A';\n}\n", {{2214, 5}, {2214, 6}, {493, 6}}},
+    // A bit-field: the member is read whole.
+    {"struct flags {\n    unsigned int ready : 1;\n    int n;\n};\nstruct flags fl;\nmain()\n{\n    fl.n = 1;\n"
+     "    fl.ready = 1;\n}\n",
+     {{2216, 2}}},
+    {"union U {\n    int a : 3, b : 4;\n    char c;\n};\nunion U u;\nmain()\n{\n    u.a = 1;\n    u.b = u.c;\n}\n",
+     {{2216, 2}, {2216, 2}}},
+    {"#define FLAGS unsigned ready : 1;\nstruct F {\n    FLAGS\n    int n;\n};\nstruct F fl;\nmain()\n{\n"
+     "    fl.ready = 1;\n    fl.n = 2;\n}\n",
+     {{2216, 3}}},
+    {"main()\n{\n    struct L {\n        int on : 1;\n    } l;\n\n    l.on = 1;\n}\n", {{2216, 4}}},
+    // A structure named before its definition: said once; its definition
+    // below completes it for every use.
+    {"struct node;\nstruct node {\n    int v;\n    struct node *next;\n};\nstruct node n1;\nmain()\n{\n"
+     "    n1.next = &n1;\n    n1.v = n1.next->v;\n}\n",
+     {{2217, 1}}},
+    {"struct list {\n    struct node *head;\n    int count;\n};\nstruct node {\n    int v;\n};\nstruct list l;\n"
+     "struct node n;\nmain()\n{\n    l.head = &n;\n    l.count = l.head->v;\n}\n",
+     {{2217, 2}}},
+    {"typedef struct pair pair;\nstruct pair {\n    int a;\n    int b;\n};\npair p;\nmain()\n{\n    p.a = 1;\n"
+     "    p.b = p.a;\n}\n",
+     {{2217, 1}}},
+    {"int first(struct item *p);\nstruct item {\n    int v;\n};\nstruct item it;\nint g;\nmain()\n{\n"
+     "    g = (struct later *)&it != 0;\n    g = first(&it);\n}\nint first(struct item *p)\n{\n    return p->v;\n}\n",
+     {{2217, 1}, {2217, 9}}},
+    {"int g;\nmain()\n{\n    struct cell *c;\n\n    g = c != 0;\n}\n", {{2217, 4}}},
+    {"struct late early;\nstruct late {\n    int v;\n};\nstruct late later;\nmain()\n{\n    later.v = 1;\n}\n",
+     {{2217, 1}}},
+    {"#define LINK struct link *\nLINK top;\nstruct link {\n    int v;\n};\nmain()\n{\n    top->v = 1;\n}\n",
+     {{2217, 2}}},
+    // Parameter types of a function declared in a body, and of a function
+    // returning a function pointer: the list is passed over.
+    {"int twice(int x)\n{\n    return x + x;\n}\nmain()\n{\n    int twice(int);\n    int r;\n\n    r = twice(2);\n}\n",
+     {{2219, 7}}},
+    {"long add(long a, int b)\n{\n    return a + b;\n}\nlong r;\nmain()\n{\n    long add(long, int), t;\n\n"
+     "    t = add(1L, 2);\n    r = t;\n}\n",
+     {{2219, 8}}},
+    {"int one()\n{\n    return 1;\n}\nint (*pick(int k))()\n{\n    return one;\n}\nint g;\nmain()\n{\n"
+     "    g = (*pick(1))();\n}\n",
+     {{2218, 5}}},
+    {"int (*pick(int k))();\nint g;\nint h()\n{\n    return 2;\n}\nmain()\n{\n    g = h();\n}\n", {{2218, 1}}},
+    // '?:' on structures and a structure taking a waitfordone's value.
+    {"struct T {\n    int a;\n    int b;\n};\nstruct T A, B, t;\nint c;\nmain()\n{\n    t = c ? A : B;\n"
+     "    t.a = 1;\n}\n",
+     {{2220, 9}}},
+    {"struct T {\n    int a;\n};\nstruct T mk(int v)\n{\n    struct T r;\n\n    r.a = v;\n    return r;\n}\n"
+     "struct T pick(int c)\n{\n    return c ? mk(3) : mk(4);\n}\nint g;\nmain()\n{\n    g = pick(1).a;\n}\n",
+     {{2220, 13}}},
+    {"struct T {\n    int a;\n    int b;\n};\nstruct T g1, g2;\nint sel, r;\nint sum(struct T t)\n{\n"
+     "    return t.a + t.b;\n}\nmain()\n{\n    r = sum(sel ? g1 : g2);\n    r = sum(g1);\n}\n",
+     {{2220, 13}}},
+    {"struct T {\n    int a;\n};\nstruct T g1;\ncofunc struct T cmk(int v)\n{\n    struct T r;\n\n    r.a = v;\n"
+     "    return r;\n}\nmain()\n{\n    costate {\n        waitfordone g1 = cmk(5);\n    }\n    g1.a = 2;\n}\n",
+     {{2221, 15}}},
+    // A static local placed in the constants by its initialiser: said at
+    // each store, naming the initialiser; reading it is sound.
+    {"int next()\n{\n    static int counter = 10;\n    static int limit = 3, step = 1;\n\n    counter++;\n"
+     "    counter += step;\n    limit = 4;\n    return counter + limit;\n}\nmain()\n{\n    next();\n}\n",
+     {{2215, 6}, {2215, 7}, {2215, 8}}},
+    {"int get()\n{\n    static int seen = 2;\n\n    return seen;\n}\nmain()\n{\n    get();\n}\n", {}},
+    // Forms said by one message of their own.
+    {"int v;\nmain()\n{\n    switch (v) {\n    case -32768:\n        v = 1;\n        break;\n    case 7L:\n"
+     "        v = 2;\n    }\n}\n",
+     {{483, 5}, {483, 8}}},
+    {"main()\n{\n    register char c;\n    register long l;\n\n    c = 1;\n    l = 2;\n}\n", {{411, 3}, {411, 4}}},
+    {"struct T {\n    int a;\n};\nstruct T mk(int v)\n{\n    struct T r;\n\n    r.a = v;\n    return r;\n}\n"
+     "struct T (*fp)();\nstruct T t;\nmain()\n{\n    fp = mk;\n    t = (*fp)(1);\n    t.a = 2;\n}\n",
+     {{2050, 16}}},
+    {"#if NAME\nint a;\n#endif\n#if 0 && (1 / 0)\nint b;\n#endif\nint a, b;\nmain()\n{\n    a = b;\n}\n",
+     {{493, 1}, {400, 4}}},
+    {"int x;\nint x;\nmain()\n{\n    x = 1;\n}\n", {{491, 2}}},
+    // What the kit's library lacks: a type where a pointer is declared with
+    // it, a function where the program is linked without it.
+    {"FILE *out;\nint n;\nmain()\n{\n    FILE *in;\n    char *p;\n\n    p = calloc(4, 1);\n    in = fopen(\"a\", \"r\");\n"
+     "    out = in;\n    n = fprintf(out, \"x\");\n    n = atof(\"1.5\") + n;\n    qsort(p, 4, 1, 0);\n}\n",
+     {{2223, 1}, {2223, 5}}},
+    {"char *p;\nint n;\nmain()\n{\n    p = calloc(4, 1);\n    p = calloc(2, 1);\n    n = fprintf(0, \"x\");\n"
+     "    n = strtol(\"1\", 0, 10);\n    qsort(p, 4, 1, 0);\n}\n",
+     {{2222, 5}, {2223, 7}, {2224, 8}, {2225, 9}}},
+    {"int free(char *p)\n{\n    return *p;\n}\nint n;\nmain()\n{\n    n = free(\"a\");\n}\n", {}},
     // A reserved word is a name where no declarator goes on after it.
     {"int shared, g;\nint *root;\nmain()\n{\n    g = 0;\n    shared = 9;\n    root = &shared;\n}\n", {}},
     {"struct S {\n    int xmem;\n};\nstruct S s;\nint f(int static)\n{\n    return static;\n}\n"

@@ -4,7 +4,10 @@
 // from a root and an xmem function, a member of a call's result) crossed
 // with every way one is used (assigned to a variable, to *p, to a[k], to a
 // member; passed first to a root function and among others to an xmem one;
-// returned; each member read; compared member by member after a copy), for
+// returned; each member read; compared member by member after a copy; a
+// member of the assignment's value, a chain of assignments; assigned inside
+// an expression while a computed long, float or char waits; assigned in a
+// function without a frame), for
 // structures of 1, 2, 3, 4, 5, 11 and 40 bytes whose members have every type
 // at even and odd offsets. One program per size and use, each case in a
 // function of its own (root and xmem in turn). The host works out the bytes
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -160,7 +164,23 @@ const Producer kProducers[] = {
 constexpr int kParameterSeed = 3;
 
 // A way a structure value is used.
-enum class Use { Variable, Pointer, Element, Member, FirstArgument, MiddleArgument, Returned, Members, Compared };
+enum class Use {
+    Variable,
+    Pointer,
+    Element,
+    Member,
+    FirstArgument,
+    MiddleArgument,
+    Returned,
+    Members,
+    Compared,
+    MemberOfAssignment,
+    Chain,
+    BesideLong,
+    BesideFloat,
+    BesideChar,
+    WithoutFrame
+};
 struct UseRow {
     const char* name;
     Use use;
@@ -171,7 +191,38 @@ const UseRow kUses[] = {
     {"first_argument_root", Use::FirstArgument}, {"middle_argument_xmem", Use::MiddleArgument},
     {"returned", Use::Returned},                {"members_read", Use::Members},
     {"compared_after_copy", Use::Compared},
+    {"member_of_assignment", Use::MemberOfAssignment},
+    {"chain", Use::Chain},
+    {"assigned_beside_waiting_long", Use::BesideLong},
+    {"assigned_beside_waiting_float", Use::BesideFloat},
+    {"assigned_beside_waiting_char", Use::BesideChar},
+    {"assigned_without_frame", Use::WithoutFrame},
 };
+
+// The value of a member as C reads it: a char unsigned, an int and a long
+// signed (a float member is never read here).
+int64_t memberNumber(const MemberType& type, int seed, int index)
+{
+    const std::vector<uint8_t> bytes = memberValue(type, seed, index).bytes;
+    uint32_t bits = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bits |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    switch (type.kind) {
+    case Kind::Int: return static_cast<int16_t>(bits);
+    case Kind::Long: return static_cast<int32_t>(bits);
+    default: return bits;
+    }
+}
+
+// The first member of one of the kinds (-1 when there is none).
+int firstMemberOf(const Layout& layout, std::initializer_list<Kind> kinds)
+{
+    for (size_t i = 0; i < layout.members.size(); ++i)
+        for (Kind kind : kinds)
+            if (layout.members[i].kind == kind)
+                return static_cast<int>(i);
+    return -1;
+}
 
 void appendLE(std::vector<uint8_t>& out, uint32_t v, int size)
 {
@@ -254,6 +305,62 @@ public:
             expected.bytes = value;
             break;
         }
+        case Use::MemberOfAssignment: {
+            const int last = static_cast<int>(layout_.members.size()) - 1;
+            std::snprintf(line, sizeof line, "    *(%s *)0x%04X = (rv = %s).%s;\n", layout_.members[last].name, at,
+                          e.c_str(), memberName(last).c_str());
+            body += line;
+            storeWhole("rv", static_cast<uint16_t>(at + layout_.members[last].size));
+            const std::vector<uint8_t> member = memberValue(layout_.members[last], producer.seed, last).bytes;
+            expected.bytes = member;
+            expected.bytes.insert(expected.bytes.end(), value.begin(), value.end());
+            break;
+        }
+        case Use::Chain:
+            body += "    rd = rv = " + e + ";\n";
+            storeWhole("rd", at);
+            storeWhole("rv", static_cast<uint16_t>(at + layout_.size));
+            expected.bytes = value;
+            expected.bytes.insert(expected.bytes.end(), value.begin(), value.end());
+            break;
+        case Use::BesideLong:
+        case Use::BesideFloat:
+        case Use::BesideChar: {
+            // A computed value waits while the structure is assigned and its
+            // member read.
+            const int m = use_ == Use::BesideLong    ? firstMemberOf(layout_, {Kind::Char, Kind::Int, Kind::Long})
+                          : use_ == Use::BesideFloat ? firstMemberOf(layout_, {Kind::Char, Kind::Int})
+                                                     : firstMemberOf(layout_, {Kind::Char});
+            const int64_t n = memberNumber(layout_.members[m], producer.seed, m);
+            const std::string member = "(rv = " + e + ")." + memberName(m);
+            int size = 0;
+            if (use_ == Use::BesideLong) {
+                body += "    rl = (lw << 3) + " + member + ";\n";
+                appendLE(expected.bytes, static_cast<uint32_t>(560000 + n), 4);
+                size = 4;
+            } else if (use_ == Use::BesideFloat) {
+                body += "    rf = (fw * 2) + " + member + ";\n";
+                const float f = 3.0f + static_cast<float>(n);
+                uint32_t bits = 0;
+                std::memcpy(&bits, &f, sizeof bits);
+                appendLE(expected.bytes, bits, 4);
+                size = 4;
+            } else {
+                body += "    ri = gc + " + member + ";\n";
+                appendLE(expected.bytes, static_cast<uint32_t>(7 + n), 2);
+                size = 2;
+            }
+            std::snprintf(line, sizeof line, "    *(%s *)0x%04X = %s;\n",
+                          size == 2 ? "int" : use_ == Use::BesideLong ? "long" : "float", at,
+                          size == 2 ? "ri" : use_ == Use::BesideLong ? "rl" : "rf");
+            body += line;
+            storeWhole("rv", static_cast<uint16_t>(at + size));
+            expected.bytes.insert(expected.bytes.end(), value.begin(), value.end());
+            break;
+        }
+        case Use::WithoutFrame:
+            assignAndStore("    rv = ", "rv");
+            break;
         case Use::Compared: {
             body += "    t = " + e + ";\n    rc = ";
             for (size_t i = 0; i < layout_.members.size(); ++i) {
@@ -268,12 +375,23 @@ public:
         }
         }
         const bool returns = use_ == Use::Returned;
-        functions_ += placement + (returns ? "struct S " : "void ") + name + "(struct S p, int k)\n{\n" +
-                      "    struct S l;\n    struct S t;\n    struct S *q;\n    struct W *w;\n" +
-                      fillStatements(layout_, "l", 2) + "    q = &gq;\n    w = &gw;\n" + body +
-                      (returns ? "    return " + e + ";\n" : "") + "}\n\n";
-        if (!returns)
-            main_ += "    " + name + "(gp, 2);\n";
+        if (use_ == Use::WithoutFrame) {
+            // No locals, no parameters: no frame. The objects the other
+            // functions keep in their frames are statics here.
+            functions_ += "nouseix " + placement + "void " + name + "(void)\n{\n" +
+                          "    static struct S p, l, t, *q;\n    static struct W *w;\n    static int k;\n\n" +
+                          "    p = gp;\n    k = 2;\n" + fillStatements(layout_, "l", 2) +
+                          "    q = &gq;\n    w = &gw;\n" +
+                          body + "}\n\n";
+            main_ += "    " + name + "();\n";
+        } else {
+            functions_ += placement + (returns ? "struct S " : "void ") + name + "(struct S p, int k)\n{\n" +
+                          "    struct S l;\n    struct S t;\n    struct S *q;\n    struct W *w;\n" +
+                          fillStatements(layout_, "l", 2) + "    q = &gq;\n    w = &gw;\n" + body +
+                          (returns ? "    return " + e + ";\n" : "") + "}\n\n";
+            if (!returns)
+                main_ += "    " + name + "(gp, 2);\n";
+        }
         offset_ = static_cast<uint16_t>(offset_ + expected.bytes.size());
         expected_.push_back(expected);
     }
@@ -285,7 +403,7 @@ public:
             text += std::string(" ") + layout_.members[i].name + " " + memberName(static_cast<int>(i)) + ";";
         text += " };\nstruct W { char pre; struct S in; int post; };\n\n";
         text += "struct S g, gq, gp, gm, gmx, ga[3], rv, rd, rv1, da[3], *dp;\nstruct W gw, gv, gwm, dw;\n";
-        text += "char rc;\nint ri;\nlong rl;\n";
+        text += "char rc, gc;\nint ri;\nlong rl, lw;\nfloat rf, fw;\n";
         text += "const struct S ca[3] = {" + initializer(layout_, 9) + ", " + initializer(layout_, 10) + ", " +
                 initializer(layout_, 11) + "};\n\n";
         text += "root struct S mk(void)\n{\n    return gm;\n}\n\n";
@@ -304,6 +422,7 @@ public:
         for (const auto& f : fills)
             text += fillStatements(layout_, f.object, f.seed);
         text += "    gw.pre = 1;\n    gw.post = 2;\n    gwm.pre = 3;\n    gwm.post = 4;\n";
+        text += "    lw = 70000L;\n    fw = 1.5;\n    gc = 7;\n";
         return text + main_ + "    return 0;\n}\n";
     }
 

@@ -354,8 +354,9 @@ TEST_F(DeclaratorsTest, AutosTakeFrameOffsetsAndLocalStaticsAMapCopy)
 
     gCurrentFunctionName = "func";
     const ADDR24 start = gCacheSelection.rootConstants->current();
+    // Said where the function changes it, if it does.
     declare("static int s = 1;", true);
-    EXPECT_EQ(numbers(), Numbers{548});
+    EXPECT_TRUE(messages().empty()) << messages()[0];
     const symbol* s = find("s");
     EXPECT_EQ(s->kind, 3);
     EXPECT_EQ(show(s->address), show(start));

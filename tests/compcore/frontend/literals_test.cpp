@@ -157,8 +157,8 @@ TEST_F(LiteralTest, CharacterConstantsDecodeTheirEscapes)
         {"'\\B1010'", 10, 0}, {"'\\q'", 'q', 0},    {"'\\Q'", 'Q', 0},    {"'\\0'", 0, 0},
         {"'\\a'", 7, 0},      {"'\\v'", 11, 0},     {"'\\\\'", '\\', 0},  {"'\\''", '\'', 0},
         {"'\\xFF'", 255, 0},  {"'\\377'", 255, 0},  {"'A'", 65, 0},       {"'\xE9'", -23, 0},
-        // An octal escape takes up to four digits: "\0123" is one character.
-        {"'\\0123'", 83, 0},  {"'\\18'", 8 + 8, 454},
+        // 8 and 9 are no octal digits: "\8" is said and stands for the 8.
+        {"'\\8'", '8', 454},  {"'\\012'", 10, 0},   {"'\\7'", 7, 0},
         {"'\\xZ'", 'x', 2021}, {"'\\B2'", 'B', 2022}, {"'a", 'a', 2051},
     };
     for (const CharCase& c : cases) {
@@ -176,6 +176,40 @@ TEST_F(LiteralTest, CharacterConstantsDecodeTheirEscapes)
             EXPECT_EQ(got.front(), c.message == 2051 ? numbered(2051, '\'') : numbered(c.message));
         }
     }
+}
+
+// An octal escape ends after three digits or at a character that is no
+// octal digit (8 and 9 too): what follows is a character of its own.
+TEST_F(LiteralTest, AnOctalEscapeTakesAtMostThreeDigits)
+{
+    struct Case {
+        const char* text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"\"\\0033\"", std::string("\003" "3", 2)},
+        {"\"\\0331\"", std::string("\033" "1", 2)},
+        {"\"\\1234\"", std::string("\123" "4", 2)},
+        {"\"\\18\"", std::string("\001" "8", 2)},
+        {"\"\\079\"", std::string("\007" "9", 2)},
+        {"\"\\3777\"", std::string("\377" "7", 2)},
+        {"\"a\\0b\"", std::string("a\0b", 3)},
+        {"\"\\101\\1010\"", std::string("AA0", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        clearMessages();
+        gPendingStrings.clear();
+        setText(c.text);
+        object op;
+        EXPECT_EQ(compileStringLiteral(op, true), static_cast<int16_t>(c.bytes.size() + 1));
+        ASSERT_NE(op.literalText, nullptr);
+        EXPECT_EQ(*op.literalText, c.bytes);
+        EXPECT_EQ(messages(), Strings{});
+    }
+    // The assembler's character constants read their escapes the same way.
+    EXPECT_EQ(assemble({"ld bc, '\\0033'"}), bytes({0x01, 0x33, 0x03}));
+    EXPECT_EQ(messages(), Strings{});
 }
 
 TEST_F(LiteralTest, AssemblyCharacterConstantsAndSizeofAgreeWithC)

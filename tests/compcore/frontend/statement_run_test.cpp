@@ -103,6 +103,38 @@ TEST_P(StatementRunTest, GotoReachesLabelsBeforeAndAfterIt)
     EXPECT_EQ(messages(), Strings{});
 }
 
+// A label and the statement after it are one statement: as the whole body
+// of a switch, a loop, an if or an else the statement runs inside it.
+TEST_P(StatementRunTest, ALabelledStatementIsTheWholeBody)
+{
+    struct Case {
+        const char* body;
+        uint16_t k;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"{ r = 0; switch (k) case 1: r = 7; return r; }", 2, 0},
+        {"{ r = 0; switch (k) case 1: r = 7; return r; }", 1, 7},
+        {"{ r = 0; switch (k) default: r = 7; return r; }", 2, 7},
+        {"{ r = 0; switch (k) case 1: case 2: r = 7; return r; }", 2, 7},
+        {"{ r = 0; for (i = 0; i < 3; i++) again: r++; return r; }", 0, 3},
+        {"{ r = 0; i = 3; while (i--) a: b: r += 2; return r; }", 0, 6},
+        {"{ r = 0; i = 3; do step: r++; while (--i); return r; }", 0, 3},
+        {"{ r = 0; if (k) skip: r = 5; return r; }", 0, 0},
+        {"{ r = 0; if (k) skip: r = 5; return r; }", 1, 5},
+        {"{ r = 0; if (k) r = 1; else other: r = 9; return r; }", 1, 1},
+        {"{ r = 0; if (k) r = 1; else other: r = 9; return r; }", 0, 9},
+        {"{ r = 1; if (k) back: return 4; return r; }", 1, 4},
+        {"{ r = 0; if (k) m: { r = 3; } return r; }", 0, 0},
+        {"{ r = 0; i = 0; goto in; for (; i < 4; i++) in: r += 10; return r; }", 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.body << " k=" << c.k);
+        EXPECT_EQ(runWithK({c.body}, c.k), c.expected);
+    }
+    EXPECT_EQ(messages(), Strings{});
+}
+
 TEST_P(StatementRunTest, EveryReturnLeavesThroughTheOneEpilog)
 {
     const Strings body = {"{ switch (k) { case 1: return 11; case 2: return 22; }", "  return 33; }"};

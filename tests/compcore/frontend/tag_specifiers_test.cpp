@@ -100,7 +100,8 @@ TEST_F(TagSpecifiersTest, TagReferencesAndTheirErrors)
     ASSERT_TRUE(messages().empty()) << messages()[0];
     const Case cases[] = {
         {"struct st x", true, {}},
-        {"struct later x", false, {418}},
+        // Named before its definition: said, and known from then on.
+        {"struct later x", true, {2217}},
         {"struct e x", true, {567}},
         {"union st x", true, {567}},
         {"struct st {int j;}", true, {491}},

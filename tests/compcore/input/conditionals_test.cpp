@@ -19,8 +19,10 @@ TEST_F(ConditionalsTest, LinesThatPass)
     };
     const Case cases[] = {
         {{"#if 1", "A", "#elif 1", "#if 1", "#endif", "#else", "B", "#endif"}, {"A"}, {}},
-        {{"#if 0x10000", "X", "#endif", "Y"}, {"Y"}, {}},
+        {{"#if 0x10000", "X", "#endif", "Y"}, {"X", "Y"}, {}},
         {{"#if 0x10001", "X", "#endif"}, {"X"}, {}},
+        {{"#define RAM_SIZE 0x10000L", "#if RAM_SIZE", "A", "#else", "B", "#endif"}, {"A"}, {}},
+        {{"#if 0", "#elif 0x20000L", "A", "#else", "B", "#endif"}, {"A"}, {}},
         {{"#if(0)", "X", "#endif", "Y"}, {"Y"}, {}},
         {{"#ifndef", "A", "#else", "B", "#endif"}, {"A"}, {573}},
         {{"#ifdef", "A", "#else", "B", "#endif"}, {"B"}, {573}},
@@ -95,8 +97,73 @@ TEST_F(ConditionalsTest, ConditionsHaveTheOperatorsOfC)
     setLines({"#if 0x10000", "A", "#endif", "#if -1 < 0", "C", "#endif",
               "#if 7 / 2 == 3 && 1 << 4 == 16 && (2 || 5) && !(0 && 1)", "D", "#endif", "#if 1.5 > 1", "E",
               "#endif", "#if 1 ? 0 : 2", "F", "#endif", "#if 0 ? 0 : 2", "G", "#endif"});
-    EXPECT_EQ(readAll(), (std::vector<std::string>{"C", "D", "E", "G"}));
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"A", "C", "D", "E", "G"}));
     EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+// A condition is true when its value is not zero in any of its bits: values
+// at and beyond the 16-bit border, long suffixes, shifts, masks, negative
+// values and comparisons. What each gives is what the host's C preprocessor
+// gives for the same line.
+TEST_F(ConditionalsTest, AConditionTestsTheWholeLongValue)
+{
+    struct Case {
+        const char* condition;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"0x10000", true},
+        {"0x10000L", true},
+        {"65536", true},
+        {"0x10000L & 0x10000L", true},
+        {"0x30000L & 0x10000L", true},
+        {"0x20000L & 0x10000L", false},
+        {"0x10000L >> 16", true},
+        {"0x10000L >> 17", false},
+        {"1L << 16", true},
+        {"1L << 31", true},
+        {"0x80000000L", true},
+        {"0xFFFF0000L", true},
+        {"-65536L", true},
+        {"-0x10000L", true},
+        {"~0xFFFFL", true},
+        {"-1L", true},
+        {"-1", true},
+        {"-1 < 0", true},
+        {"-1L < 0", true},
+        {"-1 > 0u", true},
+        {"0xFFFF == 65535", true},
+        {"0xFFFF + 1L", true},
+        {"65535 + 1L", true},
+        {"0x7FFFFFFFL + 0", true},
+        {"0x10000L > 0xFFFF", true},
+        {"0x10000L == 65536", true},
+        {"70000L / 2 == 35000L", true},
+        {"70000L % 65536", true},
+        {"100000 > 65535", true},
+        {"0xFFFFL + 1 == 0x10000L", true},
+        {"0x8000 > 0", true},
+        {"32767 + 1L > 0", true},
+        {"(0x10000L | 1) != 1", true},
+        {"!0x10000L", false},
+        {"0x10000L && 1", true},
+        {"0 || 0x10000L", true},
+        {"0x10000L ? 1 : 0", true},
+        {"0 ? 0 : 0x10000L", true},
+        {"'\\101' == 65", true},
+        {"FLAGS & 0x10000L", true},
+        {"FLAGS & 0x40000L", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.condition);
+        setLines({"#define FLAGS 0x30000L", std::string("#if ") + c.condition, "T", "#else", "F", "#endif",
+                  "#if 0", std::string("#elif ") + c.condition, "T", "#else", "F", "#endif"});
+        const std::string branch = c.taken ? "T" : "F";
+        EXPECT_EQ(readAll(), (std::vector<std::string>{branch, branch}));
+        EXPECT_EQ(messages(), std::vector<std::string>{});
+        TearDown();
+    }
 }
 
 TEST_F(ConditionalsTest, MessagesStandOnTheDirectiveLine)

@@ -190,6 +190,30 @@ TEST_F(BreakpointTableTest, AMarkInAnotherFileRecordsNothingAndSwitchesTheFile)
     EXPECT_TRUE(gBrkptTable.newest()->file == other);
 }
 
+// The compiler records a library's statements under its whole path in
+// upper case; the editor names the file as it was opened or saved. Every
+// spelling of the one file finds its statements, beside another file whose
+// name sorts between the spellings.
+TEST_F(BreakpointTableTest, EverySpellingOfTheFileFindsItsStatements)
+{
+    const QnString recorded("C:\\WORK\\PROJ\\MYLIB.LIB");
+    const QnString between("C:\\WORK\\PROJ\\MYLIB.LIC");
+    beginSourceSpans(between, 1, 1, root(0x100));
+    markStatementSpan(between, 2, 1, root(0x104));
+    beginSourceSpans(recorded, 10, 5, root(0x200));
+    markStatementSpan(recorded, 11, 5, root(0x204));
+    closeStatementSpan(12, 1, root(0x208));
+    const char* spellings[] = {"C:\\WORK\\PROJ\\MYLIB.LIB", "C:\\Work\\Proj\\MyLib.lib",
+                               "c:\\work\\proj\\mylib.lib", "C:/work/Proj/MYLIB.LIB"};
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(lookupAddressBySource(QnString(spelling), 10, 5).offset, 0x200);
+        EXPECT_EQ(lookupAddressBySource(QnString(spelling), 11, 7).offset, 0x204);
+    }
+    EXPECT_EQ(lookupAddressBySource(QnString("c:\\work\\proj\\mylib.lic"), 1, 1).offset, 0x100);
+    EXPECT_EQ(addr24Value(lookupAddressBySource(QnString("c:\\work\\mylib.lib"), 10, 5)), 0u);
+}
+
 TEST_F(BreakpointTableTest, TwoMarksAtOnePositionLeaveBothLookupsWorking)
 {
     beginSourceSpans(mainC_, 7, 1, root(0x500));

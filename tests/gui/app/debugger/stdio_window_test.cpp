@@ -290,6 +290,67 @@ TEST_F(StdioBoardTest, AnInputFileIsReadWholeWithEachLineEndOneReturn)
     EXPECT_EQ(line(1), "a\x1A" "b#c#d#e.");
 }
 
+// The input file named without a folder ("VR.IN", the factory name) is read
+// beside the project, as the log is written there, whatever folder the IDE
+// stands in (which holds a VR.IN of its own here). A missing one is told in
+// the stdio window; the program takes the typed keys, and the option stays
+// on, so that the next run reads the file once it is there.
+TEST_F(StdioBoardTest, AnInputFileNamedWithoutAFolderIsReadBesideTheProjectAndAMissingOneIsTold)
+{
+    TempFolder projectFolder;
+    TempFolder elsewhere;
+    elsewhere.addFile("VR.IN", "xx\n");
+    const std::string savedProject = gProjectName;
+    char savedDirectory[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof savedDirectory, savedDirectory);
+    gProjectName = projectFolder.file("road.vrp");
+    SetCurrentDirectoryA(elsewhere.path().c_str());
+    std::snprintf(gStdioOptions.inputPath, sizeof gStdioOptions.inputPath, "%s", "VR.IN");
+    gStdioOptions.inputFromFile = 1;
+    struct Case {
+        const char* name;
+        bool present;
+        const char* typed;
+        const char* echoed;
+    };
+    const Case cases[] = {
+        {"missing", false, "qr", "qr#."},
+        {"beside the project", true, "", "ab#."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.present)
+            projectFolder.addFile("VR.IN", "ab\n");
+        if (cTextStdio* view = stdio())
+            view->clear();
+        run(3);
+        const std::string missing = "Input From File: " + projectFolder.file("VR.IN") + " was not found";
+        if (!c.present) {
+            ASSERT_TRUE(pumpUntil([&] {
+                cTextStdio* view = stdio();
+                if (!view)
+                    return false;
+                for (int row = 0; row < 6; ++row)
+                    if (line(row).find(missing) != std::string::npos)
+                        return true;
+                return false;
+            })) << line(0) << "|" << line(1) << "|" << line(2);
+            type(c.typed);
+            type("\r");
+        }
+        ASSERT_TRUE(pumpUntil([&] {
+            for (int row = 0; row < 8; ++row)
+                if (line(row).find(c.echoed) != std::string::npos)
+                    return true;
+            return false;
+        })) << line(0) << "|" << line(1) << "|" << line(2) << "|" << line(3);
+        EXPECT_EQ(gStdioOptions.inputFromFile, 1);
+        ASSERT_TRUE(pumpUntil([&] { return programEnded(); }));
+    }
+    SetCurrentDirectoryA(savedDirectory);
+    gProjectName = savedProject;
+}
+
 TEST_F(StdioBoardTest, ARefusedKeyReportEndsDebugging)
 {
     // Running under the debugger; a change of mode closes the stdio window,

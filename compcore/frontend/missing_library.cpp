@@ -1,0 +1,50 @@
+// The standard names the kit's library lacks (see missing_library.h).
+#include "compcore/frontend/missing_library.h"
+
+#include "compcore/codegen/operand.h"
+#include "compcore/frontend/declarator_record.h"
+#include "compcore/input/char_class.h"
+#include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/parsing_services.h"
+#include "compcore/input/source_cursor.h"
+#include "compcore/tables/cc_stab.h"
+#include "compcore/tables/missing_library_names.h"
+#include "platform/services/resource_strings.h"
+
+#include <cstring>
+
+namespace {
+
+// The types the kit's library lacks.
+constexpr const char* kMissingTypes[] = {"FILE", "fpos_t"};
+
+}  // namespace
+
+symbol* declareMissingLibraryFunction(const char* name)
+{
+    const MissingLibraryName* missing = missingLibraryName(name);
+    if (!missing || !missing->returnsPointer)
+        return nullptr;
+    // A function returning a pointer to void.
+    const uint32_t modifier = kLevelFunction | (kLevelPointer << kDerivationLevelBits);
+    return defineSymbol(name, modifier, kTypeVoid, 0, kKindGlobal, nullptr, 0);
+}
+
+int16_t readMissingLibraryType()
+{
+    skipBlanks();
+    for (const char* type : kMissingTypes) {
+        const size_t length = std::strlen(type);
+        if (std::strncmp(gSourceCursor, type, length) != 0 || isIdentifierChar(gSourceCursor[length]))
+            continue;
+        const char* after = gSourceCursor + length;
+        while (isBlankChar(*after))
+            ++after;
+        if (*after != '*')
+            return 0;
+        reportErrorAtCursor(loadResourceString(kMissingFileTypeText), type);
+        matchToken(type);
+        return kTypeVoid;
+    }
+    return 0;
+}
