@@ -56,6 +56,7 @@ void FramePlacement::init(uint8_t openFlag)
     placement.length = sizeof(WINDOWPLACEMENT);
     placement.showCmd = SW_SHOWNORMAL;
     open = openFlag;
+    shownInstead = RECT{};
 }
 
 bool FramePlacement::capture(HWND window)
@@ -64,6 +65,10 @@ bool FramePlacement::capture(HWND window)
     read.length = sizeof read;
     if (!window || !GetWindowPlacement(window, &read))
         return false;
+    if (!IsRectEmpty(&shownInstead) && EqualRect(&read.rcNormalPosition, &shownInstead))
+        read.rcNormalPosition = placement.rcNormalPosition;
+    else
+        shownInstead = RECT{};
     placement = read;
     state = 2;
     return true;
@@ -80,6 +85,16 @@ void FramePlacement::apply(HWND window) const
         const RECT& r = placement.rcNormalPosition;
         MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
+}
+
+void FramePlacement::applyAt(HWND window, const RECT& shown)
+{
+    FramePlacement moved = *this;
+    moved.placement.rcNormalPosition = shown;
+    if (state == 0)
+        moved.state = 1;
+    moved.apply(window);
+    shownInstead = EqualRect(&shown, &placement.rcNormalPosition) ? RECT{} : shown;
 }
 
 bool FramePlacement::hasPlace() const
@@ -110,12 +125,23 @@ RECT placeWithin(const RECT& kept, const RECT& area)
                                 kept.left + kCaptionGrip <= area.right && kept.right - kCaptionGrip >= area.left;
     if (width <= 0 || height <= 0 || (captionReached && 2 * insideArea >= width * height))
         return kept;
-    // Moved in by as little as it takes, and no larger than the area.
+    return moveInside(kept, area);
+}
+
+RECT moveInside(const RECT& kept, const RECT& area)
+{
+    const LONG width = kept.right - kept.left;
+    const LONG height = kept.bottom - kept.top;
     const LONG fittedWidth = std::min(width, area.right - area.left);
     const LONG fittedHeight = std::min(height, area.bottom - area.top);
     const LONG left = std::max(area.left, std::min(kept.left, area.right - fittedWidth));
     const LONG top = std::max(area.top, std::min(kept.top, area.bottom - fittedHeight));
     return RECT{left, top, left + fittedWidth, top + fittedHeight};
+}
+
+bool whollyWithin(const RECT& kept, const RECT& area)
+{
+    return kept.left >= area.left && kept.top >= area.top && kept.right <= area.right && kept.bottom <= area.bottom;
 }
 
 uint16_t gTabWidth = 3;

@@ -58,11 +58,21 @@ struct FramePlacement {
     int32_t state;
     WINDOWPLACEMENT placement;
     uint8_t open;
+    // Where the window is shown instead of its kept normal rectangle (which
+    // did not fit the main window), in the same coordinates; empty while it
+    // stands where it was kept. Not saved: the place the user gave it is.
+    RECT shownInstead;
 
     // A fresh record: state 0, normal show command, empty rectangles.
     void init(uint8_t openFlag);
-    // Reads the window's placement; state 2 when that succeeds.
+    // Reads the window's placement; state 2 when that succeeds. A window
+    // still where it was shown instead of its kept place (the user neither
+    // moved nor sized it) keeps the kept normal rectangle: a place pulled in
+    // to fit a smaller screen is not saved over the user's.
     bool capture(HWND window);
+    // Applies the record with the window shown at `shown` (when it differs
+    // from the kept normal rectangle, remembered as shownInstead).
+    void applyAt(HWND window, const RECT& shown);
     // State 2 sets the whole placement, state 1 restores the window to the
     // normal rectangle, state 0 does nothing.
     void apply(HWND window) const;
@@ -79,6 +89,14 @@ struct FramePlacement {
 // as it takes and cut to the area's size when larger (a place kept on a
 // larger screen).
 RECT placeWithin(const RECT& kept, const RECT& area);
+// The place moved inside the area by as little as it takes, cut to the
+// area's size when larger.
+RECT moveInside(const RECT& kept, const RECT& area);
+
+// Whether a window kept at the place shows all of it inside the area: a
+// window whose newest rows lie at its bottom (the watch window's last block,
+// the output's last line) needs no less.
+bool whollyWithin(const RECT& kept, const RECT& area);
 
 enum PlacementKind : int {
     kMessagePlacement,

@@ -382,6 +382,44 @@ const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, Upp
 
 constexpr LONG kLowerThirdInset = 2;
 
+// The windows of the lower third.
+struct LowerThirdWindow {
+    DebugWindow which;
+    const DebugFrameKind& kind;
+};
+const LowerThirdWindow kLowerThirdWindows[] = {
+    {kMessageWindow, kMessageKind}, {kWatchWindow, kWatchKind}, {kStdioWindow, kStdioKind}};
+
+// Whether the place would lie over a part of the lower third that a window
+// of it takes because its own kept place does not fit the area: the user's
+// layout never had the two over each other, and the part's window shows its
+// newest rows at its bottom.
+bool overLowerThirdTaken(cMainWindow& main, const RECT& place, const RECT& area)
+{
+    for (const LowerThirdWindow& window : kLowerThirdWindows) {
+        const FramePlacement& record = main.placement(window.which);
+        if (!record.hasPlace() || whollyWithin(record.placement.rcNormalPosition, area))
+            continue;
+        const RECT part = lowerThirdPlace(window.kind.lowerThird, area);
+        RECT common{};
+        if (IntersectRect(&common, &place, &part))
+            return true;
+    }
+    return false;
+}
+
+// A place moved in above the lower third (the area given): cut at the lower
+// third's top where at least half of it stays, so that its caption stays
+// where the user put it, clear of the windows beside it; else moved up.
+RECT aboveLowerThird(const RECT& kept, const RECT& upper)
+{
+    RECT cut = kept;
+    cut.bottom = std::min(kept.bottom, upper.bottom);
+    if (kept.top >= upper.top && 2 * (cut.bottom - cut.top) >= kept.bottom - kept.top)
+        return moveInside(cut, upper);
+    return moveInside(kept, upper);
+}
+
 } // namespace
 
 RECT lowerThirdPlace(LowerThird part, const RECT& area)
@@ -450,15 +488,26 @@ void cDebugFrame::SetupWindow()
     RECT clientArea{};
     ::GetClientRect(client->GetHandle(), &clientArea);
     if (record_->hasPlace()) {
-        // A place kept on a larger screen comes back inside the main window:
-        // the windows of the lower third to their parts of it (moved in
-        // alone they would lie over each other), the others moved in.
+        // A place kept on a larger screen comes back inside the main window,
+        // shown there but kept as the user's place: the windows of the lower
+        // third, whose newest rows lie at their bottom, wholly inside or else
+        // to their parts of it (moved in alone they would lie over each
+        // other), the others moved in above the lower third, so as not to
+        // cover the newest rows there: so is one whose kept place fits but
+        // would lie over a part taken by a window of the lower third.
         const RECT& kept = record_->placement.rcNormalPosition;
-        const RECT inside = placeWithin(kept, clientArea);
-        if (kind_.lowerThird == LowerThird::kNone || EqualRect(&inside, &kept)) {
-            record_->within(clientArea).apply(GetHandle());
+        if (kind_.lowerThird == LowerThird::kNone) {
+            const RECT inside = placeWithin(kept, clientArea);
+            auto* main = dynamic_cast<cMainWindow*>(client);
+            const bool stays = EqualRect(&inside, &kept) && !(main && overLowerThirdTaken(*main, kept, clientArea));
+            RECT upper = clientArea;
+            upper.bottom = lowerThirdPlace(LowerThird::kWhole, clientArea).top;
+            record_->applyAt(GetHandle(), stays ? kept : aboveLowerThird(kept, upper));
             return;
         }
+        record_->applyAt(GetHandle(), whollyWithin(kept, clientArea) ? kept
+                                                                      : lowerThirdPlace(kind_.lowerThird, clientArea));
+        return;
     }
     if (kind_.lowerThird != LowerThird::kNone) {
         // Its part of the MDI client's lower third (in the client's own

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -289,15 +290,19 @@ TEST_F(MapFileTest, EachNameIsMappedAtTheLineThatDefinesIt)
                           "}\n") & 2,
               0) << joined();
     const std::string map = fileBytes(folder_.file("prog.map"));
+    // A kit library's labels at their own lines, read from the library.
+    const std::string library = fileBytes(folder_.file("RTFRAME.LIB"));
+    const auto lineInLibrary = [&](const std::string& label) {
+        const size_t at = library.find("\n" + label + "::");
+        return at == std::string::npos ? -1 : static_cast<int>(std::count(library.begin(), library.begin() + at, '\n')) + 2;
+    };
     const struct {
         const char* name;
         int line;
     } rows[] = {
         {"g", 1}, {"TWICE", 2}, {"one", 3}, {"one:a", 3}, {"two", 7}, {"two:b", 7}, {"lab", 11},
         {"h", 14}, {"three", 15}, {"three:c", 16}, {"main", 20},
-        // A kit library's labels at their own lines (RTFRAME.LIB, below the
-        // module's withdrawal of the program's macros named like its registers).
-        {"sspixffn_", 30}, {"sspixfn_", 31},
+        {"sspixffn_", lineInLibrary("sspixffn_")}, {"sspixfn_", lineInLibrary("sspixfn_")},
     };
     for (const auto& row : rows)
         EXPECT_EQ(mapLineOf(map, row.name), row.line) << row.name << "\n" << map;

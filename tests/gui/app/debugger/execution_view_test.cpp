@@ -3,6 +3,11 @@
 // order, in the IDE's first-start layout, with the editor maximised, with a
 // window the user moved and with an editor reaching below the main window.
 #include "compcore/link/tc_messages.h"
+#include "compcore/link/tc_requests.h"
+#include "compcore/project/target_options_store.h"
+#include "compcore/tables/breakpoints.h"
+#include "gui/debugwin/vrxcdlg.h"
+#include "platform/owl/dialog.h"
 #include "compcore/project/ide_settings.h"
 #include "gui/app/debugger/debugger_control.h"
 #include "gui/app/shell/child_frames.h"
@@ -11,6 +16,7 @@
 #include "gui/debugwin/watch_window.h"
 #include "compcore/diag/cc_er.h"
 #include "gui/app/shell/status_bar.h"
+#include "gui/textstore/source_watches.h"
 #include "gui/textstore/watch_format.h"
 #include "gui/textwin/text_position.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
@@ -24,6 +30,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -46,16 +54,34 @@ std::string longSource()
 
 // Whether a visible window above the frame (a child of the MDI client) lies
 // over the rectangle.
-bool coveredAbove(HWND frame, const RECT& rect)
+// The visible window above the frame that lies over the rectangle (screen
+// coordinates), if any.
+HWND windowOver(HWND frame, const RECT& rect)
 {
     for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
         RECT placed{};
         RECT overlap{};
         GetWindowRect(above, &placed);
         if (IsWindowVisible(above) && IntersectRect(&overlap, &placed, &rect))
-            return true;
+            return above;
     }
-    return false;
+    return nullptr;
+}
+
+bool coveredAbove(HWND frame, const RECT& rect)
+{
+    return windowOver(frame, rect) != nullptr;
+}
+
+// "the <caption> window at (l,t)-(r,b)", for a failure's message.
+std::string describeWindow(HWND window)
+{
+    char caption[128] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    return std::string("\"") + caption + "\" at (" + std::to_string(placed.left) + "," + std::to_string(placed.top) +
+           ")-(" + std::to_string(placed.right) + "," + std::to_string(placed.bottom) + ")";
 }
 
 class ExecutionViewTest : public DebuggerTest {
@@ -88,6 +114,12 @@ protected:
     {
         ::MoveWindow(frame_->GetHandle(), 0, 0, width, height, TRUE);
         pump();
+        RECT shown{};
+        GetWindowRect(frame_->GetHandle(), &shown);
+        // The test display must be larger than the screen (./run-tests gives
+        // it 2048x1536): a window covering the whole display is cut to it.
+        EXPECT_EQ(shown.right - shown.left, width) << "the main window not as wide as the screen";
+        EXPECT_EQ(shown.bottom - shown.top, height) << "the main window not as high as the screen";
     }
     // The editor opened as the file command opens it, as the debug editor.
     void openDebugEditor()
@@ -160,8 +192,9 @@ protected:
         if (!inside(shown, mdiArea()))
             return testing::AssertionFailure() << "window " << which << " shows " << describe(shown)
                                                << " outside " << describe(mdiArea());
-        if (coveredAbove(debug->GetHandle(), shown))
-            return testing::AssertionFailure() << "window " << which << " covered at " << describe(shown);
+        if (HWND over = windowOver(debug->GetHandle(), shown))
+            return testing::AssertionFailure() << "window " << which << " covered at " << describe(shown) << " by "
+                                               << describeWindow(over);
         return testing::AssertionSuccess();
     }
     // The stdio window's row with the latest output, seen.
@@ -649,6 +682,148 @@ TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPla
 
 namespace {
 
+// A debug window's rectangle in the MDI client's coordinates, as its
+// placement keeps it.
+RECT clientPlace(HWND mdiClient, cFrame* frame)
+{
+    RECT rect{};
+    if (!frame || !frame->GetHandle())
+        return rect;
+    GetWindowRect(frame->GetHandle(), &rect);
+    MapWindowPoints(nullptr, mdiClient, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+class PlacesAcrossScreensTest : public ExecutionViewTest {
+protected:
+    static constexpr DebugWindow kMoved[] = {kWatchWindow, kStdioWindow, kRegisterWindow};
+
+    void openMoved()
+    {
+        watchAndOutput("hello 0\r\nhello 1\r\n");
+        ASSERT_NE(window_->openRegisterWindow(kCreateWindow), nullptr);
+        pump();
+    }
+    void closeMoved()
+    {
+        for (DebugWindow which : kMoved)
+            if (cFrame* debug = window_->debugFrame(which); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+    }
+    // The watch window's newest row (its last block's last line) seen
+    // whole: inside the main window and under no other window.
+    testing::AssertionResult newestWatchRowSeen()
+    {
+        cFrame* debug = window_->debugFrame(kWatchWindow);
+        cTextDisplay* watch = debug ? debug->textClient() : nullptr;
+        if (!watch)
+            return testing::AssertionFailure() << "no watch window";
+        const int last = lastWrittenLine(*watch);
+        if (last < 0)
+            return testing::AssertionFailure() << "nothing in the watch window";
+        if (last + 1 < watch->top() || last + 1 >= watch->bottom() - 1)
+            return testing::AssertionFailure() << "watch line " << last + 1 << " outside rows " << watch->top()
+                                               << ".." << watch->bottom() - 2;
+        const int height = watch->cellHeight();
+        RECT row{0, (last + 1 - watch->top()) * height, watch->cellWidth() * 20,
+                 (last + 2 - watch->top()) * height};
+        MapWindowPoints(watch->GetHandle(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+        return windowSeen(kWatchWindow, row);
+    }
+};
+
+// Places the user gave the watch, stdio and register windows on a larger
+// screen, opened on a somewhat smaller one: the newest watch block and
+// output row are seen there; the places pulled in are not saved over the
+// user's, so that back on the larger screen the user's layout returns.
+// A place the user gives on the smaller screen is saved.
+struct ScreenMove {
+    SIZE larger;
+    SIZE smaller;
+};
+
+class PlacesAcrossScreensMove : public PlacesAcrossScreensTest, public testing::WithParamInterface<ScreenMove> {};
+
+TEST_P(PlacesAcrossScreensMove, PlacesPulledInToFitASmallerScreenAreNotSavedAndComeBackOnTheLarger)
+{
+    const ScreenMove move = GetParam();
+    {
+        SCOPED_TRACE(std::to_string(move.larger.cx) + "x" + std::to_string(move.larger.cy) + " to " +
+                     std::to_string(move.smaller.cx) + "x" + std::to_string(move.smaller.cy));
+        for (FramePlacement& record : gPlacements)
+            record.init(0);
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            window_->placement(static_cast<DebugWindow>(which)).init(0);
+        screen(move.larger.cx, move.larger.cy);
+        openDebugEditor();
+        openMoved();
+        ASSERT_FALSE(HasFatalFailure());
+        // The user's places: the watch and stdio windows along the lower
+        // edge, the register window at the right edge.
+        const RECT area = mdiArea();
+        const LONG width = area.right - area.left;
+        const LONG height = area.bottom - area.top;
+        const RECT users[] = {{4, height - 300, width / 2 - 2, height - 4},
+                              {width / 2 + 2, height - 260, width - 4, height - 4},
+                              {width - 380, 10, width - 10, 230}};
+        for (size_t i = 0; i < std::size(kMoved); ++i) {
+            const RECT& r = users[i];
+            ::MoveWindow(window_->debugFrame(kMoved[i])->GetHandle(), r.left, r.top, r.right - r.left,
+                         r.bottom - r.top, TRUE);
+        }
+        pump();
+        closeMoved();
+
+        // A session on the smaller screen: shown inside, the newest rows seen.
+        screen(move.smaller.cx, move.smaller.cy);
+        openMoved();
+        ASSERT_FALSE(HasFatalFailure());
+        stopAt(20);
+        for (DebugWindow which : kMoved) {
+            const RECT shown = clientPlace(window_->GetHandle(), window_->debugFrame(which));
+            EXPECT_TRUE(inside(shown, RECT{0, 0, mdiArea().right - mdiArea().left, mdiArea().bottom - mdiArea().top}))
+                << "window " << which << " at " << describe(shown);
+        }
+        EXPECT_TRUE(outputSeen());
+        EXPECT_TRUE(newestWatchRowSeen());
+        closeMoved();
+        for (size_t i = 0; i < std::size(kMoved); ++i)
+            EXPECT_TRUE(sameRect(window_->placement(kMoved[i]).placement.rcNormalPosition, users[i]))
+                << "window " << kMoved[i] << " saved at "
+                << describe(window_->placement(kMoved[i]).placement.rcNormalPosition) << ", the user's "
+                << describe(users[i]);
+
+        // Back on the larger screen: the user's layout.
+        screen(move.larger.cx, move.larger.cy);
+        openMoved();
+        ASSERT_FALSE(HasFatalFailure());
+        for (size_t i = 0; i < std::size(kMoved); ++i)
+            EXPECT_TRUE(sameRect(clientPlace(window_->GetHandle(), window_->debugFrame(kMoved[i])), users[i]))
+                << "window " << kMoved[i] << " at "
+                << describe(clientPlace(window_->GetHandle(), window_->debugFrame(kMoved[i])));
+        closeMoved();
+
+        // On the smaller screen the user moves the register window: that
+        // place is the user's now.
+        screen(move.smaller.cx, move.smaller.cy);
+        openMoved();
+        ASSERT_FALSE(HasFatalFailure());
+        const RECT moved{100, 100, 400, 300};
+        ::MoveWindow(window_->debugFrame(kRegisterWindow)->GetHandle(), moved.left, moved.top, 300, 200, TRUE);
+        pump();
+        closeMoved();
+        EXPECT_TRUE(sameRect(window_->placement(kRegisterWindow).placement.rcNormalPosition, moved));
+        frame->Destroy();
+        delete frame;
+        frame = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlacesAcrossScreensMove,
+                         testing::Values(ScreenMove{{1280, 1024}, {1024, 768}}, ScreenMove{{1600, 900}, {1366, 768}},
+                                         ScreenMove{{1920, 1200}, {1920, 1080}},
+                                         ScreenMove{{1280, 1024}, {1600, 900}}));
 // Every debug window open, on a first start and after a session: no window
 // reaches past the main window, every caption can be grabbed, and at a stop
 // the line, the newest output and the watches are seen.
@@ -711,15 +886,26 @@ INSTANTIATE_TEST_SUITE_P(Screens, EveryDebugWindowTest, testing::Values(1024, 12
 } // namespace
 
 // ---- The in-view matrix: every kind of screen, layout, set of windows,
-// stop place and stop, judged by the windows' rectangles and stacking order.
+// stop place and stop, judged by the windows' rectangles, stacking order and
+// own text: the stopped line, the latest output, each watch's value (real
+// watches added through the watch dialog, run by the board) and the status
+// message.
 
 namespace {
 
 enum Dimension { kScreen, kLayout, kWindows, kPlace, kStop, kDimensionCount };
-constexpr int kValues[kDimensionCount] = {3, 6, 3, 5, 4};
-const char* const kValueNames[kDimensionCount][6] = {
-    {"1280x1024", "1024x768", "800x600"},
-    {"first start", "placed by the user", "kept from a larger screen", "editor maximised", "tiled", "cascaded"},
+constexpr int kValues[kDimensionCount] = {6, 10, 3, 5, 4};
+constexpr SIZE kScreens[] = {{1280, 1024}, {1024, 768}, {800, 600}, {1366, 768}, {1600, 900}, {1920, 1080}};
+enum Layout {
+    kFirstStart, kPlacedByUser, kKeptFrom1280x1024, kEditorMaximised, kTiled, kCascaded,
+    kKeptFrom1024x768, kKeptFrom1366x768, kKeptFrom1600x900, kKeptFrom1920x1080
+};
+enum WindowSet { kEditorOnly, kWatchAndStdio, kAllDebugWindows };
+const char* const kValueNames[kDimensionCount][10] = {
+    {"1280x1024", "1024x768", "800x600", "1366x768", "1600x900", "1920x1080"},
+    {"first start", "placed by the user", "kept from 1280x1024 and back", "editor maximised", "tiled", "cascaded",
+     "kept from 1024x768 and back", "kept from 1366x768 and back", "kept from 1600x900 and back",
+     "kept from 1920x1080 and back"},
     {"editor only", "watch and stdio", "all debug windows"},
     {"first line", "last line", "after a horizontal scroll", "second file not open", "file in two windows"},
     {"F5", "F9", "F8", "run-time error"},
@@ -734,11 +920,31 @@ std::string caseName(const MatrixCase& c)
     return name;
 }
 
-// 800x600 leaves no useful layout for all five debug windows beside the
-// code: that pair is left out.
+// The screen (index into kScreens) whose places a layout keeps; -1: none.
+int keptFrom(int layout)
+{
+    switch (layout) {
+    case kKeptFrom1280x1024: return 0;
+    case kKeptFrom1024x768: return 1;
+    case kKeptFrom1366x768: return 3;
+    case kKeptFrom1600x900: return 4;
+    case kKeptFrom1920x1080: return 5;
+    default: return -1;
+    }
+}
+
+// 800x600 leaves no useful layout for every debug window beside the code;
+// places are kept only from a screen larger in width or height.
 bool useful(const MatrixCase& c)
 {
-    return !(c[kScreen] == 2 && c[kWindows] == 2);
+    if (c[kScreen] == 2 && c[kWindows] == kAllDebugWindows)
+        return false;
+    const int from = keptFrom(c[kLayout]);
+    if (from < 0)
+        return true;
+    const SIZE& larger = kScreens[from];
+    const SIZE& shown = kScreens[c[kScreen]];
+    return from != c[kScreen] && (larger.cx > shown.cx || larger.cy > shown.cy);
 }
 
 std::vector<MatrixCase> wholeMatrix()
@@ -758,35 +964,68 @@ std::vector<MatrixCase> wholeMatrix()
     return all;
 }
 
-// A spread that holds every pair of values of every two dimensions: cases
-// of the whole matrix taken greedily, each the one that adds most pairs not
-// yet held.
-std::vector<MatrixCase> pairwiseSpread()
-{
-    const std::vector<MatrixCase> all = wholeMatrix();
-    std::set<std::array<int, 4>> missing;
-    for (const MatrixCase& c : all)
+// The triples of values of three dimensions, numbered: a case holds one of
+// each choice of three dimensions.
+class TripleIndex {
+public:
+    TripleIndex()
+    {
+        int next = 0;
         for (int a = 0; a < kDimensionCount; ++a)
             for (int b = a + 1; b < kDimensionCount; ++b)
-                missing.insert({a, c[a], b, c[b]});
+                for (int c = b + 1; c < kDimensionCount; ++c) {
+                    choices_.push_back({a, b, c, next});
+                    next += kValues[a] * kValues[b] * kValues[c];
+                }
+        size_ = next;
+    }
+    int size() const { return size_; }
+    template <class Visit>
+    void forEach(const MatrixCase& m, Visit visit) const
+    {
+        for (const Choice& choice : choices_)
+            visit(choice.first + (m[choice.a] * kValues[choice.b] + m[choice.b]) * kValues[choice.c] + m[choice.c]);
+    }
+
+private:
+    struct Choice {
+        int a, b, c, first;
+    };
+    std::vector<Choice> choices_;
+    int size_ = 0;
+};
+
+// A spread that holds every triple of values of every three dimensions that
+// some useful case holds: cases of the whole matrix taken greedily, each the
+// one that adds most triples not yet held.
+std::vector<MatrixCase> tripleSpread()
+{
+    const std::vector<MatrixCase> all = wholeMatrix();
+    const TripleIndex index;
+    std::vector<char> missing(index.size(), 0);
+    size_t left = 0;
+    for (const MatrixCase& c : all)
+        index.forEach(c, [&](int t) {
+            left += !missing[t];
+            missing[t] = 1;
+        });
     std::vector<MatrixCase> spread;
-    while (!missing.empty()) {
+    while (left > 0) {
         const MatrixCase* best = nullptr;
-        size_t bestCount = 0;
+        int bestCount = 0;
         for (const MatrixCase& c : all) {
-            size_t count = 0;
-            for (int a = 0; a < kDimensionCount; ++a)
-                for (int b = a + 1; b < kDimensionCount; ++b)
-                    count += missing.count({a, c[a], b, c[b]});
+            int count = 0;
+            index.forEach(c, [&](int t) { count += missing[t]; });
             if (count > bestCount) {
                 best = &c;
                 bestCount = count;
             }
         }
         spread.push_back(*best);
-        for (int a = 0; a < kDimensionCount; ++a)
-            for (int b = a + 1; b < kDimensionCount; ++b)
-                missing.erase({a, (*best)[a], b, (*best)[b]});
+        index.forEach(*best, [&](int t) {
+            left -= missing[t];
+            missing[t] = 0;
+        });
     }
     return spread;
 }
@@ -795,12 +1034,71 @@ constexpr std::uint16_t kOtherCode = 0x6000;
 constexpr int kOtherLine = 4;
 const char kEndedText[] = "The program ended with exit code 0.";
 
+// The matrix's program, compiled and run on the board: its globals (an
+// int, a long, a string and a structure member) are set by main's first
+// five statements, on lines 3 to 7; lines 8 to 80 read "    k = N;", line
+// 80 loops.
+const char* roadProgram()
+{
+    static const std::string text = [] {
+        std::ostringstream source;
+        source << "struct point { int x; int y; }; int k; int count; long total; char *name; struct point spot;\r\n"
+               << "int main() {\r\n"
+               << "    count = 1234;\r\n    total = 100000;\r\n    name = \"road\";\r\n    spot.x = 3;\r\n"
+               << "    spot.y = -7;\r\n";
+        for (int line = 8; line < 80; ++line)
+            source << "    k = " << line << ";\r\n";
+        source << "    for (;;) k = 80;\r\n}\r\n";
+        return source.str();
+    }();
+    return text.c_str();
+}
+constexpr int kWatchedSteps = 5;
+
+// The watches and the values their C means at the loop.
+struct WatchedValue {
+    const char* expression;
+    const char* value;
+};
+constexpr WatchedValue kWatched[] = {
+    {"count", "1234 (0x04D2)"},
+    {"total", "100000 (0x000186A0)"},
+    {"name", "\"road\""},
+    {"spot.y", "-7 (0xFFF9)"},
+};
+
+std::function<void(TDialog&)> gDialogScript;
+
+void runDialogScript(TDialog& dialog)
+{
+    if (gDialogScript)
+        gDialogScript(dialog);
+}
+
+// The screen rectangle of the text at a line and column (both from 0) of a
+// text window.
+RECT textRect(cTextDisplay& view, int line, int column, int length)
+{
+    const int row = line + 1 - view.top();
+    const int x = view.marginX() + view.cellWidth() * (column + 1 - view.left());
+    RECT rect{x, row * view.cellHeight(), x + view.cellWidth() * length, (row + 1) * view.cellHeight()};
+    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 class InViewMatrixTest : public ExecutionViewTest {
 protected:
     void SetUp() override
     {
         ExecutionViewTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
+        previousHook_ = setDialogSetupHook(runDialogScript);
+        runWatchedProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        // The matrix's sources and the addresses of their statements.
+        path = program_->path();
+        for (std::uint16_t line = 3; line <= 80; ++line)
+            addStatementSpan(QnString(path.c_str()), line, 5, makeAddr24(0, static_cast<std::uint16_t>(0x4000 + line)));
         folder.addFile("wide.c", wideSource().c_str());
         widePath = folder.file("wide.c");
         CharUpperA(widePath.data());
@@ -812,9 +1110,42 @@ protected:
         CharUpperA(otherPath.data());
         addStatementSpan(QnString(otherPath.c_str()), kOtherLine, 5,
                          makeAddr24(0, static_cast<std::uint16_t>(kOtherCode + kOtherLine)));
-        // The places the windows had on the larger screen.
-        screen(1280, 1024);
-        largeArea = mdiArea();
+    }
+    void TearDown() override
+    {
+        setDialogSetupHook(previousHook_);
+        gDialogScript = nullptr;
+        reset();
+        setTargetOptions(savedOptions_);
+        ExecutionViewTest::TearDown();
+    }
+
+    // The watched program compiled, written into the board, started and
+    // stepped over the statements that set its globals: the board then
+    // runs the watches the cases add.
+    void runWatchedProgram()
+    {
+        getTargetOptions(savedOptions_);
+        TCOptionsType options = savedOptions_;
+        options.useTcp = 1;
+        setTargetOptions(options);
+        program_ = std::make_unique<DebugProgram>(roadProgram());
+        gBusyBox.close();
+        ASSERT_TRUE(program_->compiled()) << program_->listing();
+        ASSERT_EQ(board.command("target cpu kx5"), "ok");
+        openTarget();
+        program_->download();
+        ASSERT_EQ(startProgram(), 1);
+        for (int step = 0; step < kWatchedSteps; ++step) {
+            singleStep(3, 0);
+            ASSERT_TRUE(pumpUntil([this] { return window_->executionShown; }));
+        }
+        watchedStop_ = gTargetRegisters;
+        const std::uint16_t code = program_->statement("count = 1234").offset;
+        ASSERT_TRUE(code < 0x4000 || code > 0x6100) << "the program's code at " << code
+                                                    << " among the matrix's stop addresses";
+        // Its editor goes as the cases start anew.
+        reset();
     }
 
     // Every editor and debug window closed, nothing saved: as a new start.
@@ -837,6 +1168,13 @@ protected:
         window_->executionShown = false;
         window_->executionFile = QnString();
     }
+    void closeDebugWindows()
+    {
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+    }
 
     // A rectangle in parts of the MDI client's width and height.
     RECT part(double left, double top, double right, double bottom) const
@@ -852,46 +1190,73 @@ protected:
         ::MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
     }
 
-    // The places the user gave the windows on a 1280x1024 screen, kept
-    // as saved placements.
-    void keepLargerPlaces()
+    static constexpr DebugWindow kSets[][6] = {
+        {},
+        {kWatchWindow, kStdioWindow},
+        {kWatchWindow, kStdioWindow, kRegisterWindow, kStackWindow, kAssemblyWindow, kDumpWindow},
+    };
+    static std::vector<DebugWindow> windowsOf(int windows)
     {
-        const LONG width = largeArea.right - largeArea.left;
-        const LONG height = largeArea.bottom - largeArea.top;
-        const RECT whole{0, 0, width, height};
-        const struct {
-            DebugWindow which;
-            RECT rect;
-        } kept[] = {
-            {kWatchWindow, lowerThirdPlace(LowerThird::kLeftHalf, whole)},
-            {kStdioWindow, lowerThirdPlace(LowerThird::kRightHalf, whole)},
-            {kRegisterWindow, RECT{width - 360, 10, width - 10, 230}},
-            {kStackWindow, RECT{width - 360, 240, width - 200, 460}},
-            {kAssemblyWindow, RECT{width - 190, 240, width - 10, 620}},
-        };
-        for (const auto& k : kept) {
-            FramePlacement& record = window_->placement(k.which);
-            record.state = 1;
-            record.placement.rcNormalPosition = k.rect;
-        }
+        const int counts[] = {0, 2, 6};
+        return std::vector<DebugWindow>(kSets[windows], kSets[windows] + counts[windows]);
     }
 
-    void openWindows(int windows)
+    // The watches added through the watch dialog (Add, then Cancel), as a
+    // user adds them, and run by the board.
+    void addWatches(cTextWatch& watch)
     {
-        if (windows == 0)
+        const TargetRegisters shown = gTargetRegisters;
+        gTargetRegisters = watchedStop_;
+        BoxRecorder boxes;
+        for (const WatchedValue& watched : kWatched) {
+            gDialogScript = [](TDialog& dialog) {
+                dialog.SendMessage(WM_COMMAND, 103, 0);
+                dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
+            };
+            watch.watchDialog(watched.expression);
+            gDialogScript = nullptr;
+            pump();
+        }
+        gTargetRegisters = shown;
+        for (const RecordedBox& box : boxes.boxes())
+            ADD_FAILURE() << "adding the watches: " << box.text;
+        SourceWatchLists* lists = gDebugEditor ? &gDebugEditor->editor()->watchLists() : nullptr;
+        ASSERT_TRUE(lists && lists->watches.count() == static_cast<int>(std::size(kWatched)))
+            << (lists ? lists->watches.count() : -1) << " watches";
+        runWatches(watch);
+    }
+    void runWatches(cTextWatch& watch)
+    {
+        watch.runWatches();
+        ASSERT_TRUE(pumpUntil([] { return !gTcState.watchesRunning; }));
+        pump();
+    }
+
+    // The case's debug windows opened (the watches added the first time,
+    // run again after), with the run's output.
+    void openWindows(int windows, bool addTheWatches)
+    {
+        if (windows == kEditorOnly)
             return;
-        watchAndOutput("hello 0\r\n");
-        if (windows == 2) {
+        watchAndOutput("hello 0\r\nhello 1\r\n");
+        cTextWatch* watch = window_->openWatchWindow(0);
+        ASSERT_NE(watch, nullptr);
+        if (addTheWatches)
+            addWatches(*watch);
+        else
+            runWatches(*watch);
+        if (windows == kAllDebugWindows) {
             window_->openRegisterWindow(kCreateWindow);
             window_->openStackWindow(kCreateWindow);
             window_->openAssemblyWindow(kCreateWindow);
+            window_->openDumpWindow(kCreateWindow);
         }
         pump();
     }
 
+    // The places the user gives the windows on the screen in use.
     void userPlaces()
     {
-        place(frame->GetHandle(), part(0, 0, 0.55, 0.6));
         const struct {
             DebugWindow which;
             RECT rect;
@@ -901,11 +1266,147 @@ protected:
             {kRegisterWindow, part(0.57, 0, 1, 0.3)},
             {kStackWindow, part(0.57, 0.3, 0.78, 0.6)},
             {kAssemblyWindow, part(0.78, 0.3, 1, 0.6)},
+            {kDumpWindow, part(0.57, 0.45, 1, 0.6)},
         };
         for (const auto& p : placed)
             if (cFrame* debug = window_->debugFrame(p.which); debug && debug->GetHandle())
                 place(debug->GetHandle(), p.rect);
         pump();
+    }
+
+    // On the larger screen the user placed the case's windows and ended the
+    // session: their places are kept.
+    void keepPlacesFrom(int screenIndex, int windows)
+    {
+        screen(kScreens[screenIndex].cx, kScreens[screenIndex].cy);
+        openWindows(windows, true);
+        userPlaces();
+        for (DebugWindow which : windowsOf(windows))
+            keptPlaces_[which] = windowRect(window_->debugFrame(which));
+        for (DebugWindow which : windowsOf(windows))
+            MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&keptPlaces_[which]), 2);
+        closeDebugWindows();
+    }
+
+    // Back on the larger screen after the session on the smaller one: each
+    // window at the place the user gave it there.
+    void backOnTheLargerScreen(int screenIndex, int windows)
+    {
+        closeDebugWindows();
+        screen(kScreens[screenIndex].cx, kScreens[screenIndex].cy);
+        openWindows(windows, false);
+        for (DebugWindow which : windowsOf(windows)) {
+            RECT shown = windowRect(window_->debugFrame(which));
+            MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&shown), 2);
+            EXPECT_TRUE(sameRect(shown, keptPlaces_[which]))
+                << "back on the larger screen window " << which << " at " << describe(shown) << ", the user's "
+                << describe(keptPlaces_[which]);
+        }
+    }
+
+    // The editors moved to where a user left them, off the client's corner.
+    void editorsAside()
+    {
+        double offset = 0;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor(), offset += 0.05) {
+            ::SendMessageA(window_->GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(open->GetHandle()), 0);
+            place(open->GetHandle(), part(0.2 + offset, 0.15 + offset, 0.7 + offset, 0.55 + offset));
+        }
+        pump();
+    }
+    std::vector<RECT> editorPlaces() const
+    {
+        std::vector<RECT> places;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor()) {
+            RECT rect = windowRect(open);
+            MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&rect), 2);
+            places.push_back(rect);
+        }
+        return places;
+    }
+    // After Tile: the editors moved from where they stood, inside the
+    // client, none over another.
+    testing::AssertionResult editorsTiled(const std::vector<RECT>& before)
+    {
+        const std::vector<RECT> after = editorPlaces();
+        const RECT area = part(0, 0, 1, 1);
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (i < before.size() && sameRect(after[i], before[i]))
+                return testing::AssertionFailure() << "editor " << i << " not arranged: " << describe(after[i]);
+            if (!inside(after[i], area))
+                return testing::AssertionFailure() << "editor " << i << " at " << describe(after[i]) << " outside "
+                                                   << describe(area);
+            for (size_t j = i + 1; j < after.size(); ++j) {
+                RECT overlap{};
+                if (IntersectRect(&overlap, &after[i], &after[j]))
+                    return testing::AssertionFailure() << "editors " << i << " and " << j << " overlap at "
+                                                       << describe(overlap);
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+    // After Cascade: the editors moved, each caption seen (inside the
+    // client, under no other editor).
+    testing::AssertionResult editorsCascaded(const std::vector<RECT>& before)
+    {
+        const std::vector<RECT> after = editorPlaces();
+        const RECT area = screenClientRect(window_->GetHandle());
+        const int caption = GetSystemMetrics(SM_CYCAPTION);
+        size_t i = 0;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor(), ++i) {
+            if (i < before.size() && sameRect(after[i], before[i]))
+                return testing::AssertionFailure() << "editor " << i << " not arranged: " << describe(after[i]);
+            RECT strip = windowRect(open);
+            strip.bottom = strip.top + caption;
+            if (!inside(strip, area))
+                return testing::AssertionFailure() << "caption of editor " << i << " at " << describe(strip)
+                                                   << " outside " << describe(area);
+            for (HWND above = GetWindow(open->GetHandle(), GW_HWNDPREV); above;
+                 above = GetWindow(above, GW_HWNDPREV)) {
+                RECT placed{};
+                RECT overlap{};
+                GetWindowRect(above, &placed);
+                RECT grip = strip;
+                grip.bottom = grip.top + caption / 2;
+                const auto* editor = dynamic_cast<cEditFrame*>(TWindow::FromHandle(above));
+                if (editor && IsWindowVisible(above) && IntersectRect(&overlap, &placed, &grip))
+                    return testing::AssertionFailure() << "caption of editor " << i << " under another editor at "
+                                                       << describe(placed);
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // A real click into each debug window over the maximised editor: the
+    // window becomes the active one, the editor stays maximised and no
+    // window moves; the stop stays in view.
+    void clickIntoEachDebugWindow(int windows)
+    {
+        for (DebugWindow which : windowsOf(windows)) {
+            SCOPED_TRACE("a click into window " + std::to_string(which));
+            cFrame* debug = window_->debugFrame(which);
+            ASSERT_NE(debug, nullptr);
+            std::vector<RECT> before;
+            for (DebugWindow other : windowsOf(windows))
+                before.push_back(windowRect(window_->debugFrame(other)));
+            const RECT client = screenClientRect(debug->textClient()->GetHandle());
+            clickAt(POINT{(client.left + client.right) / 2, (client.top + client.bottom) / 2});
+            pump();
+            EXPECT_EQ(window_->GetActiveMDIChild(), debug) << "the click did not reach the window";
+            EXPECT_TRUE(frame->IsZoomed()) << "the editor is no longer maximised";
+            size_t i = 0;
+            for (DebugWindow other : windowsOf(windows)) {
+                cFrame* shown = window_->debugFrame(other);
+                EXPECT_TRUE(shown && shown->IsWindowVisible() && !shown->IsZoomed())
+                    << "window " << other << " hidden or maximised";
+                EXPECT_TRUE(sameRect(windowRect(shown), before[i]))
+                    << "window " << other << " moved from " << describe(before[i]) << " to "
+                    << describe(windowRect(shown));
+                ++i;
+            }
+        }
+        EXPECT_TRUE(outputSeen());
+        EXPECT_TRUE(watchValuesSeen());
     }
 
     // The stop's file and line, and where its statements' code lies.
@@ -929,29 +1430,50 @@ protected:
     {
         SCOPED_TRACE(caseName(c));
         reset();
-        const int sizes[][2] = {{1280, 1024}, {1024, 768}, {800, 600}};
-        screen(sizes[c[kScreen]][0], sizes[c[kScreen]][1]);
-        if (c[kLayout] == 2)
-            keepLargerPlaces();
         const Stop stop = stopFor(c[kPlace]);
-        frame = openEditor(c[kPlace] == 2 ? widePath : path);
+        // The program's editor is the debug editor, whose watches the watch
+        // window shows; the stop after a horizontal scroll is in a second
+        // file, opened in front.
+        frame = openEditor(path);
         gDebugEditor = frame;
+        if (c[kPlace] == 2)
+            frame = openEditor(widePath);
         view = frame->editor();
+        const int from = keptFrom(c[kLayout]);
+        if (from >= 0)
+            keepPlacesFrom(from, c[kWindows]);
+        ASSERT_FALSE(HasFatalFailure());
+        screen(kScreens[c[kScreen]].cx, kScreens[c[kScreen]].cy);
         if (c[kPlace] == 4)
             openEditor(path);
         if (c[kPlace] == 2)
             view->setCursor(textPosition(2, 306));
-        openWindows(c[kWindows]);
+        openWindows(c[kWindows], from < 0);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<RECT> editorsBefore;
+        if (c[kLayout] == kTiled || c[kLayout] == kCascaded) {
+            editorsAside();
+            editorsBefore = editorPlaces();
+        }
         switch (c[kLayout]) {
-        case 1: userPlaces(); break;
-        case 3:
+        case kPlacedByUser:
+            place(frame->GetHandle(), part(0, 0, 0.55, 0.6));
+            userPlaces();
+            break;
+        case kEditorMaximised:
             ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
             break;
-        case 4: ::SendMessageA(window_->GetHandle(), WM_COMMAND, 100, 0); break;
-        case 5: ::SendMessageA(window_->GetHandle(), WM_COMMAND, 24361, 0); break;
+        case kTiled: ::SendMessageA(window_->GetHandle(), WM_COMMAND, 100, 0); break;
+        case kCascaded: ::SendMessageA(window_->GetHandle(), WM_COMMAND, 24361, 0); break;
         default: break;
         }
         pump();
+        if (c[kLayout] == kTiled) {
+            EXPECT_TRUE(editorsTiled(editorsBefore));
+        }
+        if (c[kLayout] == kCascaded) {
+            EXPECT_TRUE(editorsCascaded(editorsBefore));
+        }
         if (gStatusBar)
             gStatusBar->setMessage(kEndedText);
         switch (c[kStop]) {
@@ -975,58 +1497,87 @@ protected:
         view = shown->editor();
         EXPECT_EQ(positionLine(window_->executionPos) + 1, stop.line);
         EXPECT_TRUE(lineSeen());
-        if (c[kWindows] != 0) {
+        if (c[kWindows] != kEditorOnly) {
             EXPECT_TRUE(outputSeen());
-            EXPECT_TRUE(watchesSeen());
-            EXPECT_TRUE(watchValueSeen());
+            EXPECT_TRUE(watchValuesSeen());
         }
-        // With VIREON_MATRIX_PICTURES naming a folder, a picture of each
-        // case's main window there, to look at.
-        if (const char* pictures = std::getenv("VIREON_MATRIX_PICTURES"); pictures && *pictures) {
-            std::string name = caseName(c);
-            for (char& character : name)
-                if (!std::isalnum(static_cast<unsigned char>(character)))
-                    character = '_';
-            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
-        }
+        picture(caseName(c));
         // At 800 wide the status bar's fixed panes leave the message pane
         // too little room for any layout of the windows to help.
         if (c[kScreen] != 2) {
             EXPECT_TRUE(statusMessageSeen());
         }
+        if (c[kLayout] == kEditorMaximised && c[kWindows] != kEditorOnly)
+            clickIntoEachDebugWindow(c[kWindows]);
+        if (from >= 0 && c[kWindows] != kEditorOnly) {
+            backOnTheLargerScreen(from, c[kWindows]);
+            stopAt(stop.line, stop.code);
+            frame = cEditFrame::findByFileName(stop.file->c_str());
+            view = frame->editor();
+            EXPECT_TRUE(lineSeen());
+            EXPECT_TRUE(outputSeen());
+            EXPECT_TRUE(watchValuesSeen());
+            picture(caseName(c) + ", back");
+        }
     }
 
-    // The watch line's value lies within the watch window's columns, the
-    // line written as a refresh at the stop writes it for the window's
-    // width.
-    testing::AssertionResult watchValueSeen()
+    // With VIREON_MATRIX_PICTURES naming a folder, a picture of the main
+    // window there, to look at.
+    void picture(std::string name)
     {
-        cTextWatch* watch = window_->openWatchWindow(0);
+        const char* pictures = std::getenv("VIREON_MATRIX_PICTURES");
+        if (!pictures || !*pictures)
+            return;
+        for (char& character : name)
+            if (!std::isalnum(static_cast<unsigned char>(character)))
+                character = '_';
+        WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
+    }
+
+    // Each watch's value, as the watch window holds it in its lines, lies
+    // where the user sees it: within the window's rows and columns, inside
+    // the main window, under no other window.
+    testing::AssertionResult watchValuesSeen()
+    {
+        cFrame* debug = window_->debugFrame(kWatchWindow);
+        cTextDisplay* watch = debug ? debug->textClient() : nullptr;
         if (!watch)
             return testing::AssertionFailure() << "no watch window";
-        RECT client{};
-        GetClientRect(watch->GetHandle(), &client);
-        const int visible = (client.right - watch->marginX()) / static_cast<int>(watch->cellWidth());
-        char written[200];
-        formatWatchLine(written, sizeof written, "count", "int", "3",
-                        watchColumnsFor(visible, {WatchTexts{"count", "int", "3"}}));
-        watch->clear();
-        watch->appendLine(written);
-        for (int line = 0; line < watch->lineCount(); ++line) {
-            const char* text = watch->lockLine(line);
-            const std::string row = text ? text : "";
-            watch->unlockLine(line);
-            if (row.find("count") != 0)
-                continue;
-            const size_t value = row.find_last_not_of(' ');
-            const int column = watch->textToDisplay(textPosition(line, static_cast<int>(value))).column;
-            if (column < watch->left() || column > watch->right() - 2)
-                return testing::AssertionFailure()
-                       << "the value at column " << column << " outside columns " << watch->left() << ".."
-                       << watch->right() - 2;
-            return testing::AssertionSuccess();
+        for (const WatchedValue& watched : kWatched) {
+            int found = -1;
+            size_t column = std::string::npos;
+            std::string row;
+            for (int line = watch->lineCount() - 1; line >= 0 && found < 0; --line) {
+                const char* text = watch->lockLine(line);
+                row = text ? text : "";
+                watch->unlockLine(line);
+                if (row.rfind(std::string(watched.expression) + " ", 0) == 0 &&
+                    (column = row.find(watched.value)) != std::string::npos)
+                    found = line;
+            }
+            if (found < 0) {
+                testing::AssertionResult failure = testing::AssertionFailure();
+                failure << "no line of " << watched.expression << " shows " << watched.value << " in";
+                for (int line = std::max(0, watch->lineCount() - 8); line < watch->lineCount(); ++line) {
+                    const char* text = watch->lockLine(line);
+                    failure << " [" << (text ? text : "") << "]";
+                    watch->unlockLine(line);
+                }
+                return failure;
+            }
+            if (found + 1 < watch->top() || found + 1 >= watch->bottom() - 1)
+                return testing::AssertionFailure() << "the line of " << watched.expression << " outside rows "
+                                                   << watch->top() << ".." << watch->bottom() - 2;
+            const RECT shown = textRect(*watch, found, static_cast<int>(column),
+                                        static_cast<int>(std::strlen(watched.value)));
+            if (!inside(shown, screenClientRect(watch->GetHandle())))
+                return testing::AssertionFailure() << "the value of " << watched.expression << " at "
+                                                   << describe(shown) << " beyond the window's "
+                                                   << describe(screenClientRect(watch->GetHandle()));
+            if (testing::AssertionResult seen = windowSeen(kWatchWindow, shown); !seen)
+                return seen << " (the value of " << watched.expression << ")";
         }
-        return testing::AssertionFailure() << "no watch line";
+        return testing::AssertionSuccess();
     }
 
     // The status bar's message pane shows the whole message inside the
@@ -1055,48 +1606,105 @@ protected:
 
     std::string widePath;
     std::string otherPath;
-    RECT largeArea{};
+
+private:
+    DialogSetupHook previousHook_ = nullptr;
+    TCOptionsType savedOptions_{};
+    std::unique_ptr<DebugProgram> program_;
+    TargetRegisters watchedStop_{};
+    RECT keptPlaces_[kDebugWindowCount]{};
 };
 
-// A spread of the matrix that covers every pair of its dimensions' values,
-// in shards short enough for the suite.
-constexpr int kShards = 10;
+// A spread of the matrix that covers every triple of its dimensions'
+// values, in shards short enough for the suite.
+constexpr int kShards = 65;
+
+const std::vector<MatrixCase>& spreadOfTriples()
+{
+    static const std::vector<MatrixCase> spread = tripleSpread();
+    return spread;
+}
 
 class InViewMatrixShard : public InViewMatrixTest, public testing::WithParamInterface<int> {};
 
-TEST_P(InViewMatrixShard, EveryPairOfScreenLayoutWindowsPlaceAndStopKeepsTheStopInView)
+TEST_P(InViewMatrixShard, EveryTripleOfScreenLayoutWindowsPlaceAndStopKeepsTheStopInView)
 {
-    const std::vector<MatrixCase> spread = pairwiseSpread();
+    const std::vector<MatrixCase>& spread = spreadOfTriples();
     for (size_t index = GetParam(); index < spread.size(); index += kShards)
         runCase(spread[index]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, InViewMatrixShard, testing::Range(0, kShards));
 
-// Cases the whole matrix found: a stop near a file's start under the
-// register or stack window's place, where no row of the editor is free.
-TEST_F(InViewMatrixTest, AStopAtTheFirstLineUnderAWindowBesideTheCodeIsSeen)
+// The spread holds every triple that a useful case holds, and every place
+// kept on a larger screen is brought to every smaller one.
+TEST(InViewMatrixSpreadTest, HoldsEveryTripleAndEveryLargerScreenOntoEverySmaller)
 {
-    const MatrixCase found[] = {{1, 0, 2, 0, 1}, {1, 0, 2, 0, 3}, {1, 4, 2, 0, 0}, {1, 4, 2, 0, 2}};
-    for (const MatrixCase& c : found)
-        runCase(c);
+    const std::vector<MatrixCase> all = wholeMatrix();
+    const std::vector<MatrixCase>& spread = spreadOfTriples();
+    RecordProperty("WholeMatrix", static_cast<int>(all.size()));
+    RecordProperty("Spread", static_cast<int>(spread.size()));
+    std::printf("the whole matrix: %zu cases; the spread of every triple: %zu cases\n", all.size(), spread.size());
+    const TripleIndex index;
+    std::vector<char> held(index.size(), 0);
+    for (const MatrixCase& c : spread)
+        index.forEach(c, [&](int t) { held[t] = 1; });
+    for (const MatrixCase& c : all)
+        index.forEach(c, [&](int t) { EXPECT_TRUE(held[t]) << "a triple of " << caseName(c) << " missing"; });
+    std::set<std::pair<int, int>> moves;
+    for (const MatrixCase& c : spread)
+        if (keptFrom(c[kLayout]) >= 0)
+            moves.insert({keptFrom(c[kLayout]), c[kScreen]});
+    for (int from = 0; from < 6; ++from)
+        for (int to = 0; to < 6; ++to) {
+            const SIZE& larger = kScreens[from];
+            const SIZE& smaller = kScreens[to];
+            if (from != to && (larger.cx > smaller.cx || larger.cy > smaller.cy)) {
+                EXPECT_EQ(moves.count({from, to}), 1u) << kValueNames[kScreen][from] << " onto "
+                                                       << kValueNames[kScreen][to];
+            }
+        }
 }
 
-TEST_F(InViewMatrixTest, AStopInAShortFileOpenedUnderAWindowBesideTheCodeIsSeen)
+// Cases the matrix found: a stop near a file's start under the register or
+// stack window's place, where no row of the editor is free; a stop in a
+// short file opened under a window beside the code; places kept on a larger
+// screen.
+class InViewMatrixFound : public InViewMatrixTest, public testing::WithParamInterface<MatrixCase> {};
+
+TEST_P(InViewMatrixFound, AStopUnderAWindowBesideTheCodeIsSeen)
 {
-    const MatrixCase found[] = {{1, 4, 2, 3, 0}, {1, 5, 2, 0, 3}, {1, 5, 2, 3, 1}};
-    for (const MatrixCase& c : found)
-        runCase(c);
+    runCase(GetParam());
 }
 
-// The whole matrix, run by bench/in_view_matrix (VIREON_WHOLE_MATRIX=1).
+INSTANTIATE_TEST_SUITE_P(AtTheFirstLine, InViewMatrixFound,
+                         testing::Values(MatrixCase{1, 0, 2, 0, 1}, MatrixCase{1, 0, 2, 0, 3},
+                                         MatrixCase{1, 4, 2, 0, 0}, MatrixCase{1, 4, 2, 0, 2}));
+// Places kept on a larger screen with every debug window open: the windows
+// pulled in beside the code lay over the watch and stdio windows' newest
+// rows.
+INSTANTIATE_TEST_SUITE_P(KeptPlacesPulledIn, InViewMatrixFound,
+                         testing::Values(MatrixCase{1, kKeptFrom1920x1080, 2, 0, 0},
+                                         MatrixCase{3, kKeptFrom1280x1024, 2, 4, 0},
+                                         MatrixCase{3, kKeptFrom1920x1080, 2, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(InAShortFile, InViewMatrixFound,
+                         testing::Values(MatrixCase{1, 4, 2, 3, 0}, MatrixCase{1, 5, 2, 0, 3},
+                                         MatrixCase{1, 5, 2, 3, 1}));
+
+// The whole matrix, run by bench/in_view_matrix (VIREON_WHOLE_MATRIX=1;
+// VIREON_MATRIX_FROM and VIREON_MATRIX_COUNT take a part of it).
 TEST_F(InViewMatrixTest, TheWholeMatrixKeepsTheStopInView)
 {
     const char* whole = std::getenv("VIREON_WHOLE_MATRIX");
     if (!whole || std::string(whole) != "1")
         GTEST_SKIP() << "run by bench/in_view_matrix";
-    for (const MatrixCase& c : wholeMatrix())
-        runCase(c);
+    const std::vector<MatrixCase> all = wholeMatrix();
+    const char* fromText = std::getenv("VIREON_MATRIX_FROM");
+    const char* countText = std::getenv("VIREON_MATRIX_COUNT");
+    const size_t from = fromText ? std::strtoul(fromText, nullptr, 10) : 0;
+    const size_t count = countText ? std::strtoul(countText, nullptr, 10) : all.size();
+    for (size_t index = from; index < all.size() && index < from + count; ++index)
+        runCase(all[index]);
 }
 
 } // namespace

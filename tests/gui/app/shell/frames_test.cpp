@@ -255,8 +255,11 @@ TEST_F(FrameTest, RegistryRectangleGivesStateOneAndPlacesTheWindow)
 
 // Places kept while the main window filled a 1280x1024 screen, the main
 // window now 1024x768: a place mostly outside comes back inside, the windows
-// of the lower third to their parts of it, the others moved in with their
-// size; a place mostly inside stays as the user left it.
+// of the lower third (whose newest rows lie at their bottom) to their parts
+// of it unless wholly inside, the others moved in with their size above the
+// lower third; a place mostly inside stays as the user left it. The place
+// the user gave is what closing the window keeps, not the one it was shown
+// at.
 TEST_F(FrameTest, PlacesKeptOnALargerScreenComeBackInsideTheMainWindow)
 {
     ::MoveWindow(frame_->GetHandle(), 0, 0, 1024, 768, TRUE);
@@ -276,6 +279,8 @@ TEST_F(FrameTest, PlacesKeptOnALargerScreenComeBackInsideTheMainWindow)
         {kStackWindow, farOff, false},        {kAssemblyWindow, RECT{-400, 100, 200, 400}, false},
         {kDumpWindow, RECT{100, -60, 500, 300}, false},   // its caption above the area
         {kRegisterWindow, mostlyInside, true},
+        {kWatchWindow, RECT{10, 380, 500, 760}, false},   // mostly inside, its lower rows below
+        {kStdioWindow, RECT{520, 300, 1000, 600}, true},
     };
     const auto open = [&](DebugWindow which) {
         switch (which) {
@@ -311,10 +316,15 @@ TEST_F(FrameTest, PlacesKeptOnALargerScreenComeBackInsideTheMainWindow)
             } else {
                 EXPECT_EQ(shown.right - shown.left, c.kept.right - c.kept.left);
                 EXPECT_EQ(shown.bottom - shown.top, c.kept.bottom - c.kept.top);
+                // Above the lower third, whose windows' newest rows it
+                // would cover.
+                EXPECT_LE(shown.bottom, lowerThirdPlace(LowerThird::kWhole, area).top);
             }
         }
         ::SendMessageA(window_->debugFrame(c.which)->GetHandle(), WM_CLOSE, 0, 0);
         pump();
+        EXPECT_TRUE(EqualRect(&record.placement.rcNormalPosition, &c.kept))
+            << "kept at " << record.placement.rcNormalPosition.left << "," << record.placement.rcNormalPosition.top;
         record.init(0);
     }
 }
