@@ -1,44 +1,65 @@
 #!/usr/bin/env bash
-# Runs ctest with one persistent wineserver (run under xvfb-run by ./run-tests).
+# Runs ctest under Wine (run under xvfb-run by ./run-tests). The tests that
+# need no desktop of their own share the run's display and the build's Wine
+# prefix, as ./vireon does. The window tests take one of several desktops,
+# each an X display, a Wine prefix with a persistent wineserver and a serial
+# pair of its own, so that the focus, the foreground window, the clipboard
+# and the kept settings of one window test never reach another: ctest hands
+# them out as the resource "desktops" (tests/CMakeLists.txt says how a test
+# asks for one) and tools/on-desktop puts a test on the one it got.
 set -uo pipefail
 cd "$1"; shift
 BUILD_DIR="$(pwd)"
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+JOBS="${VIREON_JOBS:-$(nproc)}"
 
-# A serial line for the link tests: a pseudo-terminal pair whose two ends are
-# COM21 (the IDE's side) and COM22 (the simulated board's side) in the test
-# prefix. The pair outlives repeated opens and closes of either end.
-SERIAL_DIR="$BUILD_DIR/serial"
-SOCAT_PID=""
+# Half the jobs, at least one: a window test keeps its program, Wine's server
+# and an X server busy, and every second job is left to the tests that need
+# no desktop. VIREON_DESKTOP_COUNT sets another number.
+desktop_count() {
+    local count="${VIREON_DESKTOP_COUNT:-$(( (JOBS + 1) / 2 ))}"
+    [ "$count" -ge 1 ] 2>/dev/null || count=1
+    echo "$count"
+}
+
+DESKTOPS_DIR="$BUILD_DIR/desktops"
+SOCAT_PIDS=()
+XVFB_PIDS=()
+PREFIXES=("$WINEPREFIX")
+finish() {
+    local prefix pid
+    for prefix in "${PREFIXES[@]}"; do
+        WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    done
+    for pid in "${SOCAT_PIDS[@]}" "${XVFB_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap finish EXIT
+
+# start_serial_pair FOLDER PREFIX: a serial line for the link tests, a
+# pseudo-terminal pair in FOLDER whose two ends are COM21 (the IDE's side)
+# and COM22 (the simulated board's side) in PREFIX. The pair outlives
+# repeated opens and closes of either end.
 start_serial_pair() {
+    local folder="$1" prefix="$2"
     command -v socat >/dev/null || { echo "vireon: socat missing: serial tests will fail" >&2; return; }
-    mkdir -p "$SERIAL_DIR"
-    rm -f "$SERIAL_DIR/ide" "$SERIAL_DIR/board"
-    socat pty,raw,echo=0,link="$SERIAL_DIR/ide" pty,raw,echo=0,link="$SERIAL_DIR/board" >/dev/null 2>&1 &
-    SOCAT_PID=$!
+    mkdir -p "$folder"
+    rm -f "$folder/ide" "$folder/board"
+    socat pty,raw,echo=0,link="$folder/ide" pty,raw,echo=0,link="$folder/board" >/dev/null 2>&1 &
+    SOCAT_PIDS+=($!)
     local tries
     for tries in $(seq 50); do
-        [ -e "$SERIAL_DIR/ide" ] && [ -e "$SERIAL_DIR/board" ] && break
+        [ -e "$folder/ide" ] && [ -e "$folder/board" ] && break
         sleep 0.1
     done
-    mkdir -p "$WINEPREFIX/dosdevices"
-    ln -sfn "$SERIAL_DIR/ide" "$WINEPREFIX/dosdevices/com21"
-    ln -sfn "$SERIAL_DIR/board" "$WINEPREFIX/dosdevices/com22"
-    export VIREON_SERIAL_PORTS="21 22"
+    mkdir -p "$prefix/dosdevices"
+    ln -sfn "$folder/ide" "$prefix/dosdevices/com21"
+    ln -sfn "$folder/board" "$prefix/dosdevices/com22"
 }
-stop_serial_pair() {
-    if [ -n "$SOCAT_PID" ]; then
-        kill "$SOCAT_PID" 2>/dev/null || true
-        wait "$SOCAT_PID" 2>/dev/null || true
-    fi
-}
-start_serial_pair
+export VIREON_SERIAL_PORTS="21 22"
 
-# One wineserver for the whole run: each test process then starts in a
-# fraction of a second. Start Wine's own background processes (services,
-# desktop) now, with their output away from ctest's pipes: otherwise the first
-# test program to start them lends them its pipe and ctest waits on it.
-wineserver -p
-trap 'wineserver -k >/dev/null 2>&1 || true; stop_serial_pair' EXIT
 # On a bare X server (Xvfb, no window manager) Wine waits up to 2 s each time
 # a managed top-level window is hidden: the busy box alone, hidden at every
 # stage of a compile, made each F5 of a test some 14 s of waiting. The test
@@ -46,28 +67,124 @@ trap 'wineserver -k >/dev/null 2>&1 || true; stop_serial_pair' EXIT
 # manager they stay managed. The IDE itself is left as it is: the tests that
 # start it as a program of their own check the frame a user's first start
 # gets, and the session test sets its windows itself.
-unmanaged_test_programs() {
+UNMANAGED_REG="$BUILD_DIR/unmanaged_tests.reg"
+write_unmanaged_test_programs() {
     local value='"Managed"="N"'
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && value='"Managed"=-'
-    local reg_file="$BUILD_DIR/unmanaged_tests.reg"
     {
         printf 'REGEDIT4\r\n'
-        find "$BUILD_DIR" -name '*.exe' -not -path '*/wineprefix/*' -not -path '*/CMakeFiles/*' \
-                -not -name vireon.exe -printf '%f\n' | sort -u |
+        find "$BUILD_DIR" -name '*.exe' -not -path '*/wineprefix/*' -not -path '*/desktops/*' \
+                -not -path '*/CMakeFiles/*' -not -name vireon.exe -printf '%f\n' | sort -u |
             while read -r program; do
                 printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\X11 Driver]\r\n%s\r\n' \
                     "$program" "$value"
             done
-    } >"$reg_file"
-    wine regedit /S "$(winepath -w "$reg_file" 2>/dev/null)" >/dev/null 2>&1
+    } >"$UNMANAGED_REG"
 }
-unmanaged_test_programs
-wine cmd /c exit >/dev/null 2>&1 </dev/null
-# Wine's desktop process comes and goes with the programs that use it, and the
-# program that starts it lends it its output. A window kept open for the whole
-# run keeps one desktop, started here with its output away from ctest.
-wine notepad >/dev/null 2>&1 </dev/null &
-wine cmd /c exit >/dev/null 2>&1 </dev/null
+
+# copy_prefix FROM TO: a Wine prefix of its own made from FROM. Wine's
+# libraries and programs straight in system32 and syswow64 (nearly all of a
+# prefix's 700 MB) are written only when Wine itself is updated, before any
+# copy is made: they are linked, not copied. Everything else (the registry,
+# the profile files, the printer drivers a test installs, the users'
+# folders) is a copy of its own, so that nothing a test writes reaches
+# another prefix. The users' temporary folders start empty, and Wine gives
+# the copy its own server folder.
+copy_prefix() {
+    local from="$1" to="$2"
+    local system="$to/drive_c/windows/system32" wow="$to/drive_c/windows/syswow64"
+    rm -rf "$to"
+    cp -a --link "$from" "$to" || return 1
+    rm -f "$to/wineserver"
+    find "$to"/drive_c/users/*/Temp -mindepth 1 -delete 2>/dev/null
+    find "$to" -type f ! \( \( \( -path "$system/*" ! -path "$system/*/*" \) -o \( -path "$wow/*" ! -path "$wow/*/*" \) \) \
+            \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' \
+               -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' -o -iname '*.nls' \) \) -print0 |
+        xargs -0 -r sh -c 'for file; do cp -p "$file" "$file.copy" && mv -f "$file.copy" "$file" || exit 1; done' sh
+}
+
+# start_display FOLDER: an X server of the size the run's display has, on a
+# free display number; FOLDER/display names it (":N") once it takes
+# connections (await_display).
+start_display() {
+    rm -f "$1/display" "$1/display.number"
+    Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$1/display.number" >/dev/null 2>&1 &
+    XVFB_PIDS+=($!)
+}
+await_display() {
+    local tries
+    for tries in $(seq 600); do
+        [ -s "$1/display.number" ] && break
+        sleep 0.1
+    done
+    [ -s "$1/display.number" ] || { echo "vireon: the X server of desktop $1 did not start" >&2; return 1; }
+    echo ":$(tr -d '[:space:]' <"$1/display.number")" >"$1/display"
+    rm -f "$1/display.number"
+}
+
+# start_wine: one persistent wineserver for the prefix and display in the
+# environment: each test process then starts in a fraction of a second.
+# Wine's own background processes (services, desktop) start now, with their
+# output away from ctest's pipes: otherwise the first test program to start
+# them lends them its pipe and ctest waits on it. Wine's desktop process comes
+# and goes with the programs that use it, and the program that starts it
+# lends it its output: a window kept open for the whole run keeps one desktop.
+start_wine() {
+    wineserver -p
+    wine regedit /S "$(winepath -w "$UNMANAGED_REG" 2>/dev/null)" >/dev/null 2>&1
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
+    wine notepad >/dev/null 2>&1 </dev/null &
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+# The build's prefix first: the first start after an update of Wine brings
+# it up to date, before the desktops' prefixes are made from it (fonts and
+# all). Then the desktops, set up side by side, and the resource file that
+# lists them for ctest.
+write_unmanaged_test_programs
+start_serial_pair "$BUILD_DIR/serial" "$WINEPREFIX"
+start_wine
+desktop_ids=()
+for number in $(seq "$(desktop_count)"); do
+    desktop_ids+=("d$number")
+done
+rm -rf "$DESKTOPS_DIR"
+mkdir -p "$DESKTOPS_DIR"
+copies=()
+for id in "${desktop_ids[@]}"; do
+    folder="$DESKTOPS_DIR/$id"
+    mkdir -p "$folder"
+    start_display "$folder"
+    copy_prefix "$WINEPREFIX" "$folder/wineprefix" &
+    copies+=($!)
+    PREFIXES+=("$folder/wineprefix")
+done
+for pid in "${copies[@]}"; do
+    wait "$pid" || { echo "vireon: a desktop's Wine prefix could not be made" >&2; exit 1; }
+done
+starts=()
+for id in "${desktop_ids[@]}"; do
+    folder="$DESKTOPS_DIR/$id"
+    await_display "$folder" || exit 1
+    start_serial_pair "$folder/serial" "$folder/wineprefix"
+    (DISPLAY="$(cat "$folder/display")" WINEPREFIX="$folder/wineprefix" start_wine) &
+    starts+=($!)
+done
+for pid in "${starts[@]}"; do
+    wait "$pid"
+done
+resources="$DESKTOPS_DIR/resources.json"
+{
+    printf '{\n  "version": {"major": 1, "minor": 0},\n  "local": [{\n    "desktops": [\n'
+    separator=""
+    for id in "${desktop_ids[@]}"; do
+        printf '%s      {"id": "%s", "slots": 1}' "$separator" "$id"
+        separator=$',\n'
+    done
+    printf '\n    ]\n  }]\n}\n'
+} >"$resources"
+export VIREON_DESKTOPS="$DESKTOPS_DIR"
+echo "vireon: ${#desktop_ids[@]} desktops for the window tests, $JOBS jobs"
 
 # Under heavy load Wine now and then fails to start a test program at all (it
 # ends in a tenth of a second with no output); a failed test runs once more,
@@ -78,7 +195,8 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null
 # server not counted) and the five tests that took longest.
 ctest_log=$(mktemp)
 times_log=$(mktemp)
-ctest --output-on-failure --repeat until-pass:2 -j"${VIREON_JOBS:-$(nproc)}" "$@" | tee "$ctest_log"
+ctest --output-on-failure --repeat until-pass:2 -j"$JOBS" --resource-spec-file "$resources" "$@" |
+    tee "$ctest_log"
 status=${PIPESTATUS[0]}
 times >"$times_log"
 awk 'NR == 2 {

@@ -1008,7 +1008,8 @@ TEST(BrowserPathTest, FromTheDriveLetterToTheProgramsExtension)
 }
 
 // The test prefix's own registration of the web browser is replaced for the
-// test and put back afterwards.
+// test and put back afterwards. The stand-in browser runs from a folder of
+// the test's own, where it writes what it was given.
 class OnlineDocumentTest : public testing::Test {
 protected:
     void SetUp() override
@@ -1020,9 +1021,9 @@ protected:
         hadValue_ = RegQueryValueExA(key_, "", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
                     ERROR_SUCCESS;
         previous_ = old;
-        command_ = testProgramDir() + "arg_recorder.exe \"%1\"";
-        output_ = testProgramDir() + "arg_recorder.txt";
-        DeleteFileA(output_.c_str());
+        browserFolder_.copyIn(testProgramDir() + "arg_recorder.exe", "arg_recorder.exe");
+        command_ = browserFolder_.file("arg_recorder.exe") + " \"%1\"";
+        output_ = browserFolder_.file("arg_recorder.txt");
     }
     void TearDown() override
     {
@@ -1043,6 +1044,7 @@ protected:
     HKEY key_ = nullptr;
     bool hadValue_ = false;
     std::string previous_;
+    TempFolder browserFolder_;
     std::string command_;
     std::string output_;
     SettingsScope settings_;

@@ -125,15 +125,19 @@ TEST_F(HelpCommandTest, DocumentsWithoutABrowserShowOneBoxEach)
 
 TEST_F(HelpCommandTest, ADocumentChangedDuringTheRunIsUsedAtOnceAndWhole)
 {
+    // The stand-in browser runs from a folder of the test's own, where it
+    // writes what it was given.
+    TempFolder browserFolder;
+    browserFolder.copyIn(testProgramDir() + "arg_recorder.exe", "arg_recorder.exe");
     BrowserRegistration browser;
-    browser.set(testProgramDir() + "arg_recorder.exe \"%1\"");
-    const std::string output = testProgramDir() + "arg_recorder.txt";
+    browser.set(browserFolder.file("arg_recorder.exe") + " \"%1\"");
+    const std::string output = browserFolder.file("arg_recorder.txt");
     BoxRecorder boxes;
     const std::pair<uint32_t, const char*> cases[] = {
         {195, "DefaultURL"}, {196, "DefaultKeywordURL"}, {197, "DefaultOperatorURL"},
         {198, "DefaultFunctionURL"}, {122, "TechSupportURL"}};
     // A local document under a folder with a blank reaches the browser whole.
-    const std::string folder = testProgramDir() + "Program Files docs\\";
+    const std::string folder = browserFolder.file("Program Files docs\\");
     CreateDirectoryA(folder.c_str(), nullptr);
     for (const auto& [id, name] : cases) {
         DeleteFileA(output.c_str());
