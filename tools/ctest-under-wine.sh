@@ -22,6 +22,14 @@ desktop_count() {
     echo "$count"
 }
 
+# One run at a time in a build folder: a second one would make the desktops
+# anew under the first one's tests and end their Wine servers.
+exec 9>"$BUILD_DIR/.test-run.lock"
+if ! flock -n 9; then
+    echo "vireon: waiting for the other test run in $BUILD_DIR to end" >&2
+    flock 9
+fi
+
 DESKTOPS_DIR="$BUILD_DIR/desktops"
 SOCAT_PIDS=()
 XVFB_PIDS=()
