@@ -23,7 +23,9 @@ desktop_count() {
 }
 
 # One run at a time in a build folder: a second one would make the desktops
-# anew under the first one's tests and end their Wine servers.
+# anew under the first one's tests and end their Wine servers. Only this
+# script holds the lock (every program it starts gets "9>&-"), so that it
+# ends with the script, whatever is left running.
 exec 9>"$BUILD_DIR/.test-run.lock"
 if ! flock -n 9; then
     echo "vireon: waiting for the other test run in $BUILD_DIR to end" >&2
@@ -55,7 +57,7 @@ start_serial_pair() {
     command -v socat >/dev/null || { echo "vireon: socat missing: serial tests will fail" >&2; return; }
     mkdir -p "$folder"
     rm -f "$folder/ide" "$folder/board"
-    socat pty,raw,echo=0,link="$folder/ide" pty,raw,echo=0,link="$folder/board" >/dev/null 2>&1 &
+    socat pty,raw,echo=0,link="$folder/ide" pty,raw,echo=0,link="$folder/board" >/dev/null 2>&1 9>&- &
     SOCAT_PIDS+=($!)
     local tries
     for tries in $(seq 50); do
@@ -116,7 +118,7 @@ copy_prefix() {
 # connections (await_display).
 start_display() {
     rm -f "$1/display" "$1/display.number"
-    Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$1/display.number" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$1/display.number" >/dev/null 2>&1 9>&- &
     XVFB_PIDS+=($!)
 }
 await_display() {
@@ -151,7 +153,7 @@ start_wine() {
 # lists them for ctest.
 write_unmanaged_test_programs
 start_serial_pair "$BUILD_DIR/serial" "$WINEPREFIX"
-start_wine
+start_wine 9>&-
 desktop_ids=()
 for number in $(seq "$(desktop_count)"); do
     desktop_ids+=("d$number")
@@ -163,7 +165,7 @@ for id in "${desktop_ids[@]}"; do
     folder="$DESKTOPS_DIR/$id"
     mkdir -p "$folder"
     start_display "$folder"
-    copy_prefix "$WINEPREFIX" "$folder/wineprefix" &
+    copy_prefix "$WINEPREFIX" "$folder/wineprefix" 9>&- &
     copies+=($!)
     PREFIXES+=("$folder/wineprefix")
 done
@@ -175,7 +177,7 @@ for id in "${desktop_ids[@]}"; do
     folder="$DESKTOPS_DIR/$id"
     await_display "$folder" || exit 1
     start_serial_pair "$folder/serial" "$folder/wineprefix"
-    (DISPLAY="$(cat "$folder/display")" WINEPREFIX="$folder/wineprefix" start_wine) &
+    (DISPLAY="$(cat "$folder/display")" WINEPREFIX="$folder/wineprefix" start_wine) 9>&- &
     starts+=($!)
 done
 for pid in "${starts[@]}"; do
@@ -203,7 +205,7 @@ echo "vireon: ${#desktop_ids[@]} desktops for the window tests, $JOBS jobs"
 # server not counted) and the five tests that took longest.
 ctest_log=$(mktemp)
 times_log=$(mktemp)
-ctest --output-on-failure --repeat until-pass:2 -j"$JOBS" --resource-spec-file "$resources" "$@" |
+ctest --output-on-failure --repeat until-pass:2 -j"$JOBS" --resource-spec-file "$resources" "$@" 9>&- |
     tee "$ctest_log"
 status=${PIPESTATUS[0]}
 times >"$times_log"
