@@ -129,6 +129,18 @@ ConstructScope::~ConstructScope()
     --gRecovery.depth;
 }
 
+OutsideConstructs::OutsideConstructs() : depth_(gRecovery.depth), holding_(gRecovery.holding)
+{
+    gRecovery.depth = 0;
+    gRecovery.holding = false;
+}
+
+OutsideConstructs::~OutsideConstructs()
+{
+    gRecovery.depth = depth_;
+    gRecovery.holding = holding_;
+}
+
 bool holdsMessages()
 {
     return gRecovery.holding;

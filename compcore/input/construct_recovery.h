@@ -23,6 +23,20 @@ private:
     bool readPastRest_ = false;
 };
 
+// A directive line read in the middle of a construct: no part of it, so
+// its messages are neither held nor start a recovery.
+class OutsideConstructs {
+public:
+    OutsideConstructs();
+    ~OutsideConstructs();
+    OutsideConstructs(const OutsideConstructs&) = delete;
+    OutsideConstructs& operator=(const OutsideConstructs&) = delete;
+
+private:
+    int depth_;
+    bool holding_;
+};
+
 // Whether a message now would be a cascade of an error already listed for
 // the construct being read (it is then not listed).
 bool holdsMessages();
