@@ -31,6 +31,7 @@ constexpr int kFormatBufferSize = 1024;
 constexpr int kComposedBufferSize = 2 * kFormatBufferSize;
 
 char gCurrentFileName[kFileNameLimit + 1];
+sError* gLastEntry = nullptr;
 
 constexpr char kBel = '\x07';
 
@@ -110,6 +111,7 @@ void freeEntries()
         entry = next;
     }
     gErrorState.head = nullptr;
+    gLastEntry = nullptr;
 }
 
 void emptyErrorList()
@@ -205,7 +207,37 @@ int addErrorEntry(int kind, int line, int column, const char* format, ...)
     entry->file = gErrorState.fileName[0] ? newText(gErrorState.fileName) : nullptr;
     entry->next = nullptr;
     insertErrorEntry(entry);
+    gLastEntry = entry;
     return 0;
+}
+
+sError* lastListedEntry()
+{
+    return gLastEntry;
+}
+
+void withdrawWarning(sError* entry)
+{
+    if (!entry || (entry->kind != kTrivialWarningKind && entry->kind != kSeriousWarningKind))
+        return;
+    sError** link = &gErrorState.head;
+    while (*link && *link != entry)
+        link = &(*link)->next;
+    if (!*link)
+        return;
+    *link = entry->next;
+    --gErrorState.count;
+    --gErrorState.warnings;
+    if (entry->kind == kSeriousWarningKind)
+        --gErrorState.seriousWarnings;
+    else
+        --gErrorState.trivialWarnings;
+    if (gLastEntry == entry)
+        gLastEntry = nullptr;
+    delete[] entry->text;
+    delete[] entry->helpText;
+    delete[] entry->file;
+    delete entry;
 }
 
 void insertErrorEntry(sError* entry)

@@ -70,6 +70,11 @@ int reportWarning(int severity, int line, int column, const char* format, ...)
 int addErrorEntry(int kind, int line, int column, const char* format, ...)
     __attribute__((format(gnu_printf, 4, 5)));
 
+// The entry addErrorEntry made last (null after the list is emptied).
+sError* lastListedEntry();
+// Takes a listed warning out of the list again and frees it.
+void withdrawWarning(sError* entry);
+
 // Links an entry into the list in line and column order within its file;
 // entries of one place keep the order they were reported in (a cause first).
 void insertErrorEntry(sError* entry);

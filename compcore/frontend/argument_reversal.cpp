@@ -58,7 +58,7 @@ public:
         bool ok = true;
         for (;;) {
             bool lineBreak = false;
-            if (!quote && depth == 0 && statementEndsAhead(lineBreak)) {
+            if (!quote && statementEndsAhead(lineBreak)) {
                 reportExpectedChar(')');
                 return ok;
             }
@@ -106,9 +106,9 @@ public:
         }
     }
 
-    // No argument holds a ';', '{' or '}': where one comes next (after a
-    // line break, when lineBreak is set), the list's ')' is missing and the
-    // list ends before the end of its statement.
+    // No argument holds a ';', '{' or '}' (outside its quotes): where one
+    // comes next (after a line break, when lineBreak is set), a ')' is
+    // missing and the list ends before the end of its statement.
     static bool statementEndsAhead(bool& lineBreak)
     {
         lineBreak = *gSourceCursor == 0;

@@ -409,10 +409,12 @@ void compileName(object& op, const char* name)
             // not said again.
             // A name said already in this function, or one a declaration
             // left undone by an error would have declared, is not said again.
-            if (sayUndeclaredName(name))
+            if (sayUndeclaredName(name)) {
                 reportErrorAtCursor(loadResourceString(kUndeclaredText), name);
-            else
+            } else {
                 gErrorSeen = 1;
+                holdRestOfConstruct();
+            }
             buildUnsignedZero(op);
             op.errorStandIn = 1;
             return;

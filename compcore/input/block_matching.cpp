@@ -91,7 +91,18 @@ void trackBlock(int type, int line, int column)
     const MatchBlockInfo block = {0, line, column, static_cast<int16_t>(type)};
     if (isOpeningBlock(type)) {
         gBlockStack.push_back(block);
-    } else if (isClosingBlock(type)) {
+        return;
+    }
+    if (isClosingBlock(type) && holdsMessages() && !closesTopBlock(type)) {
+        // While a construct recovers from its error, a stray ')' or ']' is
+        // part of the cascade, and a '}' closes what the error left open.
+        if (type == kParenClose || type == kSquareClose)
+            return;
+        while (!gBlockStack.empty() &&
+               (gBlockStack.back().type == kParenOpen || gBlockStack.back().type == kSquareOpen))
+            gBlockStack.pop_back();
+    }
+    if (isClosingBlock(type)) {
         if (closesTopBlock(type)) {
             gBlockStack.pop_back();
         } else if (!gBlockStack.empty()) {

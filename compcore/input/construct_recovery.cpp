@@ -1,6 +1,7 @@
 // Recovery after an error (see construct_recovery.h).
 #include "compcore/input/construct_recovery.h"
 
+#include "compcore/diag/cc_er.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
@@ -8,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,11 @@ struct RecoveryState {
     bool endOwed = false;      // the construct closed before its end was read
     std::set<std::string> saidUndeclared;   // this top-level declaration's 493s
     std::set<std::string> passedNames;      // names recovery read past
+    struct Warning {
+        sError* entry;
+        int depth;
+    };
+    std::vector<Warning> warnings;          // listed in constructs still open
 };
 
 RecoveryState gRecovery;
@@ -54,16 +61,27 @@ void skipWord()
         gRecovery.passedNames.insert(std::string(start, static_cast<size_t>(gSourceCursor - start)));
 }
 
+// Whether the cursor stands on the first column of a line: at file level a
+// declaration that starts there is the next one (a ';' missing at the end
+// of the line before does not take it along).
+bool atFirstColumn()
+{
+    return gSourceCursor == gLineStart && currentSourceColumn() == 1;
+}
+
 // Reads on to the end of the construct: past its ';' (or past the '}' of a
 // block it opened), or up to a '}' that closes the block around it, a
-// directive or the end of the input.
-void readToConstructEnd()
+// directive, the end of the input or, at file level, a name on a line's
+// first column.
+void readToConstructEnd(bool fileLevel)
 {
     int depth = 0;
     for (;;) {
         skipBlanks();
         const char c = *gSourceCursor;
         if (atInputEnd() || c == '#')
+            return;
+        if (fileLevel && depth == 0 && isIdentifierStart(c) && atFirstColumn())
             return;
         if (depth == 0 && c == '}')
             return;
@@ -101,7 +119,7 @@ void closeOpenBrackets()
 void endRecovery()
 {
     if (!gRecovery.endSeen)
-        readToConstructEnd();
+        readToConstructEnd(gRecovery.depth == 0);
     closeOpenBrackets();
     gRecovery.holding = false;
     gRecovery.endOwed = false;
@@ -122,6 +140,9 @@ ConstructScope::ConstructScope()
 
 ConstructScope::~ConstructScope()
 {
+    auto& warnings = gRecovery.warnings;
+    while (!warnings.empty() && warnings.back().depth >= gRecovery.depth)
+        warnings.pop_back();
     if (gRecovery.holding && gRecovery.errorDepth >= gRecovery.depth) {
         gRecovery.endOwed = true;
         gRecovery.errorDepth = gRecovery.depth - 1;
@@ -153,6 +174,22 @@ void noteErrorListed()
     gRecovery.holding = true;
     gRecovery.errorDepth = gRecovery.depth;
     gRecovery.endSeen = false;
+    auto& warnings = gRecovery.warnings;
+    while (!warnings.empty() && warnings.back().depth >= gRecovery.depth) {
+        withdrawWarning(warnings.back().entry);
+        warnings.pop_back();
+    }
+}
+
+void noteWarningListed(sError* entry)
+{
+    if (gRecovery.depth > 0 && entry)
+        gRecovery.warnings.push_back({entry, gRecovery.depth});
+}
+
+void holdRestOfConstruct()
+{
+    noteErrorListed();
 }
 
 void noteConstructEnd()

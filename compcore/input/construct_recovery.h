@@ -7,6 +7,8 @@
 // recovery ends with that one.
 #pragma once
 
+struct sError;
+
 // One declaration or statement being read. A construct that starts while
 // the one before it still owes its end reads that end first.
 class ConstructScope {
@@ -40,8 +42,14 @@ private:
 // Whether a message now would be a cascade of an error already listed for
 // the construct being read (it is then not listed).
 bool holdsMessages();
+// A warning was listed: should the construct it belongs to turn out to
+// hold an error, the warning goes again (the error is the one message).
+void noteWarningListed(sError* entry);
 // An error was listed: the innermost open construct recovers from it.
 void noteErrorListed();
+// An error that is not listed (a name said already): what the construct
+// does with it would only be a cascade, so the rest of it says nothing.
+void holdRestOfConstruct();
 // A ';' or '}' that ends a construct was read.
 void noteConstructEnd();
 // Whether an undeclared name is said here: once per function (per

@@ -42,7 +42,10 @@ void reportWarningAtV(int severity, uint16_t shown, int line, int column, const 
         return;
     if (gTempCompileMode)
         throwWatch(__LINE__);
+    const sError* const before = lastListedEntry();
     reportWarning(severity, line, column, "%s", gDiagnosticText);
+    if (lastListedEntry() != before)
+        noteWarningListed(lastListedEntry());
 }
 
 void reportWarningV(int severity, uint16_t shown, const char* format, va_list arguments)
