@@ -31,6 +31,7 @@ constexpr int kFormatBufferSize = 1024;
 constexpr int kComposedBufferSize = 2 * kFormatBufferSize;
 
 char gCurrentFileName[kFileNameLimit + 1];
+sError* gLastEntry = nullptr;
 
 constexpr char kBel = '\x07';
 
@@ -56,6 +57,12 @@ void copyName(char* target, const char* name)
 bool sameName(const char* a, const char* b)
 {
     return lstrcmpiA(a ? a : "", b ? b : "") == 0;
+}
+
+// Whether an entry stands after a place of its file.
+bool standsAfter(const sError* entry, int line, int column)
+{
+    return entry->line > line || (entry->line == line && entry->column > column);
 }
 
 // Composes "file: kind: message" from the format text of the given number.
@@ -104,6 +111,7 @@ void freeEntries()
         entry = next;
     }
     gErrorState.head = nullptr;
+    gLastEntry = nullptr;
 }
 
 void emptyErrorList()
@@ -199,7 +207,37 @@ int addErrorEntry(int kind, int line, int column, const char* format, ...)
     entry->file = gErrorState.fileName[0] ? newText(gErrorState.fileName) : nullptr;
     entry->next = nullptr;
     insertErrorEntry(entry);
+    gLastEntry = entry;
     return 0;
+}
+
+sError* lastListedEntry()
+{
+    return gLastEntry;
+}
+
+void withdrawWarning(sError* entry)
+{
+    if (!entry || (entry->kind != kTrivialWarningKind && entry->kind != kSeriousWarningKind))
+        return;
+    sError** link = &gErrorState.head;
+    while (*link && *link != entry)
+        link = &(*link)->next;
+    if (!*link)
+        return;
+    *link = entry->next;
+    --gErrorState.count;
+    --gErrorState.warnings;
+    if (entry->kind == kSeriousWarningKind)
+        --gErrorState.seriousWarnings;
+    else
+        --gErrorState.trivialWarnings;
+    if (gLastEntry == entry)
+        gLastEntry = nullptr;
+    delete[] entry->text;
+    delete[] entry->helpText;
+    delete[] entry->file;
+    delete entry;
 }
 
 void insertErrorEntry(sError* entry)
@@ -217,15 +255,16 @@ void insertErrorEntry(sError* entry)
         gErrorState.head = entry;
         return;
     }
-    // Pass over entries of other files and earlier lines of this file; stop
-    // before the first later-or-equal line of this file.
+    // Pass over entries of other files and of earlier places of this file
+    // (and of this place: they were reported first); stop before the first
+    // later place of this file.
     for (sError* q = p->next; q; q = p->next) {
         const bool same = sameFile(q);
-        if (same && fileCounts && q->line >= entry->line)
+        if (same && fileCounts && standsAfter(q, entry->line, entry->column))
             break;
         p = q;
     }
-    if (p == gErrorState.head && fileCounts && sameFile(p) && entry->line < p->line) {
+    if (p == gErrorState.head && fileCounts && sameFile(p) && standsAfter(p, entry->line, entry->column)) {
         entry->next = p;
         gErrorState.head = entry;
     } else {

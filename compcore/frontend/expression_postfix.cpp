@@ -34,6 +34,7 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/waitfordone.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -406,7 +407,14 @@ void compileName(object& op, const char* name)
         } else {
             // One error for the name: what the statement does with it is
             // not said again.
-            reportErrorAtCursor(loadResourceString(kUndeclaredText), name);
+            // A name said already in this function, or one a declaration
+            // left undone by an error would have declared, is not said again.
+            if (sayUndeclaredName(name)) {
+                reportErrorAtCursor(loadResourceString(kUndeclaredText), name);
+            } else {
+                gErrorSeen = 1;
+                holdRestOfConstruct();
+            }
             buildUnsignedZero(op);
             op.errorStandIn = 1;
             return;

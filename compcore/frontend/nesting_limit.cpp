@@ -4,6 +4,7 @@
 #include "compcore/base/holding.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/source_cursor.h"
 #include "platform/services/resource_strings.h"
@@ -150,6 +151,9 @@ NestingLevel::NestingLevel(NestingKind kind) : kind_(kind)
             skipStatement();
         else
             skipConstruct(true);
+        // What was skipped ends with the construct's own end.
+        if (kind != NestingKind::Expression)
+            noteConstructEnd();
     } catch (...) {
         // No destructor runs for this level: it closes here.
         leave();

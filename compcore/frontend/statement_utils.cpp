@@ -2,6 +2,7 @@
 #include "compcore/frontend/statement_utils.h"
 
 #include "compcore/input/char_class.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"
@@ -60,7 +61,9 @@ void expectKeyword(const char* text)
 void expectSemicolon()
 {
     skipBlanks();
-    if (!matchToken(";"))
+    if (matchToken(";"))
+        noteConstructEnd();
+    else
         reportExpectedChar(';');
 }
 

@@ -3,6 +3,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "platform/services/resource_strings.h"
 
@@ -90,7 +91,18 @@ void trackBlock(int type, int line, int column)
     const MatchBlockInfo block = {0, line, column, static_cast<int16_t>(type)};
     if (isOpeningBlock(type)) {
         gBlockStack.push_back(block);
-    } else if (isClosingBlock(type)) {
+        return;
+    }
+    if (isClosingBlock(type) && holdsMessages() && !closesTopBlock(type)) {
+        // While a construct recovers from its error, a stray ')' or ']' is
+        // part of the cascade, and a '}' closes what the error left open.
+        if (type == kParenClose || type == kSquareClose)
+            return;
+        while (!gBlockStack.empty() &&
+               (gBlockStack.back().type == kParenOpen || gBlockStack.back().type == kSquareOpen))
+            gBlockStack.pop_back();
+    }
+    if (isClosingBlock(type)) {
         if (closesTopBlock(type)) {
             gBlockStack.pop_back();
         } else if (!gBlockStack.empty()) {
@@ -118,6 +130,8 @@ void reportOpenBlocks()
 
 void reportUnmatchedBlock(const MatchBlockInfo& block)
 {
+    if (holdsMessages())
+        return;
     const BlockText* entry = blockText(block.type);
     if (!entry) {
         reportErrorAtCursor("%s", loadResourceString(kUnknownBlockText));
@@ -129,6 +143,8 @@ void reportUnmatchedBlock(const MatchBlockInfo& block)
 
 void reportBlockMismatch(const MatchBlockInfo& top, const MatchBlockInfo& closer)
 {
+    if (holdsMessages())
+        return;
     char text[kMessageSize];
     const BlockText* entry = blockText(closer.type);
     if (entry && entry->closerText)

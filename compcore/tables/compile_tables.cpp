@@ -18,6 +18,7 @@
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/switch_statement.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/logical_lines.h"
@@ -200,6 +201,7 @@ void resetCompileCounters()
     // An error reported outside an expression is never taken back by an
     // expression level: left set, it would skip the next compile's first load.
     gErrorSeen = 0;
+    resetConstructRecovery();
     resetMacroNesting();
     gSourceIndex = 0;
 }

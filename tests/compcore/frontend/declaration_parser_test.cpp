@@ -370,11 +370,12 @@ TEST_F(DeclarationParserTest, ConstRulesAndTheImplicitInt)
         // A const object without initial value draws 549 from the declarators.
         {"const int x;", 1, "x", {549}},
         {"int const x;", 1, "x", {549}},
-        {"const int const x;", 1, "x", {560, 549}},
-        // Const on an auto is refused by the declarators; without a type word
-        // the declaration's front refuses it as well.
-        {"const auto x;", 0, "x", {564, 564}},
-        {"auto const x;", 0, "x", {564, 564}},
+        // The first error of a declaration is its one message.
+        {"const int const x;", 1, "x", {560}},
+        // Const on an auto is refused by the declarators (without a type
+        // word the declaration's front refuses it first).
+        {"const auto x;", 0, "x", {564}},
+        {"auto const x;", 0, "x", {564}},
         {"const auto int x;", 0, "x", {564}},
         // A file-level declaration with neither type nor storage word (the
         // functions are checked by their messages alone).

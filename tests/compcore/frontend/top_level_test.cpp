@@ -46,9 +46,9 @@ TEST_F(TopLevelTest, ABareNameIsNoFunctionAndNoDeclaration)
 {
     EXPECT_EQ(compileText("x;\nint y;\n" + std::string(kMain)) & 2, 2);
     const std::vector<std::string> texts = messages();
-    ASSERT_EQ(texts.size(), 2u) << joined();
+    // One message: what is left of the line is read past quietly.
+    ASSERT_EQ(texts.size(), 1u) << joined();
     EXPECT_NE(texts[0].find(numbered(517)), std::string::npos) << joined();
-    EXPECT_NE(texts[1].find(numbered(408)), std::string::npos) << joined();
     EXPECT_EQ(mainBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x00, 0xC9}));
 }
 

@@ -300,8 +300,10 @@ TEST_F(WaitfordoneTest, Diagnostics)
     EXPECT_TRUE(listed(481, "waitfordone")) << joined();
     compileProgram(declarations + "nodebug cofunc int f() { waitfordone { v g(1); } }\nnodebug main() { }\n");
     EXPECT_TRUE(listed(2051, '=')) << joined();
+    // "1(2)" is read first, as a call: its message is the statement's one.
     compileProgram(declarations + "nodebug cofunc int f() { waitfordone k[1(2); }\nnodebug main() { }\n");
-    EXPECT_TRUE(listed(2051, ']')) << joined();
+    EXPECT_TRUE(listedNumber(445)) << joined();
+    EXPECT_EQ(messages().size(), 1u) << joined();
 }
 
 

@@ -1,0 +1,58 @@
+// One mistake put into a valid program: the places a declaration or a
+// statement stands on a line of its own, the common slips a programmer
+// makes there, and the check that the compile says it once, on its line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where a declaration or statement stands.
+enum class SitePlace { FileDeclaration, LocalDeclaration, Statement };
+
+// A line that holds one whole declaration or statement ending in ';'.
+struct MistakeSite {
+    int line;           // from 1
+    SitePlace place;
+};
+
+enum class Slip {
+    MissingSemicolon,   // the ';' at the line's end taken out
+    MissingParenthesis, // the last ')' of the line taken out
+    UnknownName,        // a name the statement reads replaced by one never declared
+    StrayToken,         // a token no C has put before the ';'
+    KeywordAsName,      // the object a statement assigns named by a word of this dialect
+};
+constexpr Slip kSlips[] = {Slip::MissingSemicolon, Slip::MissingParenthesis, Slip::UnknownName, Slip::StrayToken,
+                           Slip::KeywordAsName};
+const char* slipName(Slip slip);
+
+// The program with the slip at the site, and the lines its one message may
+// stand on (a missing ';' is seen at the next token, which may stand on a
+// later line).
+struct MistakeProgram {
+    std::string text;
+    int line = 0;
+    int lastLine = 0;
+};
+
+// The sites of a program: lines outside assembly blocks, directives and
+// comments that hold one declaration or statement and end in ';'.
+std::vector<MistakeSite> mistakeSites(const std::string& source);
+
+// The program with the slip at the site; false when the slip cannot stand
+// there (no ')' on the line, no name to replace, ...).
+bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, MistakeProgram& out);
+
+// One listed message: its line and the compilefile line that shows it.
+struct ListedMessage {
+    int line;
+    std::string text;
+};
+
+// "" when the messages are exactly one, on the mistake's line; else what is
+// wrong.
+std::string oneMessageProblem(const MistakeProgram& program, const std::vector<ListedMessage>& messages);
+
+// A small deterministic generator for picking sites and slips.
+uint64_t nextRandom(uint64_t& state);

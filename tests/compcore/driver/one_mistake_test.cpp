@@ -1,0 +1,219 @@
+// One mistake in a valid program: the corpus's programs and programs of the
+// random-program generator, each with one common slip put at a declaration
+// or statement picked at random, compiled for each CPU with the IDE's
+// settings: the compile lists exactly one message, on the mistake's line.
+// The suite tries one site for each slip; with VIREON_ONE_MISTAKE_WHOLE set
+// (bench/one-mistake) every site takes every slip, and the counts print.
+#include "tests/compcore/driver/driver_fixture.h"
+#include "tests/compcore/driver/corpus_program.h"
+#include "tests/compcore/driver/one_mistake.h"
+
+#include "compcore/base/target_cpu.h"
+#include "tests/compcore/driver/compilefile/compile_file_core.h"
+#include "tests/difftest/generator.h"
+#include "tests/difftest/printer.h"
+#include "tests/support/file_listing.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Generated programs in the spread, for each CPU.
+constexpr int kGeneratedPrograms = 6;
+constexpr uint64_t kFirstSeed = 11600;
+
+std::string corpusFolder()
+{
+    return testProgramDir() + "..\\fixtures\\programs\\";
+}
+
+struct Case {
+    std::string program;   // a corpus file, or empty for a generated one
+    uint64_t seed;         // the generator's seed
+    int cpu;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << (c.program.empty() ? "generated program " + std::to_string(c.seed) : c.program)
+         << (c.cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU");
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.program.empty() ? "generated_" + std::to_string(info.param.seed)
+                                                  : info.param.program.substr(0, info.param.program.find('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + (info.param.cpu == kZ180Cpu ? "_z180" : "_kx5");
+}
+
+// The corpus programs that compile without a message on both CPUs.
+std::vector<Case> mistakeCases()
+{
+    std::vector<Case> cases;
+    for (const std::string& program : filesMatching(corpusFolder(), "*.c")) {
+        const CorpusHeader header = readCorpusHeader(fileBytes(corpusFolder() + program));
+        if (!header.messages.empty() || !header.allWarnings.empty() || !header.pendingIde.empty() ||
+            !header.pendingZ180.empty() || !header.fault.empty())
+            continue;
+        for (int cpu : {kMakerCpu, kZ180Cpu})
+            cases.push_back({program, 0, cpu});
+    }
+    for (int i = 0; i < kGeneratedPrograms; ++i)
+        for (int cpu : {kMakerCpu, kZ180Cpu})
+            cases.push_back({std::string(), kFirstSeed + static_cast<uint64_t>(i), cpu});
+    return cases;
+}
+
+// Mistakes still told with a second message: after the statement with the
+// error the next one, valid on its own, is refused with 442 (a store through
+// a cast constant address). Each must still fail, so that the list shrinks
+// as the cause is mended.
+struct KnownCascade {
+    const char* program;   // the corpus file, or "" for a generated program
+    uint64_t seed;
+    int line;
+};
+const KnownCascade kKnownCascades[] = {
+    {"cast_address_subscript_store.c", 0, 37},
+    {"", 11603, 367},
+};
+
+bool isKnownCascade(const Case& c, int line)
+{
+    for (const KnownCascade& k : kKnownCascades)
+        if (c.program == k.program && (!c.program.empty() || c.seed == k.seed) && line == k.line)
+            return true;
+    return false;
+}
+
+bool wholeRun()
+{
+    const char* whole = std::getenv("VIREON_ONE_MISTAKE_WHOLE");
+    return whole && *whole && std::string(whole) != "0";
+}
+
+// The line a compilefile line names ("FILE(LINE,COL): ..."); 0 for a box.
+int lineOf(const std::string& text)
+{
+    const size_t open = text.find('(');
+    if (text.rfind("box: ", 0) == 0 || open == std::string::npos)
+        return 0;
+    return std::atoi(text.c_str() + open + 1);
+}
+
+// The messages that are not the program's own.
+std::vector<ListedMessage> withoutOwn(std::vector<ListedMessage> messages, std::vector<ListedMessage> own)
+{
+    std::vector<ListedMessage> left;
+    for (ListedMessage& m : messages) {
+        auto same = std::find_if(own.begin(), own.end(), [&m](const ListedMessage& o) { return o.text == m.text; });
+        if (same != own.end())
+            own.erase(same);
+        else
+            left.push_back(m);
+    }
+    return left;
+}
+
+class OneMistakeTest : public DriverTest, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        CreateDirectoryA(folder_.file("bios").c_str(), nullptr);
+        const std::string kit = testProgramDir() + "..\\fixtures\\target\\bios\\";
+        for (const char* bios : {"PallexBios.c", "Z180Bios.c"})
+            folder_.copyIn(kit + bios, std::string("bios\\") + bios);
+        std::string directory = fileBytes(folder_.file("Lib.dir"));
+        for (const std::string& library : filesMatching(corpusFolder(), "*.LIB")) {
+            folder_.copyIn(corpusFolder() + library, library);
+            directory += library + "\n";
+        }
+        folder_.addFile("Lib.dir", directory);
+    }
+
+    std::string source() const
+    {
+        if (!GetParam().program.empty())
+            return fileBytes(corpusFolder() + GetParam().program);
+        difftest::Expectation expectation;
+        return difftest::printProgram(difftest::generateProgram(GetParam().seed, expectation));
+    }
+
+    // The messages of a compile of the text.
+    std::vector<ListedMessage> compile(const std::string& text, int& code)
+    {
+        folder_.addFile("prog.c", text);
+        CompileFileOptions options;
+        options.cpu = GetParam().cpu;
+        options.libDir = folder_.file("Lib.dir");
+        options.bios = folder_.file(GetParam().cpu == kZ180Cpu ? "bios\\Z180Bios.c" : "bios\\PallexBios.c");
+        options.program = folder_.file("prog.c");
+        std::vector<std::string> lines;
+        code = compileFileToImages(options, lines);
+        std::vector<ListedMessage> messages;
+        for (const std::string& line : lines)
+            if (const int at = lineOf(line))
+                messages.push_back({at, line});
+        return messages;
+    }
+};
+
+TEST_P(OneMistakeTest, EachSlipIsOneMessageOnItsLine)
+{
+    const std::string text = source();
+    // The program's own warnings (a generated program may draw some) are
+    // no part of what the mistake is told with.
+    int code = 0;
+    const std::vector<ListedMessage> own = compile(text, code);
+    ASSERT_NE(code, kCompileFailed) << "the program itself: " << (own.empty() ? "" : own.front().text);
+
+    const std::vector<MistakeSite> sites = mistakeSites(text);
+    if (sites.empty())
+        GTEST_SKIP() << "no declaration or statement stands on a line of its own";
+    uint64_t state = GetParam().seed ^ std::hash<std::string>()(GetParam().program);
+    int tried = 0;
+    int saidOnce = 0;
+    for (Slip slip : kSlips) {
+        std::vector<MistakeSite> order = sites;
+        // The spread takes one site at random; the whole run every site.
+        if (!wholeRun()) {
+            const size_t first = nextRandom(state) % order.size();
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
+        }
+        for (const MistakeSite& site : order) {
+            MistakeProgram mistake;
+            if (!putMistake(text, site, slip, mistake))
+                continue;
+            ++tried;
+            const std::string problem = oneMessageProblem(mistake, withoutOwn(compile(mistake.text, code), own));
+            if (problem.empty())
+                ++saidOnce;
+            if (isKnownCascade(GetParam(), mistake.line))
+                EXPECT_NE(problem, "") << "a known cascade is mended: take it off the list";
+            else if (!wholeRun())
+                EXPECT_EQ(problem, "") << slipName(slip) << " at line " << mistake.line << ":\n" << mistake.text;
+            else if (!problem.empty())
+                std::printf("%s at line %d: %s", slipName(slip), mistake.line, problem.c_str());
+            if (!wholeRun())
+                break;
+        }
+    }
+    if (wholeRun())
+        std::printf("one mistake: %d of %d said once on their line\n", saidOnce, tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, OneMistakeTest, testing::ValuesIn(mistakeCases()), caseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OneMistakeTest);
+
+}  // namespace
