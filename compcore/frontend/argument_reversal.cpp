@@ -20,6 +20,7 @@ namespace {
 constexpr unsigned kTooManyArgumentsText = 489;
 constexpr unsigned kNestedTooDeepText = 610;
 constexpr unsigned kNoMemoryText = 611;
+constexpr unsigned kArgumentTextLongText = 2265;
 
 // A character of the argument text and where it stood in the source.
 struct SourceChar {
@@ -54,6 +55,9 @@ public:
         skipBlanks();
         arguments_.emplace_back();
         int depth = 0;
+        // Braces (of a refused compound literal or statement expression)
+        // keep their commas inside one argument.
+        int braces = 0;
         char quote = 0;
         bool ok = true;
         for (;;) {
@@ -78,6 +82,10 @@ public:
             if (read.c == '"' || read.c == '\'') {
                 quote = read.c;
                 gSuspendBracketCheck = 1;
+            } else if (read.c == '{') {
+                ++braces;
+            } else if (read.c == '}' && braces > 0) {
+                --braces;
             } else if (read.c == '(') {
                 ++depth;
             } else if (read.c == ')') {
@@ -86,9 +94,9 @@ public:
                     return ok;
                 }
                 --depth;
-            } else if (read.c == ',' && depth == 0) {
+            } else if (read.c == ',' && depth == 0 && braces == 0) {
                 if (ok && arguments_.size() >= static_cast<size_t>(kArgumentLimit))
-                    overflow(ok);
+                    overflow(ok, kTooManyArgumentsText, kArgumentLimit);
                 if (ok) {
                     ends_.push_back(read);
                     arguments_.emplace_back();
@@ -120,14 +128,15 @@ private:
         if (!ok || read.c == 0)
             return;
         if (++stored_ > kArgumentTextLimit) {
-            overflow(ok);
+            overflow(ok, kArgumentTextLongText, kArgumentTextLimit);
             return;
         }
         arguments_.back().push_back(read);
     }
-    void overflow(bool& ok)
+    // The limit passed, said once with its number: the list is read on and dropped.
+    void overflow(bool& ok, unsigned text, int limit)
     {
-        reportErrorAtCursor(loadResourceString(kTooManyArgumentsText), kArgumentLimit);
+        reportErrorAtCursor(loadResourceString(text), limit);
         ok = false;
         arguments_.clear();
         arguments_.emplace_back();
