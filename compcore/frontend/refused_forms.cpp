@@ -407,9 +407,11 @@ void compileMisplacedDeclaration()
 
 void passLongLong()
 {
-    skipBlanks();
-    char* const at = gSourceCursor;
-    if (!matchToken("long"))
+    // The cursor moves only when a second 'long' follows on the line.
+    char* at = gSourceCursor;
+    while (isBlankChar(*at))
+        ++at;
+    if (!isWordAt(at, at, "long"))
         return;
     gSourceCursor = at;
     reportErrorAtCursor("%s", loadResourceString(kLongLongText));

@@ -432,32 +432,42 @@ const Row kContinuedLiterals[] = {
 };
 
 // The compiler's limits, each reached by one construct: said once on the
-// construct's line, naming the limit, and nothing after it.
-std::vector<Row> limitRows()
+// construct's line, naming the limit and what to write, and nothing after it.
+struct LimitRow {
+    Row row;
+    std::vector<std::string> named;   // the limit and the advice, in the text
+};
+
+std::vector<LimitRow> limitRows()
 {
-    std::vector<Row> rows;
+    std::vector<LimitRow> rows;
     // Argument text past 300 characters once the macros are expanded.
     std::string sum = "(1";
     while (sum.size() < 200)
         sum += " + 1";
-    rows.push_back({"#define SUM " + sum + ")\nint f(int a, int b)\n{\n    return a + b;\n}\nint g;\nmain()\n{\n"
-                    "    g = f(SUM, SUM);\n    g = f(1, 2);\n}\n",
-                    {{2265, 9}}});
+    rows.push_back({{"#define SUM " + sum + ")\nint f(int a, int b)\n{\n    return a + b;\n}\nint g;\nmain()\n{\n"
+                     "    g = f(SUM, SUM);\n    g = f(1, 2);\n}\n",
+                     {{2265, 9}}},
+                    {"at most 300 characters", "assign"}});
     // More than 256 breaks waiting for the end of one switch.
     std::string breaks;
     for (int i = 0; i < 260; ++i)
         breaks += "        if (g)\n            break;\n";
-    rows.push_back({"int g;\nmain()\n{\n    switch (g) {\n    case 0:\n" + breaks + "    }\n    g = 1;\n}\n",
-                    {{609, 6 + 2 * 256 + 1}}});
+    rows.push_back({{"int g;\nmain()\n{\n    switch (g) {\n    case 0:\n" + breaks + "    }\n    g = 1;\n}\n",
+                     {{609, 6 + 2 * 256 + 1}}},
+                    {"at most 256", "split"}});
     // Calls nested 19 deep in arguments.
     std::string nested = "1";
     for (int i = 0; i < 19; ++i)
         nested = "f(" + nested + ")";
-    rows.push_back({"int f(int a)\n{\n    return a;\n}\nint g;\nmain()\n{\n    g = " + nested + ";\n    g = f(2);\n}\n",
-                    {{610, 8}}});
+    rows.push_back({{"int f(int a)\n{\n    return a;\n}\nint g;\nmain()\n{\n    g = " + nested + ";\n    g = f(2);\n}\n",
+                     {{610, 8}}},
+                    {"at most 18 deep", "assign"}});
     // Eight levels of pointer.
-    rows.push_back({"int ********p;\nint g;\nmain()\n{\n    p = 0;\n    g = p != 0;\n}\n", {{416, 1}}});
-    rows.push_back({"int g;\nmain()\n{\n    char *********q;\n\n    q = 0;\n    g = q != 0;\n}\n", {{416, 4}}});
+    rows.push_back({{"int ********p;\nint g;\nmain()\n{\n    p = 0;\n    g = p != 0;\n}\n", {{416, 1}}},
+                    {"at most 7 levels", "write"}});
+    rows.push_back({{"int g;\nmain()\n{\n    char *********q;\n\n    q = 0;\n    g = q != 0;\n}\n", {{416, 4}}},
+                    {"at most 7 levels", "write"}});
     // Loops nested 20 deep (and 21).
     for (int depth : {20, 21}) {
         std::string loops;
@@ -466,9 +476,10 @@ std::vector<Row> limitRows()
             loops += std::string(4 + 4 * i, ' ') + "while (g) {\n";
             closing = std::string(4 + 4 * i, ' ') + "}\n" + closing;
         }
-        rows.push_back({"int g;\nmain()\n{\n" + loops + std::string(4 + 4 * depth, ' ') + "g = 0;\n" + closing +
-                            "    while (g)\n        g = 0;\n}\n",
-                        {{612, 4 + 19}}});
+        rows.push_back({{"int g;\nmain()\n{\n" + loops + std::string(4 + 4 * depth, ' ') + "g = 0;\n" + closing +
+                             "    while (g)\n        g = 0;\n}\n",
+                         {{612, 4 + 19}}},
+                        {"at most 19 deep", "move"}});
     }
     return rows;
 }
@@ -584,8 +595,12 @@ TEST_P(RefusedFormsOnBothCpusTest, ANouseixFunctionWithAFrameIsSaidOnceAtItsLine
 
 TEST_P(RefusedFormsOnBothCpusTest, EveryLimitIsSaidOnceOnItsLine)
 {
-    for (const Row& row : limitRows())
-        check(row);
+    for (const LimitRow& limit : limitRows()) {
+        check(limit.row);
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+            for (const std::string& named : limit.named)
+                EXPECT_NE(std::string(entry->text).find(named), std::string::npos) << entry->text;
+    }
 }
 
 std::string cpuName(const testing::TestParamInfo<const char*>& info)

@@ -415,7 +415,7 @@ TEST_F(MacroExpansionTest, AConditionNeverReadsTheNextLineForAnInvocation)
     EXPECT_EQ(readAll(), std::vector<std::string>{"after"});
     // F stays a name, which no declaration gives a value.
     char undeclared[kDiagnosticTextSize];
-    formatNumberedText(undeclared, sizeof undeclared, 493, "F");
+    formatNumberedText(undeclared, sizeof undeclared, 2267, "F", "F", "F");
     EXPECT_EQ(messages(), std::vector<std::string>{undeclared});
 }
 
