@@ -58,6 +58,12 @@ bool sameName(const char* a, const char* b)
     return lstrcmpiA(a ? a : "", b ? b : "") == 0;
 }
 
+// Whether an entry stands after a place of its file.
+bool standsAfter(const sError* entry, int line, int column)
+{
+    return entry->line > line || (entry->line == line && entry->column > column);
+}
+
 // Composes "file: kind: message" from the format text of the given number.
 void compose(char* composed, uint32_t formatNumber, const char* message)
 {
@@ -217,15 +223,16 @@ void insertErrorEntry(sError* entry)
         gErrorState.head = entry;
         return;
     }
-    // Pass over entries of other files and earlier lines of this file; stop
-    // before the first later-or-equal line of this file.
+    // Pass over entries of other files and of earlier places of this file
+    // (and of this place: they were reported first); stop before the first
+    // later place of this file.
     for (sError* q = p->next; q; q = p->next) {
         const bool same = sameFile(q);
-        if (same && fileCounts && q->line >= entry->line)
+        if (same && fileCounts && standsAfter(q, entry->line, entry->column))
             break;
         p = q;
     }
-    if (p == gErrorState.head && fileCounts && sameFile(p) && entry->line < p->line) {
+    if (p == gErrorState.head && fileCounts && sameFile(p) && standsAfter(p, entry->line, entry->column)) {
         entry->next = p;
         gErrorState.head = entry;
     } else {

@@ -11,7 +11,7 @@ struct sError {
     uint8_t column;     // at least 1; the low 8 bits of the given column
     uint8_t flags;      // bit 0: the current file's flag when the entry was made
     int16_t kind;       // 0 error, 1 trivial warning, 2 serious warning; negative: the window's own
-    char* text;         // new[]-allocated, at most 179 characters
+    char* text;         // new[]-allocated, the whole message
     char* helpText;     // new[]-allocated
     char* file;         // new[]-allocated copy of the current file name; null when that was empty
     sError* next;
@@ -21,8 +21,8 @@ constexpr int16_t kErrorKind = 0;
 constexpr int16_t kTrivialWarningKind = 1;
 constexpr int16_t kSeriousWarningKind = 2;
 
-constexpr int kErrorTextLimit = 179;        // characters of an entry's text
 constexpr int kSplitLimit = 1023;           // characters that splitMessageText takes
+constexpr int kErrorTextLimit = kSplitLimit; // characters of an entry's text
 constexpr int kFileNameLimit = 259;         // characters of a file name
 constexpr int16_t kErrorListStop = 1000;    // entries after which errors are refused
 
@@ -70,7 +70,8 @@ int reportWarning(int severity, int line, int column, const char* format, ...)
 int addErrorEntry(int kind, int line, int column, const char* format, ...)
     __attribute__((format(gnu_printf, 4, 5)));
 
-// Links an entry into the list in line order within its file.
+// Links an entry into the list in line and column order within its file;
+// entries of one place keep the order they were reported in (a cause first).
 void insertErrorEntry(sError* entry);
 
 // Splits a text at its first pair of BEL characters into the message (up to

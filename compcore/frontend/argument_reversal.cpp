@@ -62,7 +62,11 @@ public:
         bool ok = true;
         for (;;) {
             bool lineBreak = false;
-            const SourceChar read = readSourceChar(&lineBreak);
+            if (!quote && depth == 0 && statementEndsAhead(lineBreak)) {
+                reportExpectedChar(')');
+                return ok;
+            }
+            const SourceChar read = readSourceChar(lineBreak ? nullptr : &lineBreak);
             if (read.c == 0)
                 return ok;
             // The copy is one line: a line break in the list stands there
@@ -108,6 +112,18 @@ public:
             if (isLeadByte(read.c) && *gSourceCursor)
                 store(readSourceChar(), ok);
         }
+    }
+
+    // No argument holds a ';', '{' or '}': where one comes next (after a
+    // line break, when lineBreak is set), the list's ')' is missing and the
+    // list ends before the end of its statement.
+    static bool statementEndsAhead(bool& lineBreak)
+    {
+        lineBreak = *gSourceCursor == 0;
+        if (lineBreak)
+            skipBlanks();
+        const char c = *gSourceCursor;
+        return c == ';' || c == '{' || c == '}';
     }
 
     const std::vector<std::vector<SourceChar>>& arguments() const { return arguments_; }

@@ -15,6 +15,7 @@
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/xdata_tables.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/parsing_services.h"
@@ -275,6 +276,7 @@ int16_t parseDeclaration(int16_t topLevel)
     gDeclarator.modifier = 0;
     bool processed = false;
     for (;;) {
+        const ConstructScope construct;
         gDeclaredBatteryBacked = 0;
         skipBlanks();
         if (compileXdataDeclaration())

@@ -371,6 +371,11 @@ int16_t classifyAssignmentTypes(int16_t leftType, int16_t rightType, uint32_t le
 
 void reportTypeMismatch(int16_t code, const object& left, const object& right)
 {
+    // Only a structure's value is a structure assigned: a pointer to one
+    // that takes 0 is given the null pointer, and one that takes anything
+    // else another type, named as such.
+    if (code == kAssignStructTags && (firstLevel(left.modifier) != kLevelPlain || firstLevel(right.modifier) != kLevelPlain))
+        code = isZeroConstant(right) && firstLevel(right.modifier) == kLevelPlain ? kAssignFine : kAssignPointerTypes;
     switch (code) {
     case kAssignStructTags:
         warnNumberedTrivial(kStructTagsDifferText);

@@ -36,6 +36,7 @@
 #include "compcore/frontend/waitfordone.h"
 #include "compcore/input/conditionals.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -408,12 +409,19 @@ void compileName(object& op, const char* name)
                 entry = defineSymbol(name, kLevelFunction, kTypeInt, 0, kKindGlobal, nullptr, 0);
         } else {
             // One error for the name: what the statement does with it is
-            // not said again. A name the kit's library lacks says so.
+            // not said again. A name said already in this function, or one
+            // a declaration left undone by an error would have declared, is
+            // not said again; a name the kit's library lacks and one in an
+            // #if are said at each use, with what to write.
             const unsigned missing = missingLibraryValueText(name);
             if (readingIfCondition())
                 reportErrorAtCursor(loadResourceString(kNoMacroInIfText), name, name, name);
+            else if (missing)
+                reportErrorAtCursor(loadResourceString(missing), name);
+            else if (sayUndeclaredName(name))
+                reportErrorAtCursor(loadResourceString(kUndeclaredText), name);
             else
-                reportErrorAtCursor(loadResourceString(missing ? missing : kUndeclaredText), name);
+                gErrorSeen = 1;
             buildUnsignedZero(op);
             op.errorStandIn = 1;
             return;

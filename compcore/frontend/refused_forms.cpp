@@ -302,11 +302,21 @@ std::string writtenWithout(const char* word)
 
 std::string declarationAtCursor()
 {
+    // Up to its value or its ';': a structure defined in it keeps the ';'s
+    // of its members, and one whose '}' is on a later line is shown closed.
     const char* const end = itemEnd();
     const char* stop = gSourceCursor;
-    while (stop < end && *stop != '=' && *stop != ';')
-        ++stop;
-    return without(gSourceCursor, stop, nullptr) + ";";
+    int depth = 0;
+    for (; stop < end && !(depth == 0 && (*stop == '=' || *stop == ';')); ++stop) {
+        if (*stop == '{')
+            ++depth;
+        else if (*stop == '}' && depth > 0)
+            --depth;
+    }
+    std::string text = without(gSourceCursor, stop, nullptr);
+    for (; depth > 0; --depth)
+        text += " ... }";
+    return text + ";";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "compcore/frontend/refused_forms.h"
 
 #include "compcore/input/char_class.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"
@@ -64,7 +65,9 @@ void expectSemicolon()
     skipBlanks();
     // An attribute before the ';' ("int f() __attribute__((noreturn));").
     passTodaysWords();
-    if (!matchToken(";"))
+    if (matchToken(";"))
+        noteConstructEnd();
+    else
         reportExpectedChar(';');
 }
 

@@ -20,6 +20,7 @@
 #include "compcore/input/block_matching.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_sources.h"
 #include "compcore/input/parsing_services.h"
@@ -222,6 +223,7 @@ void compileUnlabelledStatement(uint16_t line, uint16_t column)
         if (done) {
         } else if (*gSourceCursor == ';') {
             consumeBracket();
+            noteConstructEnd();
         } else if (*gSourceCursor == '{') {
             consumeBracket();
             gStatementEnd = compileBlockBody();
@@ -260,7 +262,11 @@ int16_t compileStatement()
 {
     if (*gSourceCursor == 0 && (gEndOfInput || gLineConfined))
         return 0;
+    const ConstructScope construct;
     skipBlanks();
+    // The end of the block may follow the rest that recovery read past.
+    if (construct.readPastRest() && (*gSourceCursor == '}' || (*gSourceCursor == 0 && (gEndOfInput || gLineConfined))))
+        return kStatementNormal;
     gStatementEnd = kStatementNormal;
     const NestingLevel level(NestingKind::Statement);
     if (level.tooDeep())
@@ -290,6 +296,7 @@ int16_t compileBlockBody()
     for (;;) {
         if (*gSourceCursor == '}') {
             consumeBracket();
+            noteConstructEnd();
             break;
         }
         if (*gSourceCursor == 0 && (gEndOfInput || gLineConfined)) {

@@ -23,6 +23,7 @@
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/conditionals.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_sources.h"
 #include "compcore/input/line_supplier.h"
@@ -61,6 +62,7 @@ bool isBlankOrControl(char c)
 // A declaration, or error 408 and the offending text skipped.
 void compileDeclaration()
 {
+    const ConstructScope construct;
     if (parseDeclaration(1))
         return;
     reportErrorAtCursor("%s", loadResourceString(kUnexpectedItemText));
@@ -242,6 +244,7 @@ bool topLevelGoesOn(const char*& triedAt)
 
 void compileTopLevel()
 {
+    resetConstructRecovery();
     prepareBoardMacros();
     setFunctionDebugMode(gDefaultFunctionFlags, true);
     bool interleave = true;

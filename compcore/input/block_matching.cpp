@@ -3,6 +3,7 @@
 #include "compcore/base/compile_modes.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "platform/services/resource_strings.h"
 
@@ -118,6 +119,8 @@ void reportOpenBlocks()
 
 void reportUnmatchedBlock(const MatchBlockInfo& block)
 {
+    if (holdsMessages())
+        return;
     const BlockText* entry = blockText(block.type);
     if (!entry) {
         reportErrorAtCursor("%s", loadResourceString(kUnknownBlockText));
@@ -129,6 +132,8 @@ void reportUnmatchedBlock(const MatchBlockInfo& block)
 
 void reportBlockMismatch(const MatchBlockInfo& top, const MatchBlockInfo& closer)
 {
+    if (holdsMessages())
+        return;
     char text[kMessageSize];
     const BlockText* entry = blockText(closer.type);
     if (entry && entry->closerText)

@@ -4,6 +4,7 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/input/char_class.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_expansion.h"
@@ -189,8 +190,13 @@ void readLogicalLine()
             return;
         if (gEndOfInput)
             return;
-        if (isDirective && (handleConditionalDirective() || isNullDirective()))
-            continue;
+        if (isDirective) {
+            // A directive read in the middle of a declaration or statement
+            // is no part of it.
+            const OutsideConstructs directiveLine;
+            if (handleConditionalDirective() || isNullDirective())
+                continue;
+        }
         if (gConditionStack.passesLines())
             return;
     }

@@ -4,6 +4,7 @@
 #include "compcore/base/exceptions.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/source_cursor.h"
 #include "platform/services/resource_strings.h"
 
@@ -34,7 +35,7 @@ void formatText(const char* format, va_list arguments)
 
 void reportWarningAtV(int severity, uint16_t shown, int line, int column, const char* format, va_list arguments)
 {
-    if (!gDiagnosticsEnabled)
+    if (!gDiagnosticsEnabled || holdsMessages())
         return;
     formatText(format, arguments);
     if (!shown)
@@ -54,11 +55,16 @@ void reportErrorAtV(int line, int column, const char* format, va_list arguments)
     if (!gDiagnosticsEnabled)
         return;
     gErrorSeen = 1;
+    if (holdsMessages()) {
+        ++gErrorCount;
+        return;
+    }
     formatText(format, arguments);
     if (gTempCompileMode)
         throwWatch(__LINE__);
     if (reportError(line, column, "%s", gDiagnosticText))
         throw xCCErrOvflo(kSourceName, __LINE__);
+    noteErrorListed();
 }
 
 }  // namespace

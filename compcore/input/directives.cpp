@@ -6,6 +6,7 @@
 #include "compcore/frontend/directive_handlers.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/define_directive.h"
 #include "compcore/input/logical_lines.h"
@@ -290,6 +291,7 @@ void processDirectives()
             expandRest();
             return;
         }
+        const OutsideConstructs directiveLine;
         const Directive* directive = matchDirective();
         if (!directive) {
             const std::string unknown = unknownDirective();

@@ -22,7 +22,7 @@ void loadLibraryIndex(const char* path, QLibEntry* modules, QLibEntry* descripti
 bool isListedLibrary(const char* path);
 // The error for a "#use" of a library (the name as written, upper-cased)
 // whose file name no usable line of the last load lists: why the line naming
-// it was skipped, with the paths looked at (a message is cut at 179
-// characters, so the directory file is named only in the load's box), or
+// it was skipped, with the paths looked at (the directory file is named
+// only in the load's box), or
 // that no line names it, with the directory file's path.
 std::string unlistedLibraryText(const char* name);

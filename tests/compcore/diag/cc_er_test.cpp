@@ -81,6 +81,7 @@ struct Report {
     const char* file;
     int line;
     const char* tag;
+    int column = 1;
 };
 
 struct OrderCase {
@@ -89,27 +90,29 @@ struct OrderCase {
     std::vector<std::string> expected;
 };
 
-TEST_F(ErrorListTest, EntriesAreOrderedByLineWithinTheirFile)
+TEST_F(ErrorListTest, EntriesAreOrderedByLineAndColumnWithinTheirFileCauseFirst)
 {
     const char* f = R"(C:\src\f.c)";
     const char* g = R"(C:\src\g.c)";
     const std::vector<OrderCase> cases = {
         {"lines 30, 10, 20", {{f, 30, "a"}, {f, 10, "b"}, {f, 20, "c"}}, {"b", "c", "a"}},
         {"same line as the head goes after it", {{f, 5, "first"}, {f, 5, "second"}}, {"first", "second"}},
-        {"same line further down goes before the earlier one",
-         {{f, 1, "head"}, {f, 5, "earlier"}, {f, 5, "later"}},
-         {"head", "later", "earlier"}},
+        {"one line further down keeps its report order: the cause before what follows it",
+         {{f, 1, "head"}, {f, 5, "earlier"}, {f, 5, "later"}, {f, 5, "last"}},
+         {"head", "earlier", "later", "last"}},
+        {"before the head on its line when its column is smaller", {{f, 5, "b", 9}, {f, 5, "a", 2}}, {"a", "b"}},
         {"file ERROR keeps report order", {{"ERROR", 30, "a"}, {"error", 10, "b"}, {"ERROR", 20, "c"}},
          {"a", "b", "c"}},
         {"other files are passed over", {{f, 10, "f10"}, {g, 5, "g5"}, {f, 3, "f3"}}, {"f10", "g5", "f3"}},
         {"file compared without case", {{f, 10, "f10"}, {R"(C:\SRC\F.C)", 3, "F3"}}, {"F3", "f10"}},
-        {"the column plays no part", {{f, 7, "x"}, {f, 2, "y"}, {f, 7, "z"}}, {"y", "z", "x"}},
+        {"columns order one line", {{f, 7, "x", 20}, {f, 2, "y"}, {f, 7, "z", 4}, {f, 7, "w", 20}},
+         {"y", "z", "x", "w"}},
     };
     for (const OrderCase& c : cases) {
         clearErrorList();
         for (const Report& report : c.reports) {
             setErrorFile(report.file, 0);
-            EXPECT_EQ(reportError(report.line, 1, "%s", report.tag), 0) << c.name;
+            EXPECT_EQ(reportError(report.line, report.column, "%s", report.tag), 0) << c.name;
         }
         std::vector<std::string> order;
         for (const sError* entry : entries())
@@ -200,8 +203,9 @@ TEST_F(ErrorListTest, SplitAndEntryTextsAreCutToTheirLimits)
     EXPECT_EQ(splitMessageText("ab\a\acd", message, nullptr), 4);
     EXPECT_STREQ(message, "ab");
 
+    // An entry keeps the whole message.
     addErrorEntry(kErrorKind, 1, 1, "%s", std::string(300, 't').c_str());
-    EXPECT_EQ(std::string(gErrorState.head->text), std::string(179, 't'));
+    EXPECT_EQ(std::string(gErrorState.head->text), std::string(300, 't'));
 }
 
 TEST_F(ErrorListTest, TheListStopsAtAThousandEntriesUnlessErrorsAreForced)

@@ -206,9 +206,10 @@ const Row kRows[] = {
     {"const char *name(int a)\n{\n    return \"x\";\n}\nmain()\n{\n    name(1);\n}\n", {{2187, 1}}},
     // A local with a value: said once, the names after it declared.
     {"int g;\nmain()\n{\n    int n = 0;\n    n = 1;\n}\n", {{412, 4}}},
-    // Two values on one line: each is said there.
+    // Two values in one declaration: the first is said, the declaration
+    // read on quietly.
     {"int g;\nmain()\n{\n    int n = (1 + 2), m, *p = &g;\n    m = 1;\n    p = &m;\n    n = m;\n}\n",
-     {{412, 4}, {412, 4}}},
+     {{412, 4}}},
     {"int g;\nmain()\n{\n    int a[2] = {1, 2};\n    int m;\n    m = a[1];\n}\n", {{412, 4}}},
     // Declarations after the first statement.
     {"int g;\nmain()\n{\n    g = 1;\n    {\n        int y;\n        y = 2;\n    }\n    g = 3;\n}\n", {{2192, 6}}},
@@ -246,18 +247,18 @@ const Row kRows[] = {
     {"float half(float f)\n{\n    return f * 0.5f;\n}\nfloat x;\nmain()\n{\n    x = half(2.0f);\n    x = (int)3.5F;\n"
      "    if (x > 1.5f)\n        x = 1.0;\n}\n",
      {{2213, 3}, {2213, 8}, {2213, 9}, {2213, 10}}},
-    {"#define HALF 0.5f\nfloat x;\nmain()\n{\n    x = HALF;\n    x = HALF + HALF;\n}\n", {{2213, 5}, {2213, 6}, {2213, 6}}},
-    {"float x;\nmain()\n{\n    x = nosuch + 1.5f;\n    x = 2.0;\n}\n", {{493, 4}, {2213, 4}}},
+    {"#define HALF 0.5f\nfloat x;\nmain()\n{\n    x = HALF;\n    x = HALF + HALF;\n}\n", {{2213, 5}, {2213, 6}}},
+    {"float x;\nmain()\n{\n    x = nosuch + 1.5f;\n    x = 2.0;\n}\n", {{493, 4}}},
     // A wide character constant: read without its L.
     {"int c;\nconst char k = L'B';\nmain()\n{\n    c = L'A';\n    if (c == L'A')\n        c = k;\n    c = c + 1;\n}\n",
      {{2214, 2}, {2214, 5}, {2214, 6}}},
-    {"#define WIDE L'A'\nint c;\nmain()\n{\n    c = WIDE;\n    c = nosuch; c = L'A';\n}\n", {{2214, 5}, {2214, 6}, {493, 6}}},
+    {"#define WIDE L'A'\nint c;\nmain()\n{\n    c = WIDE;\n    c = nosuch; c = L'A';\n}\n", {{2214, 5}, {493, 6}, {2214, 6}}},
     // A bit-field: the member is read whole.
     {"struct flags {\n    unsigned int ready : 1;\n    int n;\n};\nstruct flags fl;\nmain()\n{\n    fl.n = 1;\n"
      "    fl.ready = 1;\n}\n",
      {{2216, 2}}},
     {"union U {\n    int a : 3, b : 4;\n    char c;\n};\nunion U u;\nmain()\n{\n    u.a = 1;\n    u.b = u.c;\n}\n",
-     {{2216, 2}, {2216, 2}}},
+     {{2216, 2}}},
     {"#define FLAGS unsigned ready : 1;\nstruct F {\n    FLAGS\n    int n;\n};\nstruct F fl;\nmain()\n{\n"
      "    fl.ready = 1;\n    fl.n = 2;\n}\n",
      {{2216, 3}}},

@@ -1,0 +1,52 @@
+// Recovery after an error: the first error of a declaration or a statement
+// is the only message about it. Every later message of the construct is a
+// cascade of that one, so it is held back; the construct is read on to its
+// end (its ';', or the '}' that closes it), quietly, and the next construct
+// starts with a clean slate. Constructs nest (a statement in a block in a
+// function's declaration): the error belongs to the innermost one open, and
+// recovery ends with that one.
+#pragma once
+
+// One declaration or statement being read. A construct that starts while
+// the one before it still owes its end reads that end first.
+class ConstructScope {
+public:
+    ConstructScope();
+    ~ConstructScope();
+    ConstructScope(const ConstructScope&) = delete;
+    ConstructScope& operator=(const ConstructScope&) = delete;
+
+    // Whether the end of the construct before this one was read first.
+    bool readPastRest() const { return readPastRest_; }
+
+private:
+    bool readPastRest_ = false;
+};
+
+// A directive line read in the middle of a construct: no part of it, so
+// its messages are neither held nor start a recovery.
+class OutsideConstructs {
+public:
+    OutsideConstructs();
+    ~OutsideConstructs();
+    OutsideConstructs(const OutsideConstructs&) = delete;
+    OutsideConstructs& operator=(const OutsideConstructs&) = delete;
+
+private:
+    int depth_;
+    bool holding_;
+};
+
+// Whether a message now would be a cascade of an error already listed for
+// the construct being read (it is then not listed).
+bool holdsMessages();
+// An error was listed: the innermost open construct recovers from it.
+void noteErrorListed();
+// A ';' or '}' that ends a construct was read.
+void noteConstructEnd();
+// Whether an undeclared name is said here: once per function (per
+// top-level declaration), and never for a name that recovery read past
+// (a declaration the error left undone would declare it).
+bool sayUndeclaredName(const char* name);
+// A compile's start: no construct open, nothing held.
+void resetConstructRecovery();
