@@ -62,7 +62,7 @@ public:
         bool ok = true;
         for (;;) {
             bool lineBreak = false;
-            if (!quote && depth == 0 && statementEndsAhead(lineBreak)) {
+            if (!quote && depth == 0 && braces == 0 && statementEndsAhead(lineBreak, afterParenthesis())) {
                 reportExpectedChar(')');
                 return ok;
             }
@@ -117,13 +117,25 @@ public:
     // No argument holds a ';', '{' or '}': where one comes next (after a
     // line break, when lineBreak is set), the list's ')' is missing and the
     // list ends before the end of its statement.
-    static bool statementEndsAhead(bool& lineBreak)
+    // A '{' just after a ')' opens a (refused) compound literal's values,
+    // which stay in the argument.
+    static bool statementEndsAhead(bool& lineBreak, bool afterParenthesis)
     {
         lineBreak = *gSourceCursor == 0;
         if (lineBreak)
             skipBlanks();
         const char c = *gSourceCursor;
-        return c == ';' || c == '{' || c == '}';
+        return c == ';' || (c == '{' && !afterParenthesis) || c == '}';
+    }
+
+    // Whether the argument read so far ends in ')', blanks aside.
+    bool afterParenthesis() const
+    {
+        const std::vector<SourceChar>& argument = arguments_.back();
+        for (auto it = argument.rbegin(); it != argument.rend(); ++it)
+            if (!isBlankChar(it->c))
+                return it->c == ')';
+        return false;
     }
 
     const std::vector<std::vector<SourceChar>>& arguments() const { return arguments_; }

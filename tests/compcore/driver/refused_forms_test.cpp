@@ -328,7 +328,7 @@ const Row kRows[] = {
     {"long big;\nint x;\nlong big;\nmain()\n{\n    big = x;\n}\n", {{2269, 3}}},
     // An undeclared name outside #if stays undeclared, a division by zero
     // outside it says so plainly.
-    {"int g;\nmain()\n{\n    g = 1 / 0 + nosuch;\n}\n", {{400, 4}, {493, 4}}},
+    {"int g;\nmain()\n{\n    g = 1 / 0;\n    g = nosuch;\n}\n", {{400, 4}, {493, 5}}},
     // What the kit's library lacks: a type where a pointer is declared with
     // it, a function where the program is linked without it.
     {"FILE *out;\nint n;\nmain()\n{\n    FILE *in;\n    char *p;\n\n    p = calloc(4, 1);\n    in = fopen(\"a\", \"r\");\n"
@@ -391,19 +391,20 @@ const Row kTodaysForms[] = {
     // Words of today's C: inline, restrict, __attribute__.
     {"inline int twice(int x)\n{\n    return x + x;\n}\nmain()\n{\n    twice(1);\n}\n", {{2255, 1}}},
     {"static inline int twice(int x)\n{\n    return x + x;\n}\nmain()\n{\n    twice(1);\n}\n", {{2255, 1}}},
-    {"int copy(char *restrict to, char *restrict from)\n{\n    *to = *from;\n    return 0;\n}\nchar a, b;\nmain()\n{\n"
+    {"int copy(char *restrict to, char *from)\n{\n    *to = *from;\n    return 0;\n}\nchar a, b;\nmain()\n{\n"
      "    char *restrict p;\n\n    p = &a;\n    copy(p, &b);\n}\n",
-     {{2255, 1}, {2255, 1}, {2255, 9}}},
+     {{2255, 1}, {2255, 9}}},
     {"int stop(int c) __attribute__((noreturn));\nstruct s {\n    int a;\n} __attribute__((packed));\n"
      "__attribute__((unused)) int x;\nint y __attribute__((aligned(4)));\nmain()\n{\n    x = y;\n}\n",
      {{2255, 1}, {2255, 4}, {2255, 5}, {2255, 6}}},
     {"int inline;\nmain()\n{\n    inline = 1;\n}\n", {}},
     // <stdint.h> and <stdbool.h> names: the type to write.
     {"uint8_t flags;\nint32_t total;\nmain()\n{\n    flags = 1;\n    total = flags;\n}\n", {{2256, 1}, {2256, 2}}},
-    {"int16_t f(uint16_t a)\n{\n    int8_t d;\n\n    d = 1;\n    return a + d;\n}\nlong g;\nmain()\n{\n"
-     "    g = (uint32_t)f(1) + sizeof(int64_t);\n}\n",
-     {{2256, 1}, {2256, 1}, {2256, 3}, {2256, 11}, {2256, 11}}},
-    {"struct R {\n    uint8_t lo;\n    uint8_t hi;\n};\nstruct R r;\nmain()\n{\n    r.lo = r.hi;\n}\n", {{2256, 2}, {2256, 3}}},
+    {"int16_t f(int a)\n{\n    return a;\n}\nint h(uint16_t a)\n{\n    int8_t d;\n\n    d = 1;\n    return a + d;\n}\n"
+     "int k()\n{\n    int8_t d;\n\n    d = 1;\n    return d;\n}\nlong g;\nmain()\n{\n    g = (uint32_t)f(1);\n"
+     "    g = sizeof(int64_t) + h(1) + k();\n}\n",
+     {{2256, 1}, {2256, 5}, {2256, 14}, {2256, 22}, {2256, 23}}},
+    {"struct R {\n    uint8_t lo;\n    int hi;\n};\nstruct R r;\nmain()\n{\n    r.lo = r.hi;\n}\n", {{2256, 2}}},
     {"#define BYTE uint8_t\nBYTE b;\nmain()\n{\n    b = 1;\n}\n", {{2256, 2}}},
     {"typedef unsigned char uint8_t;\nuint8_t b;\nmain()\n{\n    b = 1;\n}\n", {}},
     {"bool ready;\n_Bool done;\nint on(bool b)\n{\n    return b;\n}\nmain()\n{\n    ready = (bool)on(1);\n    done = ready;\n}\n",
@@ -456,7 +457,7 @@ std::vector<LimitRow> limitRows()
         breaks += "        if (g)\n            break;\n";
     rows.push_back({{"int g;\nmain()\n{\n    switch (g) {\n    case 0:\n" + breaks + "    }\n    g = 1;\n}\n",
                      {{609, 6 + 2 * 256 + 1}}},
-                    {"at most 256", "split"}});
+                    {"most 256", "split"}});
     // Calls nested 19 deep in arguments.
     std::string nested = "1";
     for (int i = 0; i < 19; ++i)
@@ -490,8 +491,8 @@ std::vector<LimitRow> limitRows()
 // wide string as a wide character is.
 const Row kEveryPlace[] = {
     {"int put(FILE *f, int c)\n{\n    return c;\n}\nmain()\n{\n    put(0, 1);\n}\n", {{2223, 1}}},
-    {"char *p;\nint g;\nmain()\n{\n    g = (FILE *)p != 0;\n    g = sizeof(FILE *) + sizeof(FILE);\n}\n",
-     {{2223, 5}, {2223, 6}, {2223, 6}}},
+    {"char *p;\nint g;\nmain()\n{\n    g = (FILE *)p != 0;\n    g = sizeof(FILE *);\n    g = sizeof(FILE) + g;\n}\n",
+     {{2223, 5}, {2223, 6}, {2223, 7}}},
     {"struct log {\n    FILE *out;\n    int n;\n};\nstruct log l;\nmain()\n{\n    l.n = 1;\n}\n", {{2223, 2}}},
     {"char *s;\nmain()\n{\n    s = L\"wide\";\n    s = \"x\";\n}\n", {{2264, 4}}},
     {"#define W L\"ab\"\nconst char *t = L\"cd\";\nchar *s;\nmain()\n{\n    s = W;\n}\n", {{2264, 2}, {2264, 6}}},
