@@ -430,7 +430,6 @@ void passLongLong()
     matchToken("int");
 }
 
-
 int16_t readRefusedTypeName()
 {
     skipBlanks();

@@ -349,12 +349,12 @@ TEST_F(MacroExpansionTest, UnclosedLiteralsAreErrorsInCText)
 
 TEST_F(MacroExpansionTest, AStringContinuedOnTheNextLineIsSaidAndPassedOver)
 {
-    // The rest of the line is read: the statement ends where it was written.
-    setLines({"s = \"a\"", "\"b\" \"x\\\"y\";", "\"c\";"});
+    // The rest of the line is read: the call ends where it was written.
+    setLines({"f(\"a\"", "\"b\" \"x\\\"y\");", "\"c\";"});
     std::vector<std::string> lines = readAll();
     ASSERT_EQ(lines.size(), 3u);
     lines[1].erase(0, lines[1].find_first_not_of(' '));
-    EXPECT_EQ(lines, (std::vector<std::string>{"s = \"a\"", ";", "\"c\";"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"f(\"a\"", ");", "\"c\";"}));
     const std::vector<Listed> entries = listed();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(messageOf(entries[0]), text(3043));
