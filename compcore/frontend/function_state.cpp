@@ -99,10 +99,16 @@ bool gFrameWithoutIxSaid = false;
 
 void reportFrameWithoutIx()
 {
+    const char* const text = loadResourceString(kMsgZ180FrameWithoutIx);
+    // Outside a function body (code generated on its own) the use says it.
+    if (!gInFunctionBody) {
+        reportErrorAtCursor("%s", text);
+        return;
+    }
     if (gFrameWithoutIxSaid)
         return;
     gFrameWithoutIxSaid = true;
-    reportErrorAt(gDeclarationLine, gDeclarationColumn, "%s", loadResourceString(kMsgZ180FrameWithoutIx));
+    reportErrorAt(gDeclarationLine, gDeclarationColumn, "%s", text);
 }
 
 void clearFrameWithoutIxSaid()
