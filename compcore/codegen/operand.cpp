@@ -4,6 +4,7 @@
 #include "compcore/codegen/codegen_messages.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/input/conditionals.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/tag_tables.h"
 #include "platform/services/resource_strings.h"
@@ -15,7 +16,10 @@
 
 void reportCodegenError(CodegenMessage number)
 {
-    reportErrorAtCursor("%s", loadResourceString(number));
+    // An #if computes the operands C would leave dead as well.
+    constexpr unsigned kDeadOperandInIfText = 2268;
+    const bool deadOperand = number == kMsgDivisionByZero && readingIfCondition();
+    reportErrorAtCursor("%s", loadResourceString(deadOperand ? kDeadOperandInIfText : number));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "compcore/codegen/move_templates.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 
 #include <algorithm>
@@ -181,7 +182,10 @@ int32_t CodeGenForObject::classifyAccess() const
 void CodeGenForObject::reportUnreachable() const
 {
     const bool z180Frame = operand->location == kLocFrame && !makerCpu() && !functionUsesIx();
-    reportCodegenError(z180Frame ? kMsgZ180FrameWithoutIx : kMsgNotReachable);
+    if (z180Frame)
+        reportFrameWithoutIx();
+    else
+        reportCodegenError(kMsgNotReachable);
 }
 
 int CodeGenForObject::maxChunk() const

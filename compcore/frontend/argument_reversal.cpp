@@ -20,6 +20,7 @@ namespace {
 constexpr unsigned kTooManyArgumentsText = 489;
 constexpr unsigned kNestedTooDeepText = 610;
 constexpr unsigned kNoMemoryText = 611;
+constexpr unsigned kArgumentTextLongText = 2265;
 
 // A character of the argument text and where it stood in the source.
 struct SourceChar {
@@ -54,11 +55,14 @@ public:
         skipBlanks();
         arguments_.emplace_back();
         int depth = 0;
+        // Braces (of a refused compound literal or statement expression)
+        // keep their commas inside one argument.
+        int braces = 0;
         char quote = 0;
         bool ok = true;
         for (;;) {
             bool lineBreak = false;
-            if (!quote && statementEndsAhead(lineBreak)) {
+            if (!quote && braces == 0 && statementEndsAhead(lineBreak, afterParenthesis())) {
                 reportExpectedChar(')');
                 return ok;
             }
@@ -82,6 +86,10 @@ public:
             if (read.c == '"' || read.c == '\'') {
                 quote = read.c;
                 gSuspendBracketCheck = 1;
+            } else if (read.c == '{') {
+                ++braces;
+            } else if (read.c == '}' && braces > 0) {
+                --braces;
             } else if (read.c == '(') {
                 ++depth;
             } else if (read.c == ')') {
@@ -90,9 +98,9 @@ public:
                     return ok;
                 }
                 --depth;
-            } else if (read.c == ',' && depth == 0) {
+            } else if (read.c == ',' && depth == 0 && braces == 0) {
                 if (ok && arguments_.size() >= static_cast<size_t>(kArgumentLimit))
-                    overflow(ok);
+                    overflow(ok, kTooManyArgumentsText, kArgumentLimit);
                 if (ok) {
                     ends_.push_back(read);
                     arguments_.emplace_back();
@@ -106,16 +114,28 @@ public:
         }
     }
 
-    // No argument holds a ';', '{' or '}' (outside its quotes): where one
-    // comes next (after a line break, when lineBreak is set), a ')' is
-    // missing and the list ends before the end of its statement.
-    static bool statementEndsAhead(bool& lineBreak)
+    // No argument holds a ';', '{' or '}': where one comes next (after a
+    // line break, when lineBreak is set), the list's ')' is missing and the
+    // list ends before the end of its statement.
+    // A '{' just after a ')' opens a (refused) compound literal's values,
+    // which stay in the argument.
+    static bool statementEndsAhead(bool& lineBreak, bool afterParenthesis)
     {
         lineBreak = *gSourceCursor == 0;
         if (lineBreak)
             skipBlanks();
         const char c = *gSourceCursor;
-        return c == ';' || c == '{' || c == '}';
+        return c == ';' || (c == '{' && !afterParenthesis) || c == '}';
+    }
+
+    // Whether the argument read so far ends in ')', blanks aside.
+    bool afterParenthesis() const
+    {
+        const std::vector<SourceChar>& argument = arguments_.back();
+        for (auto it = argument.rbegin(); it != argument.rend(); ++it)
+            if (!isBlankChar(it->c))
+                return it->c == ')';
+        return false;
     }
 
     const std::vector<std::vector<SourceChar>>& arguments() const { return arguments_; }
@@ -136,14 +156,15 @@ private:
         if (!ok || read.c == 0)
             return;
         if (++stored_ > kArgumentTextLimit) {
-            overflow(ok);
+            overflow(ok, kArgumentTextLongText, kArgumentTextLimit);
             return;
         }
         arguments_.back().push_back(read);
     }
-    void overflow(bool& ok)
+    // The limit passed, said once with its number: the list is read on and dropped.
+    void overflow(bool& ok, unsigned text, int limit)
     {
-        reportErrorAtCursor(loadResourceString(kTooManyArgumentsText), kArgumentLimit);
+        reportErrorAtCursor(loadResourceString(text), limit);
         ok = false;
         arguments_.clear();
         arguments_.emplace_back();

@@ -295,7 +295,9 @@ int16_t parseDeclaration(int16_t topLevel)
         gDeclarator.modifier &= ~kDerivationConstBit;
 
         markDeclarationStart();
+        passTodaysWords();
         readQualifiers(d);
+        passTodaysWords();
         int16_t type = parseTypeSpecifier();
         if (type == 0)
             type = readTypedefName();

@@ -47,6 +47,7 @@ struct Levels {
     int16_t dims[kMaxArrayDimensions] = {};
     int dimCount = 0;
     bool constFlag = false;   // the object's const bit: array levels take it
+    bool tooMany = false;     // 416 said for the declarator
 };
 
 void reportWithNumber(unsigned number, int32_t value)
@@ -57,7 +58,9 @@ void reportWithNumber(unsigned number, int32_t value)
 void addDeclaratorLevel(Levels& record, uint32_t kind, bool isConst)
 {
     if (record.levels >= kMaxDerivationLevels) {
-        reportNumberedError(kTooManyLevelsText);
+        if (!record.tooMany)
+            reportNumberedError(kTooManyLevelsText);
+        record.tooMany = true;
         return;
     }
     record.modifier = record.modifier << kDerivationLevelBits | kind | (isConst ? kDerivationConstBit : 0);
@@ -67,8 +70,9 @@ void addDeclaratorLevel(Levels& record, uint32_t kind, bool isConst)
 // The nested record's levels lie nearer the name than the outer ones.
 void combine(Levels& outer, const Levels& inner)
 {
-    if (outer.levels + inner.levels > kMaxDerivationLevels)
+    if (outer.levels + inner.levels > kMaxDerivationLevels && !outer.tooMany && !inner.tooMany)
         reportNumberedError(kTooManyLevelsText);
+    outer.tooMany = outer.tooMany || inner.tooMany || outer.levels + inner.levels > kMaxDerivationLevels;
     const int shift = kDerivationLevelBits * inner.levels;
     outer.modifier = inner.modifier | (shift < 32 ? outer.modifier << shift : 0);
     outer.levels += inner.levels;
@@ -93,12 +97,13 @@ bool instanceCountPending()
 int16_t readDimension()
 {
     nextSourceChar();
+    passArrayParameterWords();
     skipBlanks();
     if (*gSourceCursor == ']') {
         nextSourceChar();
         return 0;
     }
-    int32_t value = evalConstantValue();
+    int32_t value = passVariableSize() ? 1 : evalConstantValue();
     if (value > kLargestObject || value < 0) {
         reportWithNumber(kDimensionRangeText, kLargestObject);
         value = value < 0 ? 1 : kLargestObject;
@@ -172,6 +177,7 @@ void refuseReturnedFunctionPointer(const char* name)
 
 void parseDeclaratorLevels(Levels& record, bool allowName)
 {
+    passTodaysWords();
     for (;;) {
         skipBlanks();
         if (*gSourceCursor != '*')
@@ -250,6 +256,7 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
 
     if (nested)
         combine(record, inner);
+    passTodaysWords();
 }
 
 // The typedef symbol's levels and dimensions, below those of the declarator.

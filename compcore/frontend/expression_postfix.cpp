@@ -31,8 +31,10 @@
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/missing_library.h"
 #include "compcore/frontend/operand_checks.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/waitfordone.h"
+#include "compcore/input/conditionals.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -64,6 +66,7 @@ constexpr unsigned kFrameInChainText = 451;
 constexpr unsigned kNoOperandText = 452;
 constexpr unsigned kNotPointerText = 459;
 constexpr unsigned kUndeclaredText = 493;
+constexpr unsigned kNoMacroInIfText = 2267;
 constexpr unsigned kUnusableKindText = 520;
 constexpr unsigned kSingleInstanceIndexText = 2017;
 constexpr unsigned kMissingInstanceIndexText = 2018;
@@ -406,10 +409,16 @@ void compileName(object& op, const char* name)
                 entry = defineSymbol(name, kLevelFunction, kTypeInt, 0, kKindGlobal, nullptr, 0);
         } else {
             // One error for the name: what the statement does with it is
-            // not said again.
-            // A name said already in this function, or one a declaration
-            // left undone by an error would have declared, is not said again.
-            if (sayUndeclaredName(name)) {
+            // not said again. A name said already in this function, or one
+            // a declaration left undone by an error would have declared, is
+            // not said again; a name the kit's library lacks and one in an
+            // #if are said at each use, with what to write.
+            const unsigned missing = missingLibraryValueText(name);
+            if (readingIfCondition()) {
+                reportErrorAtCursor(loadResourceString(kNoMacroInIfText), name, name, name);
+            } else if (missing) {
+                reportErrorAtCursor(loadResourceString(missing), name);
+            } else if (sayUndeclaredName(name)) {
                 reportErrorAtCursor(loadResourceString(kUndeclaredText), name);
             } else {
                 gErrorSeen = 1;
@@ -587,8 +596,10 @@ void compilePrimary(object& op, int flag, const ConditionNode* node)
         op.builtinCode = code;
         return;
     }
-    // L'A' is a (refused) wide character constant, not the name L.
-    const bool wideChar = *gSourceCursor == 'L' && gSourceCursor[1] == '\'';
+    // L'A' and L"text" are (refused) wide constants, not the name L.
+    const bool wideChar = *gSourceCursor == 'L' && (gSourceCursor[1] == '\'' || gSourceCursor[1] == '"');
+    if (refuseGeneric(op))
+        return;
     char name[kIdentifierBufferSize];
     if (!wideChar && readIdentifier(name, 0)) {
         compileName(op, name);

@@ -185,6 +185,12 @@ void compileAddress(object& op)
 {
     takeSourceChar();
     compileUnaryExpression(op);
+    if (op.errorStandIn) {
+        // Its error is said: the address is a stand-in of the pointer type.
+        op.modifier = op.modifier << 4 | kLevelPointer;
+        op.isLvalue = 0;
+        return;
+    }
     checkNotVoid(op);
     const uint32_t level = firstLevel(op.modifier);
     if (!isStructureValue(op) && level != kLevelArray && level != kLevelFunction)
@@ -207,11 +213,17 @@ void compileCast(object& op, int16_t type)
 {
     parseTypeName(type);
     expectCloseParenthesis();
-    if (gDeclarator.dimCount > 1)
-        reportErrorAtCursor(loadResourceString(kTooManyDimensionsText), kCastDimensionLimit);
     uint32_t cast = gDeclarator.modifier;
     if (firstLevel(cast) == kLevelArray)
         cast = (cast & ~3u) | kLevelPointer;
+    if (refuseCompoundLiteral(op)) {
+        // The stand-in has the literal's type: what uses it reads as written.
+        op.type = type;
+        op.modifier = cast;
+        return;
+    }
+    if (gDeclarator.dimCount > 1)
+        reportErrorAtCursor(loadResourceString(kTooManyDimensionsText), kCastDimensionLimit);
     compileUnaryExpression(op);
     checkNotVoid(op);
     const bool hasLevel = firstLevel(cast) != kLevelPlain;
@@ -235,6 +247,8 @@ void compileCast(object& op, int16_t type)
 void compileParenthesisOrCast(object& op, const ConditionNode* node)
 {
     takeSourceChar();
+    if (refuseStatementExpression(op))
+        return;
     const int16_t type = readTypeNameStart();
     if (type != 0) {
         compileCast(op, type);

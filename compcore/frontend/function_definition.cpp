@@ -30,6 +30,7 @@
 #include "compcore/frontend/parameter_lists.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_marks.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/statements.h"
 #include "compcore/frontend/symbol_attributes.h"
@@ -680,8 +681,9 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     }
     gFunctionParameters = collectParameters();
 
-    // A body, or the end of a prototype.
+    // A body, or the end of a prototype (an attribute passed over).
     skipBlanks();
+    passTodaysWords();
     const bool hasBody = *gSourceCursor == '{';
     size_t openBlocks = gBlockStack.size();
     if (hasBody) {
@@ -714,6 +716,7 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
         else
             function->bodySeen = 1;
         gIxFrame = 0;
+        clearFrameWithoutIxSaid();
         if (interruptKindOf(gFunctionFlags) != 0)
             setXmem(false);
 

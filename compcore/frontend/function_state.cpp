@@ -2,10 +2,14 @@
 // statement compiler's per-compile reset.
 #include "compcore/frontend/function_state.h"
 
+#include "compcore/codegen/codegen_messages.h"
+#include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statements.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/cursor_diagnostics.h"
 #include "compcore/tables/cc_stab.h"
+#include "platform/services/resource_strings.h"
 
 uint8_t gIxFrame = 0;
 int16_t gParameterBytes = 0;
@@ -85,4 +89,29 @@ void resetStatementCompilerTables()
 void clearStringPairMap()
 {
     gPendingStrings.clear();
+}
+
+namespace {
+
+bool gFrameWithoutIxSaid = false;
+
+}  // namespace
+
+void reportFrameWithoutIx()
+{
+    const char* const text = loadResourceString(kMsgZ180FrameWithoutIx);
+    // Outside a function body (code generated on its own) the use says it.
+    if (!gInFunctionBody) {
+        reportErrorAtCursor("%s", text);
+        return;
+    }
+    if (gFrameWithoutIxSaid)
+        return;
+    gFrameWithoutIxSaid = true;
+    reportErrorAt(gDeclarationLine, gDeclarationColumn, "%s", text);
+}
+
+void clearFrameWithoutIxSaid()
+{
+    gFrameWithoutIxSaid = false;
 }

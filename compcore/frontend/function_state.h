@@ -64,6 +64,13 @@ extern ADDR24 gLastMarkEnd;
 extern ADDR24 gLastMarkRst;
 
 // The current function's attribute questions.
+// 629 for the function being compiled: said once, at its declaration's
+// line, where nouseix (or the #nouseix above it) is the cause; the uses
+// of its frame after it say nothing. A function's start clears it. Code
+// generated outside a function body says it at the cursor.
+void reportFrameWithoutIx();
+void clearFrameWithoutIxSaid();
+
 bool functionIsCofunction();
 uint16_t functionInstanceCount();
 bool functionIsSingleUser();

@@ -14,6 +14,7 @@
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/literals.h"
 #include "compcore/frontend/prototype_records.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/source_cursor.h"
@@ -194,6 +195,8 @@ int16_t emitInitializer(uint32_t modifier, int32_t type, int16_t* dims, int16_t 
                         bool batteryBacked)
 {
     const int16_t incoming = state;
+    if (state == kInitOutermost)
+        beginInitialiser();
     skipBlanks();
     bool braced = false;
     if (initialised && *gSourceCursor == '{') {
@@ -201,6 +204,9 @@ int16_t emitInitializer(uint32_t modifier, int32_t type, int16_t* dims, int16_t 
         braced = true;
         state = kInitInBraces;
     }
+    // A designator is passed over: the values are read in their order.
+    if (initialised)
+        passDesignator();
     if (!braced) {
         const char next = *gSourceCursor;
         if (next == ',' || next == ';' || next == '}' || next == 0) {

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,9 @@ constexpr unsigned kHexEscapeText = 2021;
 constexpr unsigned kBinaryEscapeText = 2022;
 constexpr unsigned kFloatSuffixText = 2213;
 constexpr unsigned kWideCharText = 2214;
+constexpr unsigned kLongLongSuffixText = 2251;
+constexpr unsigned kBinaryConstantText = 2254;
+constexpr unsigned kWideStringText = 2264;
 
 constexpr double kFloatLimit = 3e38;
 constexpr size_t kReadBufferSize = 256;
@@ -201,11 +205,40 @@ const char* skipBlanksAndTabs(const char* text)
     return text;
 }
 
+// A second L of a suffix ("1LL", "2ULL"): said with the constant written
+// with one L, and passed over.
+void passSecondL(const char* start)
+{
+    if (toUpperAscii(*gSourceCursor) != 'L')
+        return;
+    std::string written(start, static_cast<const char*>(gSourceCursor));
+    if (toUpperAscii(gSourceCursor[1]) == 'U')
+        written += gSourceCursor[1];
+    reportErrorAtCursor(loadResourceString(kLongLongSuffixText), written.c_str());
+    takeSourceChar();
+}
+
+// A binary constant ("0b0101", the cursor on its 'b'): said with the hex
+// constant to write, and read as its value.
+void compileBinary(object& op, const char* start)
+{
+    takeSourceChar();
+    uint32_t value = 0;
+    while (*gSourceCursor == '0' || *gSourceCursor == '1')
+        value = value << 1 | static_cast<uint32_t>(takeSourceChar() - '0');
+    const std::string written(start, static_cast<const char*>(gSourceCursor));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(value));
+    reportErrorAtCursor(loadResourceString(kBinaryConstantText), hex, written.c_str());
+    buildConstant(op, unsuffixedType(value, true), value);
+}
+
 bool compileNumber(object& op)
 {
     const char first = *gSourceCursor;
     if (!isDecimalDigit(first) && first != '.')
         return false;
+    const char* const start = gSourceCursor;
     std::string text;
     if (first == '.') {
         text += takeSourceChar();
@@ -218,6 +251,10 @@ bool compileNumber(object& op)
     if (first == '0') {
         text += takeSourceChar();
         shift = 3;
+        if (toUpperAscii(*gSourceCursor) == 'B' && (gSourceCursor[1] == '0' || gSourceCursor[1] == '1')) {
+            compileBinary(op, gSourceCursor - 1);
+            return true;
+        }
         if (toUpperAscii(*gSourceCursor) == 'X') {
             takeSourceChar();
             shift = 4;
@@ -270,6 +307,7 @@ bool compileNumber(object& op)
         return true;
     case 'L': {
         takeSourceChar();
+        passSecondL(start);
         int16_t type = kTypeLong;
         if (toUpperAscii(*gSourceCursor) == 'U') {
             takeSourceChar();
@@ -285,6 +323,7 @@ bool compileNumber(object& op)
         int16_t type = kTypeUnsigned;
         if (toUpperAscii(*gSourceCursor) == 'L') {
             takeSourceChar();
+            passSecondL(start);
             type = kTypeUnsignedLong;
         } else if (value > 0xFFFF) {
             type = kTypeUnsignedLong;
@@ -434,6 +473,11 @@ char* readTextUntil(char* buffer, int16_t size, char end)
 int16_t compileStringLiteral(object& op, bool labelled)
 {
     skipBlanks();
+    // A wide string is said once and read without its L.
+    if (*gSourceCursor == 'L' && gSourceCursor[1] == '"') {
+        reportErrorAtCursor("%s", loadResourceString(kWideStringText));
+        takeSourceChar();
+    }
     if (*gSourceCursor != '"')
         return 0;
     takeSourceChar();

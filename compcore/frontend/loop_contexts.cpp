@@ -19,10 +19,15 @@ PendingJumps gContinueJumps;
 
 bool pushLoopContext(int16_t acceptsContinue, int16_t acceptsBreak)
 {
+    // Said once for the loops nested past the limit, until one is pushed.
+    static bool limitSaid = false;
     if (gLoopContextCount >= kLoopContextLimit) {
-        reportNumberedError(kTooDeepText);
+        if (!limitSaid)
+            reportNumberedError(kTooDeepText);
+        limitSaid = true;
         return false;
     }
+    limitSaid = false;
     gLoopContexts[gLoopContextCount++] = {acceptsContinue, acceptsBreak};
     return true;
 }

@@ -205,10 +205,15 @@ int16_t compileBreakContinue(int16_t isBreak)
     PendingJumps& pending = isBreak ? gBreakJumps : gContinueJumps;
     // A full stack records nothing, so no jump is emitted that no construct
     // would patch.
+    // Said once: the breaks after it wait on a limit already told.
+    static bool limitSaid = false;
     if (pending.full()) {
-        reportNumberedError(kTooManyJumpsText);
+        if (!limitSaid)
+            reportNumberedError(kTooManyJumpsText);
+        limitSaid = true;
         return kStatementNormal;
     }
+    limitSaid = false;
     const JumpFixup jump = emitJump(gNullAddress, kJumpOpcode);
     pending.push(toAddr24(jump.operand));
     return kStatementGoto;

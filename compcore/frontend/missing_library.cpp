@@ -17,6 +17,8 @@ namespace {
 
 // The types the kit's library lacks.
 constexpr const char* kMissingTypes[] = {"FILE", "fpos_t"};
+// The streams it lacks, said as its file functions are.
+constexpr const char* kMissingStreams[] = {"stdin", "stdout", "stderr"};
 
 }  // namespace
 
@@ -40,11 +42,21 @@ int16_t readMissingLibraryType()
         const char* after = gSourceCursor + length;
         while (isBlankChar(*after))
             ++after;
-        if (*after != '*')
+        // "FILE *" wherever a type is read, "sizeof(FILE)" too.
+        if (*after != '*' && *after != ')')
             return 0;
         reportErrorAtCursor(loadResourceString(kMissingFileTypeText), type);
         matchToken(type);
         return kTypeVoid;
     }
     return 0;
+}
+
+unsigned missingLibraryValueText(const char* name)
+{
+    for (const char* stream : kMissingStreams)
+        if (std::strcmp(stream, name) == 0)
+            return kMissingFileTypeText;
+    const MissingLibraryName* missing = missingLibraryName(name);
+    return missing ? missing->text : 0;
 }

@@ -15,5 +15,9 @@ symbol* declareMissingLibraryFunction(const char* name);
 
 // A type the kit's library lacks ("FILE *fp;") at the cursor: said once,
 // passed over and read as void, so that the pointer is declared. 0 when
-// no such name stands at the cursor before a '*'.
+// no such name stands at the cursor before a '*' or a ')'.
 int16_t readMissingLibraryType();
+
+// The text said of a name the kit's library lacks used as a value
+// ("out = fprintf;", "stdout"), with the name for its %s; 0 for any other.
+unsigned missingLibraryValueText(const char* name);

@@ -2,9 +2,11 @@
 #include "compcore/frontend/refused_forms.h"
 
 #include "compcore/base/holding.h"
+#include "compcore/codegen/operand.h"
 #include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/declarator_record.h"
 #include "compcore/frontend/memory_directives.h"
+#include "compcore/frontend/missing_library.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
@@ -28,6 +30,49 @@ constexpr unsigned kWordOnParameterText = 2190;
 constexpr unsigned kWordInTypeNameText = 2191;
 constexpr unsigned kDeclarationPlaceText = 2192;
 constexpr unsigned kSignedText = 2194;
+constexpr unsigned kLongLongText = 2250;
+constexpr unsigned kHeaderTypeText = 2256;
+constexpr unsigned kBoolText = 2257;
+constexpr unsigned kTodaysWordText = 2255;
+constexpr unsigned kDesignatorText = 2252;
+constexpr unsigned kUnnamedMemberText = 2258;
+constexpr unsigned kArrayParameterWordText = 2260;
+constexpr unsigned kVariableSizeText = 2261;
+constexpr unsigned kCompoundLiteralText = 2253;
+constexpr unsigned kStatementExpressionText = 2262;
+constexpr unsigned kGenericText = 2263;
+
+// The words of today's C a declaration may hold, passed over.
+constexpr const char* kTodaysWords[] = {
+    "inline", "__inline", "__inline__", "restrict", "__restrict", "__restrict__", "_Noreturn",
+};
+constexpr char kAttributeWord[] = "__attribute__";
+// The kind of an enumeration constant declared in a function (one declared
+// at file level is kKindGlobalOther).
+constexpr uint16_t kLocalEnumConstant = 8;
+
+// The type names of today's C headers, the type to write for each and the
+// type they are read as.
+struct HeaderType {
+    const char* name;
+    const char* written;
+    int16_t code;
+    unsigned text;
+};
+constexpr HeaderType kHeaderTypes[] = {
+    {"uint8_t", "unsigned char", kTypeChar, kHeaderTypeText},
+    {"int8_t", "int", kTypeInt, kHeaderTypeText},
+    {"uint16_t", "unsigned int", kTypeUnsigned, kHeaderTypeText},
+    {"int16_t", "int", kTypeInt, kHeaderTypeText},
+    {"uint32_t", "unsigned long", kTypeUnsignedLong, kHeaderTypeText},
+    {"int32_t", "long", kTypeLong, kHeaderTypeText},
+    {"uint64_t", "unsigned long", kTypeUnsignedLong, kHeaderTypeText},
+    {"int64_t", "long", kTypeLong, kHeaderTypeText},
+    {"uintptr_t", "unsigned int", kTypeUnsigned, kHeaderTypeText},
+    {"intptr_t", "int", kTypeInt, kHeaderTypeText},
+    {"bool", "char", kTypeChar, kBoolText},
+    {"_Bool", "char", kTypeChar, kBoolText},
+};
 
 // The words that start a declaration.
 const char* const kDeclarationWords[] = {
@@ -114,6 +159,11 @@ bool matchWordOfDeclarator(const char* word, WordPlace place)
         return true;
     gSourceCursor = at;
     return false;
+}
+
+bool declaredName(const char* name)
+{
+    return lookupSymbol(name, 0, gLocalSymbols) || lookupSymbol(name, 0, gGlobalSymbols);
 }
 
 bool gMisplacedDeclaration = false;
@@ -203,6 +253,7 @@ bool skipRefusedWords(WordPlace place)
 {
     bool constSeen = false;
     for (;;) {
+        passTodaysWords();
         skipBlanks();
         if (matchWordOfDeclarator("volatile", place))
             continue;
@@ -332,6 +383,10 @@ bool startsDeclaration()
     for (const char* word : kDeclarationWords)
         starts = starts || std::strcmp(word, name) == 0;
     starts = starts && continuesDeclarator(gSourceCursor, WordPlace::AfterType);
+    // A type name of today's headers, said when the declaration is read.
+    for (const HeaderType& type : kHeaderTypes)
+        starts = starts || (std::strcmp(type.name, name) == 0 && !declaredName(name) &&
+                            continuesDeclarator(gSourceCursor, WordPlace::AfterType));
     if (!starts) {
         symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
         if (!entry)
@@ -358,4 +413,260 @@ void compileMisplacedDeclaration()
     const Holding<uint16_t> asStatic(gClassStack[gClassTop], kClassStatic);
     const Holding<bool> misplaced(gMisplacedDeclaration, true);
     parseDeclaration(0);
+}
+
+void passLongLong()
+{
+    // The cursor moves only when a second 'long' follows on the line.
+    char* at = gSourceCursor;
+    while (isBlankChar(*at))
+        ++at;
+    if (!isWordAt(at, at, "long"))
+        return;
+    gSourceCursor = at;
+    reportErrorAtCursor("%s", loadResourceString(kLongLongText));
+    matchToken("long");
+    skipBlanks();
+    matchToken("int");
+}
+
+int16_t readRefusedTypeName()
+{
+    skipBlanks();
+    char* const start = gSourceCursor;
+    char name[kIdentifierBufferSize];
+    if (!readIdentifier(name, 0))
+        return 0;
+    gSourceCursor = start;
+    if (declaredName(name))
+        return 0;
+    for (const HeaderType& type : kHeaderTypes) {
+        if (std::strcmp(type.name, name) != 0)
+            continue;
+        reportErrorAtCursor(loadResourceString(type.text), type.name, type.written);
+        matchToken(type.name);
+        return type.code;
+    }
+    return readMissingLibraryType();
+}
+
+void skipBracketed()
+{
+    const char open = *gSourceCursor;
+    const char close = open == '(' ? ')' : open == '[' ? ']' : '}';
+    int depth = 0;
+    char quote = 0;
+    while (*gSourceCursor != 0 || !gEndOfInput) {
+        const char c = *gSourceCursor;
+        if (c == 0) {
+            // The line's end: the next line is fetched.
+            skipBlanks();
+            if (*gSourceCursor == 0)
+                return;
+            continue;
+        }
+        nextSourceChar();
+        if (quote) {
+            if (c == '\\' && *gSourceCursor)
+                nextSourceChar();
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == open) {
+            ++depth;
+        } else if (c == close && --depth == 0) {
+            return;
+        }
+    }
+}
+
+bool passTodaysWords()
+{
+    bool passed = false;
+    for (;;) {
+        // Blanks within the line only: no line is fetched unless a word
+        // stands there, so that what follows is said on its own line.
+        char* at = gSourceCursor;
+        while (isBlankChar(*at))
+            ++at;
+        const char* found = nullptr;
+        for (const char* word : kTodaysWords) {
+            const size_t length = std::strlen(word);
+            if (isWordAt(at, at, word) && continuesDeclarator(at + length, WordPlace::TypeName))
+                found = word;
+        }
+        if (found) {
+            gSourceCursor = at;
+            reportErrorAtCursor(loadResourceString(kTodaysWordText), found);
+            matchToken(found);
+            passed = true;
+            continue;
+        }
+        if (!isWordAt(at, at, kAttributeWord))
+            return passed;
+        const char* after = at + std::strlen(kAttributeWord);
+        while (isBlankChar(*after))
+            ++after;
+        if (*after != '(')
+            return passed;
+        gSourceCursor = at;
+        reportErrorAtCursor(loadResourceString(kTodaysWordText), "__attribute__((...))");
+        matchToken(kAttributeWord);
+        skipBlanks();
+        skipBracketed();
+        passed = true;
+    }
+}
+
+namespace {
+
+bool gDesignatorSaid = false;
+
+}  // namespace
+
+void beginInitialiser()
+{
+    gDesignatorSaid = false;
+}
+
+void passDesignator()
+{
+    skipBlanks();
+    const char* p = gSourceCursor;
+    // ".name", "[i]", as often as they follow one another, then '='.
+    for (;;) {
+        if (*p == '.' && isIdentifierStart(p[1])) {
+            p = skipIdentifier(p + 1);
+        } else if (*p == '[') {
+            while (*p && *p != ']')
+                ++p;
+            if (*p != ']')
+                return;
+            ++p;
+        } else {
+            break;
+        }
+        while (isBlankChar(*p))
+            ++p;
+    }
+    if (p == gSourceCursor || *p != '=' || p[1] == '=')
+        return;
+    if (!gDesignatorSaid)
+        reportErrorAtCursor("%s", loadResourceString(kDesignatorText));
+    gDesignatorSaid = true;
+    gSourceCursor = const_cast<char*>(p + 1);
+    skipBlanks();
+}
+
+void passArrayParameterWords()
+{
+    for (;;) {
+        skipBlanks();
+        const char* found = nullptr;
+        for (const char* word : {"static", "const", "restrict", "volatile"})
+            if (isWordAt(gSourceCursor, gSourceCursor, word))
+                found = word;
+        if (!found)
+            return;
+        reportErrorAtCursor(loadResourceString(kArrayParameterWordText), found);
+        matchToken(found);
+    }
+}
+
+bool passVariableSize()
+{
+    skipBlanks();
+    char* const start = gSourceCursor;
+    char name[kIdentifierBufferSize];
+    if (!readIdentifier(name, 0))
+        return false;
+    symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
+    if (!entry)
+        entry = lookupSymbol(name, 0, gGlobalSymbols);
+    gSourceCursor = start;
+    // An enumeration constant and a name the table does not know are
+    // read by the constant's reader.
+    const bool constant = entry && (entry->kind == kLocalEnumConstant || entry->kind == kKindGlobalOther);
+    const bool typeName = entry && (entry->kind == kStorageTypedef || entry->kind == kStorageLocalTypedef);
+    if (!entry || constant || typeName)
+        return false;
+    reportErrorAtCursor("%s", loadResourceString(kVariableSizeText));
+    while (*gSourceCursor && *gSourceCursor != ']' && *gSourceCursor != ';')
+        ++gSourceCursor;
+    return true;
+}
+
+bool startsUntaggedBody()
+{
+    const char* p = gSourceCursor;
+    while (isBlankChar(*p))
+        ++p;
+    for (const char* word : {"struct", "union"}) {
+        if (!isWordAt(p, p, word))
+            continue;
+        p += std::strlen(word);
+        while (isBlankChar(*p))
+            ++p;
+        return *p == '{';
+    }
+    return false;
+}
+
+void reportUnnamedMember()
+{
+    reportErrorAtCursor("%s", loadResourceString(kUnnamedMemberText));
+}
+
+namespace {
+
+void buildStandIn(object& op)
+{
+    buildObject(op, kLocConstant, kTypeInt, 0, nullptr, 0, nullptr, 0, 0);
+    op.errorStandIn = 1;
+}
+
+}  // namespace
+
+bool refuseStatementExpression(object& op)
+{
+    skipBlanks();
+    if (*gSourceCursor != '{')
+        return false;
+    reportErrorAtCursor("%s", loadResourceString(kStatementExpressionText));
+    skipBracketed();
+    skipBlanks();
+    if (*gSourceCursor == ')')
+        nextSourceChar();
+    buildStandIn(op);
+    return true;
+}
+
+bool refuseCompoundLiteral(object& op)
+{
+    skipBlanks();
+    if (*gSourceCursor != '{')
+        return false;
+    reportErrorAtCursor("%s", loadResourceString(kCompoundLiteralText));
+    skipBracketed();
+    buildStandIn(op);
+    return true;
+}
+
+bool refuseGeneric(object& op)
+{
+    constexpr char kWord[] = "_Generic";
+    if (!isWordAt(gSourceCursor, gSourceCursor, kWord))
+        return false;
+    const char* after = gSourceCursor + sizeof kWord - 1;
+    while (isBlankChar(*after))
+        ++after;
+    if (*after != '(')
+        return false;
+    reportErrorAtCursor("%s", loadResourceString(kGenericText));
+    matchToken(kWord);
+    skipBlanks();
+    skipBracketed();
+    buildStandIn(op);
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct object;
+
 // Where a word after the declaration's start is read.
 enum class WordPlace {
     AfterType,    // after the type word or after '*' in a declaration
@@ -56,3 +58,45 @@ bool readingMisplacedDeclaration();
 // Says that declarations stand at the start of the function body, then
 // reads the declaration at the cursor, so that its names are known after it.
 void compileMisplacedDeclaration();
+
+// A second 'long' ("long long", with its 'int'): said and passed over, so
+// that the type is read as long, the widest integer.
+void passLongLong();
+// A type name of today's C headers at the cursor ("uint8_t", "bool", the
+// kit library's missing "FILE" before '*' or ')'), when the program
+// declares no such name itself: said, passed over and read as the type to
+// write; 0 when none stands there.
+int16_t readRefusedTypeName();
+
+// The words of today's C that a declaration may hold ("inline",
+// "restrict", "__attribute__((...))") at the cursor: each said and passed
+// over. A word followed by no declarator is a name ("int inline;").
+bool passTodaysWords();
+// Passes over the text from the bracket at the cursor to its match, the
+// lines it spans fetched, quotes read as quotes.
+void skipBracketed();
+
+// A designator of an element ("{ .baud = 9600 }", "[2] = 5") at the
+// cursor: passed over, so that the values are read in order; said once
+// for the initialiser, which beginInitialiser starts.
+void beginInitialiser();
+void passDesignator();
+
+// Inside an array's brackets at the cursor (past the '['): a 'static' or
+// 'const' word of a parameter is said and passed over; a size that names
+// a variable is said and read as 1, the cursor past it. True for that size.
+void passArrayParameterWords();
+bool passVariableSize();
+
+// A member declared with a structure or union body and no name, at its
+// ';': said. The start tells whether the body had no tag.
+bool startsUntaggedBody();
+void reportUnnamedMember();
+
+// Expressions of today's C, each said and passed over whole, the operand a
+// stand-in 0 that draws no further message: a statement expression
+// "({ ... })" (the cursor past its '('), a compound literal's braces after
+// its cast, "_Generic(...)". False when the form does not stand there.
+bool refuseStatementExpression(object& op);
+bool refuseCompoundLiteral(object& op);
+bool refuseGeneric(object& op);

@@ -1,6 +1,8 @@
 // The statement compiler's shared utilities.
 #include "compcore/frontend/statement_utils.h"
 
+#include "compcore/frontend/refused_forms.h"
+
 #include "compcore/input/char_class.h"
 #include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -61,6 +63,8 @@ void expectKeyword(const char* text)
 void expectSemicolon()
 {
     skipBlanks();
+    // An attribute before the ';' ("int f() __attribute__((noreturn));").
+    passTodaysWords();
     if (matchToken(";"))
         noteConstructEnd();
     else

@@ -142,6 +142,7 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
             sharing = 2;
         constMember = skipRefusedWords(WordPlace::Member) || constMember;
 
+        const bool untagged = startsUntaggedBody();
         int16_t type = parseTypeSpecifier();
         if (type == 0) {
             char name[kIdentifierBufferSize] = {};
@@ -171,6 +172,8 @@ bool parseMembers(int16_t tag, int kind, bool redefinition, int32_t& size)
             const bool incomplete = isTagCode(type) && !isTagComplete(type);
             if (incomplete && !reachesTagOnlyThroughPointer(gDeclarator.modifier)) {
                 reportNumberedError(kIncompleteMemberText);
+            } else if (untagged && gDeclarator.name[0] == 0) {
+                reportUnnamedMember();
             } else if (gDeclarator.name[0] != 0) {
                 bool reused = false;
                 symbol* member =

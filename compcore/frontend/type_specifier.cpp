@@ -2,6 +2,7 @@
 #include "compcore/frontend/type_specifier.h"
 
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/tag_specifiers.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/parsing_services.h"
@@ -101,11 +102,18 @@ int16_t parseTypeSpecifier()
     if (passSignedWord())
         return kTypeInt;
     int16_t code = 0;
-    if (matchTypeWord(kTypeWords, code))
+    if (matchTypeWord(kTypeWords, code)) {
+        if (code == kTypeLong)
+            passLongLong();
         return code;
+    }
     if (matchToken("unsigned")) {
         skipBlanks();
-        return matchTypeWord(kUnsignedWords, code) ? code : int16_t{kTypeUnsigned};
+        if (!matchTypeWord(kUnsignedWords, code))
+            return kTypeUnsigned;
+        if (code == kTypeUnsignedLong)
+            passLongLong();
+        return code;
     }
     if (matchToken("struct"))
         return parseStructOrUnion(0);
@@ -115,7 +123,7 @@ int16_t parseTypeSpecifier()
         parseEnum();
         return kTypeInt;
     }
-    return 0;
+    return readRefusedTypeName();
 }
 
 void noteSignedPassed()

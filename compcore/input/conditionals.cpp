@@ -1,5 +1,6 @@
 #include "compcore/input/conditionals.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/input/char_class.h"
@@ -17,6 +18,8 @@
 ConditionStack gConditionStack;
 
 namespace {
+
+bool gReadingIfCondition = false;
 
 constexpr unsigned kNoOpenGroupText = 430;
 constexpr unsigned kMissingNameText = 573;
@@ -63,6 +66,7 @@ bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 uint8_t evaluateCondition()
 {
     ConfinedLine confined;
+    const Holding<bool> reading(gReadingIfCondition, true);
     expandMacros(gLineBuffer);
     if (namesDefined()) {
         reportErrorAtCursor("%s", loadResourceString(kDefinedText));
@@ -213,4 +217,9 @@ void resetPreprocessorInput()
     gConditionStack.clear();
     if (gLineBuffer)
         gLineBuffer->lineAlreadyBuilt = 0;
+}
+
+bool readingIfCondition()
+{
+    return gReadingIfCondition;
 }

@@ -37,6 +37,10 @@ private:
 
 extern ConditionStack gConditionStack;
 
+// True while the condition of an "#if" or "#elif" is computed: its
+// messages say what #if does where C reads the text otherwise.
+bool readingIfCondition();
+
 // Reads logical lines until one passes conditional compilation and leaves
 // the cursor at its start; conditional directive lines are never returned.
 void readLogicalLine();

@@ -508,6 +508,25 @@ void joinAdjacentLiterals()
     gExpandedColumnMap = columns;
 }
 
+// The string literals that start a line continuing the last one's literal
+// become blanks (the maps keep their columns): the rest of the line is read
+// as if the first line's literal ended the text.
+void blankLeadingLiterals(ExpandableBuffer<char>& text)
+{
+    uint16_t i = 0;
+    while (i < text.end && text.data[i] == '"') {
+        uint16_t close = static_cast<uint16_t>(i + 1);
+        while (close < text.end && text.data[close] != '"')
+            close = static_cast<uint16_t>(close + (text.data[close] == '\\' && close + 1 < text.end ? 2 : 1));
+        if (close >= text.end)
+            return;   // an unclosed literal is said where it is read
+        while (i <= close)
+            text.data[i++] = ' ';
+        while (i < text.end && isBlankChar(text.data[i]))
+            ++i;
+    }
+}
+
 void resetActiveSlots()
 {
     for (int slot = gHighestActiveSlot; slot >= 1; --slot) {
@@ -544,12 +563,11 @@ void expandLine(ExpandableBuffer<char>* text)
         start = static_cast<uint32_t>(gSourceCursor - text->data);
 
     if (text->end > 0 && text->data[0] == '"' && gLastLineEndedInQuote) {
-        text->clear();
-        text->appendElement(';');
-        start = 0;
         gLastLineEndedInQuote = 0;
         setLineStart(text->data);
         reportErrorAtCursor("%s", loadResourceString(kContinuedStringText));
+        blankLeadingLiterals(*text);
+        start = 0;
     }
     trimTrailingBlanks(*text);
     gLastLineEndedInQuote = text->end > 0 && text->data[text->end - 1] == '"' ? 1 : 0;

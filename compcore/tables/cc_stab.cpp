@@ -38,6 +38,7 @@ constexpr const char* kSourceName = "compcore\\tables\\cc_stab";
 
 constexpr uint32_t kTableFullText = 498;
 constexpr uint32_t kConflictingDeclarationText = 499;
+constexpr uint32_t kGlobalTwiceText = 2269;
 constexpr uint32_t kGlobalEntriesFullText = 514;
 constexpr uint32_t kLocalEntriesFullText = 515;
 constexpr uint32_t kNamesFullText = 516;
@@ -232,7 +233,9 @@ symbol* redefine(symbol* found, const char* name, uint32_t modifier, int16_t typ
         return found;
     }
 
-    if (kind != kKindExtern)
+    if (kind == kKindGlobal && found->kind == kKindGlobal)
+        reportErrorAtCursor(resourceText(kGlobalTwiceText), name);
+    else if (kind != kKindExtern)
         reportSecondDefinition(name, kind);
     return found;
 }

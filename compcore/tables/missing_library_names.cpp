@@ -10,6 +10,7 @@ constexpr unsigned kNoAllocationText = 2222;
 constexpr unsigned kNoFilesText = kMissingFileTypeText;
 constexpr unsigned kNoConversionText = 2224;
 constexpr unsigned kNoFunctionText = 2225;
+constexpr unsigned kNoMathText = 2266;
 
 constexpr MissingLibraryName kMissingNames[] = {
     {"malloc", kNoAllocationText, true},   {"calloc", kNoAllocationText, true},
@@ -22,6 +23,17 @@ constexpr MissingLibraryName kMissingNames[] = {
     {"atof", kNoConversionText, false},    {"qsort", kNoFunctionText, false},
     {"bsearch", kNoFunctionText, true},    {"atexit", kNoFunctionText, false},
     {"strerror", kNoFunctionText, true},
+    {"sqrt", kNoMathText, false},          {"sin", kNoMathText, false},
+    {"cos", kNoMathText, false},           {"tan", kNoMathText, false},
+    {"asin", kNoMathText, false},          {"acos", kNoMathText, false},
+    {"atan", kNoMathText, false},          {"atan2", kNoMathText, false},
+    {"sinh", kNoMathText, false},          {"cosh", kNoMathText, false},
+    {"tanh", kNoMathText, false},          {"exp", kNoMathText, false},
+    {"log", kNoMathText, false},           {"log10", kNoMathText, false},
+    {"pow", kNoMathText, false},           {"floor", kNoMathText, false},
+    {"ceil", kNoMathText, false},          {"fabs", kNoMathText, false},
+    {"fmod", kNoMathText, false},          {"frexp", kNoMathText, false},
+    {"ldexp", kNoMathText, false},         {"modf", kNoMathText, false},
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ const Mistake kMistakes[] = {
      "int g;\nint f()\n{\n    g = nosuch;\n    g = nosuch + 1;\n    return g;\n}\nmain()\n{\n    g = nosuch;\n}\n",
      {{493, 4}, {493, 10}}},
     {"a directive read inside a declaration says its own message",
-     "int v;\nint v;\n#if NOTDEFINED\nint w;\n#endif\nmain()\n{\n    v = 1;\n}\n", {{491, 2}, {493, 3}}},
+     "int v;\nint v;\n#if NOTDEFINED\nint w;\n#endif\nmain()\n{\n    v = 1;\n}\n", {{2269, 2}, {2267, 3}}},
     {"a structure named before its definition: a pointer to it given 0 or an address",
      "struct node;\nstruct list {\n    struct node *head;\n};\nstruct node {\n    int v;\n    struct node *next;\n};\n"
      "struct list l;\nstruct node n1;\nmain()\n{\n    struct node b;\n\n    b.next = 0;\n    l.head = &n1;\n"

@@ -35,10 +35,47 @@ constexpr char kProgramFolder[] = "work";
 // README quotes its text with the number.
 struct ProseForm {
     const char* form;          // as the README writes it (blanks collapsed)
-    const char* program;
+    std::string program;
     const char* libraryLine;   // added to a copy of Lib.dir beside the program; null: the IDE's
     int number;
 };
+
+// The programs of the limits: each passes one once.
+std::string longArguments()
+{
+    std::string sum = "(1";
+    while (sum.size() < 200)
+        sum += " + 1";
+    return "#define SUM " + sum + ")\n\nint f(int a, int b)\n{\n    return a + b;\n}\n\nint main()\n{\n"
+           "    return f(SUM, SUM);\n}\n";
+}
+
+std::string manyBreaks()
+{
+    std::string breaks;
+    for (int i = 0; i < 257; ++i)
+        breaks += "        if (v)\n            break;\n";
+    return "int v;\n\nint main()\n{\n    switch (v) {\n    case 0:\n" + breaks + "    }\n    return v;\n}\n";
+}
+
+std::string deepCalls()
+{
+    std::string nested = "1";
+    for (int i = 0; i < 19; ++i)
+        nested = "f(" + nested + ")";
+    return "int f(int a)\n{\n    return a;\n}\n\nint main()\n{\n    return " + nested + ";\n}\n";
+}
+
+std::string deepLoops()
+{
+    std::string loops;
+    std::string closing;
+    for (int i = 0; i < 20; ++i) {
+        loops += "while (v) {\n";
+        closing += "}\n";
+    }
+    return "int v;\n\nint main()\n{\n" + loops + "v = 0;\n" + closing + "    return v;\n}\n";
+}
 
 const ProseForm kProseForms[] = {
     {"`int n = 0;`", "int main()\n{\n    int n = 0;\n    return n;\n}\n", nullptr, 412},
@@ -59,10 +96,10 @@ const ProseForm kProseForms[] = {
      "struct T { int a; };\nstruct T mk(int v)\n{\n    struct T r;\n\n    r.a = v;\n    return r;\n}\n"
      "struct T (*fp)();\nstruct T t;\n\nint main()\n{\n    fp = mk;\n    t = (*fp)(1);\n    return t.a;\n}\n",
      nullptr, 2050},
-    {"`#if NAME`", "#if NAME\nint a;\n#endif\n\nint main()\n{\n    return 0;\n}\n", nullptr, 493},
-    {"`#if 0 && (1 / 0)`", "#if 0 && (1 / 0)\nint a;\n#endif\n\nint main()\n{\n    return 0;\n}\n", nullptr, 400},
+    {"`#if NAME`", "#if NAME\nint a;\n#endif\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2267},
+    {"`#if 0 && (1 / 0)`", "#if 0 && (1 / 0)\nint a;\n#endif\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2268},
     {"`#line 20`", "#line 20\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2193},
-    {"`int x; int x;`", "int x;\nint x;\n\nint main()\n{\n    return x;\n}\n", nullptr, 491},
+    {"`int x; int x;`", "int x;\nint x;\n\nint main()\n{\n    return x;\n}\n", nullptr, 2269},
     {"`(const int)g`", "int g;\n\nint main()\n{\n    return (const int)g;\n}\n", nullptr, 2191},
     {"`int f(const char *s)`", "int f(const char *s)\n{\n    return *s;\n}\n\nint main()\n{\n    return f(\"a\");\n}\n",
      nullptr, 2186},
@@ -70,6 +107,12 @@ const ProseForm kProseForms[] = {
     {"`FILE *fp;`", "FILE *fp;\n\nint main()\n{\n    fp = 0;\n    return 0;\n}\n", nullptr, 2223},
     {"`scanf`, `strtol` and `atof`", "int n;\n\nint main()\n{\n    scanf(\"%d\", &n);\n    return n;\n}\n", nullptr,
      2224},
+    {"`sqrt(2.0)`", "float x;\n\nint main()\n{\n    x = sqrt(2.0);\n    return 0;\n}\n", nullptr, 2266},
+    {"a call's arguments hold at most 300 characters", longArguments(), nullptr, 2265},
+    {"at most 256 `break`", manyBreaks(), nullptr, 609},
+    {"calls nest at most 18 deep", deepCalls(), nullptr, 610},
+    {"`int ********p;`", "int ********p;\n\nint main()\n{\n    return p != 0;\n}\n", nullptr, 416},
+    {"nest at most 19 deep", deepLoops(), nullptr, 612},
     {"A line that names no file", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", "MYLIB.LIB", 2211},
     {"a library that no line names", "#use \"MYLIB.LIB\"\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2002},
 };

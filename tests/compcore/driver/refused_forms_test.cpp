@@ -321,8 +321,14 @@ const Row kRows[] = {
      "struct T (*fp)();\nstruct T t;\nmain()\n{\n    fp = mk;\n    t = (*fp)(1);\n    t.a = 2;\n}\n",
      {{2050, 16}}},
     {"#if NAME\nint a;\n#endif\n#if 0 && (1 / 0)\nint b;\n#endif\nint a, b;\nmain()\n{\n    a = b;\n}\n",
-     {{493, 1}, {400, 4}}},
-    {"int x;\nint x;\nmain()\n{\n    x = 1;\n}\n", {{491, 2}}},
+     {{2267, 1}, {2268, 4}}},
+    {"#define Y 1\n#if Y && X\nint a;\n#elif X\nint a;\n#endif\nint a;\nmain()\n{\n    a = 1;\n}\n",
+     {{2267, 2}, {2267, 4}}},
+    {"int x;\nint x;\nmain()\n{\n    x = 1;\n}\n", {{2269, 2}}},
+    {"long big;\nint x;\nlong big;\nmain()\n{\n    big = x;\n}\n", {{2269, 3}}},
+    // An undeclared name outside #if stays undeclared, a division by zero
+    // outside it says so plainly.
+    {"int g;\nmain()\n{\n    g = 1 / 0;\n    g = nosuch;\n}\n", {{400, 4}, {493, 5}}},
     // What the kit's library lacks: a type where a pointer is declared with
     // it, a function where the program is linked without it.
     {"FILE *out;\nint n;\nmain()\n{\n    FILE *in;\n    char *p;\n\n    p = calloc(4, 1);\n    in = fopen(\"a\", \"r\");\n"
@@ -343,13 +349,175 @@ const Row kRows[] = {
      {}},
 };
 
+// The forms of today's C that this C89 dialect does not read, in every
+// place each can stand: one message on the form's line, naming it and what
+// to write, and nothing else for the program.
+const Row kTodaysForms[] = {
+    // long long: the widest integer is long.
+    {"long long total;\nmain()\n{\n    total = 1;\n}\n", {{2250, 1}}},
+    {"unsigned long long big;\nlong long int wide;\nmain()\n{\n    big = 1;\n    wide = big;\n}\n", {{2250, 1}, {2250, 2}}},
+    {"main()\n{\n    long long t;\n\n    t = 2;\n}\n", {{2250, 3}}},
+    {"struct S {\n    long long v;\n    int n;\n};\nstruct S s;\nmain()\n{\n    s.v = 1;\n    s.n = 2;\n}\n", {{2250, 2}}},
+    {"long add(long long a, int b)\n{\n    return a + b;\n}\nmain()\n{\n    add(1L, 2);\n}\n", {{2250, 1}}},
+    {"long g;\nmain()\n{\n    g = (long long)3 + 1;\n    g = sizeof(unsigned long long) + g;\n}\n", {{2250, 4}, {2250, 5}}},
+    {"long long twice(long x)\n{\n    return x + x;\n}\nmain()\n{\n    twice(2L);\n}\n", {{2250, 1}}},
+    {"typedef unsigned long long u64;\nu64 big;\nmain()\n{\n    big = 1;\n}\n", {{2250, 1}}},
+    {"#define WIDE long long\nWIDE w;\nmain()\n{\n    w = 1;\n}\n", {{2250, 2}}},
+    // An integer constant's LL suffix.
+    {"long g;\nmain()\n{\n    g = 1LL;\n    g = 2ULL + g;\n    g = 3ll;\n    g = 4uLL;\n}\n",
+     {{2251, 4}, {2251, 5}, {2251, 6}, {2251, 7}}},
+    {"const long k = 5LL;\nlong g;\nmain()\n{\n    g = k;\n}\n", {{2251, 1}}},
+    {"#define BIG 100000LL\nlong g;\nmain()\n{\n    g = BIG;\n}\n", {{2251, 5}}},
+    // Designated initialisers: the values in member order.
+    {"struct cfg {\n    int baud;\n    int bits;\n};\nconst struct cfg c = { .baud = 9600, .bits = 8 };\nint g;\n"
+     "main()\n{\n    g = c.bits;\n}\n",
+     {{2252, 5}}},
+    {"struct cfg {\n    int baud;\n    int bits;\n};\nconst struct cfg c = {\n    .baud = 9600,\n    .bits = 8\n};\n"
+     "int g;\nmain()\n{\n    g = c.bits;\n}\n",
+     {{2252, 6}}},
+    {"const int a[4] = { [2] = 5, [3] = 6 };\nint g;\nmain()\n{\n    g = a[2];\n}\n", {{2252, 1}}},
+    {"int f()\n{\n    static int t[3] = { 1, [2] = 4 };\n\n    return t[1];\n}\nmain()\n{\n    f();\n}\n", {{2252, 3}}},
+    // Compound literals.
+    {"struct pt {\n    int x;\n    int y;\n};\nstruct pt *p;\nstruct pt q;\nmain()\n{\n    p = &(struct pt){3, 4};\n"
+     "    q.x = 1;\n}\n",
+     {{2253, 9}}},
+    {"int sum(int *a)\n{\n    return a[0] + a[1];\n}\nint g;\nmain()\n{\n    g = sum((int[]){ 1, 2 });\n    g = g + 1;\n}\n",
+     {{2253, 8}}},
+    // Binary constants: hex.
+    {"int g;\nmain()\n{\n    g = 0b00010000;\n    g = g | 0B1;\n}\n", {{2254, 4}, {2254, 5}}},
+    {"#define BIT4 0b00010000\nint g;\nmain()\n{\n    g = BIT4;\n}\n", {{2254, 5}}},
+    {"const int mask = 0b1010;\nint g;\nmain()\n{\n    switch (g) {\n    case 0b11:\n        g = mask;\n    }\n}\n",
+     {{2254, 1}, {2254, 6}}},
+    // Words of today's C: inline, restrict, __attribute__.
+    {"inline int twice(int x)\n{\n    return x + x;\n}\nmain()\n{\n    twice(1);\n}\n", {{2255, 1}}},
+    {"static inline int twice(int x)\n{\n    return x + x;\n}\nmain()\n{\n    twice(1);\n}\n", {{2255, 1}}},
+    {"int copy(char *restrict to, char *from)\n{\n    *to = *from;\n    return 0;\n}\nchar a, b;\nmain()\n{\n"
+     "    char *restrict p;\n\n    p = &a;\n    copy(p, &b);\n}\n",
+     {{2255, 1}, {2255, 9}}},
+    {"int stop(int c) __attribute__((noreturn));\nstruct s {\n    int a;\n} __attribute__((packed));\n"
+     "__attribute__((unused)) int x;\nint y __attribute__((aligned(4)));\nmain()\n{\n    x = y;\n}\n",
+     {{2255, 1}, {2255, 4}, {2255, 5}, {2255, 6}}},
+    {"int inline;\nmain()\n{\n    inline = 1;\n}\n", {}},
+    // <stdint.h> and <stdbool.h> names: the type to write.
+    {"uint8_t flags;\nint32_t total;\nmain()\n{\n    flags = 1;\n    total = flags;\n}\n", {{2256, 1}, {2256, 2}}},
+    {"int16_t f(int a)\n{\n    return a;\n}\nint h(uint16_t a)\n{\n    int8_t d;\n\n    d = 1;\n    return a + d;\n}\n"
+     "int k()\n{\n    int8_t d;\n\n    d = 1;\n    return d;\n}\nlong g;\nmain()\n{\n    g = (uint32_t)f(1);\n"
+     "    g = sizeof(int64_t) + h(1) + k();\n}\n",
+     {{2256, 1}, {2256, 5}, {2256, 14}, {2256, 22}, {2256, 23}}},
+    {"struct R {\n    uint8_t lo;\n    int hi;\n};\nstruct R r;\nmain()\n{\n    r.lo = r.hi;\n}\n", {{2256, 2}}},
+    {"#define BYTE uint8_t\nBYTE b;\nmain()\n{\n    b = 1;\n}\n", {{2256, 2}}},
+    {"typedef unsigned char uint8_t;\nuint8_t b;\nmain()\n{\n    b = 1;\n}\n", {}},
+    {"bool ready;\n_Bool done;\nint on(bool b)\n{\n    return b;\n}\nmain()\n{\n    ready = (bool)on(1);\n    done = ready;\n}\n",
+     {{2257, 1}, {2257, 2}, {2257, 3}, {2257, 9}}},
+    {"typedef int bool;\nbool b;\nmain()\n{\n    b = 1;\n}\n", {}},
+    // A member structure or union without a name.
+    {"struct reg {\n    int kind;\n    union {\n        int i;\n        long l;\n    };\n};\nstruct reg r;\nmain()\n{\n"
+     "    r.kind = 1;\n}\n",
+     {{2258, 6}}},
+    // static or const inside an array parameter's brackets.
+    {"int sum(int a[static 4])\n{\n    return a[0];\n}\nint f(int b[const])\n{\n    return b[0];\n}\nint v[4];\n"
+     "main()\n{\n    sum(v);\n    f(v);\n}\n",
+     {{2260, 1}, {2260, 5}}},
+    // A variable-length array.
+    {"int f(int n)\n{\n    int buf[n];\n\n    buf[0] = n;\n    return buf[0];\n}\nmain()\n{\n    f(2);\n}\n", {{2261, 3}}},
+    // Statement expressions and _Generic.
+    {"int g;\nmain()\n{\n    g = ({ int t; t = 3; t + 1; });\n    g = g + 1;\n}\n", {{2262, 4}}},
+    {"int g;\nmain()\n{\n    g = _Generic(g, int: 1, default: 0);\n    g = g + 1;\n}\n", {{2263, 4}}},
+};
+
+// Two string literals on two lines: the second line is said once, the
+// statement read to its end as written.
+const Row kContinuedLiterals[] = {
+    {"int g;\nmain()\n{\n    printf(\"first, \"\n           \"second\\n\");\n    g = 1;\n}\n", {{3043, 5}}},
+    {"char *s;\nmain()\n{\n    s = \"ab\"\n        \"cd\";\n    s = \"ef\";\n}\n", {{3043, 5}}},
+    {"const char *t = \"ab\"\n    \"cd\" \"ef\";\nint g;\nmain()\n{\n    g = *t;\n}\n", {{3043, 2}}},
+};
+
+// The compiler's limits, each reached by one construct: said once on the
+// construct's line, naming the limit and what to write, and nothing after it.
+struct LimitRow {
+    Row row;
+    std::vector<std::string> named;   // the limit and the advice, in the text
+};
+
+std::vector<LimitRow> limitRows()
+{
+    std::vector<LimitRow> rows;
+    // Argument text past 300 characters once the macros are expanded.
+    std::string sum = "(1";
+    while (sum.size() < 200)
+        sum += " + 1";
+    rows.push_back({{"#define SUM " + sum + ")\nint f(int a, int b)\n{\n    return a + b;\n}\nint g;\nmain()\n{\n"
+                     "    g = f(SUM, SUM);\n    g = f(1, 2);\n}\n",
+                     {{2265, 9}}},
+                    {"at most 300 characters", "assign"}});
+    // More than 256 breaks waiting for the end of one switch.
+    std::string breaks;
+    for (int i = 0; i < 260; ++i)
+        breaks += "        if (g)\n            break;\n";
+    rows.push_back({{"int g;\nmain()\n{\n    switch (g) {\n    case 0:\n" + breaks + "    }\n    g = 1;\n}\n",
+                     {{609, 6 + 2 * 256 + 1}}},
+                    {"most 256", "split"}});
+    // Calls nested 19 deep in arguments.
+    std::string nested = "1";
+    for (int i = 0; i < 19; ++i)
+        nested = "f(" + nested + ")";
+    rows.push_back({{"int f(int a)\n{\n    return a;\n}\nint g;\nmain()\n{\n    g = " + nested + ";\n    g = f(2);\n}\n",
+                     {{610, 8}}},
+                    {"at most 18 deep", "assign"}});
+    // Eight levels of pointer.
+    rows.push_back({{"int ********p;\nint g;\nmain()\n{\n    p = 0;\n    g = p != 0;\n}\n", {{416, 1}}},
+                    {"at most 7 levels", "write"}});
+    rows.push_back({{"int g;\nmain()\n{\n    char *********q;\n\n    q = 0;\n    g = q != 0;\n}\n", {{416, 4}}},
+                    {"at most 7 levels", "write"}});
+    // Loops nested 20 deep (and 21).
+    for (int depth : {20, 21}) {
+        std::string loops;
+        std::string closing;
+        for (int i = 0; i < depth; ++i) {
+            loops += std::string(4 + 4 * i, ' ') + "while (g) {\n";
+            closing = std::string(4 + 4 * i, ' ') + "}\n" + closing;
+        }
+        rows.push_back({{"int g;\nmain()\n{\n" + loops + std::string(4 + 4 * depth, ' ') + "g = 0;\n" + closing +
+                             "    while (g)\n        g = 0;\n}\n",
+                         {{612, 4 + 19}}},
+                        {"at most 19 deep", "move"}});
+    }
+    return rows;
+}
+
+// Forms said once in every place they stand: the kit library's missing
+// FILE as a parameter's or a member's type, in a cast and in sizeof; a
+// wide string as a wide character is.
+const Row kEveryPlace[] = {
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nmain()\n{\n    put(0, 1);\n}\n", {{2223, 1}}},
+    {"char *p;\nint g;\nmain()\n{\n    g = (FILE *)p != 0;\n    g = sizeof(FILE *);\n    g = sizeof(FILE) + g;\n}\n",
+     {{2223, 5}, {2223, 6}, {2223, 7}}},
+    {"struct log {\n    FILE *out;\n    int n;\n};\nstruct log l;\nmain()\n{\n    l.n = 1;\n}\n", {{2223, 2}}},
+    {"char *s;\nmain()\n{\n    s = L\"wide\";\n    s = \"x\";\n}\n", {{2264, 4}}},
+    {"#define W L\"ab\"\nconst char *t = L\"cd\";\nchar *s;\nmain()\n{\n    s = W;\n}\n", {{2264, 2}, {2264, 6}}},
+};
+
+// What the kit's library lacks, said where the program uses it: a file
+// function as a value and the streams at the use, a math function when the
+// program is linked, at its first call.
+const Row kKitLacks[] = {
+    {"int (*out)();\nint g;\nmain()\n{\n    out = fprintf;\n    g = 1;\n}\n", {{2223, 5}}},
+    {"int g;\nmain()\n{\n    printf(\"x\");\n    g = stdout != 0;\n    g = stderr != 0;\n}\n", {{2223, 5}, {2223, 6}}},
+    {"float x;\nmain()\n{\n    x = 2.0;\n    x = sqrt(x);\n    x = sqrt(x + 1.0);\n}\n", {{2266, 5}}},
+    {"float y;\nint g;\nmain()\n{\n    y = pow(2.0, 3.0);\n    g = 1;\n}\n", {{2266, 5}}},
+};
+
 class RefusedFormsTest : public DriverTest {
 protected:
     void SetUp() override
     {
         DriverTest::SetUp();
-        ASSERT_EQ(compileBios() & 2, 0) << joined();
+        ASSERT_EQ(compileBios(bios()) & 2, 0) << joined();
     }
+
+    // The kit's BIOS the programs are compiled after: it chooses the CPU.
+    virtual std::string bios() const { return "PallexBios.c"; }
 
     // Compiles the row and checks its messages: each expected one at its
     // line, and nothing else listed for the program.
@@ -386,5 +554,62 @@ TEST_F(RefusedFormsTest, EveryRefusedFormIsSaidOnceAndTheLinesAfterItCompile)
     for (const Row& row : kRows)
         check(row);
 }
+
+// The same on each CPU, its BIOS compiled first.
+class RefusedFormsOnBothCpusTest : public RefusedFormsTest, public testing::WithParamInterface<const char*> {
+protected:
+    std::string bios() const override { return GetParam(); }
+};
+
+TEST_P(RefusedFormsOnBothCpusTest, EveryFormOfTodaysCIsSaidOnceOnItsLine)
+{
+    for (const Row& row : kTodaysForms)
+        check(row);
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, TwoLiteralsOnTwoLinesAreSaidOnceOnTheSecond)
+{
+    for (const Row& row : kContinuedLiterals)
+        check(row);
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, FileTypesAndWideStringsAreSaidOnceInEveryPlace)
+{
+    for (const Row& row : kEveryPlace)
+        check(row);
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, WhatTheKitLibraryLacksIsSaidAtItsUse)
+{
+    for (const Row& row : kKitLacks)
+        check(row);
+}
+
+// A nouseix function with a frame: the Z180 reaches a frame only through
+// IX, so the function's line says so once; the maker's CPU compiles it.
+TEST_P(RefusedFormsOnBothCpusTest, ANouseixFunctionWithAFrameIsSaidOnceAtItsLineOnTheZ180)
+{
+    const std::string program = "nouseix int add(int a, int b)\n{\n    int s;\n\n    s = a + b;\n    s = s + a;\n"
+                                "    return s * b;\n}\nint g;\nmain()\n{\n    g = add(1, 2);\n}\n";
+    const bool z180 = bios() == "Z180Bios.c";
+    check({program, z180 ? std::vector<Said>{{629, 1}} : std::vector<Said>{}});
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, EveryLimitIsSaidOnceOnItsLine)
+{
+    for (const LimitRow& limit : limitRows()) {
+        check(limit.row);
+        for (const sError* entry = gErrorState.head; entry; entry = entry->next)
+            for (const std::string& named : limit.named)
+                EXPECT_NE(std::string(entry->text).find(named), std::string::npos) << entry->text;
+    }
+}
+
+std::string cpuName(const testing::TestParamInfo<const char*>& info)
+{
+    return std::string(info.param) == "Z180Bios.c" ? "z180" : "kx5";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCpus, RefusedFormsOnBothCpusTest, testing::Values("PallexBios.c", "Z180Bios.c"), cpuName);
 
 }  // namespace

@@ -471,7 +471,9 @@ TEST_F(CallCompileTest, TooManyArgumentsOrTooMuchTextAreDroppedWhole)
     EXPECT_EQ(call(many + ") ;"), Strings{expected});
     EXPECT_EQ(rest(), ";");
     EXPECT_EQ(pushes(), 0);
-    EXPECT_EQ(call("f(" + std::string(301, '1') + ") ;"), Strings{expected});
+    char longText[300];
+    formatNumberedText(longText, sizeof longText, 2265, 300);
+    EXPECT_EQ(call("f(" + std::string(301, '1') + ") ;"), Strings{longText});
     EXPECT_EQ(rest(), ";");
     // 299 characters that fit: a sum, since 299 digits are no constant.
     std::string fits = "1";

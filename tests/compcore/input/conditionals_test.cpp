@@ -77,11 +77,12 @@ TEST_F(ConditionalsTest, AConditionEndsWithItsLine)
 
 TEST_F(ConditionalsTest, NamesInAConditionAreCompiledAsOperands)
 {
-    // An undeclared name is reported and counts as the constant 0.
+    // An undeclared name is reported, with what to write, and counts as the
+    // constant 0.
     setLines({"#if X", "A", "#endif", "B"});
     EXPECT_EQ(readAll(), std::vector<std::string>{"B"});
     char undeclared[kDiagnosticTextSize];
-    formatNumberedText(undeclared, sizeof undeclared, 493, "X");
+    formatNumberedText(undeclared, sizeof undeclared, 2267, "X", "X", "X");
     EXPECT_EQ(messages(), std::vector<std::string>{undeclared});
 
     // A variable is no constant.

@@ -347,10 +347,14 @@ TEST_F(MacroExpansionTest, UnclosedLiteralsAreErrorsInCText)
     EXPECT_EQ(messages(), std::vector<std::string>{formatted(492, "\"")});
 }
 
-TEST_F(MacroExpansionTest, AStringContinuedOnTheNextLineBecomesASemicolon)
+TEST_F(MacroExpansionTest, AStringContinuedOnTheNextLineIsSaidAndPassedOver)
 {
-    setLines({"s = \"a\"", "\"b\";", "\"c\";"});
-    EXPECT_EQ(readAll(), (std::vector<std::string>{"s = \"a\"", ";", "\"c\";"}));
+    // The rest of the line is read: the call ends where it was written.
+    setLines({"f(\"a\"", "\"b\" \"x\\\"y\");", "\"c\";"});
+    std::vector<std::string> lines = readAll();
+    ASSERT_EQ(lines.size(), 3u);
+    lines[1].erase(0, lines[1].find_first_not_of(' '));
+    EXPECT_EQ(lines, (std::vector<std::string>{"f(\"a\"", ");", "\"c\";"}));
     const std::vector<Listed> entries = listed();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(messageOf(entries[0]), text(3043));
@@ -411,7 +415,7 @@ TEST_F(MacroExpansionTest, AConditionNeverReadsTheNextLineForAnInvocation)
     EXPECT_EQ(readAll(), std::vector<std::string>{"after"});
     // F stays a name, which no declaration gives a value.
     char undeclared[kDiagnosticTextSize];
-    formatNumberedText(undeclared, sizeof undeclared, 493, "F");
+    formatNumberedText(undeclared, sizeof undeclared, 2267, "F", "F", "F");
     EXPECT_EQ(messages(), std::vector<std::string>{undeclared});
 }
 
