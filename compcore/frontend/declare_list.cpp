@@ -222,6 +222,28 @@ void decayArrayParameter()
     gDeclarator.size = 2;
 }
 
+// A parameter declared as a function is a pointer to the function; the
+// types of its own parameter list, if it has one, are passed over, as those
+// of any function pointer are.
+void adjustFunctionParameter()
+{
+    if (lowestLevel(gDeclarator.modifier) != kDerivationFunction)
+        return;
+    gDeclarator.modifier = (gDeclarator.modifier << kDerivationLevelBits) | kDerivationPointer;
+    gDeclarator.size = 2;
+    skipBlanks();
+    if (!isIdentifierStart(*gSourceCursor) && std::strncmp(gSourceCursor, "...", 3) != 0)
+        return;
+    int depth = 1;
+    while (*gSourceCursor != 0 && depth > 0) {
+        if (*gSourceCursor == '(')
+            ++depth;
+        else if (*gSourceCursor == ')')
+            --depth;
+        nextSourceChar();
+    }
+}
+
 // The parameter takes the declarator's type.
 void retypeParameter(int16_t mode)
 {
@@ -284,6 +306,8 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         } else {
             if (kind == kFunctionListFollows && mode == kDeclareLocal)
                 refuseLocalParameterTypes();
+            if (mode == kDeclarePrototypeParameter || mode == kDeclareOldStyleParameters)
+                adjustFunctionParameter();
             bool named = true;
             if (gDeclarator.name[0] == 0) {
                 if (mode == kDeclarePrototypeParameter) {

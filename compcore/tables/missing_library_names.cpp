@@ -11,17 +11,21 @@ constexpr unsigned kNoFilesText = kMissingFileTypeText;
 constexpr unsigned kNoConversionText = 2224;
 constexpr unsigned kNoFunctionText = 2225;
 
+constexpr MissingReturn kInt = MissingReturn::Int;
+constexpr MissingReturn kPointer = MissingReturn::Pointer;
+constexpr MissingReturn kVoid = MissingReturn::Void;
+
 constexpr MissingLibraryName kMissingNames[] = {
-    {"malloc", kNoAllocationText, true},   {"calloc", kNoAllocationText, true},
-    {"realloc", kNoAllocationText, true},  {"free", kNoAllocationText, false},
-    {"fopen", kNoFilesText, true},         {"fclose", kNoFilesText, false},
-    {"fprintf", kNoFilesText, false},      {"fgets", kNoFilesText, true},
-    {"fputs", kNoFilesText, false},        {"fscanf", kNoFilesText, false},
-    {"scanf", kNoConversionText, false},   {"sscanf", kNoConversionText, false},
-    {"strtol", kNoConversionText, false},  {"strtod", kNoConversionText, false},
-    {"atof", kNoConversionText, false},    {"qsort", kNoFunctionText, false},
-    {"bsearch", kNoFunctionText, true},    {"atexit", kNoFunctionText, false},
-    {"strerror", kNoFunctionText, true},
+    {"malloc", kNoAllocationText, kPointer},   {"calloc", kNoAllocationText, kPointer},
+    {"realloc", kNoAllocationText, kPointer},  {"free", kNoAllocationText, kVoid},
+    {"fopen", kNoFilesText, kPointer},         {"fclose", kNoFilesText, kInt},
+    {"fprintf", kNoFilesText, kInt},      {"fgets", kNoFilesText, kPointer},
+    {"fputs", kNoFilesText, kInt},        {"fscanf", kNoFilesText, kInt},
+    {"scanf", kNoConversionText, kInt},   {"sscanf", kNoConversionText, kInt},
+    {"strtol", kNoConversionText, kInt},  {"strtod", kNoConversionText, kInt},
+    {"atof", kNoConversionText, kInt},    {"qsort", kNoFunctionText, kVoid},
+    {"bsearch", kNoFunctionText, kPointer},    {"atexit", kNoFunctionText, kInt},
+    {"strerror", kNoFunctionText, kPointer},
 };
 
 }  // namespace
