@@ -222,15 +222,11 @@ void decayArrayParameter()
     gDeclarator.size = 2;
 }
 
-// A parameter declared as a function is a pointer to the function; the
-// types of its own parameter list, if it has one, are passed over, as those
-// of any function pointer are.
-void adjustFunctionParameter()
+// The parameter list of a function declarator that declares no function
+// (a parameter's, a typedef's), from its first parameter up to its ")":
+// passed over, as the types of any function pointer are.
+void passParameterList()
 {
-    if (lowestLevel(gDeclarator.modifier) != kDerivationFunction)
-        return;
-    gDeclarator.modifier = (gDeclarator.modifier << kDerivationLevelBits) | kDerivationPointer;
-    gDeclarator.size = 2;
     skipBlanks();
     if (!isIdentifierStart(*gSourceCursor) && std::strncmp(gSourceCursor, "...", 3) != 0)
         return;
@@ -242,6 +238,16 @@ void adjustFunctionParameter()
             --depth;
         nextSourceChar();
     }
+}
+
+// A parameter declared as a function is a pointer to the function.
+void adjustFunctionParameter()
+{
+    if (lowestLevel(gDeclarator.modifier) != kDerivationFunction)
+        return;
+    gDeclarator.modifier = (gDeclarator.modifier << kDerivationLevelBits) | kDerivationPointer;
+    gDeclarator.size = 2;
+    passParameterList();
 }
 
 // The parameter takes the declarator's type.
@@ -291,7 +297,11 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         d.size = gDeclarator.size;
         symbol* entry = nullptr;
 
-        if (kind != kNoFunctionDeclarator && mode >= kDeclareFileLevel) {
+        // A typedef of a function type declares no function.
+        const bool declaresTypedef = storage == kStorageTypedef || storage == kStorageLocalTypedef;
+        if (kind == kFunctionListFollows && declaresTypedef && mode >= kDeclareFileLevel)
+            passParameterList();
+        if (kind != kNoFunctionDeclarator && mode >= kDeclareFileLevel && !declaresTypedef) {
             gDeclaredFunctionFlags[1] |= kFunctionDeclaratorSeen;
             // Its parameters are unknown once their list was refused: the
             // body is compiled quietly, so that the one message stands.

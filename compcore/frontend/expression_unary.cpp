@@ -82,6 +82,9 @@ void compileDereference(object& op)
     takeSourceChar();
     compileUnaryExpression(op);
     checkNotVoid(op);
+    // A function is its own address: "*" of it is the function again.
+    if (firstLevel(op.modifier) == kLevelFunction)
+        return;
     if (op.isLvalue)
         moveToPrimary(op);
     removeIndirectionLevel(op);
