@@ -915,28 +915,28 @@ int main()
 
 // A library of the user's own sees none of the program's "#define"s in its
 // bodies either, whether or not the program links a run-time module (the
-// long multiply's) whose body withdraws a macro of the same name.
+// long addition's) whose body withdraws a macro of the same name.
 TEST_P(KitLibraryTest, AUsersLibraryBodySeesNoneOfTheProgramsMacrosWhateverElseItLinks)
 {
     folder_.addFile("Lib.dir", fileBytes(folder_.file("Lib.dir")) + "MYLIB.LIB\n");
     folder_.addFile("MYLIB.LIB", R"(/*** beginheader libf */
-int libf(int a);
+int libf(int sbc);
 /*** endheader */
-int libf(int a)
+int libf(int sbc)
 {
-    return a + 1;
+    return sbc + 1;
 }
 )");
     for (const bool withLong : {false, true}) {
-        SCOPED_TRACE(withLong ? "with a long multiply" : "alone");
-        std::string program = "#use \"MYLIB.LIB\"\n#define a 5\nlong q_l;\nint main()\n{\n";
+        SCOPED_TRACE(withLong ? "with a long addition" : "alone");
+        std::string program = "#use \"MYLIB.LIB\"\n#define sbc 5\nlong q_l, q_m;\nint main()\n{\n";
         if (withLong)
-            program += "    q_l = 70000;\n    q_l = q_l * 3;\n";
-        program += "    printf(\"%d;%d\", libf(3), a);\n    return 0;\n}\n";
+            program += "    q_l = q_l + q_m;\n";
+        program += "    putchar('0' + libf(3));\n    putchar('0' + sbc);\n    return 0;\n}\n";
         std::string failure;
         ASSERT_TRUE(compile(program, failure)) << failure;
         ASSERT_TRUE(run());
-        EXPECT_EQ(output, "4;5");
+        EXPECT_EQ(output, "45");
     }
 }
 
