@@ -240,6 +240,26 @@ void passParameterList()
     }
 }
 
+// Whether the function declarator at the cursor (its parameter list still
+// to come when one follows) ends its declaration on this line with ';' or ','.
+bool endsWithoutBody(int16_t kind)
+{
+    const char* p = gSourceCursor;
+    if (kind == kFunctionListFollows) {
+        int depth = 1;
+        while (*p && depth > 0) {
+            if (*p == '(')
+                ++depth;
+            else if (*p == ')')
+                --depth;
+            ++p;
+        }
+    }
+    while (isBlankChar(*p))
+        ++p;
+    return *p == ';' || *p == ',';
+}
+
 // A parameter declared as a function is a pointer to the function.
 void adjustFunctionParameter()
 {
@@ -297,8 +317,10 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         d.size = gDeclarator.size;
         symbol* entry = nullptr;
 
-        // A typedef of a function type declares no function.
-        const bool declaresTypedef = storage == kStorageTypedef || storage == kStorageLocalTypedef;
+        // A typedef of a function type declares no function (one followed
+        // by a body is read as the function it defines, as before).
+        const bool declaresTypedef = (storage == kStorageTypedef || storage == kStorageLocalTypedef) &&
+                                     kind != kNoFunctionDeclarator && endsWithoutBody(kind);
         if (kind == kFunctionListFollows && declaresTypedef && mode >= kDeclareFileLevel)
             passParameterList();
         if (kind != kNoFunctionDeclarator && mode >= kDeclareFileLevel && !declaresTypedef) {
