@@ -34,6 +34,17 @@ bool firstLevelPlain(const object& op) { return firstLevel(op.modifier) == kLeve
 
 }  // namespace
 
+uint8_t gConditionArithmetic = 0;
+
+int32_t arithmeticType(int32_t type)
+{
+    if (!gConditionArithmetic)
+        return type;
+    if (type == kTypeChar || type == kTypeInt)
+        return kTypeLong;
+    return type == kTypeUnsigned ? kTypeUnsignedLong : type;
+}
+
 void buildObject(object& op, uint8_t location, int16_t type, uint32_t modifier, ::symbol* entry,
                  int32_t value, uint16_t* dimensions, int lvalue, int inA)
 {

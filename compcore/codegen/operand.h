@@ -99,6 +99,14 @@ constexpr uint16_t kSymbolExternalIoBit = 0x8000;
 // refFlags bit 0: the symbol's address was used as a value.
 constexpr uint8_t kSymbolAddressTaken = 0x01;
 
+// Non-zero while the condition of "#if" or "#elif" is computed: int and
+// unsigned act there as long and unsigned long.
+extern uint8_t gConditionArithmetic;
+// The type an integer operand of `type` is computed in: itself, or while a
+// condition is computed, long for char and int and unsigned long for
+// unsigned.
+int32_t arithmeticType(int32_t type);
+
 // Fills every builder-owned field of the operand; typeOnly, addressTaken,
 // isAssignmentResult, dereferenced and builtinCode are left alone.
 void buildObject(object& op, uint8_t location, int16_t type, uint32_t modifier, ::symbol* entry,

@@ -158,6 +158,8 @@ void ExpressionHandling::computeResultType()
     // The integer promotions: an unsigned char operand takes part as an int.
     if (resultType == kTypeChar && !keepCharWidth)
         resultType = kTypeInt;
+    if (resultType <= kTypeUnsignedLong)
+        resultType = static_cast<uint32_t>(arithmeticType(static_cast<int32_t>(resultType)));
 }
 
 bool ExpressionHandling::bothOperandsMatch(uint32_t leftMask, uint32_t rightMask) const
@@ -616,7 +618,7 @@ void IMDExpressionHandling::takeShiftType()
             right.type = kTypeInt;
         }
     }
-    resultType = std::max<uint32_t>(static_cast<uint32_t>(left.type), kTypeInt);
+    resultType = static_cast<uint32_t>(arithmeticType(std::max<int32_t>(left.type, kTypeInt)));
 }
 
 void IMDExpressionHandling::bitOr()

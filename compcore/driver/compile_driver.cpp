@@ -4,6 +4,7 @@
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/holding.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/output_files.h"
 #include "compcore/base/qn_string.h"
@@ -169,6 +170,8 @@ void setStackFields(uint16_t origin, uint16_t end)
 
 void recordStack()
 {
+    // The program's own STACKORG counts, whatever source was read last.
+    const Holding<uint16_t> programView(gInputState, kInputProgram);
     int16_t origin = 0;
     setStackFields(numericMacroValue("STACKORG", origin) ? static_cast<uint16_t>(origin) : kFailedStackOrigin,
                    kStackEnd);

@@ -5,6 +5,7 @@
 #include "compcore/base/addr_directory.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/holding.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/base/target_cpu.h"
@@ -169,6 +170,8 @@ void placeBiosSymbol(const char* name, uint16_t offset)
 
 void recordStack()
 {
+    // The program's own STACKORG counts, whatever source was read last.
+    const Holding<uint16_t> programView(gInputState, kInputProgram);
     int16_t origin = 0;
     gCompileInfo.stackEnd = kStackEnd;
     gCompileInfo.stackOrigin =

@@ -3,6 +3,7 @@
 
 #include "compcore/asm/asm_frontend.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/frontend/declaration_parser.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
@@ -15,6 +16,7 @@
 #include "platform/services/resource_strings.h"
 
 #include <cstring>
+#include <string>
 
 uint16_t gFunctionDeclaratorLine = 0;
 
@@ -126,6 +128,29 @@ void appendDimension(Levels& record, int16_t dimension)
     addDeclaratorLevel(record, kDerivationArray, record.constFlag);
 }
 
+// The words that start a parameter's type.
+constexpr const char* kTypeWords[] = {
+    "char", "int", "short", "long", "unsigned", "signed", "float", "double",
+    "void", "struct", "union", "enum", "const", "volatile",
+};
+
+// Whether the word at `at` names a type (a type word or a typedef name): after
+// "(" it starts the parameter list of a function without a name, "int (int)".
+bool namesType(const char* at)
+{
+    size_t length = 0;
+    while (isIdentifierChar(at[length]))
+        ++length;
+    const std::string word(at, length);
+    for (const char* type : kTypeWords)
+        if (word == type)
+            return true;
+    const symbol* entry = lookupSymbol(word.c_str(), 0, gLocalSymbols);
+    if (!entry)
+        entry = lookupSymbol(word.c_str(), 0, gGlobalSymbols);
+    return entry && (entry->kind == kStorageTypedef || entry->kind == kStorageLocalTypedef);
+}
+
 // A "(" that opens a nested declarator rather than a parameter list.
 bool opensNestedDeclarator(bool allowName)
 {
@@ -136,7 +161,7 @@ bool opensNestedDeclarator(bool allowName)
         ++after;
     if (*after == '*' || *after == '(' || *after == '[')
         return true;
-    return allowName && isIdentifierStart(*after);
+    return allowName && isIdentifierStart(*after) && !namesType(after);
 }
 
 // A pointer to a function is read with "()" only: a list of parameter

@@ -222,6 +222,54 @@ void decayArrayParameter()
     gDeclarator.size = 2;
 }
 
+// The parameter list of a function declarator that declares no function
+// (a parameter's, a typedef's), from its first parameter up to its ")":
+// passed over, as the types of any function pointer are.
+void passParameterList()
+{
+    skipBlanks();
+    if (!isIdentifierStart(*gSourceCursor) && std::strncmp(gSourceCursor, "...", 3) != 0)
+        return;
+    int depth = 1;
+    while (*gSourceCursor != 0 && depth > 0) {
+        if (*gSourceCursor == '(')
+            ++depth;
+        else if (*gSourceCursor == ')')
+            --depth;
+        nextSourceChar();
+    }
+}
+
+// Whether the function declarator at the cursor (its parameter list still
+// to come when one follows) ends its declaration on this line with ';' or ','.
+bool endsWithoutBody(int16_t kind)
+{
+    const char* p = gSourceCursor;
+    if (kind == kFunctionListFollows) {
+        int depth = 1;
+        while (*p && depth > 0) {
+            if (*p == '(')
+                ++depth;
+            else if (*p == ')')
+                --depth;
+            ++p;
+        }
+    }
+    while (isBlankChar(*p))
+        ++p;
+    return *p == ';' || *p == ',';
+}
+
+// A parameter declared as a function is a pointer to the function.
+void adjustFunctionParameter()
+{
+    if (lowestLevel(gDeclarator.modifier) != kDerivationFunction)
+        return;
+    gDeclarator.modifier = (gDeclarator.modifier << kDerivationLevelBits) | kDerivationPointer;
+    gDeclarator.size = 2;
+    passParameterList();
+}
+
 // The parameter takes the declarator's type.
 void retypeParameter(int16_t mode)
 {
@@ -269,7 +317,13 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         d.size = gDeclarator.size;
         symbol* entry = nullptr;
 
-        if (kind != kNoFunctionDeclarator && mode >= kDeclareFileLevel) {
+        // A typedef of a function type declares no function (one followed
+        // by a body is read as the function it defines, as before).
+        const bool declaresTypedef = (storage == kStorageTypedef || storage == kStorageLocalTypedef) &&
+                                     kind != kNoFunctionDeclarator && endsWithoutBody(kind);
+        if (kind == kFunctionListFollows && declaresTypedef && mode >= kDeclareFileLevel)
+            passParameterList();
+        if (kind != kNoFunctionDeclarator && mode >= kDeclareFileLevel && !declaresTypedef) {
             gDeclaredFunctionFlags[1] |= kFunctionDeclaratorSeen;
             // Its parameters are unknown once their list was refused: the
             // body is compiled quietly, so that the one message stands.
@@ -284,6 +338,8 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         } else {
             if (kind == kFunctionListFollows && mode == kDeclareLocal)
                 refuseLocalParameterTypes();
+            if (mode == kDeclarePrototypeParameter || mode == kDeclareOldStyleParameters)
+                adjustFunctionParameter();
             bool named = true;
             if (gDeclarator.name[0] == 0) {
                 if (mode == kDeclarePrototypeParameter) {

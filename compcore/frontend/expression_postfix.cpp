@@ -242,8 +242,26 @@ void compileArrowMember(object& op)
     op.addressable = 1;
 }
 
+// A function named as an operand ("(f)", "&f", a "?:" of functions) stands
+// for its address: a function's own name calls it directly, any other
+// address is called as a pointer to the function.
+void takeFunctionAddress(object& op)
+{
+    if (firstLevel(op.modifier) != kLevelArray || secondLevel(op.modifier) != kLevelFunction)
+        return;
+    const bool named = op.symbol && firstLevel(op.symbol->modifier) == kLevelFunction && op.location != kLocPrimary &&
+                       op.location != kLocStack && op.location != kLocConstant;
+    if (named) {
+        op.modifier >>= 4;
+        op.dimensions = nullptr;
+    } else {
+        op.modifier = (op.modifier & ~3u) | kLevelPointer;
+    }
+}
+
 void compileCall(object& op)
 {
+    takeFunctionAddress(op);
     if (firstLevel(op.modifier) == kLevelPointer && secondLevel(op.modifier) == kLevelFunction) {
         moveToPrimary(op);
         removeIndirectionLevel(op);

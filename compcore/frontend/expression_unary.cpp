@@ -36,6 +36,9 @@ int16_t gIncrementStatement = 0;
 
 namespace {
 
+// The one "dimension" of a function seen as its address.
+uint16_t gFunctionDimension[1] = {1};
+
 constexpr unsigned kNotModifiableText = 442;
 constexpr unsigned kTooManyDimensionsText = 444;
 constexpr unsigned kPostfixAfterIncrementText = 2182;
@@ -82,9 +85,19 @@ void compileDereference(object& op)
     takeSourceChar();
     compileUnaryExpression(op);
     checkNotVoid(op);
+    // A function is its own address: "*" of it is the function again.
+    if (firstLevel(op.modifier) == kLevelFunction)
+        return;
     if (op.isLvalue)
         moveToPrimary(op);
     removeIndirectionLevel(op);
+    // A function reached through a pointer ("*fp") is no object: as an
+    // operand it stands for the address the pointer held, which is in HL.
+    if (firstLevel(op.modifier) == kLevelFunction && op.location == kLocPrimary) {
+        op.isLvalue = 0;
+        op.modifier = op.modifier << 4 | kLevelArray;
+        op.dimensions = gFunctionDimension;
+    }
     op.addressable = 1;
 }
 

@@ -36,6 +36,7 @@ constexpr unsigned kIntegerTooLargeText = 2172;
 constexpr unsigned kLiteralMemoryText = 2020;
 constexpr unsigned kHexEscapeText = 2021;
 constexpr unsigned kBinaryEscapeText = 2022;
+constexpr unsigned kHexEscapeRangeText = 2228;
 constexpr unsigned kFloatSuffixText = 2213;
 constexpr unsigned kWideCharText = 2214;
 constexpr unsigned kLongLongSuffixText = 2251;
@@ -107,7 +108,8 @@ int16_t unsuffixedType(uint32_t value, bool octalOrHex)
 
 void buildConstant(object& op, int16_t type, uint32_t value)
 {
-    buildObject(op, kLocConstant, type, 0, nullptr, static_cast<int32_t>(value), nullptr, 0, 0);
+    buildObject(op, kLocConstant, static_cast<int16_t>(arithmeticType(type)), 0, nullptr, static_cast<int32_t>(value),
+                nullptr, 0, 0);
 }
 
 // A suffix after a floating constant ("1.5f", "0.25L") is said once and
@@ -367,10 +369,18 @@ int decodeEscape(const char*& p)
             reportNumberedError(kHexEscapeText);
             return static_cast<uint8_t>(escape);
         }
-        int value = digitValue(*p++);
-        if (isHexDigit(*p))
-            value = value * 16 + digitValue(*p++);
-        return value;
+        // Every hex digit that follows belongs to the escape; a value past
+        // a byte is said, and its low byte stands.
+        uint32_t value = 0;
+        bool tooLarge = false;
+        while (isHexDigit(*p)) {
+            value = value * 16 + static_cast<uint32_t>(digitValue(*p++));
+            tooLarge = tooLarge || value > 0xFF;
+            value &= 0xFFF;
+        }
+        if (tooLarge)
+            reportNumberedError(kHexEscapeRangeText);
+        return static_cast<int>(value & 0xFF);
     }
     if (escape == 'B') {
         if (*p != '0' && *p != '1') {
@@ -410,8 +420,10 @@ bool compileCharLiteral(object& op)
     takeSourceChar();
     // Put back as found: the literal may stand in text read a second time.
     const Holding<uint8_t> untracked(gSuspendBracketCheck, 1);
-    const int16_t value = readLiteralChar();
-    buildObject(op, kLocConstant, kTypeChar, 0, nullptr, value, nullptr, 0, 0);
+    // A character constant is an int holding the character's byte (plain
+    // char is unsigned).
+    const int16_t value = static_cast<int16_t>(readLiteralChar() & 0xFF);
+    buildObject(op, kLocConstant, static_cast<int16_t>(arithmeticType(kTypeInt)), 0, nullptr, value, nullptr, 0, 0);
     skipSpacesInLine();
     if (*gSourceCursor == '\'')
         takeSourceChar();

@@ -25,10 +25,14 @@ constexpr const char* kMissingStreams[] = {"stdin", "stdout", "stderr"};
 symbol* declareMissingLibraryFunction(const char* name)
 {
     const MissingLibraryName* missing = missingLibraryName(name);
-    if (!missing || !missing->returnsPointer)
+    if (!missing || missing->returns == MissingReturn::Int)
         return nullptr;
-    // A function returning a pointer to void.
-    const uint32_t modifier = kLevelFunction | (kLevelPointer << kDerivationLevelBits);
+    // A function returning a pointer to void, or nothing, as the standard
+    // one does: a program's own function of that name, defined below the
+    // call, is then declared the same way.
+    uint32_t modifier = kLevelFunction;
+    if (missing->returns == MissingReturn::Pointer)
+        modifier |= kLevelPointer << kDerivationLevelBits;
     return defineSymbol(name, modifier, kTypeVoid, 0, kKindGlobal, nullptr, 0);
 }
 

@@ -170,6 +170,26 @@ uint16_t staticAddress(const object& op, size_t at, std::vector<xFixInfo>& fixup
     return static_cast<uint16_t>(entry->address.offset + op.value);
 }
 
+// Whether the text from `start` to the cursor is one character constant
+// alone: such an element is packed as the one byte it stands for.
+bool isLoneCharacterConstant(const char* start)
+{
+    if (*start != '\'')
+        return false;
+    const char* p = start + 1;
+    while (*p && *p != '\'') {
+        if (*p == '\\' && p[1])
+            ++p;
+        ++p;
+    }
+    if (*p != '\'' || p >= gSourceCursor)
+        return false;
+    for (++p; p < gSourceCursor; ++p)
+        if (!isBlankChar(*p))
+            return false;
+    return true;
+}
+
 // One xdata element into the block; false after an error of its own.
 bool appendElement(const object& op, std::vector<uint8_t>& block, std::vector<xFixInfo>& fixups)
 {
@@ -325,7 +345,11 @@ uint32_t compileXdataBody()
         }
         first = false;
         object op;
+        skipBlanks();
+        const char* const elementStart = gSourceCursor;
         compileAssignmentExpression(op, 0, true, false);
+        if (op.location == kLocConstant && op.type == kTypeInt && isLoneCharacterConstant(elementStart))
+            op.type = kTypeChar;
         skipBlanks();
         separated = matchToken(",") != 0;
         if (!appendElement(op, block, fixups))

@@ -1,6 +1,7 @@
 #include "compcore/input/conditionals.h"
 
 #include "compcore/base/holding.h"
+#include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/input/char_class.h"
@@ -59,8 +60,8 @@ bool sameEntry(const ConditionEntry& a, const ConditionEntry& b)
 }
 
 // The condition of "#if" and "#elif": the rest of the line, expanded,
-// compiled as a constant expression; any value other than zero, in all of
-// its bits (a long's high word too), is true. Text left
+// compiled as a constant expression in long and unsigned long; any value
+// other than zero, in all of its bits, is true. Text left
 // after the expression (as in "#if 1 2") makes the whole condition false and
 // no constant, which is said unless the expression's own error said so.
 uint8_t evaluateCondition()
@@ -73,6 +74,8 @@ uint8_t evaluateCondition()
         return 0;
     }
     const uint16_t errorsBefore = gErrorCount;
+    // C computes a condition with int and unsigned as wide as long.
+    const Holding<uint8_t> wide(gConditionArithmetic, 1);
     const int32_t value = evalConstantValue();
     skipLineBlanks(&gSourceCursor);
     if (*gSourceCursor != 0) {

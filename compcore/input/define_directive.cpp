@@ -206,10 +206,10 @@ void parseDefineDirective()
     }
     skipLineBlanks(&gSourceCursor);
     if (count == 0) {
-        defineMacroEntry(gMacroTable, name, gSourceCursor, 0, functionLike);
+        defineMacroEntry(gMacroTable, name, gSourceCursor, 0, functionLike, ownerOfDefinitionHere());
     } else {
         const std::string body = encodeBody(gSourceCursor, parameters, count);
-        defineMacroEntry(gMacroTable, name, body.c_str(), count, functionLike);
+        defineMacroEntry(gMacroTable, name, body.c_str(), count, functionLike, ownerOfDefinitionHere());
     }
     gSourceCursor += std::strlen(gSourceCursor);
 }

@@ -105,6 +105,16 @@ public:
         finishAppend(n);
     }
 
+    // Drops the elements from `from` on (at most end).
+    void dropFrom(uint16_t from)
+    {
+        if (from >= end)
+            return;
+        end = from;
+        position = end;
+        data[end] = T();
+    }
+
     // Empties the buffer; a reader that may refill keeps its settings.
     void clear()
     {

@@ -5,6 +5,7 @@
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/escape_joints.h"
 #include "compcore/input/expansion_holders.h"
 #include "compcore/input/logical_lines.h"
 #include "compcore/input/macro_reader.h"
@@ -463,6 +464,21 @@ void joinAdjacentLiterals()
         }
         return 0;
     };
+    // A numeric escape that ends the literal keeps its digits to itself when
+    // the next literal's text is joined to it.
+    auto closeEscape = [&](uint16_t escapeAt, uint16_t escapeOut, uint16_t closingQuote, char next) {
+        const std::string closed = closedEscape(s + escapeAt, s + closingQuote, next);
+        if (closed.empty())
+            return;
+        line->dropFrom(escapeOut);
+        lines->dropFrom(escapeOut);
+        columns->dropFrom(escapeOut);
+        for (const char c : closed) {
+            line->appendElement(c);
+            lines->appendElement(mapEntry(gExpandedLineMap, escapeAt));
+            columns->appendElement(mapEntry(gExpandedColumnMap, escapeAt));
+        }
+    };
     uint16_t i = 0;
     while (i < n) {
         const bool escaped = i > 0 && s[i - 1] == '\\';
@@ -482,9 +498,16 @@ void joinAdjacentLiterals()
         }
         copy(i++);   // the opening quote
         for (;;) {
+            // The last escape of this literal: where it starts in the line
+            // and in the joined text.
+            uint16_t escapeAt = n;
+            uint16_t escapeOut = 0;
             while (i < n && s[i] != '"') {
-                if (s[i] == '\\' && i + 1 < n)
+                if (s[i] == '\\' && i + 1 < n) {
+                    escapeAt = i;
+                    escapeOut = line->end;
                     copy(i++);
+                }
                 copyChar(i);
             }
             if (i >= n)
@@ -493,6 +516,8 @@ void joinAdjacentLiterals()
             while (j < n && isBlankChar(s[j]))
                 ++j;
             if (j < n && s[j] == '"') {
+                if (escapeAt < n)
+                    closeEscape(escapeAt, escapeOut, i, s[j + 1]);
                 i = static_cast<uint16_t>(j + 1);   // drops the quotes and the blanks between
                 continue;
             }

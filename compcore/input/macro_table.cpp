@@ -1,6 +1,7 @@
 #include "compcore/input/macro_table.h"
 
 #include "compcore/base/qn_string.h"
+#include "compcore/base/target_cpu.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -40,7 +41,8 @@ bool isPositionMacroName(const char* name)
 }  // namespace
 
 macroinfo::macroinfo(uint16_t parameters, uint8_t isFunctionLike, const char* text)
-    : activeCount(0), parameterCount(parameters), functionLike(isFunctionLike), body(copyText(text))
+    : activeCount(0), parameterCount(parameters), functionLike(isFunctionLike), owner(kMacroShared),
+      body(copyText(text))
 {
 }
 
@@ -48,6 +50,7 @@ macroinfo::macroinfo(const macroinfo& other)
     : activeCount(other.activeCount),
       parameterCount(other.parameterCount),
       functionLike(other.functionLike),
+      owner(other.owner),
       body(copyText(other.body))
 {
 }
@@ -70,11 +73,34 @@ uint32_t macroHash(const char* name)
     return h;
 }
 
+namespace {
+
+bool readingLibraryBody()
+{
+    return gInputState == kInputBodies || gInputState == kInputInterleavedBodies;
+}
+
+bool seenHere(const macroinfo* info)
+{
+    if (!info || info->owner == kMacroShared)
+        return true;
+    return info->owner == (readingLibraryBody() ? kMacroLibraryBody : kMacroProgram);
+}
+
+}  // namespace
+
+uint8_t ownerOfDefinitionHere()
+{
+    if (readingLibraryBody())
+        return kMacroLibraryBody;
+    return gInputState == kInputProgram && !gBiosCompileFlag ? kMacroProgram : kMacroShared;
+}
+
 MacroSymbol<macroinfo>* lookupMacroEntry(MacroTable& table, const char* name)
 {
     const uint16_t bucket = static_cast<uint16_t>(macroHash(name) % table.bucketCount());
     for (MacroSymbol<macroinfo>* slot = &table.head(bucket); slot; slot = slot->next)
-        if (slot->name && sameNameText(slot->name, name))
+        if (slot->name && sameNameText(slot->name, name) && seenHere(slot->info))
             return slot;
     return nullptr;
 }
@@ -113,7 +139,7 @@ void removeMacroEntry(MacroTable& table, const char* name)
 }
 
 bool defineMacroEntry(MacroTable& table, const char* name, const char* body, uint16_t parameterCount,
-                      uint8_t functionLike)
+                      uint8_t functionLike, uint8_t owner)
 {
     const char* start = body;
     while (isBlankChar(*start))
@@ -134,7 +160,9 @@ bool defineMacroEntry(MacroTable& table, const char* name, const char* body, uin
         reportTrivialWarning("%s", message);
         return false;
     }
-    insertMacroEntry(table, name, new macroinfo(parameterCount, functionLike, trimmed.text));
+    macroinfo* info = new macroinfo(parameterCount, functionLike, trimmed.text);
+    info->owner = owner;
+    insertMacroEntry(table, name, info);
     return true;
 }
 

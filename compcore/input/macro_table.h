@@ -24,8 +24,18 @@ struct macroinfo {
     uint16_t activeCount;
     uint16_t parameterCount;   // 0 to 32
     uint8_t functionLike;      // 1 when the definition had a parameter list
+    uint8_t owner;             // the lines that see it (MacroOwner)
     char* body;                // new[]-allocated, terminated by 0
 };
+
+// Which lines see a macro. A program's own "#define"s are its own: a library
+// module's body never sees them, whatever else the program links, as a
+// library compiled apart would not; a module body's "#define"s are in turn
+// its library's. Everything else (the compiler's definitions, the project's
+// defines, the BIOS, DEFAULT.H and every library header) is seen by both.
+enum MacroOwner : uint8_t { kMacroShared = 0, kMacroProgram = 1, kMacroLibraryBody = 2 };
+// The owner of a "#define" on the line being read now.
+uint8_t ownerOfDefinitionHere();
 
 using MacroTable = MacroSymbolTable<macroinfo>;
 
@@ -33,6 +43,7 @@ using MacroTable = MacroSymbolTable<macroinfo>;
 extern MacroTable gMacroTable;
 
 uint32_t macroHash(const char* name);
+// The definition of the name that the line being read sees (see MacroOwner).
 MacroSymbol<macroinfo>* lookupMacroEntry(MacroTable& table, const char* name);
 macroinfo* findMacro(MacroTable& table, const char* name);
 // Stores the name and record in the first free slot of its bucket (the
@@ -45,7 +56,7 @@ void removeMacroEntry(MacroTable& table, const char* name);
 // trivial warning 537 and false (the first definition stays); the same body
 // is true with nothing changed. Every attempt is recorded for the map file.
 bool defineMacroEntry(MacroTable& table, const char* name, const char* body, uint16_t parameterCount,
-                      uint8_t functionLike);
+                      uint8_t functionLike, uint8_t owner = kMacroShared);
 // Gives a defined macro a new body, parameter count and flag; false when the
 // name is not defined.
 bool replaceMacroBody(MacroTable& table, const char* name, const char* body, uint16_t parameterCount,

@@ -12,28 +12,32 @@ constexpr unsigned kNoConversionText = 2224;
 constexpr unsigned kNoFunctionText = 2225;
 constexpr unsigned kNoMathText = 2266;
 
+constexpr MissingReturn kInt = MissingReturn::Int;
+constexpr MissingReturn kPointer = MissingReturn::Pointer;
+constexpr MissingReturn kVoid = MissingReturn::Void;
+
 constexpr MissingLibraryName kMissingNames[] = {
-    {"malloc", kNoAllocationText, true},   {"calloc", kNoAllocationText, true},
-    {"realloc", kNoAllocationText, true},  {"free", kNoAllocationText, false},
-    {"fopen", kNoFilesText, true},         {"fclose", kNoFilesText, false},
-    {"fprintf", kNoFilesText, false},      {"fgets", kNoFilesText, true},
-    {"fputs", kNoFilesText, false},        {"fscanf", kNoFilesText, false},
-    {"scanf", kNoConversionText, false},   {"sscanf", kNoConversionText, false},
-    {"strtol", kNoConversionText, false},  {"strtod", kNoConversionText, false},
-    {"atof", kNoConversionText, false},    {"qsort", kNoFunctionText, false},
-    {"bsearch", kNoFunctionText, true},    {"atexit", kNoFunctionText, false},
-    {"strerror", kNoFunctionText, true},
-    {"sqrt", kNoMathText, false},          {"sin", kNoMathText, false},
-    {"cos", kNoMathText, false},           {"tan", kNoMathText, false},
-    {"asin", kNoMathText, false},          {"acos", kNoMathText, false},
-    {"atan", kNoMathText, false},          {"atan2", kNoMathText, false},
-    {"sinh", kNoMathText, false},          {"cosh", kNoMathText, false},
-    {"tanh", kNoMathText, false},          {"exp", kNoMathText, false},
-    {"log", kNoMathText, false},           {"log10", kNoMathText, false},
-    {"pow", kNoMathText, false},           {"floor", kNoMathText, false},
-    {"ceil", kNoMathText, false},          {"fabs", kNoMathText, false},
-    {"fmod", kNoMathText, false},          {"frexp", kNoMathText, false},
-    {"ldexp", kNoMathText, false},         {"modf", kNoMathText, false},
+    {"malloc", kNoAllocationText, kPointer},   {"calloc", kNoAllocationText, kPointer},
+    {"realloc", kNoAllocationText, kPointer},  {"free", kNoAllocationText, kVoid},
+    {"fopen", kNoFilesText, kPointer},         {"fclose", kNoFilesText, kInt},
+    {"fprintf", kNoFilesText, kInt},      {"fgets", kNoFilesText, kPointer},
+    {"fputs", kNoFilesText, kInt},        {"fscanf", kNoFilesText, kInt},
+    {"scanf", kNoConversionText, kInt},   {"sscanf", kNoConversionText, kInt},
+    {"strtol", kNoConversionText, kInt},  {"strtod", kNoConversionText, kInt},
+    {"atof", kNoConversionText, kInt},    {"qsort", kNoFunctionText, kVoid},
+    {"bsearch", kNoFunctionText, kPointer},    {"atexit", kNoFunctionText, kInt},
+    {"strerror", kNoFunctionText, kPointer},
+    {"sqrt", kNoMathText, kInt},          {"sin", kNoMathText, kInt},
+    {"cos", kNoMathText, kInt},           {"tan", kNoMathText, kInt},
+    {"asin", kNoMathText, kInt},          {"acos", kNoMathText, kInt},
+    {"atan", kNoMathText, kInt},          {"atan2", kNoMathText, kInt},
+    {"sinh", kNoMathText, kInt},          {"cosh", kNoMathText, kInt},
+    {"tanh", kNoMathText, kInt},          {"exp", kNoMathText, kInt},
+    {"log", kNoMathText, kInt},           {"log10", kNoMathText, kInt},
+    {"pow", kNoMathText, kInt},           {"floor", kNoMathText, kInt},
+    {"ceil", kNoMathText, kInt},          {"fabs", kNoMathText, kInt},
+    {"fmod", kNoMathText, kInt},          {"frexp", kNoMathText, kInt},
+    {"ldexp", kNoMathText, kInt},         {"modf", kNoMathText, kInt},
 };
 
 }  // namespace

@@ -2,10 +2,13 @@
 // each with the number of the text that says so and what to write instead.
 #pragma once
 
+// What the standard function returns, as far as a call needs to know.
+enum class MissingReturn { Int, Pointer, Void };
+
 struct MissingLibraryName {
     const char* name;
-    unsigned text;         // the message, with the name for its %s
-    bool returnsPointer;   // the standard function returns a pointer
+    unsigned text;          // the message, with the name for its %s
+    MissingReturn returns;  // what the standard function returns
 };
 
 // The entry of the name, or null when the kit has it (or C has no such function).

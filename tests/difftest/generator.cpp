@@ -191,7 +191,122 @@ private:
             text += "#else\n#define " + pick + " (" + std::to_string(otherwise) + ")\n#endif\n";
             macros_.push_back({pick, taken ? chosen : otherwise});
         }
+        // Drawn apart, so that the rest of the program is what the seed
+        // gave before these were added.
+        Rng extra(p_.seed ^ 0xC0DEF00Dull);
+        text += intConditionChoices(extra);
+        text += escapeConstants(extra);
         p_.preprocessor = text;
+    }
+
+    // A condition of "#if" on int constants whose arithmetic passes 16 bits
+    // (C computes it in long and unsigned long): its text and whether C
+    // takes it.
+    static std::pair<std::string, bool> intCondition(Rng& rng)
+    {
+        char text[96];
+        const uint32_t a = static_cast<uint32_t>(rng.range(0, 32767));
+        const uint32_t b = static_cast<uint32_t>(rng.range(0, 32767));
+        switch (rng.below(6)) {
+        case 0: {
+            const uint32_t c = rng.chance(40) ? a * b : rng.next() & 0x3FFFFFFFu;
+            std::snprintf(text, sizeof text, "%lu * %lu == %lu", static_cast<unsigned long>(a),
+                          static_cast<unsigned long>(b), static_cast<unsigned long>(c));
+            return {text, a * b == c};
+        }
+        case 1: {
+            const uint32_t c = rng.next() & 0x3FFFFFFFu;
+            std::snprintf(text, sizeof text, "%lu * %lu > %lu", static_cast<unsigned long>(a),
+                          static_cast<unsigned long>(b), static_cast<unsigned long>(c));
+            return {text, a * b > c};
+        }
+        case 2:
+            std::snprintf(text, sizeof text, "%lu + %lu > 32767", static_cast<unsigned long>(a),
+                          static_cast<unsigned long>(b));
+            return {text, a + b > 32767};
+        case 3: {
+            const int n = rng.range(0, 30);
+            const uint32_t m = rng.next() & 0x7FFFFFFFu;
+            std::snprintf(text, sizeof text, "(1 << %d) > %lu", n, static_cast<unsigned long>(m));
+            return {text, (1u << n) > m};
+        }
+        case 4: {
+            // ~ of an unsigned int is 32 bits wide; a hex constant above
+            // 0x7FFF is unsigned.
+            const uint32_t x = a + b;
+            const uint32_t other = rng.chance(50) ? ~x : (~x & 0xFFFFu);
+            std::snprintf(text, sizeof text, "~%luu == 0x%lX", static_cast<unsigned long>(x),
+                          static_cast<unsigned long>(other));
+            return {text, ~x == other};
+        }
+        default: {
+            // -a is a negative long; 0x8000 and above are unsigned, so -a
+            // is compared as a large unsigned long.
+            const uint32_t hex = static_cast<uint32_t>(rng.range(0x8000, 0xFFFF));
+            std::snprintf(text, sizeof text, "-%lu < 0x%lX", static_cast<unsigned long>(a + 1),
+                          static_cast<unsigned long>(hex));
+            return {text, (0u - (a + 1)) < hex};
+        }
+        }
+    }
+
+    // Macros whose int value "#if" and "#elif" choose by int arithmetic.
+    std::string intConditionChoices(Rng& rng)
+    {
+        const int count = rng.chance(40) ? rng.range(1, 2) : 0;
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            const std::string pick = "PI" + std::to_string(i);
+            const int branches = rng.range(1, 3);
+            int chosen = 0;
+            bool taken = false;
+            for (int b = 0; b < branches; ++b) {
+                const auto condition = intCondition(rng);
+                const int v = rng.range(-50, 300);
+                text += (b == 0 ? "#if " : "#elif ") + condition.first + "\n";
+                text += "#define " + pick + " (" + std::to_string(v) + ")\n";
+                if (!taken && condition.second) {
+                    chosen = v;
+                    taken = true;
+                }
+            }
+            const int otherwise = rng.range(-50, 300);
+            text += "#else\n#define " + pick + " (" + std::to_string(otherwise) + ")\n#endif\n";
+            macros_.push_back({pick, taken ? chosen : otherwise});
+        }
+        return text;
+    }
+
+    // Int constants of escapes: the size of a literal whose last escape
+    // (octal of one or two digits, hex of one or two) meets an adjacent
+    // literal or macro that begins with digits or hex letters, and a
+    // character constant of a hex escape with leading zeros.
+    std::string escapeConstants(Rng& rng)
+    {
+        const int count = rng.chance(40) ? rng.range(1, 2) : 0;
+        std::string text;
+        static const char* const kFollowers[] = {"7", "12", "345", "a", "Fe", "0b1", "8"};
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "PE" + std::to_string(i);
+            char escape[16];
+            const unsigned value = static_cast<unsigned>(rng.range(1, 255));
+            switch (rng.below(3)) {
+            case 0: std::snprintf(escape, sizeof escape, "\\%o", value & 0x3F); break;
+            case 1: std::snprintf(escape, sizeof escape, "\\x%x", value); break;
+            default: std::snprintf(escape, sizeof escape, "\\x%X", value & 0xF); break;
+            }
+            const std::string follower = kFollowers[rng.below(7)];
+            const std::string joined = rng.chance(50) ? "\"" + follower + "\"" : "EF" + std::to_string(i);
+            if (joined[0] == 'E')
+                text += "#define " + joined + " \"" + follower + "\"\n";
+            char zeros[16];
+            const unsigned character = static_cast<unsigned>(rng.range(1, 255));
+            std::snprintf(zeros, sizeof zeros, "'\\x%0*x'", rng.range(2, 6), character);
+            const int size = 1 + static_cast<int>(follower.size()) + 1;
+            text += "#define " + name + " (sizeof(\"" + escape + "\" " + joined + ") + " + zeros + ")\n";
+            macros_.push_back({name, size + static_cast<int>(character)});
+        }
+        return text;
     }
 
     // --- Variables -------------------------------------------------------------------

@@ -729,9 +729,10 @@ std::string programMacros()
     return text;
 }
 
-TEST_P(KitLibraryTest, EveryFunctionAnswersAsTheHostsDoWhateverNamesTheProgramDefinesAsMacros)
-{
-    const std::string program = programMacros() + R"(
+// A program that calls every function of the kit's C library and runs the
+// run-time routines (its own names start with "q_"), and what the host's C
+// library writes for the same calls (its input is "hello\rabcdef\r").
+const char kEveryFunctionProgram[] = R"(
 char q_b[40];
 char q_t[40];
 int q_sign(int q_v) { return q_v > 0 ? 1 : q_v < 0 ? -1 : 0; }
@@ -786,6 +787,9 @@ int main()
     return 1;
 }
 )";
+
+std::string everyFunctionExpected()
+{
     std::string expected = hostText("%d|%5s|%-4u|%x|%c|%ld|%.2f|%e;", -12, "ab", 7u, 255u, 'q', -70000L, 1.25, 0.5);
     expected += hostText("%05d|%+d|%o|%lu", 42, 3, 8u, 123456UL) + "\n!";
     expected += "hello\n[hello]abc\n[abc]";
@@ -825,10 +829,115 @@ int main()
     const float f = 2.5f * static_cast<float>(l) / 4 - u;
     expected += hostText("%ld;%u;%d;%d;%ld;%d;", l, u / 7 % 1000, static_cast<int>(f), f > 27000, -l ^ 3,
                          l % 5 == 0 ? 10 : l % 5 == 1 ? 11 : 12);
+    return expected;
+}
+
+TEST_P(KitLibraryTest, EveryFunctionAnswersAsTheHostsDoWhateverNamesTheProgramDefinesAsMacros)
+{
+    std::string failure;
+    ASSERT_TRUE(compile(programMacros() + kEveryFunctionProgram, failure)) << failure;
+    ASSERT_TRUE(run("hello\rabcdef\r"));
+    EXPECT_EQ(printable(output), printable(everyFunctionExpected()));
+}
+
+// The public names of the kit's C library (every function, and so every
+// name one of its functions calls) and the parameters of the run-time
+// modules' C functions. A program may define any of them as a macro after
+// its own calls; the library is compiled apart from the program's macros,
+// so its functions still answer as the host's do.
+const char* const kKitPublicNames[] = {
+    "putchar", "getchar", "kbhit", "printf", "sprintf", "puts", "gets", "gets_s",
+    "strlen", "strcpy", "strncpy", "strcat", "strncat", "strcmp", "strncmp", "strchr", "strrchr", "strstr",
+    "memcpy", "memmove", "memset", "memcmp", "memchr", "strspn", "strcspn", "strpbrk", "strtok",
+    "atoi", "atol", "itoa", "ltoa", "abs", "labs", "rand", "srand", "exit",
+    "isdigit", "isxdigit", "isupper", "islower", "isalpha", "isalnum", "isspace", "iscntrl", "isprint",
+    "isgraph", "ispunct", "toupper", "tolower",
+    "address", "bit", "BIT", "RES", "SET",
+};
+
+// Each name of the table defined as an object-like macro, or as a
+// function-like one.
+std::string kitNameMacros(bool functionLike)
+{
+    std::string text;
+    for (const char* name : kKitPublicNames)
+        text += std::string("#define ") + name + (functionLike ? "(q_x) q_gone(q_x)\n" : " q_gone\n");
+    return text;
+}
+
+TEST_P(KitLibraryTest, AProgramsMacrosOfTheLibrarysNamesNeverReachTheLibrary)
+{
+    for (const bool functionLike : {false, true}) {
+        SCOPED_TRACE(functionLike ? "function-like" : "object-like");
+        std::string failure;
+        ASSERT_TRUE(compile(kEveryFunctionProgram + kitNameMacros(functionLike), failure)) << failure;
+        ASSERT_TRUE(run("hello\rabcdef\r"));
+        EXPECT_EQ(printable(output), printable(everyFunctionExpected()));
+    }
+}
+
+// The usual way to send a program's own characters elsewhere: its putchar
+// calls go to its function, the library's output still goes to the board.
+TEST_P(KitLibraryTest, AProgramsPutcharMacroTakesItsOwnCallsOnly)
+{
+    const char* const program = R"(
+int q_count;
+int myput(int c)
+{
+    ++q_count;
+    return c;
+}
+#define putchar(c) myput(c)
+#define address 0
+int main()
+{
+    char q_line[8];
+    int q_k;
+    unsigned char q_bits;
+    q_bits = 0;
+    q_k = 2;
+    SET(&q_bits, q_k);
+    putchar('x');
+    printf("a%d", 1);
+    puts("b");
+    gets(q_line);
+    printf("[%s]%c%u%u;", q_line, getchar(), q_bits, BIT(&q_bits, q_k) != 0);
+    putchar('y');
+    printf("%d", q_count);
+    return 0;
+}
+)";
     std::string failure;
     ASSERT_TRUE(compile(program, failure)) << failure;
-    ASSERT_TRUE(run("hello\rabcdef\r"));
-    EXPECT_EQ(printable(output), printable(expected));
+    ASSERT_TRUE(run("cd\rz"));
+    EXPECT_EQ(printable(output), printable("a1b\ncd\n[cd]z41;2"));
+}
+
+// A library of the user's own sees none of the program's "#define"s in its
+// bodies either, whether or not the program links a run-time module (the
+// long addition's) whose body withdraws a macro of the same name.
+TEST_P(KitLibraryTest, AUsersLibraryBodySeesNoneOfTheProgramsMacrosWhateverElseItLinks)
+{
+    folder_.addFile("Lib.dir", fileBytes(folder_.file("Lib.dir")) + "MYLIB.LIB\n");
+    folder_.addFile("MYLIB.LIB", R"(/*** beginheader libf */
+int libf(int sbc);
+/*** endheader */
+int libf(int sbc)
+{
+    return sbc + 1;
+}
+)");
+    for (const bool withLong : {false, true}) {
+        SCOPED_TRACE(withLong ? "with a long addition" : "alone");
+        std::string program = "#use \"MYLIB.LIB\"\n#define sbc 5\nlong q_l, q_m;\nint main()\n{\n";
+        if (withLong)
+            program += "    q_l = q_l + q_m;\n";
+        program += "    putchar('0' + libf(3));\n    putchar('0' + sbc);\n    return 0;\n}\n";
+        std::string failure;
+        ASSERT_TRUE(compile(program, failure)) << failure;
+        ASSERT_TRUE(run());
+        EXPECT_EQ(output, "45");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCpus, KitLibraryTest, testing::Values(kMakerCpu, kZ180Cpu), cpuName);

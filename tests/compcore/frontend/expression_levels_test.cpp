@@ -94,7 +94,7 @@ TEST_F(ExpressionLevelTest, SizeofReadsTypesAndOperands)
         {"sizeof (int)", 2}, {"sizeof(char)", 1}, {"sizeof (long *)", 2}, {"sizeof (int [4])", 8},
         {"sizeof (T)", 4},   {"sizeof x", 2},     {"sizeof (x)", 2},      {"sizeof a", 20},
         {"sizeof m", 15},    {"sizeof m[1]", 5},  {"sizeof *pl", 4},      {"sizeof pl", 2},
-        {"sizeof 1.5", 4},   {"sizeof 'c'", 1},   {"sizeof \"abc\"", 4},
+        {"sizeof 1.5", 4},   {"sizeof 'c'", 2},   {"sizeof \"abc\"", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

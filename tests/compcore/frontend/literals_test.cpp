@@ -150,22 +150,25 @@ struct CharCase {
     unsigned message;
 };
 
-TEST_F(LiteralTest, CharacterConstantsDecodeTheirEscapes)
+TEST_F(LiteralTest, CharacterConstantsAreIntsOfTheirDecodedEscapes)
 {
     const CharCase cases[] = {
         {"'\\n'", 10, 0},     {"'\\x41'", 65, 0},   {"'\\x4'", 4, 0},     {"'\\101'", 65, 0},
         {"'\\B1010'", 10, 0}, {"'\\q'", 'q', 0},    {"'\\Q'", 'Q', 0},    {"'\\0'", 0, 0},
         {"'\\a'", 7, 0},      {"'\\v'", 11, 0},     {"'\\\\'", '\\', 0},  {"'\\''", '\'', 0},
-        {"'\\xFF'", 255, 0},  {"'\\377'", 255, 0},  {"'A'", 65, 0},       {"'\xE9'", -23, 0},
+        {"'\\xFF'", 255, 0},  {"'\\377'", 255, 0},  {"'A'", 65, 0},       {"'\xE9'", 0xE9, 0},
         // 8 and 9 are no octal digits: "\8" is said and stands for the 8.
         {"'\\8'", '8', 454},  {"'\\012'", 10, 0},   {"'\\7'", 7, 0},
         {"'\\xZ'", 'x', 2021}, {"'\\B2'", 'B', 2022}, {"'a", 'a', 2051},
+        // A hex escape takes every hex digit; past a byte it is said.
+        {"'\\x0041'", 65, 0}, {"'\\x000000FF'", 255, 0}, {"'\\x141'", 0x41, 2228},
     };
     for (const CharCase& c : cases) {
         SCOPED_TRACE(c.text);
         clearMessages();
         const object op = number(c.text);
-        EXPECT_EQ(op.type, kTypeChar);
+        // A character constant is an int (plain char is unsigned).
+        EXPECT_EQ(op.type, kTypeInt);
         EXPECT_EQ(op.location, kLocConstant);
         EXPECT_EQ(op.value, c.value);
         const Strings got = messages();
