@@ -1,6 +1,7 @@
 // The main frame, its menus and its tool bar.
 #include "gui/app/shell/main_frame.h"
 
+#include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_guard.h"
 #include "gui/app/shell/command_hints.h"
 #include "gui/app/shell/language_library.h"
@@ -165,6 +166,7 @@ void cMainFrame::keepMessageWrittenInMenu()
 
 bool cMainFrame::CanClose()
 {
+    WholeCloseRound round;
     return TDecoratedMDIFrame::CanClose();
 }
 

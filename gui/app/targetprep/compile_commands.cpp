@@ -25,6 +25,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/function_map.h"
 #include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/target_breakpoints.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
@@ -310,6 +311,7 @@ int16_t cMainWindow::runCompile()
     if (!bios) {
         if (cEditFrame* frame = editFrameOf(inFront); frame && frame->editor()) {
             lstrcpynA(gCompileFileName, frame->editor()->fileName(), sizeof gCompileFileName);
+            noteProgramCompiled(gCompileFileName);
             tcTraceText(gCompileFileName);
             gDebugEditor = frame;
             setExecutionFile(*this, QnString(gCompileFileName));
