@@ -12,6 +12,8 @@
 #include "tests/e2e/scenario_fixture.h"
 
 #include "compcore/base/path_completion.h"
+#include "compcore/input/compile_switches.h"
+#include "compcore/input/lib_master.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/recent_files.h"
 #include "compcore/tables/breakpoints.h"
@@ -192,12 +194,13 @@ protected:
         pump();
         return gEditFrames.head;
     }
-    // The kit library's path as the compiler recorded its statements.
-    static std::string recordedKitLibrary()
+    // The kit library's path as a lookup finds it: the library master's
+    // entry, which the compile read.
+    static std::string kitLibrary()
     {
-        for (const auto& item : gBrkptTable.bySource())
-            if (samePath(fileNamePart(item.second->file.text()), "STRING.LIB"))
-                return item.second->file.text();
+        for (auto* node = gModuleMaster ? gModuleMaster->libraries.head() : nullptr; node; node = node->next)
+            if (samePath(fileNamePart(node->item->path.text()), "STRING.LIB"))
+                return node->item->path.text();
         return "";
     }
     std::string pathOf(Source source) const
@@ -205,7 +208,7 @@ protected:
         switch (source) {
         case Source::Program: return program.file("Proj\\USE.C");
         case Source::Library: return program.file("Proj\\MYLIB.LIB");
-        default: return recordedKitLibrary();
+        default: return kitLibrary();
         }
     }
     // The same file named with "." and "..", in another case, with slashes.
@@ -296,7 +299,7 @@ protected:
     {
         const Kind& kind = GetParam();
         const std::string path = pathOf(kind.source);
-        EXPECT_FALSE(path.empty()) << "no statement of the kit library was recorded";
+        EXPECT_FALSE(path.empty()) << "the compile read no kit library";
         std::vector<cEditFrame*> opened;
         if (path.empty())
             return opened;
@@ -512,6 +515,117 @@ TEST_F(ProgramSourcesRoad, AStopInTheUsersLibraryShowsInBothOfItsWindows)
     }
     if (const char* folder = std::getenv("VIREON_SESSION_PICTURES"); folder && *folder)
         WindowCapture(frame->GetHandle(), true).save(std::string(folder) + "\\stop_in_library.bmp");
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t kCompileAndRun = 1250;
+constexpr uint32_t kNotAProgramText = 5180;
+
+// Whether any window shows a file of that name.
+bool windowOfFileNamed(const char* name)
+{
+    for (cEditFrame* shown = gEditFrames.head; shown; shown = shown->nextEditor())
+        if (shown->editor() && samePath(fileNamePart(shown->editor()->fileName()), name))
+            return true;
+    return false;
+}
+
+// F5 with the library's window in front compiles the program last compiled:
+// the program stops at its first statement, and no kit file is opened.
+TEST_F(ProgramSourcesRoad, CompileWithALibraryInFrontCompilesTheProgram)
+{
+    startDebugging();
+    ASSERT_FALSE(HasFatalFailure());
+    menu(kLeaveDebugging);
+    cEditFrame* library = openByName(program.file("Proj\\MYLIB.LIB"));
+    ASSERT_EQ(gEditFrames.head, library);
+    boxes.clear();
+    menu(kCompileAndRun);
+    EXPECT_TRUE(await("compile and run stops at the program's first statement",
+                      [this] { return standsAt("/* first */"); }));
+    EXPECT_TRUE(samePath(gCompileFileName, program.file("Proj\\USE.C").c_str())) << gCompileFileName;
+    EXPECT_TRUE(boxes.boxes().empty()) << shown();
+    EXPECT_FALSE(windowOfFileNamed("DEFAULT.H")) << "a kit file was opened as an error's place";
+}
+
+// With no program compiled before, F5 on a library says in one box what to
+// do and compiles nothing.
+TEST_F(ProgramSourcesRoad, CompileWithOnlyALibrarySaysWhatToDo)
+{
+    editorFrame = openByName(program.file("Proj\\MYLIB.LIB"));
+    ASSERT_NE(editorFrame, nullptr);
+    editor = editorFrame->editor();
+    boxes.clear();
+    menu(kCompileAndRun);
+    (void)await("the compile would be over", [] { return false; }, 1500);
+    ASSERT_EQ(boxes.boxes().size(), 1u) << shown();
+    EXPECT_NE(boxes.boxes()[0].text.find("MYLIB.LIB"), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_NE(boxes.boxes()[0].text.find(std::string(loadResourceString(kNotAProgramText)).substr(3, 24)),
+              std::string::npos)
+        << boxes.boxes()[0].text;
+    EXPECT_EQ(window->debugMode(), 0);
+    EXPECT_FALSE(windowOfFileNamed("DEFAULT.H")) << "a kit file was opened as an error's place";
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t kUnsavedLibraryText = 810;
+
+const char kPlainProgram[] = R"(/* uses no library of the user's */
+int result;
+
+int main()
+{
+    result = 0;                                 /* first */
+    return result;
+}
+)";
+
+// The boxes that tell of an unsaved library.
+int unsavedLibraryBoxes(const BoxRecorder& boxes)
+{
+    const std::string told = std::string(loadResourceString(kUnsavedLibraryText)).substr(3, 30);
+    int count = 0;
+    for (const RecordedBox& box : boxes.boxes())
+        count += box.text.find(told) != std::string::npos;
+    return count;
+}
+
+// A library changed in an editor and not saved is told of once by a compile
+// of a program that uses it, and not at all by one of a program that does
+// not.
+TEST_F(ProgramSourcesRoad, AnUnsavedLibraryIsToldOfOnceAndOnlyWhenUsed)
+{
+    ASSERT_FALSE(loadResourceString(kUnsavedLibraryText)[0] == '\0');
+    cEditFrame* library = openByName(program.file("Proj\\MYLIB.LIB"));
+    library->editor()->setCursor(textPosition(0, 3));
+    type(library->editor()->GetHandle(), "x");
+    ASSERT_TRUE(library->editor()->isModified());
+
+    editorFrame = openByName(program.file("Proj\\USE.C"));
+    editor = editorFrame->editor();
+    source = kUseProgram;
+    boxes.clear();
+    menu(kCompileAndRun);
+    EXPECT_TRUE(await("compile and run stops at the program's first statement",
+                      [this] { return standsAt("/* first */"); }));
+    EXPECT_EQ(unsavedLibraryBoxes(boxes), 1) << shown();
+    menu(kLeaveDebugging);
+
+    program.addFile("Proj\\PLAIN.C", kPlainProgram);
+    editorFrame = openByName(program.file("Proj\\PLAIN.C"));
+    editor = editorFrame->editor();
+    source = kPlainProgram;
+    boxes.clear();
+    menu(kCompileAndRun);
+    EXPECT_TRUE(await("compile and run stops at the program's first statement",
+                      [this] { return standsAt("/* first */"); }));
+    EXPECT_EQ(unsavedLibraryBoxes(boxes), 0) << shown();
 }
 
 } // namespace

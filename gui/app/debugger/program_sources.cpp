@@ -2,6 +2,7 @@
 #include "gui/app/debugger/program_sources.h"
 
 #include "compcore/base/path_completion.h"
+#include "compcore/input/lib_master.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/shell/vrxmainw.h"
 #include "gui/textwin/vrxedit.h"
@@ -40,6 +41,18 @@ std::vector<std::string> programSources()
         if (!known)
             files.push_back(file);
     }
+    // The libraries whose headers the compile read: those it #used, the
+    // kit's own among them, whether or not their code keeps statements.
+    if (gModuleMaster)
+        for (auto* node = gModuleMaster->libraries.head(); node; node = node->next)
+            if (node->item && (node->item->flags & kLibraryUsed) && node->item->path.isBound()) {
+                const char* file = node->item->path.text();
+                bool known = false;
+                for (const std::string& seen : files)
+                    known = known || samePath(seen.c_str(), file);
+                if (!known && file[0])
+                    files.push_back(file);
+            }
     return files;
 }
 

@@ -1,6 +1,6 @@
-// The program's sources as one set: the file last compiled as the program
-// and every file its compile recorded statements of (its #use'd libraries,
-// the kit's library files). While the program is debugged every window of
+// The program's sources as one set: the file last compiled as the program,
+// every file its compile recorded statements of and every library it read
+// (its #use'd libraries, the kit's library files). While the program is debugged every window of
 // every one of them is read-only, whichever was opened first and however
 // its name was spelt.
 #pragma once
@@ -15,7 +15,8 @@ void noteProgramCompiled(const char* program);
 // The program last compiled; empty before the first compile.
 const std::string& lastCompiledProgram();
 // The files of the last compile: the program first, then each other file
-// whose statements the compile recorded.
+// whose statements the compile recorded, then each library whose headers it
+// read.
 std::vector<std::string> programSources();
 // Whether the file is one of the last compile's.
 bool isProgramSource(const char* file);
