@@ -250,25 +250,28 @@ TEST_F(ProgramEndRoad, TheEndNoticeStaysThroughEveryRunWithEveryWindowOpen)
             showMemoryDumpAt(0x0000, false, nullptr);
             pump();
         }
+        // The stdio window opens with the run's output; the others again at
+        // each start.
+        window->openStdioWindow(kCreateWindow);
         for (DebugWindow which : windows)
             EXPECT_TRUE(window->debugFrame(which) && window->debugFrame(which)->GetHandle())
                 << "debug window " << which << " is not open";
         boxes.clear();
         menu(kRun);
         ASSERT_TRUE(await("the status bar says the program ended", [] { return modePane() == "Ended"; }));
-        (void)await("the windows read the board", [] { return false; }, 300);
+        (void)await("the windows read the board", [] { return false; }, 100);
         EXPECT_EQ(messagePane(), ended);
         std::vector<HWND> fronts = {editorFrame->GetHandle()};
         for (DebugWindow which : windows)
             if (cFrame* debug = window->debugFrame(which); debug && debug->GetHandle())
                 fronts.push_back(debug->GetHandle());
-        for (size_t front = 0; front < fronts.size(); ++front) {
-            ::SendMessageA(window->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(fronts[front]), 0);
-            for (const SIZE size : {SIZE{800, 600}, SIZE{1024, 768}, SIZE{1280, 1024}}) {
+        for (const SIZE size : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
+            ::MoveWindow(frame->GetHandle(), 0, 0, size.cx, size.cy, TRUE);
+            for (size_t front = 0; front < fronts.size(); ++front) {
                 SCOPED_TRACE("window " + std::to_string(front) + " in front at " + std::to_string(size.cx) + "x" +
                              std::to_string(size.cy));
-                ::MoveWindow(frame->GetHandle(), 0, 0, size.cx, size.cy, TRUE);
-                (void)await("the window is drawn", [] { return false; }, 40);
+                ::SendMessageA(window->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(fronts[front]), 0);
+                (void)await("the window is drawn", [] { return false; }, 20);
                 EXPECT_EQ(paneTextCut(gStatusBar->pane(cStatBar::Message).GetHandle(), ended), "");
             }
         }
