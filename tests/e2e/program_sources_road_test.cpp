@@ -28,6 +28,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -503,6 +504,7 @@ TEST_F(ProgramSourcesRoad, AStopInTheUsersLibraryShowsInBothOfItsWindows)
     cEditFrame* second = openByName(otherSpelling(program.file("Proj\\MYLIB.LIB")));
     ::SendMessageA(window->GetHandle(), WM_COMMAND, 100, 0);   // Tile
     pump();
+    window->openWatchWindow(kCreateWindow);
     menu(kRun);
     ASSERT_TRUE(await("Run stops in the library", [&] {
         return window->debugMode() == 1 && window->executionShown &&
@@ -513,6 +515,12 @@ TEST_F(ProgramSourcesRoad, AStopInTheUsersLibraryShowsInBothOfItsWindows)
         EXPECT_TRUE(colouredFrom(*shown->editor(), at, gExecutionBg.colour, gExecutionFg.colour));
         EXPECT_TRUE(shown->editor()->isReadOnly());
     }
+    // The watch window's header of the stop names the library.
+    cTextDisplay* watch = window->debugFrame(kWatchWindow) ? window->debugFrame(kWatchWindow)->textClient() : nullptr;
+    ASSERT_NE(watch, nullptr);
+    const std::string header = "Line " + std::to_string(lineOf(kLibrary, "/* squared */")) + ", column 5 in MYLIB.LIB";
+    const std::vector<std::string> lines = linesOf(*watch);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), header), lines.end()) << "no line reads " << header;
     if (const char* folder = std::getenv("VIREON_SESSION_PICTURES"); folder && *folder)
         WindowCapture(frame->GetHandle(), true).save(std::string(folder) + "\\stop_in_library.bmp");
 }
@@ -626,6 +634,32 @@ TEST_F(ProgramSourcesRoad, AnUnsavedLibraryIsToldOfOnceAndOnlyWhenUsed)
     EXPECT_TRUE(await("compile and run stops at the program's first statement",
                       [this] { return standsAt("/* first */"); }));
     EXPECT_EQ(unsavedLibraryBoxes(boxes), 0) << shown();
+}
+
+} // namespace
+
+namespace {
+
+// A watch kept in the program's debug file whose name the program no longer
+// has is removed with a line that says so in the watch window.
+TEST_F(ProgramSourcesRoad, AKeptWatchTheProgramNoLongerHasIsToldOf)
+{
+    cEditFrame* shown = openByName(program.file("Proj\\USE.C"));
+    ASSERT_NE(shown, nullptr);
+    shown->editor()->watchLists().watches.insert(-1, "vanished");
+    shown->editor()->watchLists().watches.insert(-1, "result");
+    startDebugging();
+    ASSERT_FALSE(HasFatalFailure());
+    window->openWatchWindow(kCreateWindow);
+    pump();
+    cTextDisplay* watch = window->debugFrame(kWatchWindow) ? window->debugFrame(kWatchWindow)->textClient() : nullptr;
+    ASSERT_NE(watch, nullptr);
+    const std::string told = std::string(loadResourceString(5182)).substr(3);
+    bool found = false;
+    for (const std::string& line : linesOf(*watch))
+        found = found || (line.find("vanished") != std::string::npos && line.find(told) != std::string::npos);
+    EXPECT_TRUE(found) << "no line of the watch window tells of the watch removed";
+    EXPECT_EQ(editor->watchLists().watches.count(), 1);
 }
 
 } // namespace
