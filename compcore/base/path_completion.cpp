@@ -213,7 +213,24 @@ int comparePaths(const char* a, const char* b)
     }
 }
 
+std::string fullPathName(const char* path)
+{
+    if (!path || path[0] == '\0')
+        return "";
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full)
+        return path;
+    return full;
+}
+
 bool samePath(const char* a, const char* b)
 {
-    return comparePaths(a, b) == 0;
+    if (comparePaths(a, b) == 0)
+        return true;
+    // Spelt differently: "." and "..", a relative name or a doubled
+    // separator may still name the one file.
+    if (!a || !b || a[0] == '\0' || b[0] == '\0')
+        return false;
+    return comparePaths(fullPathName(a).c_str(), fullPathName(b).c_str()) == 0;
 }

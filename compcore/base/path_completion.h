@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Paths hold at most 259 characters; path buffers are 260 bytes.
 constexpr int kPathLimit = 259;
@@ -43,5 +44,10 @@ const char* fileNamePart(const char* path);
 // The order of the folded texts (negative, 0, positive); an order for
 // tables keyed by file, consistent with samePath.
 int comparePaths(const char* a, const char* b);
-// comparePaths(a, b) == 0: every lookup of a file by its name uses it.
+// The name as a whole path from the drive on: "." and ".." resolved, a
+// relative name taken from the current folder, slashes as backslashes; the
+// letters' case as given. The name itself when the system cannot make one.
+std::string fullPathName(const char* path);
+// Whether the two names name one file: comparePaths(a, b) == 0, or so for
+// their full path names. Every lookup of a file by its name uses it.
 bool samePath(const char* a, const char* b);

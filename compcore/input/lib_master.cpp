@@ -18,7 +18,6 @@ QLibMaster* gDescriptionMaster = nullptr;
 
 namespace {
 
-constexpr unsigned kModifiedInEditorText = 810;
 constexpr unsigned kNameTwiceText = 527;
 constexpr unsigned kNoLibraryText = 727;
 constexpr int kFunctionWordLimit = 259;
@@ -47,8 +46,6 @@ void forEachLibrary(QLibMaster* master, Fn fn)
 
 bool fileTimeChanged(const char* path, uint32_t& recordedTime)
 {
-    if (path && *path && isModifiedInEditor(path))
-        showMessage(1, loadResourceString(kModifiedInEditorText), path);
     uint32_t time = 0;
     if (!fileModificationTime(path, time))
         return true;

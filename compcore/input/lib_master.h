@@ -129,6 +129,5 @@ bool findLibraryFunction(const char* text, QModEntry** entry, const char* librar
 void forEachLibraryFunction(const std::function<void(const char*)>& consumer);
 
 // Whether the file changed since the recorded time, which then takes the
-// file's time; an empty path or an unreadable status counts as changed. A
-// file modified in an editor window is reported in a box (810) first.
+// file's time; an empty path or an unreadable status counts as changed.
 bool fileTimeChanged(const char* path, uint32_t& recordedTime);

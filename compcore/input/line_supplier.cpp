@@ -47,6 +47,8 @@ uint16_t gPendingReferenceCount = 0;
 
 namespace {
 
+constexpr unsigned kModifiedInEditorText = 810;
+
 // Where the program goes on after library bodies compiled between two of its
 // items. A forced switch has set the program's stream back to the start of
 // its last line, which is read again; an automatic one comes with the cursor
@@ -282,6 +284,10 @@ void useLibrary(const char* name)
         throw;
     }
     library->flags |= kLibraryUsed;
+    // Told once a compile, and only of a library the program uses: its
+    // unsaved text in an editor is not what the compile reads.
+    if (isModifiedInEditor(library->path.text()))
+        showMessage(1, loadResourceString(kModifiedInEditorText), library->path.text());
     if (gCompileWithBios)
         library->flags |= kLibraryEnteredWithBios;
     item->source.setLibrary(library);

@@ -2,6 +2,7 @@
 #include "gui/debugwin/disassembly_window.h"
 
 #include "compcore/asm/disassembler.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/input/source_editors.h"
 #include "compcore/link/tc_messages.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr uint32_t kHelpCommand = 123;
 constexpr uint32_t kHelpContext = 0x2000500;
 constexpr uint32_t kStatementText = 729;
+constexpr uint32_t kStatementInFileText = 5181;
 constexpr int kSendAsmDataBit = 2;
 constexpr uint32_t kWideRow = 65;
 constexpr uint32_t kNarrowRow = 40;
@@ -149,11 +151,21 @@ bool isPlainCount(int cycles)
            cycles != kCyclesConditionalReturn;
 }
 
-// The screen column (from 1, tabs expanded) of a byte column (from 1) of
-// the debug editor's line (from 1); the column itself without that editor.
-int debugEditorColumn(uint16_t line, uint8_t column)
+// The editor that shows the file: the execution point's or the debug
+// editor's, when either names it; null otherwise.
+SourceEditorView* editorShowing(const QnString& file)
 {
-    SourceEditorView* editor = findDebugEditor();
+    for (SourceEditorView* editor : {findExecutionEditor(), findDebugEditor()})
+        if (editor && file.isBound() && samePath(editor->fileName(), file.text()))
+            return editor;
+    return nullptr;
+}
+
+// The screen column (from 1, tabs expanded) of a byte column (from 1) of
+// the line (from 1) as the file's editor shows it; the column itself
+// without that editor.
+int screenColumn(SourceEditorView* editor, uint16_t line, uint8_t column)
+{
     if (!editor || line == 0 || line > editor->lineCount())
         return column;
     const char* text = editor->lockLine(static_cast<uint16_t>(line - 1));
@@ -285,7 +297,15 @@ void appendExecutionHeader(ADDR24 pc, cTextCircular& window)
     uint8_t column = 0;
     QnString file;
     if (lookupSourceByAddress(pc, line, column, file) && line != 0 && column != 0) {
-        window.appendLine(formatNumberedText(kStatementText, int{line}, debugEditorColumn(line, column)).c_str());
+        const int shown = screenColumn(editorShowing(file), line, column);
+        // A stop outside the program's own file (in a library) names the
+        // file: the line alone would read as one of the program's.
+        const SourceEditorView* program = findDebugEditor();
+        if (program && file.isBound() && !samePath(program->fileName(), file.text()))
+            window.appendLine(
+                formatNumberedText(kStatementInFileText, int{line}, shown, fileNamePart(file.text())).c_str());
+        else
+            window.appendLine(formatNumberedText(kStatementText, int{line}, shown).c_str());
         return;
     }
     char text[24];

@@ -5,6 +5,7 @@
 #include "compcore/link/tc_requests.h"
 #include "gui/debugwin/debug_options.h"
 #include "gui/debugwin/disassembly_window.h"
+#include "gui/textstore/numbered_text.h"
 #include "gui/textstore/source_watches.h"
 #include "gui/textwin/editor_host.h"
 #include "gui/textwin/redraw_hold.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 bool gWatchEvaluateOnce = false;
@@ -32,6 +34,7 @@ constexpr int kDialogClosedOk = 2;
 constexpr int kDialogClosedWithText = 3;
 constexpr int kExpressionLimit = 255;
 constexpr int kSendWatchDataBit = 1;
+constexpr uint32_t kWatchGoneText = 5182;
 constexpr const char* kFullText = "Cannot add any more watches.  Remove a watch, or increase the number of watches "
                                   "supported in the debugger options";
 constexpr const char* kFullCaption = "error";
@@ -109,7 +112,9 @@ cTextWatch::cTextWatch(TWindow* parent)
             lists->watches.remove(lists->watches.count() - 1);
         lists->watches.setCompileForTarget(true);
         lists->watches.markUncompiled();
-        lists->watches.compileAll();
+        // A kept watch the program no longer has is not dropped unsaid.
+        for (const std::string& gone : lists->watches.compileAll())
+            appendLine(formatNumberedText(kWatchGoneText, gone.c_str()).c_str());
         lists->history.setCompileForTarget(false);
         lists->history.compileAll();
     }

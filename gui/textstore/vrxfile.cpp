@@ -200,7 +200,9 @@ cBufFile::cBufFile(const char* fileName, bool isUntitledBuffer) : cBufLine(kLoad
     if (untitled) {
         copyText(name, sizeof name, gUntitledName);
     } else {
-        copyText(name, sizeof name, fileName);
+        // Kept as a whole path, so that every spelling of the name finds
+        // this one text and the compiler's record of it names it alike.
+        copyText(name, sizeof name, fullPathName(fileName).c_str());
         loadFile();
     }
     linkFront();
@@ -438,7 +440,7 @@ bool cBufFile::saveTo(const char* target, bool adopt)
     if (ownFile || adopt)
         loadDroppedText_ = false;
     if (adopt) {
-        copyText(name, sizeof name, target);
+        copyText(name, sizeof name, fullPathName(target).c_str());
         untitled = false;
         markClean();
     }

@@ -302,14 +302,16 @@ WatchTexts cWatchList::textsAt(int index)
     return node ? node->watch->texts(index) : WatchTexts{};
 }
 
-void cWatchList::compileAll()
+std::vector<std::string> cWatchList::compileAll()
 {
+    std::vector<std::string> dropped;
     for (cNode* node = sentinel_.next; node != &sentinel_;) {
         cNode* next = node->next;
         try {
             node->watch->compile(false);
         } catch (const xWatch&) {
             // A watch that no longer compiles (the program changed) goes.
+            dropped.push_back(node->watch->expression());
             unlink(node);
         }
         node = next;
@@ -317,6 +319,7 @@ void cWatchList::compileAll()
     compiled_ = true;
     if (EmitCache* area = gCacheSelection.watchCode)
         area->flush();
+    return dropped;
 }
 
 void cWatchList::markUncompiled()

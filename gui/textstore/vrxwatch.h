@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class cWatchList {
 public:
@@ -80,9 +81,10 @@ public:
     void formatAt(int index, char* buffer, std::size_t size);
     // The texts of the watch's line; empty ones when out of range.
     WatchTexts textsAt(int index);
-    // Compiles every watch, dropping those that do not compile, and marks
-    // the list compiled.
-    void compileAll();
+    // Compiles every watch, dropping those that do not compile (the program
+    // no longer has their names), and marks the list compiled; the dropped
+    // watches' expressions, for the user to be told.
+    std::vector<std::string> compileAll();
     void markUncompiled();
     void clear();
     bool isCompiled() const { return compiled_; }

@@ -34,6 +34,9 @@ public:
     // A key was refused by a read-only (debug) editor: the user is told why
     // and how to edit again, without repeating what is already shown.
     virtual void tellEditorReadOnly() {}
+    // Whether the file is a source of the program being debugged (read-only
+    // in every window until debugging ends).
+    virtual bool isDebuggedSource(const char*) { return false; }
 
     // ---- What the message and stdio windows ask; without a host nothing.
     // The window (flags: the main window's show flags); null when it is not

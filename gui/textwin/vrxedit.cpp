@@ -38,6 +38,8 @@ constexpr const char* kErrorCaption = "error";
 constexpr const char* kSourceName = "gui\\vrxedit";
 constexpr uint32_t kSaveFailed = 129;
 constexpr uint32_t kFilterText = 21;
+constexpr uint32_t kSavedOntoOpenFile = 5178;
+constexpr uint32_t kSavedOntoDebuggedSource = 5179;
 // The control character Ctrl+Backspace sends; it is never typed.
 constexpr uint8_t kDeleteCharacter = 0x7F;
 // Two lines are joined only while together shorter than this.
@@ -263,6 +265,14 @@ void cTextEdit::refuseEdit()
         host->tellEditorReadOnly();
 }
 
+bool cTextEdit::refuseWhenReadOnly()
+{
+    if (!readOnly_)
+        return false;
+    refuseEdit();
+    return true;
+}
+
 void cTextEdit::setEditMode(int mode)
 {
     if (mode == 0 || mode == 1) {
@@ -307,6 +317,8 @@ LRESULT cTextEdit::onSysColorChange(WPARAM, LPARAM)
 
 void cTextEdit::cmReplace()
 {
+    if (refuseWhenReadOnly())
+        return;
     runTextHandler(GetHandle(), [this] { replaceCommand(*this); });
 }
 
@@ -629,6 +641,8 @@ bool cTextEdit::saveAs()
     if (!chosen)
         return false;
     GetCurrentDirectoryA(sizeof gStartLocation, gStartLocation);
+    if (refuseSaveOnto(name))
+        return false;
     if (ringNext_ != this) {
         // This window goes its own way with a copy of the shared buffer. The
         // copy is made first: when it fails, the window stays a view of the
@@ -644,31 +658,6 @@ bool cTextEdit::saveAs()
         file_ = copy.release();
         setBuffer(file_);
     }
-    // Another editor on the chosen file now shows this window's text.
-    if (cBufFile* other = cBufFile::findOpenBuffer(name)) {
-        if (other != file_) {
-            cTextEdit* shown = nullptr;
-            for (cTextEdit* e = gEditorWindows; e && !shown; e = e->listNext_)
-                if (e->file_ == other)
-                    shown = e;
-            if (shown) {
-                cTextEdit* view = shown;
-                do {
-                    view->file_ = file_;
-                    view->setBuffer(file_);
-                    view = view->ringNext_;
-                } while (view != shown);
-                delete other;
-                // Both rings become one.
-                cTextEdit* mine = ringPrev_;
-                cTextEdit* theirs = shown->ringPrev_;
-                mine->ringNext_ = shown;
-                shown->ringPrev_ = mine;
-                theirs->ringNext_ = this;
-                ringPrev_ = theirs;
-            }
-        }
-    }
     bool saved = file_->saveTo(name, true);
     if (!saved && !file_->saveFailureShown()) {
         const std::string text = formatNumberedText(kSaveFailed, file_->fileName());
@@ -676,6 +665,26 @@ bool cTextEdit::saveAs()
     }
     textChanged(0, 0, 0, -1);
     return saved;
+}
+
+bool cTextEdit::refuseSaveOnto(const char* name)
+{
+    // Another text open under that name would be lost to the user's view,
+    // or take this one's: each window shows the file it names.
+    const cBufFile* other = cBufFile::findOpenBuffer(name);
+    uint32_t reason = 0;
+    if (other && other != file_)
+        reason = kSavedOntoOpenFile;
+    else if (!other) {
+        EditorHost* host = editorHost();
+        if (host && host->isDebuggedSource(name))
+            reason = kSavedOntoDebuggedSource;
+    }
+    if (reason == 0)
+        return false;
+    const std::string text = formatNumberedText(reason, name);
+    showModalBox(GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 // ---- Help and the debugger's commands.

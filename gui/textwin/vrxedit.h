@@ -47,6 +47,9 @@ public:
     bool saveAs();
     // 0 normal, 1 error, 2 debug (read-only).
     void setEditMode(int mode);
+    // A change asked of a read-only text (undo, redo, Replace) is refused
+    // as a typed key is, the hint included: true when it was refused.
+    bool refuseWhenReadOnly();
 
     // The editor as the compiler reads it (unsaved text included).
     SourceEditorView& sourceView() { return sourceView_; }
@@ -106,6 +109,10 @@ private:
     // selection end follow the text they stood at.
     void followChange(int32_t from, int32_t oldEnd, int32_t newEnd);
     void setWritable(bool writable);
+    // Save As onto the name of another open text, or of a source of the
+    // program being debugged, is refused with a box that says why: true when
+    // refused.
+    bool refuseSaveOnto(const char* name);
     // A change refused while the text is read-only: a beep, and the host
     // tells the user why and how to edit again.
     void refuseEdit();

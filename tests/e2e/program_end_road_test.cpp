@@ -5,10 +5,12 @@
 // Reset starts the program again.
 #include "tests/e2e/scenario_fixture.h"
 
+#include "gui/app/debugger/debugger_control.h"
 #include "gui/app/shell/status_bar.h"
 #include "gui/app/shell/vrxapp.h"
 #include "gui/debugwin/vrxstdio.h"
 #include "platform/services/resource_strings.h"
+#include "platform/services/status_text.h"
 #include "tests/support/window_capture.h"
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr uint32_t kRun = 61;
+constexpr uint32_t kLeaveDebugging = 30;
 constexpr uint32_t kRunWithoutPolling = 62;
 constexpr uint32_t kResetProgram = 60;
 constexpr uint32_t kStepInto = 65;
@@ -211,6 +214,79 @@ TEST_F(ProgramEndRoad, TheEndNoticeIsWholeInTheStatusBarOnEveryScreen)
         }
         gStatusBar->setProjectName("");
     }
+}
+
+// Three runs in one session, ending with 0, -1 and 255, with every debug
+// window open (the IDE opens them again at each start): after each end,
+// with each window in front, at 800x600, 1024x768 and 1280x1024, and after
+// a second F9, the status bar draws the end notice whole. The board
+// requests' status texts reach the message pane here as in the program;
+// none of them wipes the notice. (With VIREON_END_PICTURES naming a folder,
+// a picture of the main window after the third run at 800x600 goes there.)
+TEST_F(ProgramEndRoad, TheEndNoticeStaysThroughEveryRunWithEveryWindowOpen)
+{
+    // A request's status text reaches the pane as it does in the program.
+    showStatusText("Reading the board");
+    EXPECT_EQ(messagePane(), "Reading the board") << "the requests' status texts do not reach the status bar";
+    showStatusText("");
+    // The pane takes the requests' texts as the application has it.
+    const StatusTextSink previous = installStatusPane();
+    const DebugWindow windows[] = {kWatchWindow, kStdioWindow, kAssemblyWindow,
+                                   kDumpWindow,  kRegisterWindow, kStackWindow};
+    const int codes[] = {0, -1, 255};
+    for (int run = 0; run < 3; ++run) {
+        const std::string ended = "The program ended with exit code " + std::to_string(codes[run]) + ".";
+        SCOPED_TRACE("run " + std::to_string(run + 1) + ": " + ended);
+        const std::string text = "int main()\n{\n    int a;\n    a = 1;                                  /* first */\n"
+                                 "    return a * 0 + (" + std::to_string(codes[run]) + ");\n}\n";
+        ASSERT_NE(openSource("RUN" + std::to_string(run) + ".C", text.c_str()), nullptr);
+        ASSERT_TRUE(compileAndRun());
+        if (run == 0) {
+            window->openWatchWindow(kCreateWindow);
+            window->openStdioWindow(kCreateWindow);
+            window->openRegisterWindow(kCreateWindow);
+            window->openStackWindow(kCreateWindow);
+            showDisassemblyAt(makeAddr24(0, 0x0000));
+            showMemoryDumpAt(0x0000, false, nullptr);
+            pump();
+        }
+        // The stdio window opens with the run's output; the others again at
+        // each start.
+        window->openStdioWindow(kCreateWindow);
+        for (DebugWindow which : windows)
+            EXPECT_TRUE(window->debugFrame(which) && window->debugFrame(which)->GetHandle())
+                << "debug window " << which << " is not open";
+        boxes.clear();
+        menu(kRun);
+        ASSERT_TRUE(await("the status bar says the program ended", [] { return modePane() == "Ended"; }));
+        (void)await("the windows read the board", [] { return false; }, 100);
+        EXPECT_EQ(messagePane(), ended);
+        std::vector<HWND> fronts = {editorFrame->GetHandle()};
+        for (DebugWindow which : windows)
+            if (cFrame* debug = window->debugFrame(which); debug && debug->GetHandle())
+                fronts.push_back(debug->GetHandle());
+        for (const SIZE size : {SIZE{1280, 1024}, SIZE{1024, 768}, SIZE{800, 600}}) {
+            ::MoveWindow(frame->GetHandle(), 0, 0, size.cx, size.cy, TRUE);
+            for (size_t front = 0; front < fronts.size(); ++front) {
+                SCOPED_TRACE("window " + std::to_string(front) + " in front at " + std::to_string(size.cx) + "x" +
+                             std::to_string(size.cy));
+                ::SendMessageA(window->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(fronts[front]), 0);
+                (void)await("the window is drawn", [] { return false; }, 20);
+                EXPECT_EQ(paneTextCut(gStatusBar->pane(cStatBar::Message).GetHandle(), ended), "");
+            }
+        }
+        // A second F9 after the end says what to do; the notice stays.
+        boxes.clear();
+        menu(kRun);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        ::MoveWindow(frame->GetHandle(), 0, 0, 800, 600, TRUE);
+        (void)await("the window is drawn", [] { return false; }, 100);
+        EXPECT_EQ(paneTextCut(gStatusBar->pane(cStatBar::Message).GetHandle(), ended), "");
+        if (const char* pictures = std::getenv("VIREON_END_PICTURES"); pictures && *pictures && run == 2)
+            WindowCapture(frame->GetHandle(), true).save(std::string(pictures) + "\\third_run_800x600.bmp");
+        menu(kLeaveDebugging);
+    }
+    setStatusTextSink(previous);
 }
 
 using Z180ProgramEndRoad = OnZ180<ProgramEndRoad>;

@@ -10,6 +10,7 @@
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/target_options_store.h"
 #include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/target_breakpoints.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
@@ -173,6 +174,9 @@ void cMainWindow::setDebugMode(int mode)
         if (mode != 0 && gDebugEditor && gDebugEditor->GetHandle()) {
             if (cTextEdit* editor = gDebugEditor->editor())
                 editor->setEditMode(2);
+            // Not only the program's window: a key in a library's window
+            // would change the text under the stop as much.
+            makeProgramSourcesReadOnly();
             ::SetWindowPos(gDebugEditor->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             gDebugEditor->SetFocus();
         }

@@ -11,6 +11,7 @@
 #include "compcore/project/recent_files.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/app/files/file_dialogs.h"
 #include "gui/app/files/recent_files_menu.h"
 #include "gui/app/shell/check_marks.h"
@@ -138,6 +139,7 @@ cEditFrame* createEditorFrame(cMainWindow& window, const char* fileName, const R
     FramePlacement& own = frame->ownPlacement(0);
     frame->setPlacementRecord(&own);
     own.open = 1;
+    keepSourceReadOnly(*editor);
     showDebugMarksIn(*editor);
     return frame;
 }

@@ -234,12 +234,57 @@ void cEditFrame::showFileName()
         SetCaption(editor_->fileName());
 }
 
+namespace {
+
+int gWholeCloseRounds = 0;
+// The texts asked about in this round, by one view of each.
+std::vector<const cTextEdit*> gAskedTexts;
+
+bool askedInThisRound(const cTextEdit& editor)
+{
+    const cTextEdit* view = &editor;
+    do {
+        if (std::find(gAskedTexts.begin(), gAskedTexts.end(), view) != gAskedTexts.end())
+            return true;
+        view = view->nextView();
+    } while (view != &editor);
+    return false;
+}
+
+} // namespace
+
+WholeCloseRound::WholeCloseRound()
+{
+    ++gWholeCloseRounds;
+}
+
+WholeCloseRound::~WholeCloseRound()
+{
+    if (--gWholeCloseRounds == 0)
+        gAskedTexts.clear();
+}
+
+bool cEditFrame::asksAboutText() const
+{
+    if (!editor_->isModified())
+        return false;
+    // Another window keeps the text open: the question comes at its close.
+    if (editor_->nextView() == editor_)
+        return true;
+    if (gWholeCloseRounds == 0)
+        return false;
+    if (askedInThisRound(*editor_))
+        return false;
+    gAskedTexts.push_back(editor_);
+    return true;
+}
+
 bool cEditFrame::CanClose()
 {
     bool agreed = cViewFrame::CanClose();
     if (!editor_)
         return agreed;
-    if (editor_->isModified()) {
+    if (asksAboutText()) {
         char question[400];
         std::snprintf(question, sizeof question, std::string(loadResourceString(kSaveQuestion)).c_str(), editor_->fileName());
         int answer = showModalBox(GetHandle(), question, std::string(loadResourceString(kSaveCaption)).c_str(),
@@ -348,17 +393,13 @@ void cEditFrame::cmFind()
 
 void cEditFrame::cmUndo()
 {
-    if (editor_->isReadOnly())
-        layerBeep(MB_ICONASTERISK);
-    else
+    if (!editor_->refuseWhenReadOnly())
         editor_->undo();
 }
 
 void cEditFrame::cmRedo()
 {
-    if (editor_->isReadOnly())
-        layerBeep(MB_ICONASTERISK);
-    else
+    if (!editor_->refuseWhenReadOnly())
         editor_->redo();
 }
 

@@ -60,14 +60,25 @@ extern EditFrameList gEditFrames;
 // The editor that shows the program being debugged; null otherwise.
 extern cEditFrame* gDebugEditor;
 
+// While it lives every window is asked to close (the main window closes):
+// a text shown in several windows is asked about once.
+class WholeCloseRound {
+public:
+    WholeCloseRound();
+    ~WholeCloseRound();
+    WholeCloseRound(const WholeCloseRound&) = delete;
+    WholeCloseRound& operator=(const WholeCloseRound&) = delete;
+};
+
 class cEditFrame : public cViewFrame {
 public:
     // Captioned with the buffer's file name; joins the head of the list.
     cEditFrame(TMDIClient& parent, cTextEdit* editor);
     ~cEditFrame() override;
 
-    // Asks to save a modified buffer (Yes, No, Cancel); a titled file that
-    // closes goes into the recent files with its position.
+    // Asks to save a modified text (Yes, No, Cancel) once: at its last
+    // window, or, when every window closes, at the first of its windows; a
+    // titled file that closes goes into the recent files with its position.
     bool CanClose() override;
 
     cTextEdit* editor() const { return editor_; }
@@ -98,6 +109,8 @@ public:
     void ceFocusInFrame(TCommandEnabler& enabler);
 
 private:
+    // Whether closing this window is the moment to ask about its text.
+    bool asksAboutText() const;
     void unlink();
     void focusArrived();
     void showFileName();

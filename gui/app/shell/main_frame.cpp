@@ -1,6 +1,7 @@
 // The main frame, its menus and its tool bar.
 #include "gui/app/shell/main_frame.h"
 
+#include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_guard.h"
 #include "gui/app/shell/command_hints.h"
 #include "gui/app/shell/language_library.h"
@@ -8,6 +9,7 @@
 #include "platform/owl/application.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
+#include "platform/services/status_text.h"
 
 #include <iterator>
 
@@ -70,6 +72,9 @@ cMainFrame::cMainFrame(const char* title, TMDIClient& client)
     }
     gStatusBar = new cStatBar(this);
     Insert(*gStatusBar, Bottom);
+    // The requests' status texts go to this frame's message pane, wherever
+    // the frame is made.
+    previousStatusSink_ = installStatusPane();
     toolBar_->Attr.Style |= WS_CLIPSIBLINGS;
     if (gToolBarOn)
         Insert(*toolBar_, Top);
@@ -109,6 +114,7 @@ void cMainFrame::SetupWindow()
 void cMainFrame::CleanupWindow()
 {
     gStatusBar = nullptr;
+    setStatusTextSink(previousStatusSink_);
     // The menu bar (with the window pop-up inserted into it) goes with the
     // frame's menu.
     TDecoratedMDIFrame::CleanupWindow();
@@ -165,6 +171,7 @@ void cMainFrame::keepMessageWrittenInMenu()
 
 bool cMainFrame::CanClose()
 {
+    WholeCloseRound round;
     return TDecoratedMDIFrame::CanClose();
 }
 

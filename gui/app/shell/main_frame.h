@@ -56,6 +56,9 @@ private:
     HMENU windowMenu_ = nullptr;
     MyTButtonGadget* compileButton_;
     TControlBar* toolBar_;
+    // The sink of the board requests' status texts before this frame's
+    // message pane took them.
+    void (*previousStatusSink_)(const char*) = nullptr;
 };
 
 // The item count of the loaded main menu (the bar has one more, the window

@@ -65,10 +65,32 @@ int widestOf(TDC& dc, std::initializer_list<const char*> samples)
     return widest;
 }
 
+// A request's status text stands in the pane while the request runs: the
+// text it covered (the program's end, a hint the user has not read yet)
+// comes back when the request clears it, unless another message took the
+// pane meanwhile.
+std::string gCoveredMessage;
+std::string gStatusShown;
+bool gStatusStands = false;
+
 void showInMessagePane(const char* text)
 {
-    if (gStatusBar)
+    if (!gStatusBar)
+        return;
+    const std::string shown = gStatusBar->pane(cStatBar::Message).text();
+    if (text && text[0]) {
+        if (!gStatusStands || shown != gStatusShown)
+            gCoveredMessage = shown;
+        gStatusStands = true;
+        gStatusShown = text;
         gStatusBar->setMessage(text);
+        return;
+    }
+    if (gStatusStands && shown == gStatusShown)
+        gStatusBar->setMessage(gCoveredMessage.c_str());
+    else if (!gStatusStands)
+        gStatusBar->setMessage("");
+    gStatusStands = false;
 }
 
 } // namespace

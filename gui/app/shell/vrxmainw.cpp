@@ -15,6 +15,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/project/vr_project.h"
 #include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/dump_dialog.h"
 #include "gui/app/debugger/target_breakpoints.h"
 #include "gui/app/options/options_comm.h"
@@ -241,6 +242,7 @@ public:
         if (gStatusBar && text != gStatusBar->pane(cStatBar::Message).text())
             gStatusBar->setMessage(text.c_str());
     }
+    bool isDebuggedSource(const char* file) override { return ::isDebuggedSource(file); }
     cTextStdio* openStdioWindow(uint32_t flags) override { return window_.openStdioWindow(flags); }
     bool sendingStdioChar() override { return ::isSendingStdioChar(); }
     cTextMessage* openMessageWindow(uint32_t flags) override { return window_.openMessageWindow(flags); }

@@ -6,6 +6,7 @@
 
 #include "compcore/base/addr24.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/driver/compile_driver.h"
@@ -25,6 +26,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/function_map.h"
 #include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/target_breakpoints.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
@@ -33,6 +35,7 @@
 #include "gui/app/shell/vrxmainw.h"
 #include "gui/app/targetprep/target_prep.h"
 #include "gui/debugwin/disassembly_window.h"
+#include "gui/textstore/numbered_text.h"
 #include "gui/textwin/message_window.h"
 #include "gui/textwin/vrxedit.h"
 #include "platform/services/busy_lines.h"
@@ -41,6 +44,8 @@
 #include "platform/services/shell_settings.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 uint8_t gCompileCommandRunning = 0;
 
@@ -58,6 +63,7 @@ constexpr int32_t kProgramCompilePhase = 5;
 constexpr int kFramedMode = 1;
 constexpr DWORD kResetPauseMs = 500;
 constexpr const char* kLoadedText = "Program Successfully loaded and running on target";
+constexpr uint32_t kNotAProgramText = 5180;
 constexpr const char* kLoadedCaption = "Success";
 
 // Compile status bits.
@@ -172,6 +178,52 @@ public:
     StartingAfterCompile& operator=(const StartingAfterCompile&) = delete;
 };
 
+// Whether the file is a library or a header: compiled with the program
+// that uses it, never as a program of its own.
+bool isLibraryOrHeader(const char* file)
+{
+    const char* dot = std::strrchr(fileNamePart(file), '.');
+    return dot && (lstrcmpiA(dot, ".LIB") == 0 || lstrcmpiA(dot, ".H") == 0);
+}
+
+// Whether the file in front is one the program is made of but not the
+// program itself.
+bool partOfTheProgram(const char* file)
+{
+    if (isLibraryOrHeader(file))
+        return true;
+    const std::string& program = lastCompiledProgram();
+    return !program.empty() && !samePath(program.c_str(), file) && isProgramSource(file);
+}
+
+// The compile commands compile the program: with a library, a header or
+// another of the program's files in front, the program last compiled comes
+// to the front in its place; without one the user is told what to do, and
+// nothing is compiled.
+bool programInFront()
+{
+    cMainWindow* window = gMainWindow;
+    cEditFrame* front = gEditFrames.head;
+    if (!window || !front || !front->editor() || front->editor()->isUntitled())
+        return true;
+    const std::string inFront = front->editor()->fileName();
+    if (!partOfTheProgram(inFront.c_str()))
+        return true;
+    const std::string program = lastCompiledProgram();
+    if (!program.empty() && !isLibraryOrHeader(program.c_str())) {
+        window->findEditor(program.c_str(), kActivateWindow);
+        cEditFrame* shown = cEditFrame::findByFileName(program.c_str());
+        if (shown && shown->GetHandle()) {
+            shown->moveToFront();
+            bringToTop(shown);
+            return true;
+        }
+    }
+    const std::string text = formatNumberedText(kNotAProgramText, inFront.c_str());
+    showModalBox(window->GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
 void programCompile()
 {
     if (gMainWindow)
@@ -182,6 +234,8 @@ void compileCommandSteps()
 {
     cMainWindow* window = gMainWindow;
     if (!window)
+        return;
+    if (!programInFront())
         return;
     const bool sourceChanged = setBiosSourceForCompile();
     emptyMessageWindow();
@@ -310,6 +364,7 @@ int16_t cMainWindow::runCompile()
     if (!bios) {
         if (cEditFrame* frame = editFrameOf(inFront); frame && frame->editor()) {
             lstrcpynA(gCompileFileName, frame->editor()->fileName(), sizeof gCompileFileName);
+            noteProgramCompiled(gCompileFileName);
             tcTraceText(gCompileFileName);
             gDebugEditor = frame;
             setExecutionFile(*this, QnString(gCompileFileName));
@@ -447,6 +502,8 @@ void compileAndRun()
 
 void compileToFileForBoard()
 {
+    if (!programInFront())
+        return;
     if (!gIncludeRst28)
         gProgramRunKind = 1;
     gAnnounceTargetReady = 0;
@@ -465,6 +522,8 @@ void compileToFileForBoard()
 
 void targetlessCompile()
 {
+    if (!programInFront())
+        return;
     if (!gIncludeRst28)
         gProgramRunKind = 1;
     gAnnounceTargetReady = 0;

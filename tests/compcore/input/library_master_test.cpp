@@ -513,13 +513,14 @@ TEST_F(LibraryMasterTest, FindLibraryFunction)
         EXPECT_TRUE(findLibraryFunction(text.c_str(), &entry, nullptr)) << text;
 }
 
-TEST_F(LibraryMasterTest, AFileModifiedInAnEditorIsReportedWhenItsTimeIsChecked)
+// Reading the directory checks every library's time: a library changed in an
+// editor is told of only when a program uses it (its #use), not here.
+TEST_F(LibraryMasterTest, AFileModifiedInAnEditorIsNotReportedWhenItsTimeIsChecked)
 {
     load();
     setInMemoryModifiedFile(installed("MATHX.LIB").c_str());
     load(true);
-    ASSERT_EQ(boxes_.boxes().size(), 1u);
-    EXPECT_EQ(boxes_.boxes()[0].text, formatted(810, installed("MATHX.LIB").c_str()));
+    EXPECT_TRUE(boxes_.boxes().empty());
 }
 
 TEST_F(LibraryMasterTest, AQuickLoadPairsLinesByPathAndReadsNewOnesAtTheEnd)

@@ -447,12 +447,18 @@ TEST_F(EditorTest, FilesAreWrittenWithTheNameAsTyped)
     cTextEdit& shown = *editors[0];
     std::string capitals = folder.file("HELLO.C");
     EXPECT_EQ(cBufFile::findOpenBuffer(&capitals[0]), shown.buffer());
+    // Save As onto it from another text is refused with a box that says
+    // why: each window keeps showing the file it names.
     cTextEdit& other = openFile("");
     type(other, "int y;");
     gChosenName = capitals;
-    EXPECT_TRUE(other.saveAs());
-    EXPECT_EQ(shown.buffer(), other.buffer()) << "the window on hello.c shows the text saved over it";
-    EXPECT_EQ(fileBytes(folder.file("hello.c")), "int y;");
+    {
+        BoxRecorder boxes;
+        EXPECT_FALSE(other.saveAs());
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
+    EXPECT_NE(shown.buffer(), other.buffer());
+    EXPECT_EQ(fileBytes(folder.file("hello.c")), "int x;");
     setSaveFileDialogFunction(old);
 }
 

@@ -1,0 +1,28 @@
+// The program's sources as one set: the file last compiled as the program,
+// every file its compile recorded statements of and every library it read
+// (its #use'd libraries, the kit's library files). While the program is debugged every window of
+// every one of them is read-only, whichever was opened first and however
+// its name was spelt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class cTextEdit;
+
+// The compile of the program named (as its editor names it) begins.
+void noteProgramCompiled(const char* program);
+// The program last compiled; empty before the first compile.
+const std::string& lastCompiledProgram();
+// The files of the last compile: the program first, then each other file
+// whose statements the compile recorded, then each library whose headers it
+// read.
+std::vector<std::string> programSources();
+// Whether the file is one of the last compile's.
+bool isProgramSource(const char* file);
+// Whether the program is being debugged and the file is one of its sources.
+bool isDebuggedSource(const char* file);
+// Every window of every source read-only (entering debug mode).
+void makeProgramSourcesReadOnly();
+// A window opened while debugging: read-only when its file is a source.
+void keepSourceReadOnly(cTextEdit& editor);
