@@ -732,6 +732,7 @@ void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
     if (!editor || !editor->GetHandle())
         return;
     fitMaximisedEditor();
+    bringCaptionsIntoView();
     arrangeIcons();
     for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
         if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible())
@@ -985,9 +986,10 @@ cEditFrame* editorFrame(HWND window)
     return nullptr;
 }
 
-// The least size of an arranged editor: the system's least size of a
-// window, and high enough for its caption, a few rows and its scroll bar.
-SIZE leastEditorSize(HWND editor)
+// The least size of an editor arranged over the area: the system's least
+// size of a window, and large enough for its caption, a few rows and its
+// scroll bar, and a few columns as far as the area is wide.
+SIZE leastEditorSize(HWND editor, const RECT& area)
 {
     SIZE least{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     cEditFrame* frame = editorFrame(editor);
@@ -997,7 +999,8 @@ SIZE leastEditorSize(HWND editor)
               kLeastEditorRows * static_cast<LONG>(frame->editor()->cellHeight())};
     AdjustWindowRectEx(&text, static_cast<DWORD>(GetWindowLongPtrA(editor, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrA(editor, GWL_EXSTYLE)));
-    least.cx = std::max<LONG>(least.cx, text.right - text.left + GetSystemMetrics(SM_CXVSCROLL));
+    least.cx = std::max<LONG>(
+        least.cx, std::min<LONG>(text.right - text.left + GetSystemMetrics(SM_CXVSCROLL), area.right - area.left));
     least.cy = std::max<LONG>(least.cy, text.bottom - text.top + GetSystemMetrics(SM_CYHSCROLL));
     return least;
 }
@@ -1117,6 +1120,44 @@ void cMainWindow::fitMaximisedEditor()
     }
 }
 
+void cMainWindow::bringCaptionsIntoView()
+{
+    // The caption's width a user needs free to drag a window by it.
+    constexpr LONG kCaptionGrip = 32;
+    HWND client = GetHandle();
+    if (!client || !debugWindowShown())
+        return;
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    std::vector<RECT> debugPlaces;
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible() &&
+            !frames_[which]->IsIconic())
+            debugPlaces.push_back(placeInClient(client, frames_[which]->GetHandle()));
+    const auto free = [&](const POINT& point) {
+        return PtInRect(&clientArea, point) &&
+               std::none_of(debugPlaces.begin(), debugPlaces.end(), [&](const RECT& r) { return PtInRect(&r, point); });
+    };
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        HWND editor = frame->GetHandle();
+        if (!editor || !::IsWindowVisible(editor) || ::IsIconic(editor) || ::IsZoomed(editor))
+            continue;
+        const RECT place = placeInClient(client, editor);
+        const LONG middle = place.top + captionStep(editor) / 2;
+        LONG run = 0;
+        LONG longest = 0;
+        for (LONG x = place.left; x < place.right; x += 4) {
+            run = free(POINT{x, middle}) ? run + 4 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= kCaptionGrip)
+            continue;
+        const RECT inside = placeWithin(place, editorsPart());
+        ::SetWindowPos(editor, nullptr, inside.left, inside.top, inside.right - inside.left,
+                       inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 void cMainWindow::placeNewEditor(cFrame* editor)
 {
     if (!editor || !editor->GetHandle() || editor->IsZoomed() || editor->IsIconic() || !debugWindowShown())
@@ -1161,7 +1202,8 @@ void cMainWindow::arrangeEditors(Arrangement how)
     // cascade (a tile too small for the editors is one) each caption then
     // shows above the one below.
     std::reverse(editors.begin(), editors.end());
-    const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()), leastEditorSize(editors.front()));
+    const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()),
+                                                    leastEditorSize(editors.front(), area));
     for (size_t index = 0; index < editors.size(); ++index) {
         const RECT& place = places[index];
         ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,

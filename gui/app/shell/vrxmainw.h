@@ -92,6 +92,9 @@ public:
     // An editor opened while a debug window is shown lies inside the part
     // they leave, so that its caption is seen at the next stop.
     void placeNewEditor(cFrame* editor);
+    // At a stop, an editor whose caption the debug windows (or the client's
+    // edges) leave no room to grab is moved into the part they leave.
+    void bringCaptionsIntoView();
 
     // ---- Editors.
     // With a name: that file's editor (bit 1 activates it; bits 0 or 1 open

@@ -83,10 +83,11 @@ TEST_F(ExecutionViewTest, TheFirstStartLayoutShowsLineOutputAndWatchesAtEverySto
     }
 }
 
-// With the editor maximised the windows under it hide nothing: a stop and
-// a step at lines already seen do not move the text, and the run's output
-// leaves the editor maximised.
-TEST_F(ExecutionViewTest, AMaximisedEditorKeepsItsTextStillAndStaysMaximised)
+// An editor maximised before debugging gives up MDI's maximised state when
+// the debug windows show: it fills the part they leave, its caption and
+// every row seen, and a stop and a step at lines already seen do not move
+// the text.
+TEST_F(ExecutionViewTest, AMaximisedEditorFillsThePartTheDebugWindowsLeaveAndKeepsItsTextStill)
 {
     screen(1024, 768);
     openDebugEditor();
@@ -95,7 +96,13 @@ TEST_F(ExecutionViewTest, AMaximisedEditorKeepsItsTextStillAndStaysMaximised)
     ASSERT_TRUE(frame->IsZoomed());
     stopAt(8);
     watchAndOutput("hello 0\r\n");
-    EXPECT_TRUE(frame->IsZoomed()) << "the output took the editor out of its maximised state";
+    EXPECT_FALSE(frame->IsZoomed()) << "maximised beside the debug windows";
+    const RECT filled = windowRect(frame);
+    for (DebugWindow which : {kWatchWindow, kStdioWindow}) {
+        RECT common{};
+        const RECT debug = windowRect(window_->debugFrame(which));
+        EXPECT_FALSE(IntersectRect(&common, &filled, &debug)) << describe(filled) << " over " << describe(debug);
+    }
     const int top = view->top();
     stopAt(9);
     EXPECT_TRUE(lineSeen());
@@ -103,7 +110,7 @@ TEST_F(ExecutionViewTest, AMaximisedEditorKeepsItsTextStillAndStaysMaximised)
     stopAt(10);
     EXPECT_TRUE(lineSeen());
     EXPECT_EQ(view->top(), top);
-    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_TRUE(sameRect(windowRect(frame), filled));
 }
 
 // A window the user put over the blank space right of the code stays where
@@ -339,7 +346,8 @@ TEST_P(ArrangementTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInVie
             if (arrangement.maximisedBefore) {
                 ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(second->GetHandle()), 0);
                 pump();
-                ASSERT_TRUE(second->IsZoomed());
+                // Beside the debug windows it fills the part they leave.
+                EXPECT_FALSE(second->IsZoomed());
             }
             ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
             pump();
@@ -402,11 +410,12 @@ POINT middleOf(const RECT& r)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Above a maximised editor at a stop, a debug window activated by a click,
-// by its menu command or by Ctrl+F6 keeps its place and size, the editor
-// stays maximised below it, and no other window moves; so too when a new
-// editor opens.
-TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPlace)
+// Beside an editor maximised before the stop (which then fills the part the
+// debug windows leave), a debug window activated by a click, by its menu
+// command or by Ctrl+F6 keeps its place and size, no window takes MDI's
+// maximised state, and no other window moves; so too when a new editor
+// opens.
+TEST_F(ExecutionViewTest, ActivatingADebugWindowBesideAMaximisedEditorChangesNoPlace)
 {
     screen(1024, 768);
     openDebugEditor();
@@ -419,13 +428,15 @@ TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPla
     ASSERT_TRUE(stdio && watch);
     const RECT stdioPlace = windowRect(stdio);
     const RECT watchPlace = windowRect(watch);
+    const RECT editorPlace = windowRect(frame);
     const auto unchanged = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace)) << describe(windowRect(stdio));
         EXPECT_TRUE(sameRect(windowRect(watch), watchPlace)) << describe(windowRect(watch));
         EXPECT_FALSE(stdio->IsZoomed());
         EXPECT_FALSE(watch->IsZoomed());
-        EXPECT_TRUE(frame->IsZoomed()) << "the editor was restored";
+        EXPECT_FALSE(frame->IsZoomed());
+        EXPECT_TRUE(sameRect(windowRect(frame), editorPlace)) << describe(windowRect(frame));
     };
     const auto above = [&](cFrame* debug) {
         for (HWND up = GetWindow(frame->GetHandle(), GW_HWNDPREV); up; up = GetWindow(up, GW_HWNDPREV))
@@ -452,15 +463,15 @@ TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPla
     EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
     EXPECT_FALSE(stdio->IsZoomed());
     EXPECT_FALSE(watch->IsZoomed());
-    // A new editor, opened as File > Open opens it, comes up as the
-    // maximised one; the debug windows keep their places.
+    // A new editor, opened as File > Open opens it, comes up beside the
+    // debug windows, none in MDI's maximised state; they keep their places.
     folder.addFile("new.c", "int f()\r\n{\r\n    return 1;\r\n}\r\n");
     window_->openFile(folder.file("new.c").c_str(), 1);
     pump();
     cEditFrame* second = cEditFrame::findByFileName(folder.file("new.c").c_str());
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(second->IsZoomed());
-    EXPECT_FALSE(frame->IsZoomed()) << "two editors maximised";
+    EXPECT_FALSE(second->IsZoomed());
+    EXPECT_FALSE(frame->IsZoomed());
     EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace));
     EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
     EXPECT_FALSE(stdio->IsZoomed());

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,23 +125,43 @@ protected:
         }
         return testing::AssertionSuccess();
     }
-    // Every editor shows a band of its caption wide enough to grab and read
-    // its start: no window above lies over it (with `debugWindowsOnly`, no
-    // debug window: other editors may lie over it as the user left them).
+    // Every editor shows the start of its caption (the icon and the first
+    // letters of the title): no window above lies over it.
+    // With `debugWindowsOnly`, every editor's caption shows a stretch wide
+    // enough to grab that no debug window covers and that lies inside the
+    // client: other editors may lie over it as the user left them.
     testing::AssertionResult captionsSeen(const std::vector<cEditFrame*>& editors, bool debugWindowsOnly = false) const
     {
         for (cEditFrame* editor : editors) {
             RECT strip = captionStrip(editor->GetHandle());
+            if (debugWindowsOnly) {
+                const LONG middle = (strip.top + strip.bottom) / 2;
+                LONG run = 0;
+                LONG longest = 0;
+                for (LONG x = strip.left; x < strip.right; x += 4) {
+                    run = clearOfDebugWindows(RECT{x, middle, x + 1, middle + 1}) ? run + 4 : 0;
+                    longest = std::max(longest, run);
+                }
+                if (longest < 32)
+                    return testing::AssertionFailure() << "the caption of " << describeWindow(editor->GetHandle())
+                                                       << " shows " << longest << " pixels to grab";
+                continue;
+            }
             strip.bottom = strip.top + std::max<LONG>(4, (strip.bottom - strip.top) / 3);
             strip.right = std::min(strip.right, strip.left + 48);
-            testing::AssertionResult seen =
-                debugWindowsOnly ? clearOfDebugWindows(strip) : seenAt(editor->GetHandle(), strip);
-            if (!seen)
+            if (testing::AssertionResult seen = seenAt(editor->GetHandle(), strip); !seen)
                 return seen << " (the caption of " << describeWindow(editor->GetHandle()) << ")";
         }
         return testing::AssertionSuccess();
     }
-
+    bool anyDebugWindowShown() const
+    {
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which));
+                debug && debug->GetHandle() && debug->IsWindowVisible() && !debug->IsIconic())
+                return true;
+        return false;
+    }
     static bool clearOfEachOther(const std::vector<cEditFrame*>& editors)
     {
         for (size_t a = 0; a < editors.size(); ++a)
@@ -479,6 +504,403 @@ TEST_F(MaximisedStateTest, MaximiseBesideTheDebugWindowsFillsTheirPartAndIsMdisW
     const RECT second = placeInParent(editors[1]->GetHandle());
     EXPECT_TRUE(EqualRect(&second, &filled)) << describe(second) << " not " << describe(filled);
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+}
+
+// ---- Generated layouts: a screen, a number of editors (some minimised), a
+// set of debug windows and a run of placing events in an order drawn from a
+// seed, each step checked against the layout's rules.
+
+constexpr SIZE kLayoutScreens[] = {{800, 600}, {1024, 768}, {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080}};
+constexpr int kEditorCounts[] = {1, 2, 3, 6, 10, 12};
+constexpr int kMinimisedCounts[] = {0, 1, 3};
+constexpr DebugWindow kLayoutWindows[] = {kRegisterWindow, kStackWindow, kAssemblyWindow, kDumpWindow,
+                                          kWatchWindow,    kStdioWindow, kMessageWindow};
+constexpr int kWindowKinds = 7;
+constexpr int kSeeds = 3;
+constexpr int kEventsPerCase = 10;
+
+// The dimensions of a case: screen, editors, minimised, one per debug
+// window (shown or not), seed.
+enum LayoutDimension { kLayoutScreen, kLayoutEditors, kLayoutMinimised, kLayoutFirstWindow,
+                       kLayoutSeed = kLayoutFirstWindow + kWindowKinds, kLayoutDimensions };
+constexpr int kLevels[kLayoutDimensions] = {6, 6, 3, 2, 2, 2, 2, 2, 2, 2, kSeeds};
+using LayoutCase = std::array<int, kLayoutDimensions>;
+
+std::string layoutCaseName(const LayoutCase& c)
+{
+    std::string name = std::to_string(kLayoutScreens[c[kLayoutScreen]].cx) + "x" +
+                       std::to_string(kLayoutScreens[c[kLayoutScreen]].cy) + " editors " +
+                       std::to_string(kEditorCounts[c[kLayoutEditors]]) + " minimised " +
+                       std::to_string(kMinimisedCounts[c[kLayoutMinimised]]) + " windows";
+    for (int kind = 0; kind < kWindowKinds; ++kind)
+        name += c[kLayoutFirstWindow + kind] ? "1" : "0";
+    return name + " seed " + std::to_string(c[kLayoutSeed]);
+}
+
+// A small generator of its own, so that a case is the same on every run.
+class CaseRandom {
+public:
+    explicit CaseRandom(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+    int below(int bound)
+    {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(bound));
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// The whole: every screen, count of editors and of minimised ones and every
+// set of debug windows, each with a seed of its own.
+std::vector<LayoutCase> wholeLayouts()
+{
+    std::vector<LayoutCase> all;
+    for (int screen = 0; screen < kLevels[kLayoutScreen]; ++screen)
+        for (int editors = 0; editors < kLevels[kLayoutEditors]; ++editors)
+            for (int minimised = 0; minimised < kLevels[kLayoutMinimised]; ++minimised)
+                for (int set = 0; set < 1 << kWindowKinds; ++set) {
+                    LayoutCase c{};
+                    c[kLayoutScreen] = screen;
+                    c[kLayoutEditors] = editors;
+                    c[kLayoutMinimised] = minimised;
+                    for (int kind = 0; kind < kWindowKinds; ++kind)
+                        c[kLayoutFirstWindow + kind] = (set >> kind) & 1;
+                    c[kLayoutSeed] = static_cast<int>(all.size() % kSeeds);
+                    all.push_back(c);
+                }
+    return all;
+}
+
+// Cases that hold every pair of levels of every two dimensions: each new case
+// the one of a set of drawn candidates that holds the most pairs not yet held.
+std::vector<LayoutCase> pairwiseLayouts()
+{
+    std::set<std::array<int, 4>> missing;
+    for (int a = 0; a < kLayoutDimensions; ++a)
+        for (int b = a + 1; b < kLayoutDimensions; ++b)
+            for (int la = 0; la < kLevels[a]; ++la)
+                for (int lb = 0; lb < kLevels[b]; ++lb)
+                    missing.insert({a, la, b, lb});
+    const auto held = [&](const LayoutCase& c) {
+        int count = 0;
+        for (int a = 0; a < kLayoutDimensions; ++a)
+            for (int b = a + 1; b < kLayoutDimensions; ++b)
+                count += static_cast<int>(missing.count({a, c[a], b, c[b]}));
+        return count;
+    };
+    CaseRandom random(7);
+    std::vector<LayoutCase> spread;
+    while (!missing.empty()) {
+        // A candidate starts from a pair still missing, the rest drawn.
+        const std::array<int, 4> first = *missing.begin();
+        LayoutCase best{};
+        int bestHeld = -1;
+        for (int candidate = 0; candidate < 60; ++candidate) {
+            LayoutCase c{};
+            for (int d = 0; d < kLayoutDimensions; ++d)
+                c[d] = random.below(kLevels[d]);
+            c[first[0]] = first[1];
+            c[first[2]] = first[3];
+            if (const int count = held(c); count > bestHeld) {
+                best = c;
+                bestHeld = count;
+            }
+        }
+        for (int a = 0; a < kLayoutDimensions; ++a)
+            for (int b = a + 1; b < kLayoutDimensions; ++b)
+                missing.erase({a, best[a], b, best[b]});
+        spread.push_back(best);
+    }
+    return spread;
+}
+
+class GeneratedLayoutTest : public MaximisedStateTest {
+protected:
+    enum Event { kStop, kCascadeEvent, kTileHEvent, kTileVEvent, kIconsEvent, kMaximise, kRestore, kMinimise,
+                 kOpenFile, kOpenWindow, kCloseEditor, kCloseWindow, kNewScreen, kEventKinds };
+
+    static int failures()
+    {
+        return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+    // A case from a main window without debug windows or editors.
+    void freshCase()
+    {
+        closeEditors();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            window_->placement(static_cast<DebugWindow>(which)).init(0);
+        wanted_.clear();
+        openedWhileDebugging_.clear();
+        outputs_ = 0;
+    }
+
+public:
+    // Runs the case; false when a step broke a rule (the rest of its steps
+    // are left out).
+    bool runCase(const LayoutCase& c)
+    {
+        SCOPED_TRACE(layoutCaseName(c));
+        freshCase();
+        const int before = failures();
+        CaseRandom random(static_cast<std::uint32_t>(c[kLayoutSeed]) * 7919u + 17u);
+        screenIndex_ = c[kLayoutScreen];
+        screen(kLayoutScreens[screenIndex_].cx, kLayoutScreens[screenIndex_].cy);
+        barAlone_ = menuBarItems();
+        openDebugEditor();
+        openFiles(kEditorCounts[c[kLayoutEditors]] - 1);
+        const int minimised = std::min(kMinimisedCounts[c[kLayoutMinimised]], static_cast<int>(opened_.size()));
+        for (int index = 0; index < minimised; ++index)
+            ::SendMessageA(opened_[index]->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        pump();
+        for (int kind = 0; kind < kWindowKinds; ++kind)
+            if (c[kLayoutFirstWindow + kind])
+                wanted_.push_back(kLayoutWindows[kind]);
+        for (DebugWindow which : wanted_)
+            openWindow(which);
+        stop(random);
+        check("the first stop", kStop);
+        for (int step = 0; step < kEventsPerCase && failures() == before; ++step) {
+            const Event event = static_cast<Event>(random.below(kEventKinds));
+            const std::string what = carryOut(event, random);
+            check("step " + std::to_string(step) + ": " + what, event);
+        }
+        freshCase();
+        return failures() == before;
+    }
+
+private:
+    void openWindow(DebugWindow which)
+    {
+        switch (which) {
+        case kWatchWindow: window_->openWatchWindow(kCreateWindow); break;
+        case kStdioWindow: output(); break;
+        case kMessageWindow: window_->openMessageWindow(kCreateWindow); break;
+        case kRegisterWindow: window_->openRegisterWindow(kCreateWindow); break;
+        case kStackWindow: window_->openStackWindow(kCreateWindow); break;
+        case kAssemblyWindow: window_->openAssemblyWindow(kCreateWindow); break;
+        case kDumpWindow: window_->openDumpWindow(kCreateWindow); break;
+        default: break;
+        }
+        pump();
+    }
+    bool shown(DebugWindow which) const
+    {
+        cFrame* debug = window_->debugFrame(which);
+        return debug && debug->GetHandle() && debug->IsWindowVisible() && !debug->IsIconic();
+    }
+    void output()
+    {
+        const std::string line = "output " + std::to_string(outputs_++) + "\r\n";
+        if (outputs_ == 1)
+            resetStdioSession();
+        putStdioText(reinterpret_cast<const std::uint8_t*>(line.data()), static_cast<std::uint16_t>(line.size()));
+        pump();
+    }
+    void stop(CaseRandom& random)
+    {
+        if (shown(kStdioWindow))
+            output();
+        stopAt(3 + random.below(78));
+        frame = cEditFrame::findByFileName(path.c_str());
+        view = frame ? frame->editor() : nullptr;
+    }
+    std::vector<cEditFrame*> editors(bool iconic) const
+    {
+        std::vector<cEditFrame*> found;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor())
+            if (open->GetHandle() && open->IsWindowVisible() && (open->IsIconic() == iconic))
+                found.push_back(open);
+        return found;
+    }
+    cEditFrame* anyOf(const std::vector<cEditFrame*>& from, CaseRandom& random) const
+    {
+        return from.empty() ? nullptr : from[static_cast<size_t>(random.below(static_cast<int>(from.size())))];
+    }
+    std::string carryOut(Event event, CaseRandom& random)
+    {
+        switch (event) {
+        case kStop: stop(random); return "a stop";
+        case kCascadeEvent: command(kCascade); return "Cascade";
+        case kTileHEvent: command(kTileHorizontally); return "Tile horizontally";
+        case kTileVEvent: command(kTileVertically); return "Tile vertically";
+        case kIconsEvent: command(kArrangeIcons); return "Arrange Icons";
+        case kMaximise:
+            if (cEditFrame* editor = anyOf(editors(false), random)) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+                pump();
+            }
+            return "maximise an editor";
+        case kRestore:
+            if (cEditFrame* editor = anyOf(editors(true), random)) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+                pump();
+            }
+            return "restore an icon";
+        case kMinimise:
+            if (cEditFrame* editor = anyOf(editors(false), random); editor && editor != frame) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                pump();
+            }
+            return "minimise an editor";
+        case kOpenFile:
+            if (gEditFramesCount() < 12) {
+                const bool debugging = anyDebugWindowShown();
+                openFiles(1);
+                if (debugging)
+                    openedWhileDebugging_.push_back(opened_.back());
+            }
+            return "open a file";
+        case kOpenWindow:
+            for (DebugWindow which : wanted_)
+                if (!shown(which)) {
+                    openWindow(which);
+                    return "open window " + std::to_string(which);
+                }
+            return "open a window (all open)";
+        case kCloseEditor:
+            if (!opened_.empty()) {
+                cEditFrame* editor = opened_[static_cast<size_t>(random.below(static_cast<int>(opened_.size())))];
+                opened_.erase(std::find(opened_.begin(), opened_.end(), editor));
+                openedWhileDebugging_.erase(
+                    std::remove(openedWhileDebugging_.begin(), openedWhileDebugging_.end(), editor),
+                    openedWhileDebugging_.end());
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                pump();
+            }
+            return "close an editor";
+        case kCloseWindow:
+            if (!wanted_.empty()) {
+                const DebugWindow which = wanted_[static_cast<size_t>(random.below(static_cast<int>(wanted_.size())))];
+                if (shown(which)) {
+                    ::SendMessageA(window_->debugFrame(which)->GetHandle(), WM_CLOSE, 0, 0);
+                    pump();
+                    return "close window " + std::to_string(which);
+                }
+            }
+            return "close a window (none)";
+        case kNewScreen: {
+            // The session ends, the main window goes to another screen and
+            // the windows open again at their kept places.
+            for (DebugWindow which : wanted_)
+                if (shown(which))
+                    ::SendMessageA(window_->debugFrame(which)->GetHandle(), WM_CLOSE, 0, 0);
+            pump();
+            screenIndex_ = random.below(static_cast<int>(std::size(kLayoutScreens)));
+            screen(kLayoutScreens[screenIndex_].cx, kLayoutScreens[screenIndex_].cy);
+            for (DebugWindow which : wanted_)
+                openWindow(which);
+            stop(random);
+            return "a new screen " + std::to_string(kLayoutScreens[screenIndex_].cx);
+        }
+        default: return "nothing";
+        }
+    }
+    static int gEditFramesCount()
+    {
+        int count = 0;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor())
+            ++count;
+        return count;
+    }
+    void check(const std::string& step, Event event)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone_));
+        if (anyDebugWindowShown()) {
+            for (cEditFrame* editor : editors(false))
+                EXPECT_FALSE(editor->IsZoomed()) << "an editor in MDI's maximised state beside the debug windows";
+        }
+        for (cEditFrame* icon : editors(true))
+            EXPECT_TRUE(clearOfDebugWindows(placeInParent(icon->GetHandle())))
+                << "the icon of " << describeWindow(icon->GetHandle());
+        const std::vector<cEditFrame*> restored = editors(false);
+        if (event == kCascadeEvent || ((event == kTileHEvent || event == kTileVEvent) && !clearOfEachOther(restored))) {
+            EXPECT_TRUE(captionsSeen(restored));
+        }
+        if (event == kStop || event == kNewScreen) {
+            if (view) {
+                EXPECT_TRUE(lineSeen());
+            }
+            if (shown(kStdioWindow)) {
+                EXPECT_TRUE(outputSeen());
+            }
+            if (shown(kWatchWindow)) {
+                EXPECT_TRUE(watchesSeen());
+            }
+            std::vector<cEditFrame*> reachable;
+            for (cEditFrame* editor : openedWhileDebugging_)
+                if (!editor->IsIconic())
+                    reachable.push_back(editor);
+            EXPECT_TRUE(captionsSeen(reachable, true));
+        }
+    }
+
+    int screenIndex_ = 0;
+    int barAlone_ = 0;
+    int outputs_ = 0;
+    std::vector<DebugWindow> wanted_;
+    std::vector<cEditFrame*> openedWhileDebugging_;
+};
+
+const std::vector<LayoutCase>& layoutSpread()
+{
+    static const std::vector<LayoutCase> spread = pairwiseLayouts();
+    return spread;
+}
+
+constexpr int kLayoutShards = 48;
+
+class GeneratedLayoutShard : public GeneratedLayoutTest, public testing::WithParamInterface<int> {};
+
+TEST_P(GeneratedLayoutShard, EveryPairOfDimensionsKeepsTheLayoutsRules)
+{
+    const std::vector<LayoutCase>& spread = layoutSpread();
+    for (size_t index = static_cast<size_t>(GetParam()); index < spread.size(); index += kLayoutShards)
+        if (!runCase(spread[index]))
+            break;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, GeneratedLayoutShard, testing::Range(0, kLayoutShards));
+
+// The spread holds every pair of levels; its size and the whole's are
+// recorded for the closing figures.
+TEST(GeneratedLayoutSpreadTest, HoldsEveryPairOfLevels)
+{
+    const std::vector<LayoutCase>& spread = layoutSpread();
+    RecordProperty("WholeLayouts", static_cast<int>(wholeLayouts().size()));
+    RecordProperty("Spread", static_cast<int>(spread.size()));
+    for (int a = 0; a < kLayoutDimensions; ++a)
+        for (int b = a + 1; b < kLayoutDimensions; ++b)
+            for (int la = 0; la < kLevels[a]; ++la)
+                for (int lb = 0; lb < kLevels[b]; ++lb)
+                    EXPECT_TRUE(std::any_of(spread.begin(), spread.end(),
+                                            [&](const LayoutCase& c) { return c[a] == la && c[b] == lb; }))
+                        << "dimensions " << a << " and " << b << " levels " << la << " " << lb;
+}
+
+// The whole, run by bench/layout_matrix (VIREON_WHOLE_LAYOUTS=1;
+// VIREON_LAYOUTS_FROM and VIREON_LAYOUTS_COUNT take a part of it): each
+// failing case is reported and the run goes on.
+TEST_F(GeneratedLayoutTest, TheWholeKeepsTheLayoutsRules)
+{
+    const char* whole = std::getenv("VIREON_WHOLE_LAYOUTS");
+    if (!whole || std::string(whole) != "1")
+        GTEST_SKIP() << "the whole runs from bench/layout_matrix";
+    const std::vector<LayoutCase> all = wholeLayouts();
+    const char* fromText = std::getenv("VIREON_LAYOUTS_FROM");
+    const char* countText = std::getenv("VIREON_LAYOUTS_COUNT");
+    const size_t from = fromText ? std::strtoul(fromText, nullptr, 10) : 0;
+    const size_t count = countText ? std::strtoul(countText, nullptr, 10) : all.size();
+    int failed = 0;
+    for (size_t index = from; index < std::min(all.size(), from + count); ++index)
+        if (!runCase(all[index]))
+            ++failed;
+    RecordProperty("FailedCases", failed);
 }
 
 } // namespace
