@@ -1152,9 +1152,11 @@ void cMainWindow::bringCaptionsIntoView()
         }
         if (longest >= kCaptionGrip)
             continue;
-        const RECT inside = placeWithin(place, editorsPart());
-        ::SetWindowPos(editor, nullptr, inside.left, inside.top, inside.right - inside.left,
-                       inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        // Moved, its size kept, so that its caption's start lies in the part.
+        const RECT part = editorsPart();
+        const LONG left = std::max(part.left, std::min(place.left, part.right - kCaptionGrip));
+        const LONG top = std::max(part.top, std::min(place.top, part.bottom - captionStep(editor)));
+        ::SetWindowPos(editor, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

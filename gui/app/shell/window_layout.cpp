@@ -38,17 +38,21 @@ LONG cut(LONG low, LONG high, std::size_t part, std::size_t parts)
     return low + static_cast<LONG>((high - low) * static_cast<long long>(part) / static_cast<long long>(parts));
 }
 
+// The caption's width a user needs to grab a window by it.
+constexpr LONG kCaptionGrip = 48;
+
 // The step of a cascade along one side of the area: a caption's height
 // while the windows keep at least a third of the side and their least size;
-// less where they would not, but never so little that the captions (each
-// its share of the side) would not all lie within the area.
-LONG cascadeStep(LONG side, std::size_t count, LONG caption, LONG least)
+// less where they would not, but never so little that the last caption
+// would not lie within the area with `reserve` of it (its height down, a
+// grip across).
+LONG cascadeStep(LONG side, std::size_t count, LONG caption, LONG least, LONG reserve)
 {
     if (count < 2)
         return caption;
     const LONG steps = static_cast<LONG>(count - 1);
     const LONG roomy = (side - std::max<LONG>(least, side / 3)) / steps;
-    const LONG captionsFit = std::min<LONG>(caption, std::max<LONG>(0, side - caption) / steps);
+    const LONG captionsFit = std::min<LONG>(caption, std::max<LONG>(0, side - reserve) / steps);
     return std::max<LONG>(1, std::min<LONG>(caption, std::max(roomy, captionsFit)));
 }
 
@@ -56,8 +60,8 @@ std::vector<RECT> cascade(const RECT& area, std::size_t count, int captionStep, 
 {
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
-    const LONG stepX = cascadeStep(width, count, captionStep, least.cx);
-    const LONG stepY = cascadeStep(height, count, captionStep, least.cy);
+    const LONG stepX = cascadeStep(width, count, captionStep, least.cx, std::max<LONG>(captionStep, kCaptionGrip));
+    const LONG stepY = cascadeStep(height, count, captionStep, least.cy, captionStep);
     const LONG shiftX = static_cast<LONG>(count - 1) * stepX;
     const LONG shiftY = static_cast<LONG>(count - 1) * stepY;
     // Never below the least size: in a part too small for it a window

@@ -6,6 +6,7 @@
 #include "gui/app/shell/main_frame.h"
 #include "tests/gui/app/debugger/execution_view_fixture.h"
 #include "tests/gui/app/debugger/window_layout_checks.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,43 @@ TEST_F(WindowLayoutTest, AtTheSmallestScreenCascadeAndTileLeaveEveryEditorsCapti
         EXPECT_TRUE(lineSeen());
     }
 }
+
+// Ten editors beside every debug window: after Tile and Cascade and at the
+// stops after them every editor's caption can be grabbed and the stop is
+// seen. With VIREON_LAYOUT_PICTURES naming a folder, a picture of the main
+// window after each arrangement goes there.
+class TenEditorsTest : public WindowLayoutTest, public testing::WithParamInterface<SIZE> {};
+
+TEST_P(TenEditorsTest, TileAndCascadeBesideEveryDebugWindowKeepCaptionsAndStopSeen)
+{
+    const SIZE size = GetParam();
+    screen(size.cx, size.cy);
+    openDebugEditor();
+    openEveryDebugWindow();
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(9);
+    editors.push_back(frame);
+    const struct {
+        unsigned command;
+        const char* name;
+    } arrangements[] = {{kTileVertically, "tile"}, {kCascade, "cascade"}};
+    for (const auto& arrangement : arrangements) {
+        SCOPED_TRACE(arrangement.name);
+        command(arrangement.command);
+        EXPECT_TRUE(captionsSeen(editors, true));
+        stopAt(40);
+        frame = cEditFrame::findByFileName(path.c_str());
+        view = frame->editor();
+        EXPECT_TRUE(captionsSeen(editors, true));
+        EXPECT_TRUE(allSeen());
+        if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
+            WindowCapture(frame_->GetHandle(), true)
+                .save(std::string(pictures) + "\\" + std::to_string(size.cx) + "x" + std::to_string(size.cy) + "-" +
+                      arrangement.name + ".bmp");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TenEditorsTest, testing::Values(SIZE{800, 600}, SIZE{1024, 768}, SIZE{1280, 1024}));
 
 // ---- The maximised state is MDI's own.
 
