@@ -1179,9 +1179,10 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // A real click into each debug window over the maximised editor: the
-    // window becomes the active one, the editor stays maximised and no
-    // window moves; the stop stays in view.
+    // A real click into each debug window beside the editor maximised
+    // before the stop (which fills the part the debug windows leave): the
+    // window becomes the active one, no window takes MDI's maximised state
+    // and no window moves; the stop stays in view.
     void clickIntoEachDebugWindow(int windows)
     {
         for (DebugWindow which : windowsOf(windows)) {
@@ -1191,11 +1192,13 @@ protected:
             std::vector<RECT> before;
             for (DebugWindow other : windowsOf(windows))
                 before.push_back(windowRect(window_->debugFrame(other)));
+            const RECT editorPlace = windowRect(frame);
             const RECT client = screenClientRect(debug->textClient()->GetHandle());
             clickAt(POINT{(client.left + client.right) / 2, (client.top + client.bottom) / 2});
             pump();
             EXPECT_EQ(window_->GetActiveMDIChild(), debug) << "the click did not reach the window";
-            EXPECT_TRUE(frame->IsZoomed()) << "the editor is no longer maximised";
+            EXPECT_FALSE(frame->IsZoomed()) << "the editor in MDI's maximised state beside the debug windows";
+            EXPECT_TRUE(sameRect(windowRect(frame), editorPlace)) << "the editor moved";
             size_t i = 0;
             for (DebugWindow other : windowsOf(windows)) {
                 cFrame* shown = window_->debugFrame(other);
