@@ -891,7 +891,7 @@ const std::vector<LayoutCase>& layoutSpread()
     return spread;
 }
 
-constexpr int kLayoutShards = 48;
+constexpr int kLayoutShards = 36;
 
 class GeneratedLayoutShard : public GeneratedLayoutTest, public testing::WithParamInterface<int> {};
 
