@@ -11,6 +11,7 @@ constexpr UINT WM_CARETPOS = 0x465;         // wParam 0: no caret; else lParam l
 constexpr UINT WM_BUFFERMODIFIED = 0x466;   // wParam 1: first change; 0: clean again
 constexpr UINT WM_INSERTMODE = 0x467;       // wParam 1: insert; 0: overwrite
 constexpr UINT WM_OPENPROJECT = 0x468;      // posted: replace the project by gProjectName's
+constexpr UINT WM_CHILDPLACED = 0x469;      // posted: a child was minimised or maximised
 
 // The window that receives the notices (null: none, the notices are dropped).
 void setBufferNoticeWindow(HWND window);

@@ -221,80 +221,6 @@ HWND TMDIClient::PerformCreate()
                            nullptr, GetModuleHandleA(nullptr), &create);
 }
 
-namespace {
-
-// While it lives, the MDI client's maximised child (if any, and if the
-// activated child keeps its place) is not seen as maximised by the client's
-// activation: the client then neither restores it nor maximises the child
-// it activates. The maximised state is the window style's bit, which both
-// the system's and Wine's MDI read when they hand it on; it comes back when
-// the activation is done, the window's place never having changed.
-class MaximisedStateKept {
-public:
-    MaximisedStateKept(HWND client, HWND activated)
-    {
-        TMDIChild* child = dynamic_cast<TMDIChild*>(TWindow::FromHandle(activated));
-        if (!client || !child || !child->KeepsPlaceWhenActivated() || ::IsZoomed(activated))
-            return;
-        for (HWND other = ::GetWindow(client, GW_CHILD); other; other = ::GetWindow(other, GW_HWNDNEXT))
-            if (other != activated && ::IsZoomed(other)) {
-                maximised_ = other;
-                ::SetWindowLongPtrA(other, GWL_STYLE, ::GetWindowLongPtrA(other, GWL_STYLE) & ~WS_MAXIMIZE);
-                return;
-            }
-    }
-    ~MaximisedStateKept()
-    {
-        if (maximised_ && ::IsWindow(maximised_))
-            ::SetWindowLongPtrA(maximised_, GWL_STYLE, ::GetWindowLongPtrA(maximised_, GWL_STYLE) | WS_MAXIMIZE);
-    }
-    MaximisedStateKept(const MaximisedStateKept&) = delete;
-    MaximisedStateKept& operator=(const MaximisedStateKept&) = delete;
-
-private:
-    HWND maximised_ = nullptr;
-};
-
-bool activatable(HWND child)
-{
-    return ::IsWindowVisible(child) && ::IsWindowEnabled(child) && !::GetWindow(child, GW_OWNER);
-}
-
-// The child WM_MDINEXT activates: the next shown and enabled one below
-// `from` in the stacking order (or above it, going back), round the ends.
-HWND nextChild(HWND client, HWND from, bool forward)
-{
-    if (!from)
-        return nullptr;
-    const UINT step = forward ? GW_HWNDNEXT : GW_HWNDPREV;
-    const UINT end = forward ? GW_HWNDFIRST : GW_HWNDLAST;
-    for (HWND child = ::GetWindow(from, step);; child = ::GetWindow(child, step)) {
-        if (!child)
-            child = ::GetWindow(::GetWindow(client, GW_CHILD), end);
-        if (!child || child == from)
-            return nullptr;
-        if (activatable(child))
-            return child;
-    }
-}
-
-} // namespace
-
-LRESULT TMDIClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_MDIACTIVATE) {
-        MaximisedStateKept kept(GetHandle(), reinterpret_cast<HWND>(wParam));
-        return TWindow::WindowProc(message, wParam, lParam);
-    }
-    if (message == WM_MDINEXT) {
-        HWND from = wParam ? reinterpret_cast<HWND>(wParam)
-                           : reinterpret_cast<HWND>(::SendMessageA(GetHandle(), WM_MDIGETACTIVE, 0, 0));
-        MaximisedStateKept kept(GetHandle(), nextChild(GetHandle(), from, lParam == 0));
-        return TWindow::WindowProc(message, wParam, lParam);
-    }
-    return TWindow::WindowProc(message, wParam, lParam);
-}
-
 TMDIChild* TMDIClient::GetActiveMDIChild() const
 {
     HWND active = reinterpret_cast<HWND>(::SendMessageA(GetHandle(), WM_MDIGETACTIVE, 0, 0));
@@ -384,16 +310,6 @@ void TMDIChild::Destroy(int)
 {
     if (GetHandle() && GetParentObject())
         ::SendMessageA(GetParentObject()->GetHandle(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(GetHandle()), 0);
-}
-
-LRESULT TMDIChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // A click or the focus arriving activates the child through these.
-    if (message == WM_CHILDACTIVATE || message == WM_SETFOCUS || message == WM_MOUSEACTIVATE) {
-        MaximisedStateKept kept(::GetParent(GetHandle()), GetHandle());
-        return TFrameWindow::WindowProc(message, wParam, lParam);
-    }
-    return TFrameWindow::WindowProc(message, wParam, lParam);
 }
 
 LRESULT TMDIChild::DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam)

@@ -90,10 +90,6 @@ public:
     // The first id of the window list's items.
     static constexpr uint32_t kFirstChildId = 0xFF00;
 
-    // Activations that would hand a maximised child's state to a child
-    // that keeps its own place (see TMDIChild::KeepsPlaceWhenActivated).
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 protected:
     const char* GetClassName() const override { return "MDICLIENT"; }
     bool IsSystemClass() const override { return true; }
@@ -125,14 +121,6 @@ public:
 
     void Destroy(int returnValue = 0) override;
     LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-    // MDI hands the maximised state of the active child to whichever child
-    // is activated next: it restores the one and maximises the other. A
-    // child that answers true here is activated (by a click, a key or a
-    // command) where it stands instead, and a maximised child stays
-    // maximised below it.
-    virtual bool KeepsPlaceWhenActivated() const { return false; }
 
 protected:
     const char* GetClassName() const override { return "VireonMDIChild"; }

@@ -117,16 +117,20 @@ cEditFrame* createEditorFrame(cMainWindow& window, const char* fileName, const R
         delete frame;
         throw xFileOpen(kFileMissing, fileName, kSourceFile, sites.view);
     }
+    FramePlacement& own = frame->ownPlacement(0);
     if (entry) {
         if (entry->width != 0) {
-            // A place kept on a larger screen comes back inside the window.
+            // A place kept on a larger screen comes back inside the window,
+            // shown there but kept as the user's place for a larger screen.
             RECT area{};
             ::GetClientRect(window.GetHandle(), &area);
-            const RECT place = placeWithin(RECT{entry->left, entry->top, entry->left + entry->width,
-                                                entry->top + entry->height},
-                                           area);
+            const RECT kept{entry->left, entry->top, entry->left + entry->width, entry->top + entry->height};
+            const RECT place = placeWithin(kept, area);
             ::SetWindowPos(frame->GetHandle(), nullptr, place.left, place.top, place.right - place.left,
                            place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            own.placement.rcNormalPosition = kept;
+            own.state = 1;
+            own.shownInstead = EqualRect(&place, &kept) ? RECT{} : place;
         }
         // The scroll positions count display lines from 1.
         const int topLine = entry->topLine < 0 ? 0 : entry->topLine;
@@ -136,17 +140,11 @@ cEditFrame* createEditorFrame(cMainWindow& window, const char* fileName, const R
     } else {
         editor->setCursor(0);
     }
-    FramePlacement& own = frame->ownPlacement(0);
     frame->setPlacementRecord(&own);
     own.open = 1;
     keepSourceReadOnly(*editor);
     showDebugMarksIn(*editor);
     return frame;
-}
-
-HWND frameWindowOf(const cMainWindow& window)
-{
-    return window.GetHandle() ? GetAncestor(window.GetHandle(), GA_ROOT) : nullptr;
 }
 
 // The project dialogs' filter: text 23 with the project extension in both
@@ -258,8 +256,9 @@ void destroyEditorFrames()
 
 void cMainWindow::openFile(const char* fileName, uint32_t)
 {
-    HMENU bar = GetMenu(frameWindowOf(*this));
-    const int barItems = bar ? GetMenuItemCount(bar) : 0;
+    // A file opened while MDI keeps a window maximised comes up maximised.
+    BOOL maximised = FALSE;
+    ::SendMessageA(GetHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
     const int16_t position = fileName ? recentPosition(fileName) : int16_t(-1);
     const RecentFileEntry* entry = position >= 0 ? &recentFileEntry(position) : nullptr;
     cEditFrame* frame = createEditorFrame(*this, fileName, entry, kOpenFileSites);
@@ -267,9 +266,10 @@ void cMainWindow::openFile(const char* fileName, uint32_t)
         removeRecentFile(position);
         rebuildRecentFilesMenu();
     }
-    // The bar is one longer while a maximised child shows its system menu.
-    if (barItems > gMainMenuItemCount + 1)
+    if (maximised && !frame->IsZoomed())
         ::SendMessageA(GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    fitMaximisedEditor();
+    placeNewEditor(frame);
     frame->editor()->SetFocus();
 }
 

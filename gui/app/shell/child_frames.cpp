@@ -342,6 +342,9 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         focusArrived();
     else if (message == WM_MDIACTIVATE && reinterpret_cast<HWND>(lParam) == GetHandle())
         moveToFront();
+    else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
+             gMainWindow->GetHandle())
+        ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
     return cViewFrame::WindowProc(message, wParam, lParam);
 }
 
@@ -463,40 +466,6 @@ RECT aboveLowerThird(const RECT& kept, const RECT& upper)
 
 } // namespace
 
-RECT lowerThirdPlace(LowerThird part, const RECT& area)
-{
-    const LONG width = area.right - area.left;
-    const LONG height = area.bottom - area.top;
-    const LONG middle = area.left + width / 2;
-    RECT place{area.left + kLowerThirdInset, area.top + height * 2 / 3, area.right - kLowerThirdInset,
-               area.bottom - kLowerThirdInset};
-    if (part == LowerThird::kLeftHalf)
-        place.right = middle - kLowerThirdInset / 2;
-    else if (part == LowerThird::kRightHalf)
-        place.left = middle + kLowerThirdInset / 2;
-    return place;
-}
-
-RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWidth)
-{
-    const LONG upperBottom = area.top + (area.bottom - area.top) * 2 / 3 - kLowerThirdInset;
-    const LONG upperHeight = upperBottom - area.top - kLowerThirdInset;
-    const bool inner = slot != UpperRight::kOuter;
-    if (slot == UpperRight::kBelowCode) {
-        // The foot of the code's part: the code keeps two thirds of it.
-        const LONG height = std::min<LONG>(size.cy, upperHeight / 3);
-        const LONG right = std::max<LONG>(area.right - kLowerThirdInset - outerWidth, area.left + kLowerThirdInset);
-        const LONG left = std::max<LONG>(right - size.cx, area.left + kLowerThirdInset);
-        return RECT{left, upperBottom - height, right, upperBottom};
-    }
-    const LONG height = std::min<LONG>(size.cy, inner ? upperHeight / 2 : upperHeight);
-    const LONG right = area.right - kLowerThirdInset - (inner ? outerWidth : 0);
-    const LONG top = slot == UpperRight::kInnerBelow ? area.top + kLowerThirdInset + upperHeight / 2
-                                                     : area.top + kLowerThirdInset;
-    const LONG left = std::max<LONG>(right - size.cx, area.left);
-    return RECT{left, top, right, top + height};
-}
-
 cDebugFrame::cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record,
                          const DebugFrameKind& kind)
     : cFrame(parent, client, record), kind_(kind)
@@ -517,6 +486,9 @@ void cDebugFrame::CleanupWindow()
         record_->open = 0;
     record_ = nullptr;
     cFrame::CleanupWindow();
+    // The windows beside it in the lower third take its part back.
+    if (gMainWindow && gMainWindow->GetHandle())
+        ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
 }
 
 void cDebugFrame::SetupWindow()

@@ -5,6 +5,7 @@
 // files when it closes; the seven debug-window frames.
 #pragma once
 
+#include "gui/app/shell/window_layout.h"
 #include "gui/textwin/vrxedit.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/owl/frame.h"
@@ -121,30 +122,8 @@ private:
     FramePlacement own_[2];
 };
 
-// The part of the MDI client's lower third a debug window takes when it has
-// no place of its own: the message window all of it, the watch and stdio
-// windows a half each, side by side, so that both lie below the editor and
-// neither covers the other.
-enum class LowerThird { kNone, kWhole, kLeftHalf, kRightHalf };
-
-// The rectangle of that part in the area (the MDI client's), inset by 2.
-RECT lowerThirdPlace(LowerThird part, const RECT& area);
-
-// A debug window's frame: caption, icon and default size of its kind.
-// Where the register, stack and disassembly windows start when nothing is
-// saved: at the right edge of the MDI client's upper two thirds, beside the
-// code and above the watch and stdio windows. The disassembly takes the
-// outer column; the register window and below it the stack window the
-// inner one; the dump window the foot of the code's part left of them, no
-// more than a third of its height, so that editors arranged by Window >
-// Cascade or Tile keep a useful part of the main window beside them.
-enum class UpperRight { kNone, kOuter, kInnerTop, kInnerBelow, kBelowCode };
-
-// The place of a window of that size (limited to its part of the upper two
-// thirds) in the area, beside an outer column of the given width (for the
-// slot below the code: the width of both columns).
-RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWidth);
-
+// A debug window's frame: caption, icon, default size and first place of its
+// kind.
 struct DebugFrameKind {
     uint32_t caption;     // message number
     const char* icon;
@@ -159,9 +138,6 @@ public:
     cDebugFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record, const DebugFrameKind& kind);
     // Clears the record's open flag: the window is no longer open.
     ~cDebugFrame() override;
-    // A debug window activated over a maximised editor keeps its place and
-    // size, the editor staying maximised below it.
-    bool KeepsPlaceWhenActivated() const override { return true; }
     void SetupWindow() override;
     // The window going clears the record's open flag and gives the record
     // up: the object may go later, when a newer window of the kind has

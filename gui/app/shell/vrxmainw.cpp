@@ -384,6 +384,7 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_BUFFERMODIFIED, &W::evBufferModified),
         OnMessage(WM_INSERTMODE, &W::evInsertMode),
         OnMessage(WM_OPENPROJECT, &W::evOpenProject),
+        OnMessage(WM_CHILDPLACED, &W::evChildPlaced),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
         OnMessage(WM_TIMER, &W::evTimer),
         OnCommand(1250, &W::cmCompile),
@@ -556,6 +557,7 @@ LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
             ::SendMessageA(message->GetHandle(), WM_CLOSE, 0, 0);
         }
     }
+    shareLowerThird();
     return 1;
 }
 
@@ -720,6 +722,9 @@ void cMainWindow::showFrame(cFrame* frame, uint32_t flags)
     if (!frame || !frame->GetHandle() || (flags & kDoNotShow))
         return;
     frame->Show((flags & kActivateWindow) ? SW_SHOW : SW_SHOWNA);
+    shareLowerThird();
+    fitMaximisedEditor();
+    arrangeIcons();
 }
 
 void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
@@ -728,6 +733,9 @@ void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
     // stop, and the editor stays maximised below them.
     if (!editor || !editor->GetHandle())
         return;
+    fitMaximisedEditor();
+    bringCaptionsIntoView();
+    arrangeIcons();
     for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
         if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible())
             ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
@@ -967,7 +975,201 @@ int captionStep(HWND child)
     return static_cast<int>(clientTop.y - placed.top);
 }
 
+// The rows and columns of text an arranged editor keeps at least, so that a
+// stop shows its line in any editor.
+constexpr int kLeastEditorRows = 4;
+constexpr int kLeastEditorColumns = 24;
+
+cEditFrame* editorFrame(HWND window)
+{
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+        if (frame->GetHandle() == window)
+            return frame;
+    return nullptr;
+}
+
+// The least size of an editor arranged over the area: the system's least
+// size of a window, and large enough for its caption, a few rows and its
+// scroll bar, and a few columns as far as the area is wide.
+SIZE leastEditorSize(HWND editor, const RECT& area)
+{
+    SIZE least{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    cEditFrame* frame = editorFrame(editor);
+    if (!frame || !frame->editor())
+        return least;
+    RECT text{0, 0, kLeastEditorColumns * static_cast<LONG>(frame->editor()->cellWidth()),
+              kLeastEditorRows * static_cast<LONG>(frame->editor()->cellHeight())};
+    AdjustWindowRectEx(&text, static_cast<DWORD>(GetWindowLongPtrA(editor, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(editor, GWL_EXSTYLE)));
+    least.cx = std::max<LONG>(
+        least.cx, std::min<LONG>(text.right - text.left + GetSystemMetrics(SM_CXVSCROLL), area.right - area.left));
+    least.cy = std::max<LONG>(least.cy, text.bottom - text.top + GetSystemMetrics(SM_CYHSCROLL));
+    return least;
+}
+
+RECT placeInClient(HWND client, HWND child)
+{
+    RECT place{};
+    ::GetWindowRect(child, &place);
+    ::MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
 } // namespace
+
+void cMainWindow::arrangeIcons()
+{
+    HWND client = GetHandle();
+    if (!client)
+        return;
+    std::vector<HWND> icons;   // from the bottom of the stacking order up
+    std::vector<RECT> kept;
+    bool lowerThirdShown = false;
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child))
+            continue;
+        if (::IsIconic(child)) {
+            icons.insert(icons.begin(), child);
+            continue;
+        }
+        if (isEditor(child))
+            continue;
+        kept.push_back(placeInClient(client, child));
+        for (DebugWindow which : {kMessageWindow, kWatchWindow, kStdioWindow})
+            if (windowOpen(which) && frames_[which]->GetHandle() == child)
+                lowerThirdShown = true;
+    }
+    if (icons.empty())
+        return;
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    const RECT first = placeInClient(client, icons.front());
+    const SIZE icon{first.right - first.left, first.bottom - first.top};
+    const LONG bottom = lowerThirdShown ? lowerThirdPlace(LowerThird::kWhole, clientArea).top : clientArea.bottom;
+    const std::vector<RECT> places = iconPlaces(clientArea, bottom, kept, icon, icons.size());
+    for (size_t index = 0; index < icons.size(); ++index)
+        ::SetWindowPos(icons[index], nullptr, places[index].left, places[index].top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void cMainWindow::shareLowerThird()
+{
+    HWND client = GetHandle();
+    if (!client)
+        return;
+    static const DebugWindow kinds[kLowerThirdKinds] = {kWatchWindow, kStdioWindow, kMessageWindow};
+    bool shown[kLowerThirdKinds] = {};
+    for (int kind = 0; kind < kLowerThirdKinds; ++kind) {
+        cFrame* frame = windowOpen(kinds[kind]) ? frames_[kinds[kind]] : nullptr;
+        shown[kind] = frame && frame->IsWindowVisible() && !frame->IsIconic() && !frame->IsZoomed();
+    }
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    for (int kind = 0; kind < kLowerThirdKinds; ++kind) {
+        if (!shown[kind])
+            continue;
+        HWND window = frames_[kinds[kind]]->GetHandle();
+        const RECT now = placeInClient(client, window);
+        const RECT part = sharedLowerThirdPlace(kind, shown, clientArea);
+        if (isLowerThirdPart(now, clientArea) && !EqualRect(&now, &part))
+            ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT cMainWindow::evChildPlaced(WPARAM, LPARAM)
+{
+    shareLowerThird();
+    fitMaximisedEditor();
+    arrangeIcons();
+    return 0;
+}
+
+bool cMainWindow::debugWindowShown() const
+{
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible() &&
+            !frames_[which]->IsIconic())
+            return true;
+    return false;
+}
+
+RECT cMainWindow::editorsPart() const
+{
+    HWND client = GetHandle();
+    std::vector<RECT> kept;
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible() &&
+            !frames_[which]->IsIconic() && !frames_[which]->IsZoomed())
+            kept.push_back(placeInClient(client, frames_[which]->GetHandle()));
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    return areaLeftToEditors(clientArea, kept);
+}
+
+void cMainWindow::fitMaximisedEditor()
+{
+    HWND client = GetHandle();
+    if (!client || !debugWindowShown())
+        return;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        if (!frame->GetHandle() || !frame->IsZoomed())
+            continue;
+        ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+        const RECT part = editorsPart();
+        ::SetWindowPos(frame->GetHandle(), nullptr, part.left, part.top, part.right - part.left,
+                       part.bottom - part.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void cMainWindow::bringCaptionsIntoView()
+{
+    // The caption's width a user needs free to drag a window by it.
+    constexpr LONG kCaptionGrip = 32;
+    HWND client = GetHandle();
+    if (!client || !debugWindowShown())
+        return;
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    std::vector<RECT> debugPlaces;
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible() &&
+            !frames_[which]->IsIconic())
+            debugPlaces.push_back(placeInClient(client, frames_[which]->GetHandle()));
+    const auto free = [&](const POINT& point) {
+        return PtInRect(&clientArea, point) &&
+               std::none_of(debugPlaces.begin(), debugPlaces.end(), [&](const RECT& r) { return PtInRect(&r, point); });
+    };
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        HWND editor = frame->GetHandle();
+        if (!editor || !::IsWindowVisible(editor) || ::IsIconic(editor) || ::IsZoomed(editor))
+            continue;
+        const RECT place = placeInClient(client, editor);
+        const LONG middle = place.top + captionStep(editor) / 2;
+        LONG run = 0;
+        LONG longest = 0;
+        for (LONG x = place.left; x < place.right; x += 4) {
+            run = free(POINT{x, middle}) ? run + 4 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= kCaptionGrip)
+            continue;
+        // Moved, its size kept, so that its caption's start lies in the part.
+        const RECT part = editorsPart();
+        const LONG left = std::max(part.left, std::min(place.left, part.right - kCaptionGrip));
+        const LONG top = std::max(part.top, std::min(place.top, part.bottom - captionStep(editor)));
+        ::SetWindowPos(editor, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void cMainWindow::placeNewEditor(cFrame* editor)
+{
+    if (!editor || !editor->GetHandle() || editor->IsZoomed() || editor->IsIconic() || !debugWindowShown())
+        return;
+    const RECT place = placeWithin(placeInClient(GetHandle(), editor->GetHandle()), editorsPart());
+    ::SetWindowPos(editor->GetHandle(), nullptr, place.left, place.top, place.right - place.left,
+                   place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // Cascade and Tile arrange the editors shown and not minimised over the part
 // of the MDI client the other windows leave free, and leave those where they
@@ -979,10 +1181,11 @@ void cMainWindow::arrangeEditors(Arrangement how)
 {
     HWND client = GetHandle();
     // A maximised window first takes its normal place again, as the
-    // system's arrangements do.
+    // system's arrangements do; the icons go where they are seen.
     for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         if (::IsZoomed(child))
             ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+    arrangeIcons();
     std::vector<HWND> editors;   // from the top of the stacking order down
     std::vector<RECT> kept;
     for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -992,21 +1195,19 @@ void cMainWindow::arrangeEditors(Arrangement how)
             editors.push_back(child);
             continue;
         }
-        RECT place{};
-        ::GetWindowRect(child, &place);
-        ::MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&place), 2);
-        kept.push_back(place);
+        kept.push_back(placeInClient(client, child));
     }
     if (editors.empty())
         return;
     RECT clientArea{};
     ::GetClientRect(client, &clientArea);
     const RECT area = areaLeftToEditors(clientArea, kept);
-    // A cascade gives its places out from the bottom of the stacking order
-    // up, each caption showing above the one below; a tile from the top.
-    if (how == Arrangement::kCascade)
-        std::reverse(editors.begin(), editors.end());
-    const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()));
+    // The places go out from the bottom of the stacking order up: in a
+    // cascade (a tile too small for the editors is one) each caption then
+    // shows above the one below.
+    std::reverse(editors.begin(), editors.end());
+    const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()),
+                                                    leastEditorSize(editors.front(), area));
     for (size_t index = 0; index < editors.size(); ++index) {
         const RECT& place = places[index];
         ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
@@ -1031,7 +1232,7 @@ void cMainWindow::cmTileVertically()
 
 void cMainWindow::cmArrangeIcons()
 {
-    ArrangeIcons();
+    arrangeIcons();
 }
 
 void cMainWindow::ceArrange(TCommandEnabler& enabler)

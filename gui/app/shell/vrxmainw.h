@@ -6,7 +6,7 @@
 #pragma once
 
 #include "compcore/base/qn_string.h"
-#include "gui/app/shell/editor_arrangement.h"
+#include "gui/app/shell/window_layout.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/owl/frame.h"
 
@@ -75,6 +75,26 @@ public:
     // Puts the open debug windows back above an editor just raised (for a
     // stop), without taking the activation from it.
     void keepDebugWindowsAbove(cFrame* editor);
+    // The icons of the minimised windows where they are seen: above the
+    // lower third, clear of the debug windows.
+    void arrangeIcons();
+    // The windows of the lower third standing at parts of it (not moved by
+    // the user) share it with those shown beside them, each its column.
+    void shareLowerThird();
+    // Whether a debug window is shown and not minimised.
+    bool debugWindowShown() const;
+    // The part of the client the shown debug windows leave to the editors.
+    RECT editorsPart() const;
+    // While a debug window is shown no editor keeps MDI's maximised state:
+    // one maximised is restored and fills the part the debug windows leave,
+    // its caption seen. With none shown, maximise is MDI's own.
+    void fitMaximisedEditor();
+    // An editor opened while a debug window is shown lies inside the part
+    // they leave, so that its caption is seen at the next stop.
+    void placeNewEditor(cFrame* editor);
+    // At a stop, an editor whose caption the debug windows (or the client's
+    // edges) leave no room to grab is moved into the part they leave.
+    void bringCaptionsIntoView();
 
     // ---- Editors.
     // With a name: that file's editor (bit 1 activates it; bits 0 or 1 open
@@ -225,6 +245,8 @@ public:
     void cmTileHorizontally();
     void cmTileVertically();
     void cmArrangeIcons();
+    // A child was minimised or maximised (posted by the frames).
+    LRESULT evChildPlaced(WPARAM, LPARAM);
     void ceArrange(TCommandEnabler& enabler);
     // ---- Compile and debug commands.
     void cmCompile();

@@ -20,6 +20,7 @@
 #include "gui/textstore/watch_format.h"
 #include "gui/textwin/text_position.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/gui/app/debugger/execution_view_fixture.h"
 #include "tests/gui/app/debugger/window_layout_checks.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/window_capture.h"
@@ -40,216 +41,6 @@
 #include <vector>
 
 namespace {
-
-// A source of 80 lines: line N (from 1) reads "    kN = N;" with a short
-// text, so that the space right of the code is blank.
-std::string longSource()
-{
-    std::ostringstream text;
-    text << "int main()\r\n{\r\n";
-    for (int line = 3; line <= 80; ++line)
-        text << "    k" << line << " = " << line << ";\r\n";
-    return text.str();
-}
-
-// Whether a visible window above the frame (a child of the MDI client) lies
-// over the rectangle.
-// The visible window above the frame that lies over the rectangle (screen
-// coordinates), if any.
-HWND windowOver(HWND frame, const RECT& rect)
-{
-    for (HWND above = GetWindow(frame, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
-        RECT placed{};
-        RECT overlap{};
-        GetWindowRect(above, &placed);
-        if (IsWindowVisible(above) && IntersectRect(&overlap, &placed, &rect))
-            return above;
-    }
-    return nullptr;
-}
-
-bool coveredAbove(HWND frame, const RECT& rect)
-{
-    return windowOver(frame, rect) != nullptr;
-}
-
-// "the <caption> window at (l,t)-(r,b)", for a failure's message.
-std::string describeWindow(HWND window)
-{
-    char caption[128] = "";
-    GetWindowTextA(window, caption, sizeof caption);
-    RECT placed{};
-    GetWindowRect(window, &placed);
-    return std::string("\"") + caption + "\" at (" + std::to_string(placed.left) + "," + std::to_string(placed.top) +
-           ")-(" + std::to_string(placed.right) + "," + std::to_string(placed.bottom) + ")";
-}
-
-class ExecutionViewTest : public DebuggerTest {
-protected:
-    void SetUp() override
-    {
-        // A first start: no window has a place saved.
-        for (FramePlacement& record : gPlacements)
-            record.init(0);
-        DebuggerTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        folder.addFile("road.c", longSource().c_str());
-        path = folder.file("road.c");
-        for (std::uint16_t line = 3; line <= 80; ++line)
-            addStatementSpan(QnString(path.c_str()), line, 5, makeAddr24(0, static_cast<std::uint16_t>(0x4000 + line)));
-        gTargetRegisters = TargetRegisters();
-        savedAutoOpen = gStdioAutoOpen;
-        gStdioAutoOpen = 1;
-    }
-    void TearDown() override
-    {
-        gStdioAutoOpen = savedAutoOpen;
-        DebuggerTest::TearDown();
-        for (FramePlacement& record : gPlacements)
-            record.init(0);
-    }
-
-    // The main frame as large as the screen it is used on.
-    void screen(int width, int height)
-    {
-        ::MoveWindow(frame_->GetHandle(), 0, 0, width, height, TRUE);
-        pump();
-        RECT shown{};
-        GetWindowRect(frame_->GetHandle(), &shown);
-        // The test display must be larger than the screen (./run-tests gives
-        // it 2048x1536): a window covering the whole display is cut to it.
-        EXPECT_EQ(shown.right - shown.left, width) << "the main window not as wide as the screen";
-        EXPECT_EQ(shown.bottom - shown.top, height) << "the main window not as high as the screen";
-    }
-    // The editor opened as the file command opens it, as the debug editor.
-    void openDebugEditor()
-    {
-        frame = openEditor(path);
-        gDebugEditor = frame;
-        view = frame->editor();
-    }
-    // A watch added and the run's first output, as the IDE opens their
-    // windows.
-    void watchAndOutput(const char* output)
-    {
-        ASSERT_NE(window_->openWatchWindow(kCreateWindow), nullptr);
-        resetStdioSession();
-        putStdioText(reinterpret_cast<const std::uint8_t*>(output), static_cast<std::uint16_t>(std::strlen(output)));
-        pump();
-    }
-    // The program stops at the line (from 1) of the file whose statements
-    // lie from the address on.
-    void stopAt(int line, std::uint16_t firstAddress = 0x4000)
-    {
-        gTargetRegisters.pc = makeAddr24(0, static_cast<std::uint16_t>(firstAddress + line));
-        onTargetStopped(0);
-        pump();
-    }
-    RECT mdiArea() const { return screenClientRect(window_->GetHandle()); }
-    // The screen rectangle of the stopped statement's text, from its start
-    // to the line's end.
-    RECT stoppedLineRect()
-    {
-        const int line = positionLine(window_->executionPos);
-        const char* text = view->lockLine(line);
-        const int length = text ? static_cast<int>(std::strlen(text)) : 0;
-        view->unlockLine(line);
-        const int from = view->textToDisplay(window_->executionPos).column;
-        const int to = view->textToDisplay(textPosition(line, length)).column;
-        const int width = view->cellWidth();
-        const int height = view->cellHeight();
-        const int row = line + 1 - view->top();
-        RECT rect{view->marginX() + width * (from - view->left()), row * height,
-                  view->marginX() + width * (to - view->left()), (row + 1) * height};
-        MapWindowPoints(view->GetHandle(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    }
-    // The stopped line within the editor's rows and the main window, with no
-    // window above the editor over its text.
-    testing::AssertionResult lineSeen()
-    {
-        const int line = positionLine(window_->executionPos) + 1;
-        if (line < view->top() || line >= view->bottom() - 1)
-            return testing::AssertionFailure() << "line " << line << " outside rows " << view->top() << ".."
-                                               << view->bottom() - 2;
-        const RECT text = stoppedLineRect();
-        if (!inside(text, mdiArea()) || !inside(text, screenClientRect(view->GetHandle())))
-            return testing::AssertionFailure() << "line at " << describe(text) << " outside "
-                                               << describe(mdiArea());
-        if (coveredAbove(frame->GetHandle(), text))
-            return testing::AssertionFailure() << "a window lies over the line at " << describe(text);
-        return testing::AssertionSuccess();
-    }
-    // The debug window is shown within the main window and nothing above it
-    // covers the rectangle (screen coordinates) of what it shows.
-    testing::AssertionResult windowSeen(DebugWindow which, const RECT& shown)
-    {
-        cFrame* debug = window_->debugFrame(which);
-        if (!debug || !debug->GetHandle() || !debug->IsWindowVisible())
-            return testing::AssertionFailure() << "window " << which << " not shown";
-        if (debug->IsIconic())
-            return testing::AssertionFailure() << "window " << which << " minimised";
-        if (!inside(shown, mdiArea()))
-            return testing::AssertionFailure() << "window " << which << " shows " << describe(shown)
-                                               << " outside " << describe(mdiArea());
-        if (HWND over = windowOver(debug->GetHandle(), shown))
-            return testing::AssertionFailure() << "window " << which << " covered at " << describe(shown) << " by "
-                                               << describeWindow(over);
-        return testing::AssertionSuccess();
-    }
-    // The stdio window's row with the latest output, seen.
-    testing::AssertionResult outputSeen()
-    {
-        cTextStdio* stdio = window_->openStdioWindow(0);
-        if (!stdio)
-            return testing::AssertionFailure() << "no stdio window";
-        const int last = lastWrittenLine(*stdio);
-        if (last < 0)
-            return testing::AssertionFailure() << "no output";
-        if (last + 1 < stdio->top() || last + 1 >= stdio->bottom() - 1)
-            return testing::AssertionFailure() << "output line " << last + 1 << " outside rows " << stdio->top();
-        const int height = stdio->cellHeight();
-        RECT row{0, (last + 1 - stdio->top()) * height, stdio->cellWidth() * 7, (last + 2 - stdio->top()) * height};
-        MapWindowPoints(stdio->GetHandle(), nullptr, reinterpret_cast<POINT*>(&row), 2);
-        return windowSeen(kStdioWindow, row);
-    }
-    testing::AssertionResult watchesSeen()
-    {
-        cFrame* watch = window_->debugFrame(kWatchWindow);
-        if (!watch || !watch->textClient())
-            return testing::AssertionFailure() << "no watch window";
-        return windowSeen(kWatchWindow, screenClientRect(watch->textClient()->GetHandle()));
-    }
-    testing::AssertionResult allSeen()
-    {
-        testing::AssertionResult line = lineSeen();
-        if (!line)
-            return line;
-        testing::AssertionResult output = outputSeen();
-        if (!output)
-            return output;
-        return watchesSeen();
-    }
-
-    TempFolder folder;
-    std::string path;
-    cEditFrame* frame = nullptr;
-    cTextEdit* view = nullptr;
-    std::uint8_t savedAutoOpen = 1;
-};
-
-RECT windowRect(cFrame* frame)
-{
-    RECT rect{};
-    if (frame && frame->GetHandle())
-        GetWindowRect(frame->GetHandle(), &rect);
-    return rect;
-}
-
-bool sameRect(const RECT& a, const RECT& b)
-{
-    return EqualRect(&a, &b) != 0;
-}
 
 // The first-start layout at both screen sizes: at each stop and step the
 // line, the output and the watches are seen together, and a step to a line
@@ -292,10 +83,11 @@ TEST_F(ExecutionViewTest, TheFirstStartLayoutShowsLineOutputAndWatchesAtEverySto
     }
 }
 
-// With the editor maximised the windows under it hide nothing: a stop and
-// a step at lines already seen do not move the text, and the run's output
-// leaves the editor maximised.
-TEST_F(ExecutionViewTest, AMaximisedEditorKeepsItsTextStillAndStaysMaximised)
+// An editor maximised before debugging gives up MDI's maximised state when
+// the debug windows show: it fills the part they leave, its caption and
+// every row seen, and a stop and a step at lines already seen do not move
+// the text.
+TEST_F(ExecutionViewTest, AMaximisedEditorFillsThePartTheDebugWindowsLeaveAndKeepsItsTextStill)
 {
     screen(1024, 768);
     openDebugEditor();
@@ -304,7 +96,13 @@ TEST_F(ExecutionViewTest, AMaximisedEditorKeepsItsTextStillAndStaysMaximised)
     ASSERT_TRUE(frame->IsZoomed());
     stopAt(8);
     watchAndOutput("hello 0\r\n");
-    EXPECT_TRUE(frame->IsZoomed()) << "the output took the editor out of its maximised state";
+    EXPECT_FALSE(frame->IsZoomed()) << "maximised beside the debug windows";
+    const RECT filled = windowRect(frame);
+    for (DebugWindow which : {kWatchWindow, kStdioWindow}) {
+        RECT common{};
+        const RECT debug = windowRect(window_->debugFrame(which));
+        EXPECT_FALSE(IntersectRect(&common, &filled, &debug)) << describe(filled) << " over " << describe(debug);
+    }
     const int top = view->top();
     stopAt(9);
     EXPECT_TRUE(lineSeen());
@@ -312,7 +110,7 @@ TEST_F(ExecutionViewTest, AMaximisedEditorKeepsItsTextStillAndStaysMaximised)
     stopAt(10);
     EXPECT_TRUE(lineSeen());
     EXPECT_EQ(view->top(), top);
-    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_TRUE(sameRect(windowRect(frame), filled));
 }
 
 // A window the user put over the blank space right of the code stays where
@@ -548,7 +346,8 @@ TEST_P(ArrangementTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInVie
             if (arrangement.maximisedBefore) {
                 ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(second->GetHandle()), 0);
                 pump();
-                ASSERT_TRUE(second->IsZoomed());
+                // Beside the debug windows it fills the part they leave.
+                EXPECT_FALSE(second->IsZoomed());
             }
             ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
             pump();
@@ -611,11 +410,12 @@ POINT middleOf(const RECT& r)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Above a maximised editor at a stop, a debug window activated by a click,
-// by its menu command or by Ctrl+F6 keeps its place and size, the editor
-// stays maximised below it, and no other window moves; so too when a new
-// editor opens.
-TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPlace)
+// Beside an editor maximised before the stop (which then fills the part the
+// debug windows leave), a debug window activated by a click, by its menu
+// command or by Ctrl+F6 keeps its place and size, no window takes MDI's
+// maximised state, and no other window moves; so too when a new editor
+// opens.
+TEST_F(ExecutionViewTest, ActivatingADebugWindowBesideAMaximisedEditorChangesNoPlace)
 {
     screen(1024, 768);
     openDebugEditor();
@@ -628,13 +428,15 @@ TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPla
     ASSERT_TRUE(stdio && watch);
     const RECT stdioPlace = windowRect(stdio);
     const RECT watchPlace = windowRect(watch);
+    const RECT editorPlace = windowRect(frame);
     const auto unchanged = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace)) << describe(windowRect(stdio));
         EXPECT_TRUE(sameRect(windowRect(watch), watchPlace)) << describe(windowRect(watch));
         EXPECT_FALSE(stdio->IsZoomed());
         EXPECT_FALSE(watch->IsZoomed());
-        EXPECT_TRUE(frame->IsZoomed()) << "the editor was restored";
+        EXPECT_FALSE(frame->IsZoomed());
+        EXPECT_TRUE(sameRect(windowRect(frame), editorPlace)) << describe(windowRect(frame));
     };
     const auto above = [&](cFrame* debug) {
         for (HWND up = GetWindow(frame->GetHandle(), GW_HWNDPREV); up; up = GetWindow(up, GW_HWNDPREV))
@@ -661,15 +463,15 @@ TEST_F(ExecutionViewTest, ActivatingADebugWindowOverAMaximisedEditorChangesNoPla
     EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
     EXPECT_FALSE(stdio->IsZoomed());
     EXPECT_FALSE(watch->IsZoomed());
-    // A new editor, opened as File > Open opens it, comes up as the
-    // maximised one; the debug windows keep their places.
+    // A new editor, opened as File > Open opens it, comes up beside the
+    // debug windows, none in MDI's maximised state; they keep their places.
     folder.addFile("new.c", "int f()\r\n{\r\n    return 1;\r\n}\r\n");
     window_->openFile(folder.file("new.c").c_str(), 1);
     pump();
     cEditFrame* second = cEditFrame::findByFileName(folder.file("new.c").c_str());
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(second->IsZoomed());
-    EXPECT_FALSE(frame->IsZoomed()) << "two editors maximised";
+    EXPECT_FALSE(second->IsZoomed());
+    EXPECT_FALSE(frame->IsZoomed());
     EXPECT_TRUE(sameRect(windowRect(stdio), stdioPlace));
     EXPECT_TRUE(sameRect(windowRect(watch), watchPlace));
     EXPECT_FALSE(stdio->IsZoomed());
@@ -1377,9 +1179,10 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // A real click into each debug window over the maximised editor: the
-    // window becomes the active one, the editor stays maximised and no
-    // window moves; the stop stays in view.
+    // A real click into each debug window beside the editor maximised
+    // before the stop (which fills the part the debug windows leave): the
+    // window becomes the active one, no window takes MDI's maximised state
+    // and no window moves; the stop stays in view.
     void clickIntoEachDebugWindow(int windows)
     {
         for (DebugWindow which : windowsOf(windows)) {
@@ -1389,11 +1192,13 @@ protected:
             std::vector<RECT> before;
             for (DebugWindow other : windowsOf(windows))
                 before.push_back(windowRect(window_->debugFrame(other)));
+            const RECT editorPlace = windowRect(frame);
             const RECT client = screenClientRect(debug->textClient()->GetHandle());
             clickAt(POINT{(client.left + client.right) / 2, (client.top + client.bottom) / 2});
             pump();
             EXPECT_EQ(window_->GetActiveMDIChild(), debug) << "the click did not reach the window";
-            EXPECT_TRUE(frame->IsZoomed()) << "the editor is no longer maximised";
+            EXPECT_FALSE(frame->IsZoomed()) << "the editor in MDI's maximised state beside the debug windows";
+            EXPECT_TRUE(sameRect(windowRect(frame), editorPlace)) << "the editor moved";
             size_t i = 0;
             for (DebugWindow other : windowsOf(windows)) {
                 cFrame* shown = window_->debugFrame(other);

@@ -137,7 +137,8 @@ protected:
 
 // Without a place saved, the message window takes the client's lower third
 // inset by two, the watch and stdio windows its halves side by side: both
-// below the editor, neither over the other.
+// below the editor, neither over the other. Shown together the three share
+// it, each a column.
 TEST_F(FrameTest, WindowsOverAnEmptyRectangleTakeTheirPartOfTheLowerThird)
 {
     const TRect client = window_->GetClientRect();
@@ -167,7 +168,9 @@ TEST_F(FrameTest, WindowsOverAnEmptyRectangleTakeTheirPartOfTheLowerThird)
         EXPECT_TRUE(EqualRect(&normal, &c.expected)) << normal.left << "," << normal.top << "," << normal.right
                                                      << "," << normal.bottom;
         RECT shown = childRect(window_->debugFrame(c.which)->GetHandle());
-        EXPECT_TRUE(EqualRect(&shown, &c.expected));
+        const bool all[kLowerThirdKinds] = {true, true, true};
+        const RECT sharing = sharedLowerThirdPlace(1, all, RECT{0, 0, client.right, client.bottom});
+        EXPECT_TRUE(EqualRect(&shown, c.which == kStdioWindow ? &sharing : &c.expected)) << shown.left << "," << shown.right;
         EXPECT_EQ(std::string(window_->debugFrame(c.which)->GetCaption()), resourceText(c.caption));
     }
 }

@@ -1,0 +1,944 @@
+// The layout of the main window's children as the user sees it: Tile and
+// Cascade with many editors beside every debug window, the icons of
+// minimised editors, the lower third shared, editors' places across
+// screens, a file opened while debugging, and the maximised state, judged
+// by the windows' rectangles, their stacking and the menu bar's items.
+#include "gui/app/shell/main_frame.h"
+#include "tests/gui/app/debugger/execution_view_fixture.h"
+#include "tests/gui/app/debugger/window_layout_checks.h"
+#include "tests/support/window_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kCascade = 24361;
+constexpr unsigned kTileHorizontally = 99;
+constexpr unsigned kTileVertically = 100;
+constexpr unsigned kArrangeIcons = 102;
+constexpr unsigned kMessagesCommand = 103;
+constexpr unsigned kWatchesCommand = 104;
+
+bool overlap(const RECT& a, const RECT& b)
+{
+    RECT common{};
+    return IntersectRect(&common, &a, &b) != 0;
+}
+
+class WindowLayoutTest : public ExecutionViewTest {
+protected:
+    void TearDown() override
+    {
+        closeEditors();
+        ExecutionViewTest::TearDown();
+    }
+    // More editors on files of their own, opened as File > Open opens them.
+    std::vector<cEditFrame*> openFiles(int count)
+    {
+        std::vector<cEditFrame*> opened;
+        for (int index = 0; index < count; ++index) {
+            const std::string name = "more" + std::to_string(opened_.size()) + ".c";
+            folder.addFile(name, longSource().c_str());
+            window_->openFile(folder.file(name).c_str(), 1);
+            pump();
+            cEditFrame* frame = cEditFrame::findByFileName(folder.file(name).c_str());
+            EXPECT_NE(frame, nullptr);
+            opened_.push_back(frame);
+            opened.push_back(frame);
+        }
+        return opened;
+    }
+    void closeEditors()
+    {
+        for (cEditFrame* editor : opened_)
+            if (editor) {
+                editor->Destroy();
+                delete editor;
+            }
+        opened_.clear();
+        if (frame) {
+            frame->Destroy();
+            delete frame;
+            frame = nullptr;
+        }
+    }
+    void openEveryDebugWindow()
+    {
+        watchAndOutput("hello 0\r\nhello 1\r\n");
+        window_->openRegisterWindow(kCreateWindow);
+        window_->openStackWindow(kCreateWindow);
+        window_->openAssemblyWindow(kCreateWindow);
+        window_->openDumpWindow(kCreateWindow);
+        pump();
+    }
+    void command(unsigned id)
+    {
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, id, 0);
+        pump();
+    }
+    std::vector<HWND> handles(const std::vector<cEditFrame*>& editors) const
+    {
+        std::vector<HWND> found;
+        for (cEditFrame* editor : editors)
+            found.push_back(editor->GetHandle());
+        return found;
+    }
+    int menuBarItems() const
+    {
+        return GetMenuItemCount(GetMenu(frame_->GetHandle()));
+    }
+    // The rectangle (MDI client coordinates) is inside the client and no
+    // shown window above `window` lies over it.
+    testing::AssertionResult seenAt(HWND window, const RECT& rect) const
+    {
+        RECT area{};
+        GetClientRect(window_->GetHandle(), &area);
+        if (rect.left < area.left || rect.top < area.top || rect.right > area.right || rect.bottom > area.bottom)
+            return testing::AssertionFailure() << describe(rect) << " outside the client " << describe(area);
+        for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+            if (IsWindowVisible(above) && overlap(placeInParent(above), rect))
+                return testing::AssertionFailure() << describe(rect) << " covered by " << describeWindow(above);
+        return testing::AssertionSuccess();
+    }
+    // The rectangle (MDI client coordinates) is inside the client and no
+    // shown debug window lies over it, whatever the stacking: at a stop
+    // they come above the editors.
+    testing::AssertionResult clearOfDebugWindows(const RECT& rect) const
+    {
+        RECT area{};
+        GetClientRect(window_->GetHandle(), &area);
+        if (rect.left < area.left || rect.top < area.top || rect.right > area.right || rect.bottom > area.bottom)
+            return testing::AssertionFailure() << describe(rect) << " outside the client " << describe(area);
+        for (int which = 0; which < kDebugWindowCount; ++which) {
+            cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which));
+            if (debug && debug->GetHandle() && debug->IsWindowVisible() &&
+                overlap(rect, placeInParent(debug->GetHandle())))
+                return testing::AssertionFailure() << describe(rect) << " under " << describeWindow(debug->GetHandle());
+        }
+        return testing::AssertionSuccess();
+    }
+    // Every editor shows the start of its caption (the icon and the first
+    // letters of the title): no window above lies over it.
+    // With `debugWindowsOnly`, every editor's caption shows a stretch wide
+    // enough to grab that no debug window covers and that lies inside the
+    // client: other editors may lie over it as the user left them.
+    testing::AssertionResult captionsSeen(const std::vector<cEditFrame*>& editors, bool debugWindowsOnly = false) const
+    {
+        for (cEditFrame* editor : editors) {
+            RECT strip = captionStrip(editor->GetHandle());
+            if (debugWindowsOnly) {
+                const LONG middle = (strip.top + strip.bottom) / 2;
+                LONG run = 0;
+                LONG longest = 0;
+                for (LONG x = strip.left; x < strip.right; x += 4) {
+                    run = clearOfDebugWindows(RECT{x, middle, x + 1, middle + 1}) ? run + 4 : 0;
+                    longest = std::max(longest, run);
+                }
+                if (longest < 32)
+                    return testing::AssertionFailure() << "the caption of " << describeWindow(editor->GetHandle())
+                                                       << " shows " << longest << " pixels to grab";
+                continue;
+            }
+            strip.bottom = strip.top + std::max<LONG>(4, (strip.bottom - strip.top) / 3);
+            strip.right = std::min(strip.right, strip.left + 48);
+            if (testing::AssertionResult seen = seenAt(editor->GetHandle(), strip); !seen)
+                return seen << " (the caption of " << describeWindow(editor->GetHandle()) << ")";
+        }
+        return testing::AssertionSuccess();
+    }
+    bool anyDebugWindowShown() const
+    {
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which));
+                debug && debug->GetHandle() && debug->IsWindowVisible() && !debug->IsIconic())
+                return true;
+        return false;
+    }
+    static bool clearOfEachOther(const std::vector<cEditFrame*>& editors)
+    {
+        for (size_t a = 0; a < editors.size(); ++a)
+            for (size_t b = a + 1; b < editors.size(); ++b)
+                if (overlap(placeInParent(editors[a]->GetHandle()), placeInParent(editors[b]->GetHandle())))
+                    return false;
+        return true;
+    }
+
+    std::vector<cEditFrame*> opened_;
+};
+
+// ---- Tile: no two editors over each other, none below its least size.
+
+struct Crowd {
+    SIZE screen;
+    int files;
+};
+
+class TileCrowdTest : public WindowLayoutTest, public testing::WithParamInterface<Crowd> {};
+
+TEST_P(TileCrowdTest, TiledEditorsNeverOverlapAndFillTheirPart)
+{
+    const Crowd crowd = GetParam();
+    screen(crowd.screen.cx, crowd.screen.cy);
+    openDebugEditor();
+    openEveryDebugWindow();
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(crowd.files - 1);
+    editors.push_back(frame);
+    for (unsigned how : {kTileVertically, kTileHorizontally}) {
+        SCOPED_TRACE(how == kTileVertically ? "tile vertically" : "tile horizontally");
+        command(how);
+        // A part too small for a tile at the editors' least size takes them
+        // cascaded.
+        if (!clearOfEachOther(editors))
+            EXPECT_TRUE(captionsSeen(editors));
+        else
+            EXPECT_TRUE(editorsTiled(window_->GetHandle(), handles(editors), how == kTileHorizontally));
+        stopAt(40);
+        frame = cEditFrame::findByFileName(path.c_str());
+        view = frame->editor();
+        EXPECT_TRUE(allSeen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TileCrowdTest,
+                         testing::Values(Crowd{{1024, 768}, 6}, Crowd{{1280, 1024}, 10}));
+
+// ---- Cascade: every caption seen, none over an earlier editor.
+
+class CascadeCrowdTest : public WindowLayoutTest, public testing::WithParamInterface<Crowd> {};
+
+TEST_P(CascadeCrowdTest, CascadeShowsEveryCaptionAndNeverStartsAgain)
+{
+    const Crowd crowd = GetParam();
+    screen(crowd.screen.cx, crowd.screen.cy);
+    openDebugEditor();
+    watchAndOutput("hello 0\r\n");
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(crowd.files - 1);
+    editors.push_back(frame);
+    command(kCascade);
+    EXPECT_TRUE(captionsSeen(editors));
+    for (size_t a = 0; a < editors.size(); ++a)
+        for (size_t b = a + 1; b < editors.size(); ++b) {
+            const RECT first = placeInParent(editors[a]->GetHandle());
+            const RECT second = placeInParent(editors[b]->GetHandle());
+            EXPECT_FALSE(first.left == second.left && first.top == second.top)
+                << "two editors at " << describe(first);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CascadeCrowdTest,
+                         testing::Values(Crowd{{800, 600}, 6}, Crowd{{1024, 768}, 10}, Crowd{{1024, 768}, 12}));
+
+// ---- Icons of minimised editors lie where they are seen.
+
+TEST_F(WindowLayoutTest, IconsOfMinimisedEditorsAreSeenAboveTheLowerThird)
+{
+    screen(1024, 768);
+    openDebugEditor();
+    watchAndOutput("hello 0\r\n");
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(4);
+    const auto iconsSeen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (size_t index = 0; index < 3; ++index) {
+            HWND icon = editors[index]->GetHandle();
+            ASSERT_TRUE(IsIconic(icon));
+            EXPECT_TRUE(clearOfDebugWindows(placeInParent(icon))) << "icon " << index;
+        }
+    };
+    for (size_t index = 0; index < 3; ++index)
+        ::SendMessageA(editors[index]->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    pump();
+    iconsSeen("after minimising");
+    stopAt(40);
+    iconsSeen("at the next stop");
+    command(kArrangeIcons);
+    iconsSeen("after Arrange Icons");
+    command(kTileVertically);
+    iconsSeen("after Tile");
+    stopAt(50);
+    iconsSeen("at the stop after Tile");
+}
+
+// ---- The lower third shared.
+
+class LowerThirdTest : public WindowLayoutTest, public testing::WithParamInterface<SIZE> {};
+
+TEST_P(LowerThirdTest, TheMessageWindowTakesAPartOfTheLowerThirdBesideWatchAndStdio)
+{
+    const SIZE size = GetParam();
+    screen(size.cx, size.cy);
+    openDebugEditor();
+    watchAndOutput("hello 0\r\nhello 1\r\n");
+    stopAt(30);
+    command(kMessagesCommand);
+    cFrame* message = window_->debugFrame(kMessageWindow);
+    ASSERT_TRUE(message && message->IsWindowVisible());
+    EXPECT_TRUE(outputSeen());
+    EXPECT_TRUE(watchesSeen());
+    EXPECT_TRUE(windowSeen(kMessageWindow, screenClientRect(message->textClient()->GetHandle())));
+    stopAt(40);
+    EXPECT_TRUE(allSeen());
+    // Closed, it leaves the watch and stdio windows their halves again.
+    ::SendMessageA(message->GetHandle(), WM_CLOSE, 0, 0);
+    pump();
+    RECT area{};
+    GetClientRect(window_->GetHandle(), &area);
+    const RECT watch = placeInParent(window_->debugFrame(kWatchWindow)->GetHandle());
+    const RECT half = lowerThirdPlace(LowerThird::kLeftHalf, area);
+    EXPECT_TRUE(EqualRect(&watch, &half)) << describe(watch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LowerThirdTest, testing::Values(SIZE{1024, 768}, SIZE{800, 600}, SIZE{1280, 1024}));
+
+// ---- Editors' places across screens.
+
+TEST_F(WindowLayoutTest, AnEditorMovedInForASmallerScreenComesBackOnTheLarger)
+{
+    screen(1024, 768);
+    std::vector<cEditFrame*> editors = openFiles(1);
+    const RECT users{300, 200, 1000, 700};
+    ::MoveWindow(editors[0]->GetHandle(), users.left, users.top, users.right - users.left,
+                 users.bottom - users.top, TRUE);
+    pump();
+    const std::string name = editors[0]->editor()->fileName();
+    const auto closeAndReopen = [&](SIZE size) {
+        ASSERT_TRUE(opened_.back()->CanClose());
+        opened_.back()->Destroy();
+        delete opened_.back();
+        opened_.pop_back();
+        screen(size.cx, size.cy);
+        window_->openFile(name.c_str(), 1);
+        pump();
+        opened_.push_back(cEditFrame::findByFileName(name.c_str()));
+        ASSERT_NE(opened_.back(), nullptr);
+    };
+    closeAndReopen(SIZE{800, 600});
+    RECT area{};
+    GetClientRect(window_->GetHandle(), &area);
+    const RECT small = placeInParent(opened_.back()->GetHandle());
+    EXPECT_TRUE(small.right <= area.right && small.bottom <= area.bottom) << describe(small);
+    closeAndReopen(SIZE{1024, 768});
+    const RECT back = placeInParent(opened_.back()->GetHandle());
+    EXPECT_TRUE(EqualRect(&back, &users)) << "at " << describe(back) << ", the user's " << describe(users);
+    // A place the user gives on the smaller screen is kept.
+    closeAndReopen(SIZE{800, 600});
+    const RECT moved{20, 30, 500, 400};
+    ::MoveWindow(opened_.back()->GetHandle(), moved.left, moved.top, moved.right - moved.left,
+                 moved.bottom - moved.top, TRUE);
+    pump();
+    closeAndReopen(SIZE{1024, 768});
+    const RECT kept = placeInParent(opened_.back()->GetHandle());
+    EXPECT_TRUE(EqualRect(&kept, &moved)) << "at " << describe(kept) << ", the user's " << describe(moved);
+}
+
+// ---- A file opened while debugging stays reachable.
+
+TEST_F(WindowLayoutTest, AFileOpenedWhileDebuggingShowsItsCaptionAtTheNextStop)
+{
+    screen(1024, 768);
+    openDebugEditor();
+    openEveryDebugWindow();
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(1);
+    stopAt(40);
+    EXPECT_TRUE(captionsSeen(editors, true));
+    EXPECT_TRUE(allSeen());
+}
+
+TEST_F(WindowLayoutTest, AtTheSmallestScreenCascadeAndTileLeaveEveryEditorsCaptionSeen)
+{
+    screen(800, 600);
+    openDebugEditor();
+    openEveryDebugWindow();
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(3);
+    editors.push_back(frame);
+    for (unsigned how : {kCascade, kTileVertically, kTileHorizontally}) {
+        SCOPED_TRACE(how);
+        command(how);
+        EXPECT_TRUE(captionsSeen(editors));
+        // At the stop the stopped line's editor comes above the others.
+        stopAt(40);
+        frame = cEditFrame::findByFileName(path.c_str());
+        view = frame->editor();
+        EXPECT_TRUE(captionsSeen(editors, true));
+        EXPECT_TRUE(lineSeen());
+    }
+}
+
+// Ten editors beside every debug window: after Tile and Cascade and at the
+// stops after them every editor's caption can be grabbed and the stop is
+// seen. With VIREON_LAYOUT_PICTURES naming a folder, a picture of the main
+// window after each arrangement goes there.
+class TenEditorsTest : public WindowLayoutTest, public testing::WithParamInterface<SIZE> {};
+
+TEST_P(TenEditorsTest, TileAndCascadeBesideEveryDebugWindowKeepCaptionsAndStopSeen)
+{
+    const SIZE size = GetParam();
+    screen(size.cx, size.cy);
+    openDebugEditor();
+    openEveryDebugWindow();
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(9);
+    editors.push_back(frame);
+    const struct {
+        unsigned command;
+        const char* name;
+    } arrangements[] = {{kTileVertically, "tile"}, {kCascade, "cascade"}};
+    for (const auto& arrangement : arrangements) {
+        SCOPED_TRACE(arrangement.name);
+        command(arrangement.command);
+        EXPECT_TRUE(captionsSeen(editors, true));
+        stopAt(40);
+        frame = cEditFrame::findByFileName(path.c_str());
+        view = frame->editor();
+        EXPECT_TRUE(captionsSeen(editors, true));
+        EXPECT_TRUE(allSeen());
+        if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
+            WindowCapture(frame_->GetHandle(), true)
+                .save(std::string(pictures) + "\\" + std::to_string(size.cx) + "x" + std::to_string(size.cy) + "-" +
+                      arrangement.name + ".bmp");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TenEditorsTest, testing::Values(SIZE{800, 600}, SIZE{1024, 768}, SIZE{1280, 1024}));
+
+// ---- The maximised state is MDI's own.
+
+class MaximisedStateTest : public WindowLayoutTest {
+protected:
+    // Whether the menu bar's buttons belong to the window MDI keeps
+    // maximised: it is the active child, on top of the editors, and the bar
+    // is longer by its system menu and three buttons; with none maximised
+    // the bar has its own items alone.
+    testing::AssertionResult menuBarBelongsToTheMaximised(int barAlone) const
+    {
+        HWND client = window_->GetHandle();
+        HWND active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+        std::vector<HWND> zoomed;
+        for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child) && IsZoomed(child))
+                zoomed.push_back(child);
+        const int items = menuBarItems();
+        if (zoomed.empty())
+            return items == barAlone ? testing::AssertionSuccess()
+                                     : testing::AssertionFailure() << "no window maximised, the bar has " << items
+                                                                   << " items, not " << barAlone;
+        if (zoomed.size() > 1)
+            return testing::AssertionFailure() << zoomed.size() << " windows maximised";
+        if (zoomed.front() != active)
+            return testing::AssertionFailure() << describeWindow(zoomed.front()) << " is maximised under the active "
+                                               << describeWindow(active);
+        if (items != barAlone + 4)
+            return testing::AssertionFailure() << "a window maximised, the bar has " << items << " items";
+        return testing::AssertionSuccess();
+    }
+    void clickInto(cFrame* debug)
+    {
+        ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(debug->GetHandle()), 0);
+        pump();
+    }
+};
+
+TEST_F(MaximisedStateTest, AnEditorChosenFromTheWindowMenuIsNotLeftOverAMaximisedOne)
+{
+    screen(1024, 768);
+    const int barAlone = menuBarItems();
+    openDebugEditor();
+    std::vector<cEditFrame*> editors = openFiles(1);
+    watchAndOutput("hello 0\r\n");
+    ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    stopAt(30);
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+    clickInto(window_->debugFrame(kStdioWindow));
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+    ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(editors[0]->GetHandle()), 0);
+    pump();
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+    EXPECT_TRUE(captionsSeen(editors));
+    // Ctrl+F6 from a debug window gives the same.
+    clickInto(window_->debugFrame(kWatchWindow));
+    ::SendMessageA(window_->debugFrame(kWatchWindow)->GetHandle(), WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
+    pump();
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+}
+
+TEST_F(MaximisedStateTest, ClosingTheMaximisedEditorLeavesTheMenuBarAsBefore)
+{
+    screen(1024, 768);
+    const int barAlone = menuBarItems();
+    openDebugEditor();
+    std::vector<cEditFrame*> editors = openFiles(1);
+    watchAndOutput("hello 0\r\n");
+    stopAt(30);
+    ::SendMessageA(editors[0]->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    clickInto(window_->debugFrame(kStdioWindow));
+    // The menu bar's close button.
+    ::SendMessageA(editors[0]->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    pump();
+    opened_.clear();
+    EXPECT_EQ(menuBarItems(), barAlone);
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+    std::vector<cEditFrame*> later = openFiles(1);
+    EXPECT_FALSE(later[0]->IsZoomed()) << "a file opened after it came up maximised";
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+}
+
+TEST_F(MaximisedStateTest, ADebugWindowTheUserMaximisedShowsItsRowsAtTheNextStop)
+{
+    screen(1024, 768);
+    const int barAlone = menuBarItems();
+    openDebugEditor();
+    watchAndOutput("hello 0\r\nhello 1\r\n");
+    stopAt(30);
+    ::SendMessageA(window_->debugFrame(kStdioWindow)->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    command(kWatchesCommand);
+    stopAt(40);
+    EXPECT_TRUE(allSeen());
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+}
+
+// While a debug window is shown, an editor's maximise fills the part the
+// debug windows leave, its caption kept; with none shown, it is MDI's.
+TEST_F(MaximisedStateTest, MaximiseBesideTheDebugWindowsFillsTheirPartAndIsMdisWithoutThem)
+{
+    screen(1024, 768);
+    const int barAlone = menuBarItems();
+    std::vector<cEditFrame*> editors = openFiles(2);
+    ::SendMessageA(editors[0]->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    EXPECT_TRUE(editors[0]->IsZoomed());
+    EXPECT_EQ(menuBarItems(), barAlone + 4);
+    // Debugging starts: the maximised editor takes the part left at the stop.
+    openDebugEditor();
+    ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    watchAndOutput("hello 0\r\n");
+    stopAt(30);
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+    EXPECT_FALSE(frame->IsZoomed());
+    EXPECT_TRUE(captionsSeen({frame}));
+    EXPECT_TRUE(allSeen());
+    const RECT filled = placeInParent(frame->GetHandle());
+    for (DebugWindow which : {kWatchWindow, kStdioWindow})
+        EXPECT_FALSE(overlap(filled, placeInParent(window_->debugFrame(which)->GetHandle())));
+    ::SendMessageA(editors[1]->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    EXPECT_FALSE(editors[1]->IsZoomed());
+    const RECT second = placeInParent(editors[1]->GetHandle());
+    EXPECT_TRUE(EqualRect(&second, &filled)) << describe(second) << " not " << describe(filled);
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+}
+
+// ---- Generated layouts: a screen, a number of editors (some minimised), a
+// set of debug windows and a run of placing events in an order drawn from a
+// seed, each step checked against the layout's rules.
+
+constexpr SIZE kLayoutScreens[] = {{800, 600}, {1024, 768}, {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080}};
+constexpr int kEditorCounts[] = {1, 2, 3, 6, 10, 12};
+constexpr int kMinimisedCounts[] = {0, 1, 3};
+constexpr DebugWindow kLayoutWindows[] = {kRegisterWindow, kStackWindow, kAssemblyWindow, kDumpWindow,
+                                          kWatchWindow,    kStdioWindow, kMessageWindow};
+constexpr int kWindowKinds = 7;
+constexpr int kSeeds = 3;
+constexpr int kEventsPerCase = 10;
+
+// The dimensions of a case: screen, editors, minimised, one per debug
+// window (shown or not), seed.
+enum LayoutDimension { kLayoutScreen, kLayoutEditors, kLayoutMinimised, kLayoutFirstWindow,
+                       kLayoutSeed = kLayoutFirstWindow + kWindowKinds, kLayoutDimensions };
+constexpr int kLevels[kLayoutDimensions] = {6, 6, 3, 2, 2, 2, 2, 2, 2, 2, kSeeds};
+using LayoutCase = std::array<int, kLayoutDimensions>;
+
+std::string layoutCaseName(const LayoutCase& c)
+{
+    std::string name = std::to_string(kLayoutScreens[c[kLayoutScreen]].cx) + "x" +
+                       std::to_string(kLayoutScreens[c[kLayoutScreen]].cy) + " editors " +
+                       std::to_string(kEditorCounts[c[kLayoutEditors]]) + " minimised " +
+                       std::to_string(kMinimisedCounts[c[kLayoutMinimised]]) + " windows";
+    for (int kind = 0; kind < kWindowKinds; ++kind)
+        name += c[kLayoutFirstWindow + kind] ? "1" : "0";
+    return name + " seed " + std::to_string(c[kLayoutSeed]);
+}
+
+// A small generator of its own, so that a case is the same on every run.
+class CaseRandom {
+public:
+    explicit CaseRandom(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+    int below(int bound)
+    {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(bound));
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// The whole: every screen, count of editors and of minimised ones and every
+// set of debug windows, each with a seed of its own.
+std::vector<LayoutCase> wholeLayouts()
+{
+    std::vector<LayoutCase> all;
+    for (int screen = 0; screen < kLevels[kLayoutScreen]; ++screen)
+        for (int editors = 0; editors < kLevels[kLayoutEditors]; ++editors)
+            for (int minimised = 0; minimised < kLevels[kLayoutMinimised]; ++minimised)
+                for (int set = 0; set < 1 << kWindowKinds; ++set) {
+                    LayoutCase c{};
+                    c[kLayoutScreen] = screen;
+                    c[kLayoutEditors] = editors;
+                    c[kLayoutMinimised] = minimised;
+                    for (int kind = 0; kind < kWindowKinds; ++kind)
+                        c[kLayoutFirstWindow + kind] = (set >> kind) & 1;
+                    c[kLayoutSeed] = static_cast<int>(all.size() % kSeeds);
+                    all.push_back(c);
+                }
+    return all;
+}
+
+// Cases that hold every pair of levels of every two dimensions: each new case
+// the one of a set of drawn candidates that holds the most pairs not yet held.
+std::vector<LayoutCase> pairwiseLayouts()
+{
+    std::set<std::array<int, 4>> missing;
+    for (int a = 0; a < kLayoutDimensions; ++a)
+        for (int b = a + 1; b < kLayoutDimensions; ++b)
+            for (int la = 0; la < kLevels[a]; ++la)
+                for (int lb = 0; lb < kLevels[b]; ++lb)
+                    missing.insert({a, la, b, lb});
+    const auto held = [&](const LayoutCase& c) {
+        int count = 0;
+        for (int a = 0; a < kLayoutDimensions; ++a)
+            for (int b = a + 1; b < kLayoutDimensions; ++b)
+                count += static_cast<int>(missing.count({a, c[a], b, c[b]}));
+        return count;
+    };
+    CaseRandom random(7);
+    std::vector<LayoutCase> spread;
+    while (!missing.empty()) {
+        // A candidate starts from a pair still missing, the rest drawn.
+        const std::array<int, 4> first = *missing.begin();
+        LayoutCase best{};
+        int bestHeld = -1;
+        for (int candidate = 0; candidate < 60; ++candidate) {
+            LayoutCase c{};
+            for (int d = 0; d < kLayoutDimensions; ++d)
+                c[d] = random.below(kLevels[d]);
+            c[first[0]] = first[1];
+            c[first[2]] = first[3];
+            if (const int count = held(c); count > bestHeld) {
+                best = c;
+                bestHeld = count;
+            }
+        }
+        for (int a = 0; a < kLayoutDimensions; ++a)
+            for (int b = a + 1; b < kLayoutDimensions; ++b)
+                missing.erase({a, best[a], b, best[b]});
+        spread.push_back(best);
+    }
+    return spread;
+}
+
+class GeneratedLayoutTest : public MaximisedStateTest {
+protected:
+    enum Event { kStop, kCascadeEvent, kTileHEvent, kTileVEvent, kIconsEvent, kMaximise, kRestore, kMinimise,
+                 kOpenFile, kOpenWindow, kCloseEditor, kCloseWindow, kNewScreen, kEventKinds };
+
+    static int failures()
+    {
+        return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+    // A case from a main window without debug windows or editors.
+    void freshCase()
+    {
+        closeEditors();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            window_->placement(static_cast<DebugWindow>(which)).init(0);
+        wanted_.clear();
+        openedWhileDebugging_.clear();
+        outputs_ = 0;
+    }
+
+public:
+    // Runs the case; false when a step broke a rule (the rest of its steps
+    // are left out).
+    bool runCase(const LayoutCase& c)
+    {
+        SCOPED_TRACE(layoutCaseName(c));
+        freshCase();
+        const int before = failures();
+        CaseRandom random(static_cast<std::uint32_t>(c[kLayoutSeed]) * 7919u + 17u);
+        screenIndex_ = c[kLayoutScreen];
+        screen(kLayoutScreens[screenIndex_].cx, kLayoutScreens[screenIndex_].cy);
+        barAlone_ = menuBarItems();
+        openDebugEditor();
+        openFiles(kEditorCounts[c[kLayoutEditors]] - 1);
+        const int minimised = std::min(kMinimisedCounts[c[kLayoutMinimised]], static_cast<int>(opened_.size()));
+        for (int index = 0; index < minimised; ++index)
+            ::SendMessageA(opened_[index]->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        pump();
+        for (int kind = 0; kind < kWindowKinds; ++kind)
+            if (c[kLayoutFirstWindow + kind])
+                wanted_.push_back(kLayoutWindows[kind]);
+        for (DebugWindow which : wanted_)
+            openWindow(which);
+        stop(random);
+        check("the first stop", kStop);
+        for (int step = 0; step < kEventsPerCase && failures() == before; ++step) {
+            const Event event = static_cast<Event>(random.below(kEventKinds));
+            const std::string what = carryOut(event, random);
+            check("step " + std::to_string(step) + ": " + what, event);
+        }
+        freshCase();
+        return failures() == before;
+    }
+
+private:
+    void openWindow(DebugWindow which)
+    {
+        switch (which) {
+        case kWatchWindow: window_->openWatchWindow(kCreateWindow); break;
+        case kStdioWindow: output(); break;
+        case kMessageWindow: window_->openMessageWindow(kCreateWindow); break;
+        case kRegisterWindow: window_->openRegisterWindow(kCreateWindow); break;
+        case kStackWindow: window_->openStackWindow(kCreateWindow); break;
+        case kAssemblyWindow: window_->openAssemblyWindow(kCreateWindow); break;
+        case kDumpWindow: window_->openDumpWindow(kCreateWindow); break;
+        default: break;
+        }
+        pump();
+    }
+    bool shown(DebugWindow which) const
+    {
+        cFrame* debug = window_->debugFrame(which);
+        return debug && debug->GetHandle() && debug->IsWindowVisible() && !debug->IsIconic();
+    }
+    void output()
+    {
+        const std::string line = "output " + std::to_string(outputs_++) + "\r\n";
+        if (outputs_ == 1)
+            resetStdioSession();
+        putStdioText(reinterpret_cast<const std::uint8_t*>(line.data()), static_cast<std::uint16_t>(line.size()));
+        pump();
+    }
+    void stop(CaseRandom& random)
+    {
+        if (shown(kStdioWindow))
+            output();
+        stopAt(3 + random.below(78));
+        frame = cEditFrame::findByFileName(path.c_str());
+        view = frame ? frame->editor() : nullptr;
+    }
+    std::vector<cEditFrame*> editors(bool iconic) const
+    {
+        std::vector<cEditFrame*> found;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor())
+            if (open->GetHandle() && open->IsWindowVisible() && (open->IsIconic() == iconic))
+                found.push_back(open);
+        return found;
+    }
+    cEditFrame* anyOf(const std::vector<cEditFrame*>& from, CaseRandom& random) const
+    {
+        return from.empty() ? nullptr : from[static_cast<size_t>(random.below(static_cast<int>(from.size())))];
+    }
+    std::string carryOut(Event event, CaseRandom& random)
+    {
+        switch (event) {
+        case kStop: stop(random); return "a stop";
+        case kCascadeEvent: command(kCascade); return "Cascade";
+        case kTileHEvent: command(kTileHorizontally); return "Tile horizontally";
+        case kTileVEvent: command(kTileVertically); return "Tile vertically";
+        case kIconsEvent: command(kArrangeIcons); return "Arrange Icons";
+        case kMaximise:
+            if (cEditFrame* editor = anyOf(editors(false), random)) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+                pump();
+            }
+            return "maximise an editor";
+        case kRestore:
+            if (cEditFrame* editor = anyOf(editors(true), random)) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+                pump();
+            }
+            return "restore an icon";
+        case kMinimise:
+            if (cEditFrame* editor = anyOf(editors(false), random); editor && editor != frame) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                pump();
+            }
+            return "minimise an editor";
+        case kOpenFile:
+            if (gEditFramesCount() < 12) {
+                const bool debugging = anyDebugWindowShown();
+                openFiles(1);
+                if (debugging)
+                    openedWhileDebugging_.push_back(opened_.back());
+            }
+            return "open a file";
+        case kOpenWindow:
+            for (DebugWindow which : wanted_)
+                if (!shown(which)) {
+                    openWindow(which);
+                    return "open window " + std::to_string(which);
+                }
+            return "open a window (all open)";
+        case kCloseEditor:
+            if (!opened_.empty()) {
+                cEditFrame* editor = opened_[static_cast<size_t>(random.below(static_cast<int>(opened_.size())))];
+                opened_.erase(std::find(opened_.begin(), opened_.end(), editor));
+                openedWhileDebugging_.erase(
+                    std::remove(openedWhileDebugging_.begin(), openedWhileDebugging_.end(), editor),
+                    openedWhileDebugging_.end());
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                pump();
+            }
+            return "close an editor";
+        case kCloseWindow:
+            if (!wanted_.empty()) {
+                const DebugWindow which = wanted_[static_cast<size_t>(random.below(static_cast<int>(wanted_.size())))];
+                if (shown(which)) {
+                    ::SendMessageA(window_->debugFrame(which)->GetHandle(), WM_CLOSE, 0, 0);
+                    pump();
+                    return "close window " + std::to_string(which);
+                }
+            }
+            return "close a window (none)";
+        case kNewScreen: {
+            // The session ends, the main window goes to another screen and
+            // the windows open again at their kept places.
+            for (DebugWindow which : wanted_)
+                if (shown(which))
+                    ::SendMessageA(window_->debugFrame(which)->GetHandle(), WM_CLOSE, 0, 0);
+            pump();
+            screenIndex_ = random.below(static_cast<int>(std::size(kLayoutScreens)));
+            screen(kLayoutScreens[screenIndex_].cx, kLayoutScreens[screenIndex_].cy);
+            for (DebugWindow which : wanted_)
+                openWindow(which);
+            stop(random);
+            return "a new screen " + std::to_string(kLayoutScreens[screenIndex_].cx);
+        }
+        default: return "nothing";
+        }
+    }
+    static int gEditFramesCount()
+    {
+        int count = 0;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor())
+            ++count;
+        return count;
+    }
+    void check(const std::string& step, Event event)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone_));
+        if (anyDebugWindowShown()) {
+            for (cEditFrame* editor : editors(false))
+                EXPECT_FALSE(editor->IsZoomed()) << "an editor in MDI's maximised state beside the debug windows";
+        }
+        for (cEditFrame* icon : editors(true))
+            EXPECT_TRUE(clearOfDebugWindows(placeInParent(icon->GetHandle())))
+                << "the icon of " << describeWindow(icon->GetHandle());
+        const std::vector<cEditFrame*> restored = editors(false);
+        if (event == kCascadeEvent || ((event == kTileHEvent || event == kTileVEvent) && !clearOfEachOther(restored))) {
+            EXPECT_TRUE(captionsSeen(restored));
+        }
+        if (event == kStop || event == kNewScreen) {
+            if (view) {
+                EXPECT_TRUE(lineSeen());
+            }
+            if (shown(kStdioWindow)) {
+                EXPECT_TRUE(outputSeen());
+            }
+            if (shown(kWatchWindow)) {
+                EXPECT_TRUE(watchesSeen());
+            }
+            std::vector<cEditFrame*> reachable;
+            for (cEditFrame* editor : openedWhileDebugging_)
+                if (!editor->IsIconic())
+                    reachable.push_back(editor);
+            EXPECT_TRUE(captionsSeen(reachable, true));
+        }
+    }
+
+    int screenIndex_ = 0;
+    int barAlone_ = 0;
+    int outputs_ = 0;
+    std::vector<DebugWindow> wanted_;
+    std::vector<cEditFrame*> openedWhileDebugging_;
+};
+
+const std::vector<LayoutCase>& layoutSpread()
+{
+    static const std::vector<LayoutCase> spread = pairwiseLayouts();
+    return spread;
+}
+
+constexpr int kLayoutShards = 36;
+
+class GeneratedLayoutShard : public GeneratedLayoutTest, public testing::WithParamInterface<int> {};
+
+TEST_P(GeneratedLayoutShard, EveryPairOfDimensionsKeepsTheLayoutsRules)
+{
+    const std::vector<LayoutCase>& spread = layoutSpread();
+    for (size_t index = static_cast<size_t>(GetParam()); index < spread.size(); index += kLayoutShards)
+        if (!runCase(spread[index]))
+            break;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, GeneratedLayoutShard, testing::Range(0, kLayoutShards));
+
+// The spread holds every pair of levels; its size and the whole's are
+// recorded for the closing figures.
+TEST(GeneratedLayoutSpreadTest, HoldsEveryPairOfLevels)
+{
+    const std::vector<LayoutCase>& spread = layoutSpread();
+    RecordProperty("WholeLayouts", static_cast<int>(wholeLayouts().size()));
+    RecordProperty("Spread", static_cast<int>(spread.size()));
+    for (int a = 0; a < kLayoutDimensions; ++a)
+        for (int b = a + 1; b < kLayoutDimensions; ++b)
+            for (int la = 0; la < kLevels[a]; ++la)
+                for (int lb = 0; lb < kLevels[b]; ++lb)
+                    EXPECT_TRUE(std::any_of(spread.begin(), spread.end(),
+                                            [&](const LayoutCase& c) { return c[a] == la && c[b] == lb; }))
+                        << "dimensions " << a << " and " << b << " levels " << la << " " << lb;
+}
+
+// The whole, run by bench/layout_matrix (VIREON_WHOLE_LAYOUTS=1;
+// VIREON_LAYOUTS_FROM and VIREON_LAYOUTS_COUNT take a part of it): each
+// failing case is reported and the run goes on.
+TEST_F(GeneratedLayoutTest, TheWholeKeepsTheLayoutsRules)
+{
+    const char* whole = std::getenv("VIREON_WHOLE_LAYOUTS");
+    if (!whole || std::string(whole) != "1")
+        GTEST_SKIP() << "the whole runs from bench/layout_matrix";
+    const std::vector<LayoutCase> all = wholeLayouts();
+    const char* fromText = std::getenv("VIREON_LAYOUTS_FROM");
+    const char* countText = std::getenv("VIREON_LAYOUTS_COUNT");
+    const size_t from = fromText ? std::strtoul(fromText, nullptr, 10) : 0;
+    const size_t count = countText ? std::strtoul(countText, nullptr, 10) : all.size();
+    int failed = 0;
+    for (size_t index = from; index < std::min(all.size(), from + count); ++index)
+        if (!runCase(all[index]))
+            ++failed;
+    RecordProperty("FailedCases", failed);
+}
+
+} // namespace
