@@ -3,6 +3,7 @@
 #include "compcore/asm/asm_block.h"
 #include "compcore/base/holding.h"
 #include "compcore/codegen/emission.h"
+#include "compcore/codegen/register_check.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/input/compile_switches.h"
@@ -50,6 +51,7 @@ int emitAsmLine(const char* format, ...)
     }
     if (gGeneratedLineHook && gGeneratedLineHook(line))
         return 0;
+    checkGeneratedLine(line);
 
     {
         // Whatever the line does (a fatal error, a Cancel), the cursor goes

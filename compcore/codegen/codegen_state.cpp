@@ -3,6 +3,7 @@
 
 #include "compcore/codegen/function_frames.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/codegen/register_check.h"
 #include "compcore/input/compile_switches.h"
 
 int16_t gStackDepth = 0;
@@ -46,4 +47,5 @@ void resetCodeGeneratorFlags()
     gTemplateState = TemplateState{};
     gPendingPush = PendingPush{};
     gFunctionFrame = FunctionFrame{};
+    readRegisterCheckSwitch();
 }

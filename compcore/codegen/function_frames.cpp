@@ -11,6 +11,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/codegen/register_check.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/cc_stab.h"
@@ -295,12 +296,19 @@ void FunctionEpilog::finish()
 
 void emitFunctionProlog(int16_t localsSize, int16_t registerSize)
 {
-    FunctionProlog prolog(localsSize, registerSize);
-    prolog.finish();
+    setFramePointerLive(false);
+    {
+        FunctionProlog prolog(localsSize, registerSize);
+        prolog.finish();
+    }
+    setFramePointerLive(functionUsesIx());
 }
 
 void emitFunctionEpilog(bool hlLive)
 {
+    // A return in the middle of the body leaves IX the frame pointer for the
+    // code after it.
+    const FramePointerWrites frameExit;
     FunctionEpilog epilog(hlLive);
     epilog.finish();
 }

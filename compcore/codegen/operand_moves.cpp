@@ -14,6 +14,7 @@
 #include "compcore/codegen/move_templates.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/codegen/register_check.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/input/compile_switches.h"
 
@@ -394,6 +395,14 @@ bool CodeGenForObject::zeroLoadShortcut(int32_t reg, int count)
 
 void CodeGenForObject::emitMoveTemplate(int operation, int count)
 {
+    const ADDR24 start = gCurrentCodeCache ? gCurrentCodeCache->current() : gNullAddress;
+    emitTemplateSteps(operation, count);
+    if (gCurrentCodeCache)
+        checkEmittedSince(start);
+}
+
+void CodeGenForObject::emitTemplateSteps(int operation, int count)
+{
     int step = 0;
     if (operation == kTemplateStoreImmediate)
         step = (accessClass == kAccessThroughHl || accessClass == kAccessIndexed) ? 1 : 0;
@@ -645,10 +654,13 @@ void MoveObject::loadValue()
 
 void MoveObject::loadHighZero(int32_t high)
 {
+    const ADDR24 start = gCurrentCodeCache ? gCurrentCodeCache->current() : gNullAddress;
     const MoveTemplate& ld = kGenericLoad[high][kAccessImmediate].main;
     for (int i = 0; i < ld.opcodeCount(); ++i)
         emitByte(ld.opcode[i]);
     emitByte(0);
+    if (gCurrentCodeCache)
+        checkEmittedSince(start);
 }
 
 void MoveObject::loadByTemplate()
@@ -868,12 +880,61 @@ void MoveObject::storeThroughStackedAddress()
     }
 }
 
+namespace {
+
+// Whether the operand waiting for its push holds the register kind.
+bool pendingOperandHolds(int32_t kind)
+{
+    const object* pending = gPendingPush.operand;
+    if (!pending)
+        return false;
+    PrimaryRegister set;
+    set.setFixed(kind);
+    return analyseCollision(*pending, set, false).collides != 0;
+}
+
+}  // namespace
+
+void MoveObject::storeThroughHlBesideWaitingValue()
+{
+    // The value waits on the stack while HL takes the address; exchanged,
+    // the address goes to IY and the value is back in HL, where the
+    // expression's users take it from.
+    object& op = *operand;
+    {
+        // An operand that waits in HL goes to the stack before the value.
+        PrimaryRegister hl;
+        hl.setFixed(kRegisterHL);
+        const PreventRegisterCollision guard(hl, &op);
+    }
+    pushOrPop("push", kRegisterHL);
+    loadPair(kRegisterHL);
+    emitAsmLine("ex (sp), hl");
+    gStackDepth = static_cast<int16_t>(gStackDepth + 2);
+    emitAsmLine("pop iy");
+    if (operandSize(op, 0) == 1) {
+        emitAsmLine("ld (iy+0), l");
+    } else if (makerCpu()) {
+        emitAsmLine("ld (iy+0), hl");
+    } else {
+        emitAsmLine("ld (iy+0), l");
+        emitAsmLine("ld (iy+1), h");
+    }
+    registers.setFixed(kRegisterHL);
+}
+
 void MoveObject::storeByTemplate()
 {
     object& op = *operand;
     bool wordInBc = false;
     if (accessClass == kAccessThroughHl && op.location == kLocFrame) {
-        // The address goes into HL: keep the value out of its way first.
+        // The address goes into HL: keep the value out of its way first, in
+        // BC (A for a char) unless a value waiting for its push holds them.
+        if (registers.firstKind() == kRegisterHL &&
+            pendingOperandHolds(operandSize(op, 0) == 1 ? kRegisterA : kRegisterBC)) {
+            storeThroughHlBesideWaitingValue();
+            return;
+        }
         if (registers.firstKind() == kRegisterHL) {
             if (operandSize(op, 0) == 1) {
                 emitAsmLine("ld a, l");

@@ -65,6 +65,8 @@ protected:
     // Moves count bytes of the operand by templates (load, store or
     // immediate store), chunk by chunk.
     void emitMoveTemplate(int operation, int count);
+    // The template loop itself; emitMoveTemplate checks what it emitted.
+    void emitTemplateSteps(int operation, int count);
     bool emitLoadTemplate(int32_t reg, int32_t cls);
     bool emitStoreTemplate(int32_t reg, int32_t cls);
     bool emitStoreImmediateTemplate(int32_t cls);
@@ -112,6 +114,9 @@ private:
     void loadByTemplate();
     void storeRegisters();
     void storeByTemplate();
+    // A store through HL of the value in HL while the registers it would
+    // move to hold a value waiting for its push.
+    void storeThroughHlBesideWaitingValue();
     void pushRegisters();
     void popRegisters();
     // "ld r, 0" for the high register r of a pair that took a char.

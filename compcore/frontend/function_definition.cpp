@@ -16,6 +16,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/operand.h"
+#include "compcore/codegen/register_check.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
 #include "compcore/driver/map_file.h"
@@ -536,6 +537,8 @@ void layoutParameters()
 
 void emitCofunctionEpilog(bool singleUser)
 {
+    // The exit takes the caller's IX back.
+    const FramePointerWrites frameExit;
     const bool xmem = functionIsXmem();
     // The epilog routines take the waitfordone's value from the result's
     // low byte in L': a char or int result is in HL already, a long or a

@@ -25,6 +25,7 @@
 // Exit code: 0 when every program agrees (or is a known failure), 1 when
 // not, 2 for a bad command line or a work folder that cannot be made.
 #include "compcore/base/target_cpu.h"
+#include "compcore/codegen/register_check.h"
 #include "tests/compcore/asm/tool_options.h"
 #include "tests/difftest/frame_reach.h"
 #include "tests/difftest/generator.h"
@@ -314,6 +315,9 @@ int reduceSeed(const Options& options, Runner& runner)
 
 int main(int argc, char** argv)
 {
+    // Every compile checks that no generated instruction overwrites a value
+    // waiting in registers.
+    _putenv_s(kRegisterCheckVariable, "1");
     Options options;
     if (!parseOptions(argc, argv, options))
         return usage();

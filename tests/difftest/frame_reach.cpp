@@ -42,8 +42,9 @@ const TypeRow kTypes[kReachTypes] = {
 
 const char* const kPlaceNames[kReachPlaces] = {
     "local",       "local_beyond_ix", "local_below_buffer", "parameter", "parameter_beyond_ix", "no_frame",
-    "useix_local", "static",          "global",             "local_at_ix_edge", "parameter_at_ix_edge"};
-enum class PlaceKind { FirstLocal, LocalBelowBuffer, Parameter, Static, Global };
+    "useix_local", "static",          "global",             "local_at_ix_edge", "parameter_at_ix_edge",
+    "local_above_buffer"};
+enum class PlaceKind { FirstLocal, LocalBelowBuffer, LocalAboveBuffer, Parameter, Static, Global };
 
 // Where the variable lies: its function's qualifier, what lies before it (a
 // buffer's size, the parameter before it and that parameter's argument).
@@ -70,7 +71,28 @@ const PlaceRow kPlaces[kReachPlaces] = {
     // either side of the last offset (ix+d) reaches.
     {PlaceKind::LocalBelowBuffer, false, "", 116, nullptr, ""},
     {PlaceKind::Parameter, false, "", 0, "struct Edge edge", "gedge, "},
+    // Declared before the buffer: further from SP than (sp+n) reaches.
+    {PlaceKind::LocalAboveBuffer, false, "", 300, nullptr, ""},
 };
+
+// What waits to the left of the variable's value: its C and its value (the
+// globals are set by main: gl 70001, gf 1.5, gc 7, gi 11).
+struct LeftRow {
+    const char* name;
+    const char* text;
+    Ty ty;
+    double value;
+};
+const LeftRow kLefts[kReachLefts] = {
+    {"none", "", Ty::Int, 0},
+    {"computed_long", "gl * 3", Ty::Long, 210003},
+    {"long_call", "lcall()", Ty::Long, 100003},
+    {"float", "gf * 2", Ty::Float, 3.0},
+    {"char", "gc", Ty::UChar, 7},
+    {"int", "gi * 5", Ty::Int, 55},
+};
+const char* const kLeftUseNames[kReachLeftUses] = {"arithmetic", "comparison", "condition", "return"};
+constexpr int kLeftReturnUse = 3;
 
 const char* const kOperatorNames[kReachOperators] = {
     "post_increment", "post_decrement", "pre_increment", "pre_decrement", "store", "add", "sub", "mul",
@@ -217,6 +239,7 @@ public:
             return;
 
         const PlaceRow& at = kPlaces[c.place];
+        const bool returns = c.left > 0 && c.use % kReachLeftUses == kLeftReturnUse;
         const std::string local = at.withoutFrame ? "    static " : "    ";
         std::string helpers = local + typeWord(resultTy) + " r;\n" + local +
                               (pointer ? std::string("int *y;\n") : std::string(t.name) + " y, *wp;\n");
@@ -228,11 +251,16 @@ public:
         std::string parameters = "void";
         if (at.kind == PlaceKind::Parameter)
             parameters = at.parameterBefore ? std::string(at.parameterBefore) + ", " + declarator : declarator;
-        head = at.qualifier + placement + "void " + fn + "(" + parameters + ")\n{\n";
+        head = at.qualifier + placement + (returns ? typeWord(resultTy) : "void") + std::string(" ") + fn + "(" +
+               parameters + ")\n{\n";
         switch (at.kind) {
         case PlaceKind::FirstLocal: head += "    " + declarator + ";\n" + helpers; break;
         case PlaceKind::LocalBelowBuffer:
             head += helpers + "    char buf[" + std::to_string(at.buffer) + "];\n    " + declarator + ";\n";
+            body += "    buf[0] = 1;\n";
+            break;
+        case PlaceKind::LocalAboveBuffer:
+            head += helpers + "    " + declarator + ";\n    char buf[" + std::to_string(at.buffer) + "];\n";
             body += "    buf[0] = 1;\n";
             break;
         case PlaceKind::Parameter:
@@ -248,11 +276,36 @@ public:
         body = "\n" + body;
         if (at.kind != PlaceKind::Parameter)
             body += "    " + place + " = " + startText + ";\n";
+        // Where a buffer puts the variable out of reach, its address says so.
+        if (at.kind == PlaceKind::LocalBelowBuffer || at.kind == PlaceKind::LocalAboveBuffer) {
+            const std::string lies = at.kind == PlaceKind::LocalBelowBuffer
+                                         ? "buf - (char *)&" + object + " > 0"
+                                         : "(char *)&" + object + " - buf >= " + std::to_string(at.buffer);
+            body += resultLine(Ty::Int, lies);
+            expectation_.items.push_back({offset_, Ty::Int, makeInteger(Ty::Int, 1), lies + " in " + fn});
+            offset_ += sizeOf(Ty::Int);
+        }
         body += use;
+
+        const std::string useName =
+            c.left > 0 ? std::string(kLefts[c.left].name) + " " + kLeftUseNames[c.use % kReachLeftUses]
+                       : kUseNames[c.use];
+        if (returns) {
+            // The caller stores what the function returns.
+            char line[160];
+            std::snprintf(line, sizeof line, "    *(%s *)0x%04X = %s(%s);\n", typeWord(resultTy),
+                          kResultArea + offset_, fn.c_str(), args.c_str());
+            calls_ += line;
+            expectation_.items.push_back({offset_, resultTy, result, expr + " " + useName + " in " + fn});
+            offset_ += sizeOf(resultTy);
+            body_ += head + body + "}\n\n";
+            ++count_;
+            return;
+        }
 
         // The results: r, then what the variable holds.
         body += resultLine(resultTy, "r");
-        expectation_.items.push_back({offset_, resultTy, result, expr + " " + kUseNames[c.use] + " in " + fn});
+        expectation_.items.push_back({offset_, resultTy, result, expr + " " + useName + " in " + fn});
         offset_ += sizeOf(resultTy);
         const Ty afterTy = pointer ? Ty::Int : t.ty;
         body += resultLine(afterTy, pointer ? place + " - pa" : place);
@@ -270,11 +323,13 @@ public:
             "struct Big {\n    char b[132];\n};\nstruct Edge {\n    char b[120];\n};\n"
             "struct M {\n    char c;\n    int m;\n};\n"
             "struct Big gbig;\nstruct Edge gedge;\nstruct M gm;\nint pa[" + std::to_string(kPointerElements) +
-            "], *ep, ei, tbl[8];\n\nint deref(int *p)\n{\n    return *p;\n}\n\n";
+            "], *ep, ei, tbl[8];\nlong gl;\nfloat gf;\nunsigned char gc;\nint gi;\n\n"
+            "int deref(int *p)\n{\n    return *p;\n}\n\nlong lcall(void)\n{\n    return 100003L;\n}\n\n";
         std::string init = "    for (i = 0; i < " + std::to_string(kPointerElements) +
                            "; ++i)\n        pa[i] = 100 + 7 * i;\n    for (i = 0; i < 8; ++i)\n"
                            "        tbl[i] = 40 + 3 * i;\n    ep = &pa[" + std::to_string(kPointerStored) +
-                           "];\n    ei = " + std::to_string(kPointerStep) + ";\n    gm.c = 5;\n    gm.m = " +
+                           "];\n    ei = " + std::to_string(kPointerStep) +
+                           ";\n    gl = 70001L;\n    gf = 1.5;\n    gc = 7;\n    gi = 11;\n    gm.c = 5;\n    gm.m = " +
                            constText(valueOf(Ty::Int, kTypes[kMemberType].start)) + ";\n";
         for (int type = 0; type < kReachTypes; ++type) {
             if (type == kPointerType || type == kMemberType)
@@ -311,6 +366,8 @@ private:
     {
         const TypeRow& t = kTypes[c.type];
         const std::string n = std::to_string(c.type);
+        if (c.left > 0)
+            return leftUseOf(c, expr, value, use, ty, result);
         if (c.type == kPointerType) {
             const int64_t at = value.integer();
             auto element = [](int64_t i) { return makeInteger(Ty::Int, 100 + 7 * i); };
@@ -387,6 +444,43 @@ private:
         }
     }
 
+    // The variable's value (an element number for a pointer) to the right
+    // of the left value: their sum stored, compared, tested or returned.
+    static bool leftUseOf(const ReachCase& c, const std::string& expr, const Value& value, std::string& use,
+                          Ty& ty, Value& result)
+    {
+        const LeftRow& l = kLefts[c.left];
+        const bool pointer = c.type == kPointerType;
+        const std::string operand = pointer ? "(" + expr + " - pa)" : expr;
+        const Value right = pointer ? makeInteger(Ty::Int, value.integer()) : value;
+        Value sum;
+        if (!binaryOp("+", valueOf(l.ty, l.value), right, sum))
+            return false;
+        const std::string text = std::string(l.text) + " + " + operand;
+        switch (c.use % kReachLeftUses) {
+        case 0:
+            use = "    r = " + text + ";\n";
+            ty = sum.ty;
+            result = sum;
+            return true;
+        case 1:
+            use = "    r = " + text + " == " + constText(sum) + ";\n";
+            ty = Ty::Int;
+            result = makeInteger(Ty::Int, 1);
+            return true;
+        case 2:
+            use = "    if (" + text + " == " + constText(sum) + ")\n        r = 1;\n    else\n        r = 2;\n";
+            ty = Ty::Int;
+            result = makeInteger(Ty::Int, 1);
+            return true;
+        default:
+            use = "    return " + text + ";\n";
+            ty = sum.ty;
+            result = sum;
+            return true;
+        }
+    }
+
     std::string globals_, body_, calls_;
     Expectation expectation_;
     int offset_ = 0;
@@ -411,6 +505,13 @@ std::vector<ReachCase> fullReachMatrix()
                 for (int use = 0; use < kReachUses; ++use)
                     if (reachCaseDefined({place, type, op, use}))
                         cases.push_back({place, type, op, use});
+    for (int place = 0; place < kReachPlaces; ++place)
+        for (int type = 0; type < kReachTypes; ++type)
+            for (int op = 0; op < kReachOperators; ++op)
+                for (int left = 1; left < kReachLefts; ++left)
+                    for (int use = 0; use < kReachLeftUses; ++use)
+                        if (reachCaseDefined({place, type, op, use, left}))
+                            cases.push_back({place, type, op, use, left});
     return cases;
 }
 
@@ -430,6 +531,27 @@ std::vector<ReachCase> spreadReachMatrix()
     return cases;
 }
 
+std::vector<ReachCase> spreadReachLeftMatrix()
+{
+    // Two operators for each place, type and left value, apart in the
+    // list; use = place + type + op + left (modulo 4) meets each pair of
+    // the others. An operator the type does not take gives way to the next.
+    std::vector<ReachCase> cases;
+    for (int place = 0; place < kReachPlaces; ++place)
+        for (int type = 0; type < kReachTypes; ++type)
+            for (int left = 1; left < kReachLefts; ++left)
+                for (int k = 0; k < 2; ++k)
+                    for (int tries = 0; tries < kReachOperators; ++tries) {
+                        const int op = (place + 2 * type + 3 * left + 7 * k + tries) % kReachOperators;
+                        const ReachCase c{place, type, op, (place + type + op + left) % kReachLeftUses, left};
+                        if (reachCaseDefined(c)) {
+                            cases.push_back(c);
+                            break;
+                        }
+                    }
+    return cases;
+}
+
 ReachProgram reachProgram(const std::vector<ReachCase>& cases)
 {
     ProgramWriter writer;
@@ -442,5 +564,6 @@ const char* reachPlaceName(int place) { return kPlaceNames[place]; }
 const char* reachTypeName(int type) { return kTypes[type].word; }
 const char* reachOperatorName(int op) { return kOperatorNames[op]; }
 const char* reachUseName(int use) { return kUseNames[use]; }
+const char* reachLeftName(int left) { return kLefts[left].name; }
 
 }  // namespace difftest

@@ -1119,6 +1119,25 @@ private:
         return binary(op, std::move(a), std::move(b));
     }
 
+    // "sum * 31 + buf[i++]", "lf() + (x += 3)", "(lw << 1) - (x = k)": a
+    // computed long or float waits in registers while a local of a function
+    // whose locals lie out of the frame's short reach is counted or assigned
+    // to its right.
+    NodeP wideBesideFarEffect()
+    {
+        std::vector<int> locals;
+        for (int id : scope_->scalars)
+            if (!isGlobal(id) && id != ck_ && isInteger(p_.vars[id].ty))
+                locals.push_back(id);
+        if (locals.empty())
+            return readBesideCharEffect();
+        static const std::vector<std::string> kOps = {"+", "-", "*", "<", "==", "!=", "+", "-"};
+        const std::string op = rng_.pick(kOps);
+        NodeP wide = computedWide();
+        NodeP effect = effectOn(varRef(rng_.pick(locals)));
+        return binary(op, std::move(wide), std::move(effect));
+    }
+
     // --- Statements ------------------------------------------------------------------
 
     static StmtP exprStmt(NodeP e)
@@ -1428,6 +1447,8 @@ private:
     // The oracle drops a pair that touches one object from both sides.
     NodeP sidedBinary()
     {
+        if ((fn_->frameFiller || fn_->frameFillerBelow) && rng_.chance(30))
+            return wideBesideFarEffect();
         if (rng_.chance(30))
             return readBesideCharEffect();
         const int r = rng_.below(100);
@@ -1785,11 +1806,21 @@ private:
             initialise(id, prologue);
     }
 
+    // A quarter of the functions put their locals beyond an 8-bit
+    // displacement from the frame pointer (a buffer before them), some
+    // beyond an 8-bit offset from the stack pointer (a buffer after them).
+    void farFrame()
+    {
+        if (rng_.chance(25))
+            fn_->frameFiller = rng_.range(129, 200);
+        else if (rng_.chance(12))
+            fn_->frameFillerBelow = rng_.range(256, 300);
+    }
+
     void body(Scope& scope, int count)
     {
         std::vector<StmtP> list;
-        if (rng_.chance(25))
-            fn_->frameFiller = rng_.range(129, 200);
+        farFrame();
         locals(scope, list, rng_.range(1, 4));
         std::vector<StmtP> rest = statements(count, 0);
         list.insert(list.end(), rest.begin(), rest.end());
@@ -1832,8 +1863,7 @@ private:
             if (p_.vars[g].kind == VarKind::ScalarPtr || p_.vars[g].kind == VarKind::StructPtr)
                 initialise(g, list);
         std::vector<StmtP> prologue;
-        if (rng_.chance(25))
-            fn_->frameFiller = rng_.range(129, 200);
+        farFrame();
         locals(scope, prologue, rng_.range(1, 3));
         list.insert(list.end(), prologue.begin(), prologue.end());
         std::vector<StmtP> rest = statements(rng_.range(5, 14), 0);

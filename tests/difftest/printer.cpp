@@ -276,6 +276,8 @@ private:
         for (int local : f.locals)
             if (usedVars_.count(local))
                 out_ << "    " << declaration(local) << ";\n";
+        if (f.frameFillerBelow)
+            out_ << "    char fb" << f.name << "[" << f.frameFillerBelow << "];\n";
         if (!f.locals.empty())
             out_ << "\n";
         if (isMain)

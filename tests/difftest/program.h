@@ -192,6 +192,9 @@ struct Function {
     // Non-zero: a char buffer of this size declared before the locals, so
     // they lie far from the frame pointer (beyond an 8-bit displacement).
     int frameFiller = 0;
+    // Non-zero: a char buffer of this size declared after the locals, so
+    // they lie beyond what an 8-bit offset from the stack pointer reaches.
+    int frameFillerBelow = 0;
 };
 
 // Code placed across the crossing from one page of the xmem window to the

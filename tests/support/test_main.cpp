@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 int recordNothing(HWND, const char*, const char*, UINT)
 {
@@ -16,6 +18,11 @@ int recordNothing(HWND, const char*, const char*, UINT)
 
 int main(int argc, char** argv)
 {
+    // Every compile of the suite (and of the programs it starts) checks that
+    // no generated instruction overwrites a value waiting in registers,
+    // unless the environment already says otherwise.
+    if (!std::getenv("VIREON_CHECK_REGISTERS"))
+        _putenv_s("VIREON_CHECK_REGISTERS", "1");
     setModalBoxFunction(recordNothing);
     gResourceModuleHandle = LoadLibraryA((testProgramDir() + "ENGLISH.DLL").c_str());
     testing::InitGoogleTest(&argc, argv);

@@ -38,4 +38,27 @@ TEST_P(FrameReachTest, EveryValueIsWhatCGives)
 INSTANTIATE_TEST_SUITE_P(FrameReach, FrameReachTest, testing::ValuesIn(allCases<ProgramPartCase>(partCount())),
                          tableCaseName<ProgramParts>);
 
+// The same places, types and operators with a value waiting to the left (a
+// computed long, a long call's result, a float, a char, an int) in
+// arithmetic, a comparison, a condition and a return.
+int leftPartCount()
+{
+    return programPartCount(difftest::spreadReachLeftMatrix().size(), difftest::kReachProgramCases);
+}
+
+class FrameReachLeftTest : public ModelProgramTest {};
+
+TEST_P(FrameReachLeftTest, EveryValueBesideAWaitingOneIsWhatCGives)
+{
+    const std::vector<difftest::ReachCase> spread = difftest::spreadReachLeftMatrix();
+    const size_t from = static_cast<size_t>(GetParam().row) * difftest::kReachProgramCases;
+    const size_t to = std::min(spread.size(), from + difftest::kReachProgramCases);
+    const difftest::ReachProgram program =
+        difftest::reachProgram(std::vector<difftest::ReachCase>(spread.begin() + from, spread.begin() + to));
+    expectModelResults("left.c", program.text, program.expectation, program.cases);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameReachLeft, FrameReachLeftTest,
+                         testing::ValuesIn(allCases<ProgramPartCase>(leftPartCount())), tableCaseName<ProgramParts>);
+
 }  // namespace
