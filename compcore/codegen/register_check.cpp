@@ -8,6 +8,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/register_sets.h"
+#include "compcore/diag/cc_er.h"
 #include "compcore/input/cursor_diagnostics.h"
 
 #include <algorithm>
@@ -150,6 +151,10 @@ HeldValues heldValues()
 
 void checkInstruction(const std::string& instruction)
 {
+    // After an error the compile keeps no code, and the stand-ins an error
+    // leaves behind are no values anything waits for.
+    if (gErrorCount != 0)
+        return;
     const HeldValues held = heldValues();
     if (held.bits == 0)
         return;

@@ -169,14 +169,7 @@ bool opensNestedDeclarator(bool allowName)
 void refuseParameterTypes()
 {
     reportNumberedError(kParameterTypesText);
-    int depth = 1;
-    while (*gSourceCursor != 0 && depth > 0) {
-        if (*gSourceCursor == '(')
-            ++depth;
-        else if (*gSourceCursor == ')')
-            --depth;
-        nextSourceChar();
-    }
+    passToClosingParenthesis();
 }
 
 // How deep the declarator being read lies in parentheses, and whether a
@@ -190,14 +183,7 @@ void refuseReturnedFunctionPointer(const char* name)
 {
     reportErrorAtCursor(loadResourceString(kReturnedFunctionPointerText), name);
     gReturnedFunctionPointer = true;
-    int depth = 1;
-    while (*gSourceCursor != 0 && depth > 0) {
-        if (*gSourceCursor == '(')
-            ++depth;
-        else if (*gSourceCursor == ')')
-            --depth;
-        nextSourceChar();
-    }
+    passToClosingParenthesis();
 }
 
 void parseDeclaratorLevels(Levels& record, bool allowName)
@@ -467,4 +453,18 @@ int32_t asmDeclaratorSize(const symbol* entry)
     for (int i = 0; i < count && i < kMaxArrayDimensions; ++i)
         dims[i] = static_cast<int16_t>(entry->dimensions()[i]);
     return declaratorSize(entry->modifier, entry->typeCode, dims, count, nullptr, false);
+}
+
+// Reads on past the ")" that closes a list whose "(" was read already,
+// nested parentheses and all.
+void passToClosingParenthesis()
+{
+    int depth = 1;
+    while (*gSourceCursor != 0 && depth > 0) {
+        if (*gSourceCursor == '(')
+            ++depth;
+        else if (*gSourceCursor == ')')
+            --depth;
+        nextSourceChar();
+    }
 }

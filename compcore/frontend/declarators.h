@@ -53,3 +53,7 @@ void setDeclaredInstanceCount(uint16_t count);
 // Whether the declarator just read was a function returning a function
 // pointer whose parameter list was refused (and passed over); cleared.
 bool takeReturnedFunctionPointer();
+
+// Reads on past the ")" that closes a list whose "(" was read already,
+// nested parentheses and all.
+void passToClosingParenthesis();

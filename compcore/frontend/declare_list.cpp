@@ -134,14 +134,7 @@ void refuseLocalParameterTypes()
     if (written.empty())
         written = std::string(gDeclarator.name) + "(";
     reportErrorAtCursor(loadResourceString(kLocalParameterTypesText), (written + ");").c_str());
-    int depth = 1;
-    while (*gSourceCursor != 0 && depth > 0) {
-        if (*gSourceCursor == '(')
-            ++depth;
-        else if (*gSourceCursor == ')')
-            --depth;
-        nextSourceChar();
-    }
+    passToClosingParenthesis();
 }
 
 // Initial data or a block of zeros for a static object, with root code
@@ -230,14 +223,7 @@ void passParameterList()
     skipBlanks();
     if (!isIdentifierStart(*gSourceCursor) && std::strncmp(gSourceCursor, "...", 3) != 0)
         return;
-    int depth = 1;
-    while (*gSourceCursor != 0 && depth > 0) {
-        if (*gSourceCursor == '(')
-            ++depth;
-        else if (*gSourceCursor == ')')
-            --depth;
-        nextSourceChar();
-    }
+    passToClosingParenthesis();
 }
 
 // Whether the function declarator at the cursor (its parameter list still

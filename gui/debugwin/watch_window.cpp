@@ -278,8 +278,13 @@ void cTextWatch::watchDialog(const char* initialText)
         tcRunWatches();
         return;
     }
-    if (ended != kDialogClosedWithText)
+    if (ended != kDialogClosedWithText) {
+        // A watch added (or one deleted) at a stop shows at once, not only
+        // at the next stop.
+        if (dialog.listChanged())
+            tcRunWatches();
         return;
+    }
     const std::string& text = dialog.text();
     if (lists->watches.indexOf(text.c_str()) >= 0) {
         tcRunWatches();
@@ -414,6 +419,7 @@ void cDlgWatch::cmAdd()
         }
         ::SendMessageA(GetDlgItem(GetHandle(), kWatchListBox), LB_INSERTSTRING, 0,
                        reinterpret_cast<LPARAM>(text.c_str()));
+        listChanged_ = true;
     }
     enableDelete();
     focusExpression();
@@ -433,6 +439,7 @@ void cDlgWatch::cmDelete()
     if (lists_.watches.count() == 0)
         return;
     deleteLastWatch(lists_.watches);
+    listChanged_ = true;
     ::SendMessageA(GetDlgItem(GetHandle(), kWatchListBox), LB_DELETESTRING, 0, 0);
     enableDelete();
 }

@@ -89,6 +89,8 @@ class cDlgWatch : public TDialog {
 public:
     cDlgWatch(TWindow* parent, SourceWatchLists& lists, const char* initialText, int maxWatches);
     const std::string& text() const { return text_; }
+    // Whether Add or Delete changed the watch list while the dialog was open.
+    bool listChanged() const { return listChanged_; }
 
 protected:
     void SetupWindow() override;
@@ -115,4 +117,5 @@ private:
     SourceWatchLists& lists_;
     std::string text_;
     int maxWatches_;
+    bool listChanged_ = false;
 };

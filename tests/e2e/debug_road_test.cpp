@@ -123,6 +123,10 @@ void DebugRoad::walk()
         watch->watchDialog("count");
         pump();
     }
+    // Added at a stop, the watch shows its value at once, and Run Watches
+    // shows it again.
+    ASSERT_TRUE(await("the added watch shows the counter", [this] { return watchShows("0 (0x0000)"); }))
+        << "watch line \"" << countWatch() << "\"";
     menu(kRunWatches);
     ASSERT_TRUE(await("the watch shows the counter", [this] { return watchShows("0 (0x0000)"); }))
         << "watch line \"" << countWatch() << "\"";

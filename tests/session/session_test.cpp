@@ -286,11 +286,13 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(watchBoxes.size(), 1u);
 
-    const std::map<std::string, Placement> left = debugWindows();
     command(kLeaveDebugging);
     ASSERT_TRUE(waitUntil([&] { return modeIs("Edit"); }, kStepMs));
     command(kCompile);
     ASSERT_TRUE(awaitStop("the second compile"));
+    // The windows as the user leaves them: the lower third's windows share
+    // it among those shown, so they are taken as they lie at the exit.
+    const std::map<std::string, Placement> left = debugWindows();
     exitAndCheck("first run");
     ASSERT_FALSE(HasFatalFailure());
 

@@ -86,10 +86,11 @@ void showInMessagePane(const char* text)
         gStatusBar->setMessage(text);
         return;
     }
+    // A clear with no status text standing (the outer one of two requests
+    // that overlapped) leaves the pane alone: what it shows is the text the
+    // inner request covered, or one written since.
     if (gStatusStands && shown == gStatusShown)
         gStatusBar->setMessage(gCoveredMessage.c_str());
-    else if (!gStatusStands)
-        gStatusBar->setMessage("");
     gStatusStands = false;
 }
 

@@ -44,6 +44,7 @@ TEST_F(RegisterCheckTest, AnInstructionWritingAWaitingValueStopsTheCompileNaming
     for (const Row& row : rows) {
         clearMessages();
         gSuppressErrors = 0;
+        gErrorCount = 0;
         object waiting = inRegister(row.type);
         waiting.charInA = row.charInA;
         setPendingPush(waiting, 0);
@@ -70,6 +71,19 @@ TEST_F(RegisterCheckTest, InstructionsBesideTheWaitingValuePass)
         EXPECT_NO_THROW(emitAsmLine("%s", row.line)) << row.line;
         cancelPendingPush(&waiting);
     }
+    EXPECT_EQ(messages(), Strings{});
+}
+
+// After an error the compile keeps no code: what the stand-ins of the
+// error leave in registers is no value anything waits for.
+TEST_F(RegisterCheckTest, AfterAnErrorNothingIsChecked)
+{
+    gErrorCount = 1;
+    object waiting = inRegister(kTypeLong);
+    setPendingPush(waiting, 0);
+    EXPECT_NO_THROW(emitAsmLine("ld b, h"));
+    cancelPendingPush(&waiting);
+    gErrorCount = 0;
     EXPECT_EQ(messages(), Strings{});
 }
 

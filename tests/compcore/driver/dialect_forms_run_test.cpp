@@ -249,21 +249,25 @@ int main()
 }
 )";
 
-// The place of every "signed" of the text, as "(line,column)".
+// The place of the first "signed" of each line, as "(line,column)": each
+// line of the program is one declaration or statement, and a second
+// "signed" in it is the same mistake again, which is not said twice.
 std::vector<std::string> signedPlaces(const std::string& text)
 {
     std::vector<std::string> places;
     std::istringstream lines(text);
     std::string line;
-    for (int number = 1; std::getline(lines, line); ++number)
-        for (size_t at = line.find("signed"); at != std::string::npos; at = line.find("signed", at + 1))
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const size_t at = line.find("signed");
+        if (at != std::string::npos)
             places.push_back("(" + std::to_string(number) + "," + std::to_string(at + 1) + ")");
+    }
     return places;
 }
 
 using SignedFormTest = GeneratedProgramTest;
 
-TEST_F(SignedFormTest, SignedIsSaidOnceWhereItStandsAndNothingElseIsSaid)
+TEST_F(SignedFormTest, SignedIsSaidOnceInEachDeclarationOrStatementAndNothingElseIsSaid)
 {
     folder_.addFile("signed.c", kSignedProgram);
     for (int cpu : {kMakerCpu, kZ180Cpu}) {

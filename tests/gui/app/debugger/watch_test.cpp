@@ -232,7 +232,14 @@ TEST_F(WatchTest, AWatchAddedInTheDialogRunsOnTheBoardAndFollowsTheLoop)
     EXPECT_EQ(history, std::vector<std::string>{"count"});
     EXPECT_GT(requestsSince(frames, kDbgAddWatch), 0) << boxes.boxes().size();
     EXPECT_EQ(okValue(board.command("target watches")).substr(0, 7), "1 3000:");
-    EXPECT_EQ(requestsSince(frames, kDbgExecAllWatches), 0) << "Cancel runs nothing";
+    // Added at a stop, the watch shows its value at once.
+    waitForResults();
+    EXPECT_EQ(requestsSince(frames, kDbgExecAllWatches), 1) << "the added watch runs when the dialog closes";
+    EXPECT_EQ(lastLines(*watch, 1), std::vector<std::string>{line("count", "int", "0 (0x0000)")});
+    // A dialog that changes nothing runs nothing.
+    const int before = board.stats().frames;
+    watchDialog(*watch, "count", [&](TDialog& dialog) { press(dialog, IDCANCEL); });
+    EXPECT_EQ(requestsSince(before, kDbgExecAllWatches), 0) << "Cancel alone runs nothing";
 
     watch->runWatches();
     waitForResults();
