@@ -303,7 +303,9 @@ private:
             const unsigned character = static_cast<unsigned>(rng.range(1, 255));
             std::snprintf(zeros, sizeof zeros, "'\\x%0*x'", rng.range(2, 6), character);
             const int size = 1 + static_cast<int>(follower.size()) + 1;
-            text += "#define " + name + " (sizeof(\"" + escape + "\" " + joined + ") + " + zeros + ")\n";
+            // sizeof is unsigned: the cast keeps the macro the int the
+            // model takes it for wherever it stands.
+            text += "#define " + name + " ((int)(sizeof(\"" + escape + "\" " + joined + ") + " + zeros + "))\n";
             macros_.push_back({name, size + static_cast<int>(character)});
         }
         return text;
