@@ -1,7 +1,6 @@
 // The operand moves.
 #include "compcore/codegen/operand_moves.h"
 
-#include "compcore/asm/disassembler.h"
 #include "compcore/asm/generated_lines.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/code_labels.h"
@@ -10,6 +9,7 @@
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/emit_state.h"
+#include "compcore/codegen/emitted_code.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/codegen/move_templates.h"
 #include "compcore/codegen/operand.h"
@@ -360,25 +360,9 @@ bool CodeGenForObject::reloadIsRedundant(int32_t reg) const
         return false;
 
     // Every instruction since the store must leave HL, memory and the flow alone.
-    ADDR24 at = last.end;
-    const ADDR24 end = gCurrentCodeCache->current();
-    int32_t remaining = addr24Diff(end, at);
-    if (remaining < 0)
-        return false;
-    while (remaining > 0) {
-        uint8_t bytes[8];
-        const int count = std::min<int32_t>(remaining, sizeof bytes);
-        for (int i = 0; i < count; ++i)
-            bytes[i] = readCodeByte(addr24Add(at, i));
-        int16_t length = 0;
-        std::string text;
-        if (!disassembleInstruction(at, bytes, static_cast<size_t>(count), length, text) || length <= 0 ||
-            changesHl(text))
-            return false;
-        at = addr24Add(at, length);
-        remaining -= length;
-    }
-    return remaining == 0;
+    return forEachInstructionSince(last.end, [](const std::string& text, bool known) {
+        return known && !changesHl(text);
+    });
 }
 
 bool CodeGenForObject::zeroLoadShortcut(int32_t reg, int count)

@@ -1,10 +1,10 @@
 // The code generator's check of the registers its instructions write.
 #include "compcore/codegen/register_check.h"
 
-#include "compcore/asm/disassembler.h"
 #include "compcore/codegen/code_labels.h"
 #include "compcore/codegen/codegen_state.h"
 #include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/emitted_code.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
 #include "compcore/codegen/register_sets.h"
@@ -228,25 +228,12 @@ void checkGeneratedLine(const char* line)
 
 void checkEmittedSince(ADDR24 start)
 {
-    if (!gCheckOn || !gCurrentCodeCache)
+    if (!gCheckOn)
         return;
-    const ADDR24 end = gCurrentCodeCache->current();
-    int32_t remaining = addr24Diff(end, start);
-    ADDR24 at = start;
-    while (remaining > 0) {
-        uint8_t bytes[8];
-        const int count = std::min<int32_t>(remaining, sizeof bytes);
-        for (int i = 0; i < count; ++i)
-            bytes[i] = readCodeByte(addr24Add(at, i));
-        int16_t length = 0;
-        std::string text;
-        disassembleInstruction(at, bytes, static_cast<size_t>(count), length, text);
-        if (length <= 0)
-            return;
+    forEachInstructionSince(start, [](const std::string& text, bool) {
         checkInstruction(text);
-        at = addr24Add(at, length);
-        remaining -= length;
-    }
+        return true;
+    });
 }
 
 void setFramePointerLive(bool live) { gFrameLive = live; }
