@@ -20,6 +20,7 @@
 #include "gui/app/shell/main_frame.h"
 #include "gui/app/shell/status_bar.h"
 #include "gui/debugwin/debug_options.h"
+#include "gui/textwin/message_window.h"
 #include "gui/textwin/text_position.h"
 #include "platform/owl/application.h"
 #include "platform/services/resource_strings.h"
@@ -76,6 +77,17 @@ int main()
     text[1] = 0;
     result = square(3) + (int)strlen(text);     /* after */
     return result;
+}
+)";
+
+const char kKitHookLibrary[] = R"(/*** beginheader kitRun */
+int kitRun(void);
+/*** endheader */
+int userHook(int x);
+
+int kitRun(void)
+{
+    return userHook(1);
 }
 )";
 
@@ -169,7 +181,10 @@ protected:
         ScenarioTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(CreateDirectoryA(program.file("Proj").c_str(), nullptr));
-        program.addFile("Proj\\Lib.dir", fileBytes(program.file("Lib.dir")) + "mylib.lib\r\n");
+        program.addFile("Proj\\Lib.dir", fileBytes(program.file("Lib.dir")) + "mylib.lib\r\nkithook.lib\r\n");
+        // A kit library, installed beside the others, whose code calls a
+        // routine the program is to define.
+        program.addFile("KITHOOK.LIB", kKitHookLibrary);
         program.addFile("Proj\\MYLIB.LIB", kLibrary);
         program.addFile("Proj\\USE.C", kUseProgram);
         savedUseLibFile_ = gDebugOptions.useLibFile;
@@ -531,6 +546,8 @@ namespace {
 
 constexpr uint32_t kCompileAndRun = 1250;
 constexpr uint32_t kNotAProgramText = 5180;
+constexpr uint32_t kNoMainText = 745;
+constexpr uint32_t kKitNeedsText = 5183;
 
 // Whether any window shows a file of that name.
 bool windowOfFileNamed(const char* name)
@@ -576,6 +593,53 @@ TEST_F(ProgramSourcesRoad, CompileWithOnlyALibrarySaysWhatToDo)
         << boxes.boxes()[0].text;
     EXPECT_EQ(window->debugMode(), 0);
     EXPECT_FALSE(windowOfFileNamed("DEFAULT.H")) << "a kit file was opened as an error's place";
+}
+
+// A compile whose fault is the program's though the kit's code is where it
+// shows (a kit routine calls a name the program does not define) opens no
+// kit file: the message is the user's file's, names what is missing, and is
+// said once.
+TEST_F(ProgramSourcesRoad, AFaultTheKitShowsIsToldAtTheUsersFile)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        uint32_t told;
+        const char* named;
+    } rows[] = {
+        {"HELPERS.C", "int helper(int x)\n{\n    return x + 1;\n}\n", kNoMainText, ""},
+        {"HOOKED.C", "#use \"KITHOOK.LIB\"\n\nint main()\n{\n    return kitRun();\n}\n", kKitNeedsText,
+         "userHook"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = program.file(std::string("Proj\\") + row.name);
+        program.addFile(std::string("Proj\\") + row.name, row.text);
+        editorFrame = openByName(path);
+        ASSERT_NE(editorFrame, nullptr);
+        boxes.clear();
+        menu(kCompileAndRun);
+        EXPECT_EQ(window->debugMode(), 0) << shown();
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor())
+            EXPECT_TRUE(samePath(open->editor()->fileName(), path.c_str()))
+                << open->editor()->fileName() << " was opened as an error's place";
+        cTextMessage* view = window->openMessageWindow(0);
+        ASSERT_NE(view, nullptr);
+        const std::vector<std::string> shownRows = linesOf(*view);
+        const std::string told = std::string(loadResourceString(row.told)).substr(4, 20);
+        int errors = 0;
+        for (const std::string& line : shownRows) {
+            if (line.find("line ") != 0)
+                continue;
+            ++errors;
+            EXPECT_EQ(line.rfind(std::string("line 1: ") + row.name + ": ", 0), 0u) << line;
+            EXPECT_NE(line.find(told), std::string::npos) << line;
+            EXPECT_NE(line.find(row.named), std::string::npos) << line;
+        }
+        EXPECT_EQ(errors, 1) << "the one fault is told once";
+        editorFrame->SendMessage(WM_CLOSE);
+        pump();
+    }
 }
 
 } // namespace
