@@ -23,6 +23,7 @@
 #include "gui/textwin/message_window.h"
 #include "gui/textwin/text_position.h"
 #include "platform/owl/application.h"
+#include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "tests/e2e/programs.h"
 #include "tests/support/window_capture.h"
@@ -698,6 +699,83 @@ TEST_F(ProgramSourcesRoad, AnUnsavedLibraryIsToldOfOnceAndOnlyWhenUsed)
     EXPECT_TRUE(await("compile and run stops at the program's first statement",
                       [this] { return standsAt("/* first */"); }));
     EXPECT_EQ(unsavedLibraryBoxes(boxes), 0) << shown();
+}
+
+// The real box on the screen, answered by the keys a user presses: each
+// tick finds a shown box of the thread that holds the notice and presses
+// Return; one still there after a few presses is closed by its OK button,
+// so a box that refuses the key ends the test instead of hanging it.
+struct ReturnPresser {
+    std::string notice;
+    int returns = 0;
+    int shown = 0;
+    bool closedByButton = false;
+};
+ReturnPresser* gPresser = nullptr;
+
+BOOL CALLBACK pressReturnOnNotice(HWND box, LPARAM)
+{
+    char type[16] = "";
+    GetClassNameA(box, type, sizeof type);
+    if (std::string(type) != "#32770" || !IsWindowVisible(box))
+        return TRUE;
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char line[1024] = "";
+        GetWindowTextA(child, line, sizeof line);
+        text += line;
+    }
+    if (text.find(gPresser->notice) == std::string::npos)
+        return TRUE;
+    ++gPresser->shown;
+    if (gPresser->returns >= 4) {
+        gPresser->closedByButton = true;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return FALSE;
+    }
+    ++gPresser->returns;
+    SetForegroundWindow(box);
+    INPUT keys[2]{};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_RETURN;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    return FALSE;
+}
+
+void CALLBACK pressTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (gPresser)
+        EnumThreadWindows(GetCurrentThreadId(), pressReturnOnNotice, 0);
+}
+
+// The notice is a box a user closes with Return, as every OK box is.
+TEST_F(ProgramSourcesRoad, TheUnsavedLibraryNoticeClosesWithReturn)
+{
+    cEditFrame* library = openByName(program.file("Proj\\MYLIB.LIB"));
+    library->editor()->setCursor(textPosition(0, 3));
+    type(library->editor()->GetHandle(), "x");
+    editorFrame = openByName(program.file("Proj\\USE.C"));
+    editor = editorFrame->editor();
+    source = kUseProgram;
+
+    ReturnPresser presser;
+    presser.notice = std::string(loadResourceString(kUnsavedLibraryText)).substr(3, 30);
+    gPresser = &presser;
+    const ModalBoxFunction recording = setModalBoxFunction(nullptr);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 300, pressTick);
+    menu(kCompileAndRun);
+    const bool stands = await("compile and run stops at the program's first statement",
+                              [this] { return standsAt("/* first */"); });
+    KillTimer(nullptr, timer);
+    setModalBoxFunction(recording);
+    gPresser = nullptr;
+    EXPECT_TRUE(stands);
+    EXPECT_GE(presser.shown, 1) << "the notice was not shown";
+    EXPECT_FALSE(presser.closedByButton) << "Return did not close the notice (pressed " << presser.returns
+                                         << " times)";
 }
 
 } // namespace
