@@ -292,20 +292,49 @@ void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& vie
         sendBelowWhatCoversTheLine(frame.GetHandle(), lineTextRect(view, line, row));
 }
 
+// Where the code of a line ends: before a comment that closes it (outside
+// a string or character literal) and the blanks in front of that.
+int codeEnd(const char* text, int length)
+{
+    int end = length;
+    char quote = 0;
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/' && i + 1 < length && (text[i + 1] == '*' || text[i + 1] == '/')) {
+            end = i;
+            break;
+        }
+    }
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return end;
+}
+
 // The stopped statement's columns are seen: a view scrolled right (or
-// left) of the statement is scrolled back, to column 1 when the whole line
-// fits, else as little as shows the statement whole, else to its start.
-// The caret is not moved (after a compile it stays where the user left it).
+// left) of the statement is scrolled back, to column 1 when the line's code
+// fits (a comment after it may run past the edge), else as little as shows
+// the statement whole, else to its start. The caret is not moved (after a
+// compile it stays where the user left it).
 void showStatementColumns(cTextEdit& view, uint32_t position)
 {
     const int line = positionLine(position);
     const char* text = view.lockLine(line);
-    const int length = text ? static_cast<int>(std::strlen(text)) : 0;
+    const int length = text ? codeEnd(text, static_cast<int>(std::strlen(text))) : 0;
     view.unlockLine(line);
     const int from = view.textToDisplay(position).column;
     const int to = std::max(view.textToDisplay(textPosition(line, length)).column, from + 1);
     const int columns = std::max(view.right() - view.left() - 1, 1);
-    if (from >= view.left() && to <= view.left() + columns)
+    // Code that fits from column 1 is shown from there: the caret brought
+    // back from the right stops the view a few columns into the line.
+    const bool fitsFromStart = to <= 1 + columns;
+    if (fitsFromStart ? view.left() <= 1 : from >= view.left() && to <= view.left() + columns)
         return;
     int left = 1;
     if (to > 1 + columns)
