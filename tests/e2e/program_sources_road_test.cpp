@@ -9,7 +9,7 @@
 // changes the text. Save As onto a source while debugging, or onto another
 // open file's name, is refused with a box that says why; every spelling of
 // a name opens the one text, and its windows ask to save it once.
-#include "tests/e2e/scenario_fixture.h"
+#include "tests/e2e/user_library_road.h"
 
 #include "compcore/base/path_completion.h"
 #include "compcore/input/compile_switches.h"
@@ -140,18 +140,6 @@ std::string wholeText(cTextEdit& view)
     return text;
 }
 
-// The views of one text form a ring.
-bool sharesText(cTextEdit& one, const cTextEdit& other)
-{
-    cTextEdit* view = &one;
-    do {
-        if (view == &other)
-            return true;
-        view = view->nextView();
-    } while (view != &one);
-    return false;
-}
-
 void putOnClipboard(HWND owner, const std::string& text)
 {
     if (!OpenClipboard(owner))
@@ -166,51 +154,23 @@ void putOnClipboard(HWND owner, const std::string& text)
     CloseClipboard();
 }
 
-std::string gTypedName;
-
-BOOL typeTheName(OPENFILENAMEA* record)
-{
-    lstrcpynA(record->lpstrFile, gTypedName.c_str(), static_cast<int>(record->nMaxFile));
-    return TRUE;
-}
-
-class ProgramSourcesRoad : public ScenarioTest {
+class ProgramSourcesRoad : public UserLibraryRoad {
 protected:
     void SetUp() override
     {
-        application_ = std::make_unique<TApplication>("");
-        ScenarioTest::SetUp();
+        UserLibraryRoad::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(CreateDirectoryA(program.file("Proj").c_str(), nullptr));
-        program.addFile("Proj\\Lib.dir", fileBytes(program.file("Lib.dir")) + "mylib.lib\r\nkithook.lib\r\n");
         // A kit library, installed beside the others, whose code calls a
         // routine the program is to define.
+        setUpUserLibrary(kLibrary, kUseProgram, "kithook.lib\r\n");
         program.addFile("KITHOOK.LIB", kKitHookLibrary);
-        program.addFile("Proj\\MYLIB.LIB", kLibrary);
-        program.addFile("Proj\\USE.C", kUseProgram);
-        savedUseLibFile_ = gDebugOptions.useLibFile;
-        savedLibFileName_ = gLibFileName;
-        savedLibDirFile_ = gLibDirFile;
-        gDebugOptions.useLibFile = 1;
-        lstrcpynA(gLibFileName, program.file("Proj\\Lib.dir").c_str(), kSettingPathSize);
-        lstrcpynA(gLibDirFile, gLibFileName, kSettingPathSize);
     }
     void TearDown() override
     {
         setSaveFileDialogFunction(nullptr);
-        gDebugOptions.useLibFile = savedUseLibFile_;
-        lstrcpynA(gLibFileName, savedLibFileName_.c_str(), kSettingPathSize);
-        lstrcpynA(gLibDirFile, savedLibDirFile_.c_str(), kSettingPathSize);
-        application_.reset();
-        ScenarioTest::TearDown();
+        UserLibraryRoad::TearDown();
     }
 
-    cEditFrame* openByName(const std::string& path)
-    {
-        window->openFile(path.c_str(), 0);
-        pump();
-        return gEditFrames.head;
-    }
     // The kit library's path as a lookup finds it: the library master's
     // entry, which the compile read.
     static std::string kitLibrary()
@@ -302,10 +262,6 @@ protected:
         return wholeText(*frame.editor()) != before;
     }
 
-    std::unique_ptr<TApplication> application_;
-    uint8_t savedUseLibFile_ = 0;
-    std::string savedLibFileName_;
-    std::string savedLibDirFile_;
 };
 
 class EverySource : public ProgramSourcesRoad, public testing::WithParamInterface<Kind> {
