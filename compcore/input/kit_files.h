@@ -6,5 +6,7 @@
 #pragma once
 
 // Whether the file lies in the IDE's folder or below it and is not the
-// program being compiled.
+// program being compiled. The README has a user's own library beside the
+// program with a copy of the library directory file; one kept in the IDE's
+// folder is taken for the kit's.
 bool isKitFile(const char* file);
