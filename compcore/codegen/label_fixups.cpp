@@ -4,9 +4,9 @@
 #include "compcore/codegen/label_fixups.h"
 
 #include "compcore/base/addr_directory.h"
-#include "compcore/base/path_completion.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"

@@ -292,28 +292,31 @@ void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& vie
         sendBelowWhatCoversTheLine(frame.GetHandle(), lineTextRect(view, line, row));
 }
 
-// Where the code of a line ends: before a comment that closes it (outside
-// a string or character literal) and the blanks in front of that.
+// Where the code of a line ends: after its last character outside a
+// comment (a string or character literal is code, whatever it holds).
 int codeEnd(const char* text, int length)
 {
-    int end = length;
+    int end = 0;
     char quote = 0;
     for (int i = 0; i < length; ++i) {
         const char c = text[i];
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '/' && i + 1 < length && (text[i + 1] == '*' || text[i + 1] == '/')) {
-            end = i;
+        const bool opensComment = !quote && c == '/' && i + 1 < length;
+        if (opensComment && text[i + 1] == '/')
             break;
+        if (opensComment && text[i + 1] == '*') {
+            const char* close = std::strstr(text + i + 2, "*/");
+            if (!close)
+                break;
+            i = static_cast<int>(close - text) + 1;
+            continue;
         }
+        if (quote && c == '\\')
+            ++i;
+        else if (quote ? c == quote : c == '"' || c == '\'')
+            quote = quote ? 0 : c;
+        if (c != ' ' && c != '\t')
+            end = std::min(i + 1, length);
     }
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
     return end;
 }
 

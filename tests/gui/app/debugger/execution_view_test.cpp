@@ -267,16 +267,17 @@ TEST_F(ExecutionViewTest, AStopWithTheViewScrolledAsideShowsTheStatementsColumns
 // A stop on a statement that fits from column 1, with a comment after it
 // running past the window's edge, shows the line from column 1 (however
 // the view stood) rather than cut off its indentation; a "/*" inside a
-// string is code, so the code after it still counts.
+// string is code, and so is what follows a comment inside the line.
 TEST_F(ExecutionViewTest, AStopBeforeALongCommentShowsTheLineFromItsStart)
 {
     std::ostringstream text;
     text << "int main()\r\n{\r\n    y = 1;" << std::string(200, ' ') << "/* far comment */\r\n"
-         << "    s = \"/*\";" << std::string(200, ' ') << "t = 2;\r\n}\r\n";
+         << "    s = \"/*\";" << std::string(200, ' ') << "t = 2;\r\n"
+         << "    u = /* note */ 1;" << std::string(200, ' ') << "v = 2;\r\n}\r\n";
     folder.addFile("commented.c", text.str().c_str());
     path = folder.file("commented.c");
     CharUpperA(path.data());
-    for (std::uint16_t line = 3; line <= 4; ++line)
+    for (std::uint16_t line = 3; line <= 5; ++line)
         addStatementSpan(QnString(path.c_str()), line, 5, makeAddr24(0, static_cast<std::uint16_t>(kWideCode + line)));
     screen(1024, 768);
     openDebugEditor();
@@ -289,6 +290,7 @@ TEST_F(ExecutionViewTest, AStopBeforeALongCommentShowsTheLineFromItsStart)
         {"column 1", textPosition(0, 0), 3, 1},
         {"scrolled right", textPosition(2, 220), 3, 1},
         {"column 1, code after a string's /*", textPosition(0, 0), 4, 4},
+        {"column 1, code after a comment inside the line", textPosition(0, 0), 5, 4},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.from);
