@@ -666,6 +666,7 @@ struct ReturnPresser {
     int returns = 0;
     int shown = 0;
     bool closedByButton = false;
+    std::vector<std::string> others;
 };
 ReturnPresser* gPresser = nullptr;
 
@@ -681,8 +682,13 @@ BOOL CALLBACK pressReturnOnNotice(HWND box, LPARAM)
         GetWindowTextA(child, line, sizeof line);
         text += line;
     }
-    if (text.find(gPresser->notice) == std::string::npos)
+    if (text.find(gPresser->notice) == std::string::npos) {
+        // Any other box is closed at once and told, not waited on.
+        gPresser->others.push_back(text);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         return TRUE;
+    }
     ++gPresser->shown;
     if (gPresser->returns >= 4) {
         gPresser->closedByButton = true;
@@ -732,6 +738,7 @@ TEST_F(ProgramSourcesRoad, TheUnsavedLibraryNoticeClosesWithReturn)
     EXPECT_GE(presser.shown, 1) << "the notice was not shown";
     EXPECT_FALSE(presser.closedByButton) << "Return did not close the notice (pressed " << presser.returns
                                          << " times)";
+    EXPECT_TRUE(presser.others.empty()) << presser.others.front();
 }
 
 } // namespace
