@@ -683,10 +683,12 @@ BOOL CALLBACK pressReturnOnNotice(HWND box, LPARAM)
         text += line;
     }
     if (text.find(gPresser->notice) == std::string::npos) {
-        // Any other box is closed at once and told, not waited on.
-        gPresser->others.push_back(text);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        // Any other box with an OK button is closed at once and told, not
+        // waited on (the compile's busy box has none).
+        if (GetDlgItem(box, IDOK)) {
+            gPresser->others.push_back(text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
         return TRUE;
     }
     ++gPresser->shown;
