@@ -556,7 +556,12 @@ TEST_F(ProgramSourcesRoad, CompileWithOnlyALibrarySaysWhatToDo)
 // shows (a kit routine calls a name the program does not define) opens no
 // kit file: the message is the user's file's, names what is missing, and is
 // said once.
-TEST_F(ProgramSourcesRoad, AFaultTheKitShowsIsToldAtTheUsersFile)
+class KitFaultRoad : public ProgramSourcesRoad {
+protected:
+    void walk();
+};
+
+void KitFaultRoad::walk()
 {
     const struct {
         const char* name;
@@ -597,6 +602,18 @@ TEST_F(ProgramSourcesRoad, AFaultTheKitShowsIsToldAtTheUsersFile)
         editorFrame->SendMessage(WM_CLOSE);
         pump();
     }
+}
+
+TEST_F(KitFaultRoad, AFaultTheKitShowsIsToldAtTheUsersFile)
+{
+    walk();
+}
+
+using Z180KitFaultRoad = OnZ180<KitFaultRoad>;
+
+TEST_F(Z180KitFaultRoad, AFaultTheKitShowsIsToldAtTheUsersFile)
+{
+    walk();
 }
 
 } // namespace
