@@ -6,6 +6,7 @@
 #include "compcore/base/addr_directory.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -15,6 +16,7 @@
 #include "compcore/diag/cc_er.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/kit_files.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/source_cursor.h"
@@ -54,6 +56,7 @@ constexpr unsigned kNoFileText = 739;
 constexpr unsigned kRelativeRangeText = 771;
 constexpr unsigned kLocalUndefinedText = 784;
 constexpr unsigned kGlobalUndefinedText = 785;
+constexpr unsigned kKitNeedsText = 5183;
 constexpr unsigned kLocalTwiceText = 786;
 constexpr unsigned kGlobalTwiceText = 787;
 constexpr unsigned kByteRangeText = 2052;
@@ -201,6 +204,15 @@ struct ScopeEnd {
     bool reported = false;
 };
 
+// The kit's file an undefined global label would be told in (where it is
+// declared, else where it is first used), or null when that is not a kit
+// file.
+const char* kitPlace(const symbol* entry, const QnFixupRec& record)
+{
+    const char* file = entry ? entry->file : record.firstUseLine != 0 ? record.firstUseFile.c_str() : nullptr;
+    return file && isKitFile(file) ? file : nullptr;
+}
+
 void reportUndefined(ScopeEnd& scope, const char* name, const QnFixupRec& record, bool local)
 {
     if (scope.quiet)
@@ -213,6 +225,14 @@ void reportUndefined(ScopeEnd& scope, const char* name, const QnFixupRec& record
     if (gWatchCompileMode) {
         gPendingOpcodeSlot = nullptr;
         formatNumberedText(gWatchLabelMessage, sizeof gWatchLabelMessage, kWatchUndefinedText, name);
+    } else if (const char* kit = kitPlace(entry, record)) {
+        // The kit declares or calls a name the program should define: the
+        // program is at fault, so the message is the program's and the kit's
+        // file is only named. main is said by the start-up code's own check.
+        if (lstrcmpiA(name, kProgramEntryName) != 0) {
+            MessageFileSwitch inProgram(gCompileFileName);
+            reportError(1, 1, "%s", numberedText(kKitNeedsText, name, fileNamePart(kit)).c_str());
+        }
     } else if (entry) {
         MessageFileSwitch inFile(entry->file);
         reportError(entry->line, entry->column, "%s", numberedText(number, name).c_str());

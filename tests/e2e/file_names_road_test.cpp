@@ -7,7 +7,7 @@
 // on the program and on a library of the user's own set up as the README
 // says. File names are case-blind here: each way finds the one file, and a
 // toggle reaches the board.
-#include "tests/e2e/scenario_fixture.h"
+#include "tests/e2e/user_library_road.h"
 
 #include "compcore/base/path_completion.h"
 #include "compcore/link/connection.h"
@@ -101,18 +101,6 @@ std::string swapCase(const std::string& name)
     return swapped;
 }
 
-// The views of one text form a ring.
-bool sharesText(cTextEdit& one, const cTextEdit& other)
-{
-    cTextEdit* view = &one;
-    do {
-        if (view == &other)
-            return true;
-        view = view->nextView();
-    } while (view != &one);
-    return false;
-}
-
 // The recent files' entries of the file, however each names it.
 int recentEntriesOf(const std::string& name)
 {
@@ -130,52 +118,15 @@ int editFrameCount()
     return count;
 }
 
-std::string gTypedName;
-
-BOOL typeTheName(OPENFILENAMEA* record)
-{
-    lstrcpynA(record->lpstrFile, gTypedName.c_str(), static_cast<int>(record->nMaxFile));
-    return TRUE;
-}
-
-class FileNamesRoad : public ScenarioTest, public testing::WithParamInterface<Naming> {
+class FileNamesRoad : public UserLibraryRoad, public testing::WithParamInterface<Naming> {
 protected:
     int cpu() const override { return GetParam().cpu; }
 
     void SetUp() override
     {
-        // The application deletes a closed window's object, as in the
-        // program.
-        application_ = std::make_unique<TApplication>("");
-        ScenarioTest::SetUp();
+        UserLibraryRoad::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        // The README's set-up: the library and a copy of the IDE's Lib.dir
-        // with its bare name added, beside the program, the copy chosen.
-        ASSERT_TRUE(CreateDirectoryA(program.file("Proj").c_str(), nullptr));
-        program.addFile("Proj\\Lib.dir", fileBytes(program.file("Lib.dir")) + "mylib.lib\r\n");
-        program.addFile("Proj\\MYLIB.LIB", kLibrary);
-        program.addFile("Proj\\USE.C", kUseProgram);
-        savedUseLibFile_ = gDebugOptions.useLibFile;
-        savedLibFileName_ = gLibFileName;
-        savedLibDirFile_ = gLibDirFile;
-        gDebugOptions.useLibFile = 1;
-        lstrcpynA(gLibFileName, program.file("Proj\\Lib.dir").c_str(), kSettingPathSize);
-        lstrcpynA(gLibDirFile, gLibFileName, kSettingPathSize);
-    }
-    void TearDown() override
-    {
-        gDebugOptions.useLibFile = savedUseLibFile_;
-        lstrcpynA(gLibFileName, savedLibFileName_.c_str(), kSettingPathSize);
-        lstrcpynA(gLibDirFile, savedLibDirFile_.c_str(), kSettingPathSize);
-        application_.reset();
-        ScenarioTest::TearDown();
-    }
-
-    cEditFrame* openByName(const std::string& path)
-    {
-        window->openFile(path.c_str(), 0);
-        pump();
-        return gEditFrames.head;
+        setUpUserLibrary(kLibrary, kUseProgram);
     }
     void close(cEditFrame* frame)
     {
@@ -229,10 +180,6 @@ protected:
     void walk();
 
 private:
-    std::unique_ptr<TApplication> application_;
-    uint8_t savedUseLibFile_ = 0;
-    std::string savedLibFileName_;
-    std::string savedLibDirFile_;
 };
 
 void FileNamesRoad::walk()

@@ -184,7 +184,7 @@ TEST_F(ProgramEndRoad, MainsReturnValueIsTheExitCodeAndNoRunTimeError)
 // Runs that end with 0 and with -1: on the main window of the first start
 // and a maximised one at 1280x1024, 1024x768 and 800x600, beside a long
 // project name, the status bar draws the end notice whole, its exit code
-// with it. (With VIREON_END_PICTURES naming a folder, a picture of the main
+// with it. (With VIREON_SESSION_PICTURES naming a folder, a picture of the main
 // window in each case goes there.)
 TEST_F(ProgramEndRoad, TheEndNoticeIsWholeInTheStatusBarOnEveryScreen)
 {
@@ -207,7 +207,7 @@ TEST_F(ProgramEndRoad, TheEndNoticeIsWholeInTheStatusBarOnEveryScreen)
                 ::MoveWindow(frame->GetHandle(), 0, 0, frameSize.cx, frameSize.cy, TRUE);
                 (void)await("the window is drawn", [] { return false; }, 100);
                 EXPECT_EQ(paneTextCut(gStatusBar->pane(cStatBar::Message).GetHandle(), ended), "");
-                if (const char* pictures = std::getenv("VIREON_END_PICTURES"); pictures && *pictures)
+                if (const char* pictures = std::getenv("VIREON_SESSION_PICTURES"); pictures && *pictures)
                     WindowCapture(frame->GetHandle(), true)
                         .save(std::string(pictures) + "\\ended_" + std::to_string(code) + "_" + name + ".bmp");
             }
@@ -221,7 +221,7 @@ TEST_F(ProgramEndRoad, TheEndNoticeIsWholeInTheStatusBarOnEveryScreen)
 // with each window in front, at 800x600, 1024x768 and 1280x1024, and after
 // a second F9, the status bar draws the end notice whole. The board
 // requests' status texts reach the message pane here as in the program;
-// none of them wipes the notice. (With VIREON_END_PICTURES naming a folder,
+// none of them wipes the notice. (With VIREON_SESSION_PICTURES naming a folder,
 // a picture of the main window after the third run at 800x600 goes there.)
 TEST_F(ProgramEndRoad, TheEndNoticeStaysThroughEveryRunWithEveryWindowOpen)
 {
@@ -282,7 +282,7 @@ TEST_F(ProgramEndRoad, TheEndNoticeStaysThroughEveryRunWithEveryWindowOpen)
         ::MoveWindow(frame->GetHandle(), 0, 0, 800, 600, TRUE);
         (void)await("the window is drawn", [] { return false; }, 100);
         EXPECT_EQ(paneTextCut(gStatusBar->pane(cStatBar::Message).GetHandle(), ended), "");
-        if (const char* pictures = std::getenv("VIREON_END_PICTURES"); pictures && *pictures && run == 2)
+        if (const char* pictures = std::getenv("VIREON_SESSION_PICTURES"); pictures && *pictures && run == 2)
             WindowCapture(frame->GetHandle(), true).save(std::string(pictures) + "\\third_run_800x600.bmp");
         menu(kLeaveDebugging);
     }

@@ -9,7 +9,7 @@
 // changes the text. Save As onto a source while debugging, or onto another
 // open file's name, is refused with a box that says why; every spelling of
 // a name opens the one text, and its windows ask to save it once.
-#include "tests/e2e/scenario_fixture.h"
+#include "tests/e2e/user_library_road.h"
 
 #include "compcore/base/path_completion.h"
 #include "compcore/input/compile_switches.h"
@@ -20,8 +20,10 @@
 #include "gui/app/shell/main_frame.h"
 #include "gui/app/shell/status_bar.h"
 #include "gui/debugwin/debug_options.h"
+#include "gui/textwin/message_window.h"
 #include "gui/textwin/text_position.h"
 #include "platform/owl/application.h"
+#include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "tests/e2e/programs.h"
 #include "tests/support/window_capture.h"
@@ -79,6 +81,17 @@ int main()
 }
 )";
 
+const char kKitHookLibrary[] = R"(/*** beginheader kitRun */
+int kitRun(void);
+/*** endheader */
+int userHook(int x);
+
+int kitRun(void)
+{
+    return userHook(1);
+}
+)";
+
 enum class Source { Program, Library, KitLibrary };
 enum class Window { First, Second, OtherSpelling };
 
@@ -127,18 +140,6 @@ std::string wholeText(cTextEdit& view)
     return text;
 }
 
-// The views of one text form a ring.
-bool sharesText(cTextEdit& one, const cTextEdit& other)
-{
-    cTextEdit* view = &one;
-    do {
-        if (view == &other)
-            return true;
-        view = view->nextView();
-    } while (view != &one);
-    return false;
-}
-
 void putOnClipboard(HWND owner, const std::string& text)
 {
     if (!OpenClipboard(owner))
@@ -153,48 +154,23 @@ void putOnClipboard(HWND owner, const std::string& text)
     CloseClipboard();
 }
 
-std::string gTypedName;
-
-BOOL typeTheName(OPENFILENAMEA* record)
-{
-    lstrcpynA(record->lpstrFile, gTypedName.c_str(), static_cast<int>(record->nMaxFile));
-    return TRUE;
-}
-
-class ProgramSourcesRoad : public ScenarioTest {
+class ProgramSourcesRoad : public UserLibraryRoad {
 protected:
     void SetUp() override
     {
-        application_ = std::make_unique<TApplication>("");
-        ScenarioTest::SetUp();
+        UserLibraryRoad::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(CreateDirectoryA(program.file("Proj").c_str(), nullptr));
-        program.addFile("Proj\\Lib.dir", fileBytes(program.file("Lib.dir")) + "mylib.lib\r\n");
-        program.addFile("Proj\\MYLIB.LIB", kLibrary);
-        program.addFile("Proj\\USE.C", kUseProgram);
-        savedUseLibFile_ = gDebugOptions.useLibFile;
-        savedLibFileName_ = gLibFileName;
-        savedLibDirFile_ = gLibDirFile;
-        gDebugOptions.useLibFile = 1;
-        lstrcpynA(gLibFileName, program.file("Proj\\Lib.dir").c_str(), kSettingPathSize);
-        lstrcpynA(gLibDirFile, gLibFileName, kSettingPathSize);
+        // A kit library, installed beside the others, whose code calls a
+        // routine the program is to define.
+        setUpUserLibrary(kLibrary, kUseProgram, "kithook.lib\r\n");
+        program.addFile("KITHOOK.LIB", kKitHookLibrary);
     }
     void TearDown() override
     {
         setSaveFileDialogFunction(nullptr);
-        gDebugOptions.useLibFile = savedUseLibFile_;
-        lstrcpynA(gLibFileName, savedLibFileName_.c_str(), kSettingPathSize);
-        lstrcpynA(gLibDirFile, savedLibDirFile_.c_str(), kSettingPathSize);
-        application_.reset();
-        ScenarioTest::TearDown();
+        UserLibraryRoad::TearDown();
     }
 
-    cEditFrame* openByName(const std::string& path)
-    {
-        window->openFile(path.c_str(), 0);
-        pump();
-        return gEditFrames.head;
-    }
     // The kit library's path as a lookup finds it: the library master's
     // entry, which the compile read.
     static std::string kitLibrary()
@@ -286,10 +262,6 @@ protected:
         return wholeText(*frame.editor()) != before;
     }
 
-    std::unique_ptr<TApplication> application_;
-    uint8_t savedUseLibFile_ = 0;
-    std::string savedLibFileName_;
-    std::string savedLibDirFile_;
 };
 
 class EverySource : public ProgramSourcesRoad, public testing::WithParamInterface<Kind> {
@@ -531,6 +503,8 @@ namespace {
 
 constexpr uint32_t kCompileAndRun = 1250;
 constexpr uint32_t kNotAProgramText = 5180;
+constexpr uint32_t kNoMainText = 745;
+constexpr uint32_t kKitNeedsText = 5183;
 
 // Whether any window shows a file of that name.
 bool windowOfFileNamed(const char* name)
@@ -576,6 +550,70 @@ TEST_F(ProgramSourcesRoad, CompileWithOnlyALibrarySaysWhatToDo)
         << boxes.boxes()[0].text;
     EXPECT_EQ(window->debugMode(), 0);
     EXPECT_FALSE(windowOfFileNamed("DEFAULT.H")) << "a kit file was opened as an error's place";
+}
+
+// A compile whose fault is the program's though the kit's code is where it
+// shows (a kit routine calls a name the program does not define) opens no
+// kit file: the message is the user's file's, names what is missing, and is
+// said once.
+class KitFaultRoad : public ProgramSourcesRoad {
+protected:
+    void walk();
+};
+
+void KitFaultRoad::walk()
+{
+    const struct {
+        const char* name;
+        const char* text;
+        uint32_t told;
+        const char* named;
+    } rows[] = {
+        {"HELPERS.C", "int helper(int x)\n{\n    return x + 1;\n}\n", kNoMainText, ""},
+        {"HOOKED.C", "#use \"KITHOOK.LIB\"\n\nint main()\n{\n    return kitRun();\n}\n", kKitNeedsText,
+         "userHook"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = program.file(std::string("Proj\\") + row.name);
+        program.addFile(std::string("Proj\\") + row.name, row.text);
+        editorFrame = openByName(path);
+        ASSERT_NE(editorFrame, nullptr);
+        boxes.clear();
+        menu(kCompileAndRun);
+        EXPECT_EQ(window->debugMode(), 0) << shown();
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor())
+            EXPECT_TRUE(samePath(open->editor()->fileName(), path.c_str()))
+                << open->editor()->fileName() << " was opened as an error's place";
+        cTextMessage* view = window->openMessageWindow(0);
+        ASSERT_NE(view, nullptr);
+        const std::vector<std::string> shownRows = linesOf(*view);
+        const std::string told = std::string(loadResourceString(row.told)).substr(4, 20);
+        int errors = 0;
+        for (const std::string& line : shownRows) {
+            if (line.find("line ") != 0)
+                continue;
+            ++errors;
+            EXPECT_EQ(line.rfind(std::string("line 1: ") + row.name + ": ", 0), 0u) << line;
+            EXPECT_NE(line.find(told), std::string::npos) << line;
+            EXPECT_NE(line.find(row.named), std::string::npos) << line;
+        }
+        EXPECT_EQ(errors, 1) << "the one fault is told once";
+        editorFrame->SendMessage(WM_CLOSE);
+        pump();
+    }
+}
+
+TEST_F(KitFaultRoad, AFaultTheKitShowsIsToldAtTheUsersFile)
+{
+    walk();
+}
+
+using Z180KitFaultRoad = OnZ180<KitFaultRoad>;
+
+TEST_F(Z180KitFaultRoad, AFaultTheKitShowsIsToldAtTheUsersFile)
+{
+    walk();
 }
 
 } // namespace
@@ -634,6 +672,92 @@ TEST_F(ProgramSourcesRoad, AnUnsavedLibraryIsToldOfOnceAndOnlyWhenUsed)
     EXPECT_TRUE(await("compile and run stops at the program's first statement",
                       [this] { return standsAt("/* first */"); }));
     EXPECT_EQ(unsavedLibraryBoxes(boxes), 0) << shown();
+}
+
+// The real box on the screen, answered by the keys a user presses: each
+// tick finds a shown box of the thread that holds the notice and presses
+// Return; one still there after a few presses is closed by its OK button,
+// so a box that refuses the key ends the test instead of hanging it.
+struct ReturnPresser {
+    std::string notice;
+    int returns = 0;
+    int shown = 0;
+    bool closedByButton = false;
+    std::vector<std::string> others;
+};
+ReturnPresser* gPresser = nullptr;
+
+BOOL CALLBACK pressReturnOnNotice(HWND box, LPARAM)
+{
+    char type[16] = "";
+    GetClassNameA(box, type, sizeof type);
+    if (std::string(type) != "#32770" || !IsWindowVisible(box))
+        return TRUE;
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char line[1024] = "";
+        GetWindowTextA(child, line, sizeof line);
+        text += line;
+    }
+    if (text.find(gPresser->notice) == std::string::npos) {
+        // Any other box with an OK button is closed at once and told, not
+        // waited on (the compile's busy box has none).
+        if (GetDlgItem(box, IDOK)) {
+            gPresser->others.push_back(text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+    }
+    ++gPresser->shown;
+    if (gPresser->returns >= 4) {
+        gPresser->closedByButton = true;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return FALSE;
+    }
+    ++gPresser->returns;
+    SetForegroundWindow(box);
+    INPUT keys[2]{};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_RETURN;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    return FALSE;
+}
+
+void CALLBACK pressTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (gPresser)
+        EnumThreadWindows(GetCurrentThreadId(), pressReturnOnNotice, 0);
+}
+
+// The notice is a box a user closes with Return, as every OK box is.
+TEST_F(ProgramSourcesRoad, TheUnsavedLibraryNoticeClosesWithReturn)
+{
+    cEditFrame* library = openByName(program.file("Proj\\MYLIB.LIB"));
+    library->editor()->setCursor(textPosition(0, 3));
+    type(library->editor()->GetHandle(), "x");
+    editorFrame = openByName(program.file("Proj\\USE.C"));
+    editor = editorFrame->editor();
+    source = kUseProgram;
+
+    ReturnPresser presser;
+    presser.notice = std::string(loadResourceString(kUnsavedLibraryText)).substr(3, 30);
+    gPresser = &presser;
+    const ModalBoxFunction recording = setModalBoxFunction(nullptr);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 300, pressTick);
+    menu(kCompileAndRun);
+    const bool stands = await("compile and run stops at the program's first statement",
+                              [this] { return standsAt("/* first */"); });
+    KillTimer(nullptr, timer);
+    setModalBoxFunction(recording);
+    gPresser = nullptr;
+    EXPECT_TRUE(stands);
+    EXPECT_GE(presser.shown, 1) << "the notice was not shown";
+    EXPECT_FALSE(presser.closedByButton) << "Return did not close the notice (pressed " << presser.returns
+                                         << " times)";
+    EXPECT_TRUE(presser.others.empty()) << presser.others.front();
 }
 
 } // namespace

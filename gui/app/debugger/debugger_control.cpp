@@ -292,20 +292,52 @@ void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& vie
         sendBelowWhatCoversTheLine(frame.GetHandle(), lineTextRect(view, line, row));
 }
 
+// Where the code of a line ends: after its last character outside a
+// comment (a string or character literal is code, whatever it holds).
+int codeEnd(const char* text, int length)
+{
+    int end = 0;
+    char quote = 0;
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
+        const bool opensComment = !quote && c == '/' && i + 1 < length;
+        if (opensComment && text[i + 1] == '/')
+            break;
+        if (opensComment && text[i + 1] == '*') {
+            const char* close = std::strstr(text + i + 2, "*/");
+            if (!close)
+                break;
+            i = static_cast<int>(close - text) + 1;
+            continue;
+        }
+        if (quote && c == '\\')
+            ++i;
+        else if (quote ? c == quote : c == '"' || c == '\'')
+            quote = quote ? 0 : c;
+        if (c != ' ' && c != '\t')
+            end = std::min(i + 1, length);
+    }
+    return end;
+}
+
 // The stopped statement's columns are seen: a view scrolled right (or
-// left) of the statement is scrolled back, to column 1 when the whole line
-// fits, else as little as shows the statement whole, else to its start.
-// The caret is not moved (after a compile it stays where the user left it).
+// left) of the statement is scrolled back, to column 1 when the line's code
+// fits (a comment after it may run past the edge), else as little as shows
+// the statement whole, else to its start. The caret is not moved (after a
+// compile it stays where the user left it).
 void showStatementColumns(cTextEdit& view, uint32_t position)
 {
     const int line = positionLine(position);
     const char* text = view.lockLine(line);
-    const int length = text ? static_cast<int>(std::strlen(text)) : 0;
+    const int length = text ? codeEnd(text, static_cast<int>(std::strlen(text))) : 0;
     view.unlockLine(line);
     const int from = view.textToDisplay(position).column;
     const int to = std::max(view.textToDisplay(textPosition(line, length)).column, from + 1);
     const int columns = std::max(view.right() - view.left() - 1, 1);
-    if (from >= view.left() && to <= view.left() + columns)
+    // Code that fits from column 1 is shown from there: the caret brought
+    // back from the right stops the view a few columns into the line.
+    const bool fitsFromStart = to <= 1 + columns;
+    if (fitsFromStart ? view.left() <= 1 : from >= view.left() && to <= view.left() + columns)
         return;
     int left = 1;
     if (to > 1 + columns)

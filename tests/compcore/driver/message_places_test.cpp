@@ -102,8 +102,9 @@ TEST_F(MessagePlacesTest, ALabelNeverDefinedIsReportedWhereItIsUsed)
 
 TEST_F(MessagePlacesTest, AProgramWithoutMainIsToldSoInItsOwnFile)
 {
-    // The kit's start-up calls main, so its missing definition is also said
-    // at that call, in the kit's file; no message names no file at all.
+    // The kit's start-up calls main, but its missing definition is the
+    // program's fault: said once, in the program's file, never at the kit's
+    // call; no message names no file at all.
     const char* const programs[] = {"", "\n", "int g;\n", "#asm\nnotmain::\n    ret\n#endasm\n"};
     for (const char* program : programs) {
         SCOPED_TRACE(program);
@@ -116,9 +117,7 @@ TEST_F(MessagePlacesTest, AProgramWithoutMainIsToldSoInItsOwnFile)
                 EXPECT_EQ(file, "prog.c");
                 EXPECT_EQ(entry->line, 1);
             }
-            if (text.find(numbered(785, "main")) != std::string::npos) {
-                EXPECT_NE(file, "prog.c") << entry->line;
-            }
+            EXPECT_EQ(text.find(numbered(785, "main")), std::string::npos) << file << " " << entry->line;
             EXPECT_FALSE(file.empty() || file == "ERROR") << text;
         }
     }

@@ -264,6 +264,42 @@ TEST_F(ExecutionViewTest, AStopWithTheViewScrolledAsideShowsTheStatementsColumns
     }
 }
 
+// A stop on a statement that fits from column 1, with a comment after it
+// running past the window's edge, shows the line from column 1 (however
+// the view stood) rather than cut off its indentation; a "/*" inside a
+// string is code, and so is what follows a comment inside the line.
+TEST_F(ExecutionViewTest, AStopBeforeALongCommentShowsTheLineFromItsStart)
+{
+    std::ostringstream text;
+    text << "int main()\r\n{\r\n    y = 1;" << std::string(200, ' ') << "/* far comment */\r\n"
+         << "    s = \"/*\";" << std::string(200, ' ') << "t = 2;\r\n"
+         << "    u = /* note */ 1;" << std::string(200, ' ') << "v = 2;\r\n}\r\n";
+    folder.addFile("commented.c", text.str().c_str());
+    path = folder.file("commented.c");
+    CharUpperA(path.data());
+    for (std::uint16_t line = 3; line <= 5; ++line)
+        addStatementSpan(QnString(path.c_str()), line, 5, makeAddr24(0, static_cast<std::uint16_t>(kWideCode + line)));
+    screen(1024, 768);
+    openDebugEditor();
+    const struct {
+        const char* from;
+        uint32_t caret;
+        int line;
+        int left;
+    } rows[] = {
+        {"column 1", textPosition(0, 0), 3, 1},
+        {"scrolled right", textPosition(2, 220), 3, 1},
+        {"column 1, code after a string's /*", textPosition(0, 0), 4, 4},
+        {"column 1, code after a comment inside the line", textPosition(0, 0), 5, 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.from);
+        view->setCursor(row.caret);
+        stopAt(row.line, kWideCode);
+        EXPECT_EQ(view->left(), row.left);
+    }
+}
+
 // One file open in two windows: the stop is marked in both, and a run
 // started from either takes the mark off both; the next stop marks its
 // statement in both.
