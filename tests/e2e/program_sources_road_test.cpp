@@ -412,6 +412,67 @@ TEST_F(ProgramSourcesRoad, EverySpellingOpensTheOneTextWhoseWindowsAskOnce)
     EXPECT_EQ(boxes.boxes().size(), 1u) << "asked to save one text more than once";
 }
 
+// The Window menu's entries naming the file, as the menu bar holds them.
+std::vector<std::string> windowMenuEntriesOf(HWND mainWindow, const std::string& name)
+{
+    std::vector<std::string> entries;
+    HMENU bar = GetMenu(mainWindow);
+    for (int top = 0; top < GetMenuItemCount(bar); ++top) {
+        HMENU popup = GetSubMenu(bar, top);
+        for (int item = 0; popup && item < GetMenuItemCount(popup); ++item) {
+            char text[MAX_PATH + 16] = "";
+            GetMenuStringA(popup, static_cast<UINT>(item), text, sizeof text, MF_BYPOSITION);
+            std::string entry = text;
+            std::string folded = entry;
+            CharUpperBuffA(&folded[0], static_cast<DWORD>(folded.size()));
+            if (folded.find(name) != std::string::npos)
+                entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+// The windows of one text are told apart in the Window menu: ":1", ":2"
+// and ":3" in the order they were opened, numbered anew as they close, and
+// the name alone once one window is left.
+TEST_F(ProgramSourcesRoad, TheWindowMenuTellsTheWindowsOfOneTextApart)
+{
+    const std::string path = program.file("Proj\\USE.C");
+    cEditFrame* first = openByName(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windowMenuEntriesOf(frame->GetHandle(), "USE.C").size(), 1u);
+    cEditFrame* second = openByName(otherSpelling(path));
+    cEditFrame* third = openByName(path);
+    ASSERT_TRUE(second && third);
+    pump();
+    std::vector<std::string> entries = windowMenuEntriesOf(frame->GetHandle(), "USE.C");
+    ASSERT_EQ(entries.size(), 3u);
+    for (const char* number : {":1", ":2", ":3"})
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [number](const std::string& entry) {
+                                    return entry.size() > 2 && entry.compare(entry.size() - 2, 2, number) == 0;
+                                }),
+                  1)
+            << number;
+    EXPECT_EQ(first->GetCaption(), path + ":1");
+    EXPECT_EQ(third->GetCaption(), path + ":3");
+
+    first->SendMessage(WM_CLOSE);
+    pump();
+    EXPECT_EQ(second->GetCaption(), path + ":1");
+    EXPECT_EQ(third->GetCaption(), path + ":2");
+    entries = windowMenuEntriesOf(frame->GetHandle(), "USE.C");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_NE(entries[0], entries[1]);
+
+    second->SendMessage(WM_CLOSE);
+    pump();
+    EXPECT_EQ(third->GetCaption(), path);
+    entries = windowMenuEntriesOf(frame->GetHandle(), "USE.C");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].back(), 'C') << entries[0];
+}
+
 // Save As onto a source of the program being debugged, or onto the name of
 // another open text, is refused with a box that says why: the windows keep
 // their texts and the disk its files.

@@ -163,6 +163,8 @@ void cFrame::cmAddWatch()
 
 cEditFrame::cEditFrame(TMDIClient& parent, cTextEdit* editor) : cViewFrame(parent, editor, nullptr), editor_(editor)
 {
+    static uint32_t made = 0;
+    serial_ = ++made;
     own_[0].init(0);
     own_[1].init(0);
     SetIcon(nullptr, "ICON_EDIT");
@@ -228,10 +230,40 @@ std::vector<cTextEdit*> cEditFrame::editorsOfFile(const char* name)
     return editors;
 }
 
-void cEditFrame::showFileName()
+void cEditFrame::showFileName(const cEditFrame* closing)
 {
-    if (editor_)
-        SetCaption(editor_->fileName());
+    if (!editor_)
+        return;
+    std::vector<cEditFrame*> windows;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->next_) {
+        if (frame == closing || !frame->editor_ || !frame->GetHandle())
+            continue;
+        const cTextEdit* view = editor_;
+        do {
+            if (view == frame->editor_) {
+                windows.push_back(frame);
+                break;
+            }
+            view = view->nextView();
+        } while (view != editor_);
+    }
+    std::sort(windows.begin(), windows.end(),
+              [](const cEditFrame* a, const cEditFrame* b) { return a->serial_ < b->serial_; });
+    const std::string name = editor_->fileName();
+    for (size_t i = 0; i < windows.size(); ++i)
+        windows[i]->SetCaption(windows.size() == 1 ? name.c_str() : (name + ":" + std::to_string(i + 1)).c_str());
+}
+
+void cEditFrame::SetupWindow()
+{
+    cViewFrame::SetupWindow();
+    showFileName();
+}
+
+void cEditFrame::CleanupWindow()
+{
+    showFileName(this);
+    cViewFrame::CleanupWindow();
 }
 
 namespace {

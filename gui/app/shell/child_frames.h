@@ -97,6 +97,10 @@ public:
     // Moves the frame to the head of the editor list.
     void moveToFront();
 
+    // A window that opens or closes beside other windows of its text
+    // numbers their captions anew (showFileName).
+    void SetupWindow() override;
+    void CleanupWindow() override;
     const TResponseTable& GetResponseTable() const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT evQueryEndSession(WPARAM, LPARAM);
@@ -114,9 +118,15 @@ private:
     bool asksAboutText() const;
     void unlink();
     void focusArrived();
-    void showFileName();
+    // Every window of the text shows the file's name; when the text has
+    // several windows each name ends in ":N", numbered in the order they
+    // were opened, so that the Window menu tells them apart. A window
+    // that is closing is left out.
+    void showFileName(const cEditFrame* closing = nullptr);
 
     cTextEdit* editor_;
+    // When the window was made, among every editor window of the session.
+    uint32_t serial_;
     cEditFrame* prev_ = nullptr;
     cEditFrame* next_ = nullptr;
     FramePlacement own_[2];
