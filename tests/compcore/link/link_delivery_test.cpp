@@ -185,8 +185,11 @@ TEST_F(LinkTest, SecondCopyOfAnAnswerDoesNotOverwriteTheFirst)
     registerReplySlot(kLinkDbg, 9);
     linkRegisterSlot(kLinkDbg, 30, [](const std::uint8_t*, std::uint16_t, std::uintptr_t) { markerHandled = true; }, 0,
                      false, false);
-    // The answer, a second copy with other data, then a marker message.
-    ASSERT_EQ(board.command("rule 1 9 ack 0a0a 0 0 then 1 137 0b then 1 30 -"), "ok");
+    // The answer, a second copy with other data, then a marker message. The
+    // answer waits a quarter of a second, so that the wait has taken the
+    // posted action before it: on a loaded machine an answer sent at once
+    // could end the wait before the action ran.
+    ASSERT_EQ(board.command("rule 1 9 ack 0a0a 250 0 then 1 137 0b then 1 30 -"), "ok");
     // Both copies reach this thread before the wait looks at its slot again.
     gOwnerAction = [] { takeSentMessagesUntil(markerHandled); };
     PostMessageA(owner, WM_TEST_ACTION, 0, 0);
