@@ -19,6 +19,7 @@ struct RecoveryState {
     int errorDepth = 0;        // the construct the error belongs to
     bool endSeen = false;      // a construct's ';' or '}' was read since the error
     bool endOwed = false;      // the construct closed before its end was read
+    bool abandoned = false;    // the open constructs close where the cursor stands
     std::set<std::string> saidUndeclared;   // this top-level declaration's 493s
     std::set<std::string> passedNames;      // names recovery read past
     struct Warning {
@@ -164,7 +165,24 @@ OutsideConstructs::~OutsideConstructs()
 
 bool holdsMessages()
 {
-    return gRecovery.holding;
+    return gRecovery.holding || gRecovery.abandoned;
+}
+
+void abandonConstructs()
+{
+    gRecovery.holding = false;
+    gRecovery.endOwed = false;
+    gRecovery.abandoned = true;
+}
+
+bool constructsAbandoned()
+{
+    return gRecovery.abandoned;
+}
+
+void endAbandonedConstructs()
+{
+    gRecovery.abandoned = false;
 }
 
 void noteErrorListed()

@@ -56,5 +56,12 @@ void noteConstructEnd();
 // top-level declaration), and never for a name that recovery read past
 // (a declaration the error left undone would declare it).
 bool sayUndeclaredName(const char* name);
+// Every open construct ends where the cursor stands, without reading on
+// (a function body that ends early): the message said is the one, and the
+// constructs around it close quietly. endAbandonedConstructs() once they
+// are closed.
+void abandonConstructs();
+bool constructsAbandoned();
+void endAbandonedConstructs();
 // A compile's start: no construct open, nothing held.
 void resetConstructRecovery();

@@ -218,6 +218,58 @@ int nextCodeLine(const std::vector<std::string>& lines, int index)
     return index + 1;
 }
 
+// The line (from 1) a missing '}' at the index is seen on: where the next
+// file-level item starts (a name on a line's first column), else the last
+// line.
+int braceSeenLine(const std::vector<std::string>& lines, size_t index)
+{
+    bool inComment = false;
+    bool inAsm = false;
+    for (size_t i = index + 1; i < lines.size(); ++i) {
+        const bool commentBefore = inComment;
+        const std::string code = codeOf(lines[i], inComment);
+        const std::string text = trimmed(code);
+        if (text.rfind("#asm", 0) == 0)
+            inAsm = true;
+        if (inAsm) {
+            if (text.rfind("#endasm", 0) == 0)
+                inAsm = false;
+            continue;
+        }
+        if (!commentBefore && !code.empty() && isNameStart(code[0]))
+            return static_cast<int>(i) + 1;
+    }
+    return static_cast<int>(lines.size());
+}
+
+// Takes out the first '}' alone on its line after the site (one that an
+// 'else' or a do's 'while' does not follow: those are told where they
+// stand); false when there is none in the site's function.
+bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& out)
+{
+    bool inComment = false;
+    for (size_t i = site + 1; i < lines.size(); ++i) {
+        const std::string text = trimmed(codeOf(lines[i], inComment));
+        if (text.empty())
+            continue;
+        if (isNameStart(lines[i][0]) || text[0] == '#')
+            return false;
+        if (text != "}")
+            continue;
+        const int next = nextCodeLine(lines, static_cast<int>(i));
+        bool nextComment = false;
+        const std::string after =
+            next - 1 > static_cast<int>(i) ? firstWord(codeOf(lines[static_cast<size_t>(next) - 1], nextComment)) : "";
+        if (after == "else" || after == "while")
+            return false;
+        out.line = static_cast<int>(i) + 1;
+        out.lastLine = braceSeenLine(lines, i);
+        lines[i].clear();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* slipName(Slip slip)
@@ -233,6 +285,8 @@ const char* slipName(Slip slip)
         return "a stray token";
     case Slip::KeywordAsName:
         return "a word of the dialect as a name";
+    case Slip::MissingBrace:
+        return "a missing '}'";
     }
     return "?";
 }
@@ -333,6 +387,10 @@ bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, M
         }
         return false;
     }
+    case Slip::MissingBrace:
+        if (site.place == SitePlace::FileDeclaration || !takeOutBrace(lines, index, out))
+            return false;
+        break;
     case Slip::KeywordAsName: {
         if (site.place != SitePlace::Statement)
             return false;

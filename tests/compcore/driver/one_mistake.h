@@ -22,14 +22,16 @@ enum class Slip {
     UnknownName,        // a name the statement reads replaced by one never declared
     StrayToken,         // a token no C has put before the ';'
     KeywordAsName,      // the object a statement assigns named by a word of this dialect
+    MissingBrace,       // the next '}' alone on its line after a statement taken out
 };
 constexpr Slip kSlips[] = {Slip::MissingSemicolon, Slip::MissingParenthesis, Slip::UnknownName, Slip::StrayToken,
-                           Slip::KeywordAsName};
+                           Slip::KeywordAsName, Slip::MissingBrace};
 const char* slipName(Slip slip);
 
 // The program with the slip at the site, and the lines its one message may
 // stand on (a missing ';' is seen at the next token, which may stand on a
-// later line).
+// later line; a missing '}' from its own line on to where the next
+// function or file-level declaration starts, or the file's last line).
 struct MistakeProgram {
     std::string text;
     int line = 0;

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,9 +192,11 @@ TEST_P(OneMistakeTest, EachSlipIsOneMessageOnItsLine)
             const size_t first = nextRandom(state) % order.size();
             std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
         }
+        std::set<int> mistakeLines;
         for (const MistakeSite& site : order) {
             MistakeProgram mistake;
-            if (!putMistake(text, site, slip, mistake))
+            // Sites of one block take out the same '}': it is tried once.
+            if (!putMistake(text, site, slip, mistake) || !mistakeLines.insert(mistake.line).second)
                 continue;
             ++tried;
             const std::string problem = oneMessageProblem(mistake, withoutOwn(compile(mistake.text, code), own));
