@@ -63,5 +63,9 @@ bool sayUndeclaredName(const char* name);
 void abandonConstructs();
 bool constructsAbandoned();
 void endAbandonedConstructs();
+// After an error in a block that stands inside an expression (a
+// waitfordone's entries): the rest of the block read past, up to the '}'
+// that closes it, so that the '}' is not taken for another block's end.
+void readRestOfBlock();
 // A compile's start: no construct open, nothing held.
 void resetConstructRecovery();
