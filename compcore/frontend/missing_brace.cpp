@@ -11,6 +11,8 @@
 #include "compcore/input/source_cursor.h"
 #include "platform/services/resource_strings.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr unsigned kMissingBeforeText = 2229;
@@ -25,11 +27,27 @@ int openBraceLine()
     return currentSourceLine();
 }
 
+// The words that start a statement with a parenthesis ("while (g) {").
+constexpr const char* kStatementWords[] = {"if",      "while", "for",         "switch", "return",
+                                           "sizeof",  "waitfor", "waitfordone", "wfd",  "costate"};
+
+bool startsWithStatementWord()
+{
+    for (const char* word : kStatementWords) {
+        const size_t length = std::strlen(word);
+        if (std::strncmp(gSourceCursor, word, length) == 0 && !isIdentifierChar(gSourceCursor[length]))
+            return true;
+    }
+    return false;
+}
+
 // Whether the line from the cursor is a function's head: a name, its
 // parameters in parentheses, and nothing after them but a '{' or a
 // comment (a call statement would go on with a ';').
 bool functionHeadAtCursor()
 {
+    if (startsWithStatementWord())
+        return false;
     const char* p = gSourceCursor;
     while (*p && *p != '(' && *p != ';' && *p != '=' && *p != '{')
         ++p;

@@ -75,28 +75,6 @@ std::vector<Case> mistakeCases()
     return cases;
 }
 
-// Mistakes still told with a second message: after the statement with the
-// error the next one, valid on its own, is refused with 442 (a store through
-// a cast constant address). Each must still fail, so that the list shrinks
-// as the cause is mended.
-struct KnownCascade {
-    const char* program;   // the corpus file, or "" for a generated program
-    uint64_t seed;
-    int line;
-};
-const KnownCascade kKnownCascades[] = {
-    {"cast_address_subscript_store.c", 0, 37},
-    {"", 11603, 367},
-};
-
-bool isKnownCascade(const Case& c, int line)
-{
-    for (const KnownCascade& k : kKnownCascades)
-        if (c.program == k.program && (!c.program.empty() || c.seed == k.seed) && line == k.line)
-            return true;
-    return false;
-}
-
 bool wholeRun()
 {
     const char* whole = std::getenv("VIREON_ONE_MISTAKE_WHOLE");
@@ -202,9 +180,7 @@ TEST_P(OneMistakeTest, EachSlipIsOneMessageOnItsLine)
             const std::string problem = oneMessageProblem(mistake, withoutOwn(compile(mistake.text, code), own));
             if (problem.empty())
                 ++saidOnce;
-            if (isKnownCascade(GetParam(), mistake.line))
-                EXPECT_NE(problem, "") << "a known cascade is mended: take it off the list";
-            else if (!wholeRun())
+            if (!wholeRun())
                 EXPECT_EQ(problem, "") << slipName(slip) << " at line " << mistake.line << ":\n" << mistake.text;
             else if (!problem.empty())
                 std::printf("%s at line %d: %s", slipName(slip), mistake.line, problem.c_str());
