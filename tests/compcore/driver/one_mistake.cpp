@@ -242,7 +242,10 @@ int braceSeenLine(const std::vector<std::string>& lines, size_t index)
                 inAsm = false;
             continue;
         }
-        if (!commentBefore && !code.empty() && isNameStart(code[0]))
+        // A label on the first column ("again:") stays in the function.
+        const bool label = text.back() == ':' && text.find("::") == std::string::npos &&
+                           text.find_first_of(" \t(") == std::string::npos;
+        if (!commentBefore && !code.empty() && isNameStart(code[0]) && !label)
             return static_cast<int>(i) + 1;
     }
     return static_cast<int>(lines.size());

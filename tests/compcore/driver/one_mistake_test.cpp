@@ -90,12 +90,21 @@ int lineOf(const std::string& text)
     return std::atoi(text.c_str() + open + 1);
 }
 
+// A listed message without its place: a mistake that puts a line in
+// moves the program's own messages after it down by one.
+std::string withoutPlace(const std::string& text)
+{
+    const size_t close = text.find("): ");
+    return close == std::string::npos ? text : text.substr(close);
+}
+
 // The messages that are not the program's own.
 std::vector<ListedMessage> withoutOwn(std::vector<ListedMessage> messages, std::vector<ListedMessage> own)
 {
     std::vector<ListedMessage> left;
     for (ListedMessage& m : messages) {
-        auto same = std::find_if(own.begin(), own.end(), [&m](const ListedMessage& o) { return o.text == m.text; });
+        auto same = std::find_if(own.begin(), own.end(),
+                                 [&m](const ListedMessage& o) { return withoutPlace(o.text) == withoutPlace(m.text); });
         if (same != own.end())
             own.erase(same);
         else
