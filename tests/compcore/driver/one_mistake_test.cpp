@@ -1,7 +1,9 @@
 // One mistake in a valid program: the corpus's programs and programs of the
-// random-program generator, each with one common slip put at a declaration
-// or statement picked at random, compiled for each CPU with the IDE's
-// settings: the compile lists exactly one message, on the mistake's line.
+// random-program generator, each with one common slip, or one form of
+// today's C or of what the kit's library lacks, put at a declaration,
+// statement, condition or case label picked at random, compiled for each
+// CPU with the IDE's settings: the compile lists exactly one message, on
+// the mistake's line.
 // The suite tries one site for each slip; with VIREON_ONE_MISTAKE_WHOLE set
 // (bench/one-mistake) every site takes every slip, and the counts print.
 #include "tests/compcore/driver/driver_fixture.h"
