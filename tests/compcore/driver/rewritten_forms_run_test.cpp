@@ -16,7 +16,7 @@ constexpr uint16_t kResultArea = 0xB000;
 constexpr uint32_t kRamStart = 0xB000;
 constexpr uint32_t kRamEnd = 0xE000;
 constexpr uint64_t kStepLimit = 20000000;
-constexpr int kShards = 2;
+constexpr int kShards = 4;
 
 // A form: its program as a programmer writes it today, the message it
 // draws and a part of the message's text that says what to write, the
