@@ -181,8 +181,11 @@ ConstructScope::ConstructScope()
         readPastRest_ = true;
         endRecovery();
     }
-    if (gRecovery.depth == 0)
+    if (gRecovery.depth == 0) {
         gRecovery.saidUndeclared.clear();
+        // A file-level item starts: no function body is open to end.
+        gRecovery.abandoned = false;
+    }
     ++gRecovery.depth;
     gRecovery.startBraces.push_back(openBraces());
 }
