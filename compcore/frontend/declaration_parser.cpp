@@ -14,6 +14,7 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/type_specifier.h"
 #include "compcore/frontend/xdata_tables.h"
+#include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/construct_recovery.h"
 #include "compcore/input/cursor_diagnostics.h"
@@ -119,6 +120,17 @@ void readBbram(Declaration& d)
     }
 }
 
+// Whether the text after a qualifier word goes on with a declaration: a
+// word, a '*', a '(' or an interrupt's vector number. After anything else
+// ("speed = 2;", "size++;") the word was taken as a name.
+bool qualifiesWhatFollows()
+{
+    const char* p = gSourceCursor;
+    while (isBlankChar(*p))
+        ++p;
+    return *p == 0 || isIdentifierChar(*p) || *p == '*' || *p == '(';
+}
+
 struct Qualifier {
     const char* word;
     void (*apply)(Declaration&);
@@ -181,11 +193,18 @@ void readQualifiers(Declaration& d)
         skipBlanks();
         bool matched = false;
         for (const Qualifier& q : kQualifiers) {
-            if (matchToken(q.word)) {
-                q.apply(d);
-                matched = true;
-                break;
+            char* const at = gSourceCursor;
+            if (!matchToken(q.word))
+                continue;
+            if (!qualifiesWhatFollows()) {
+                // The word is a name the program gave an object
+                // ("speed = 2;"): the statements begin with it.
+                gSourceCursor = at;
+                return;
             }
+            q.apply(d);
+            matched = true;
+            break;
         }
         if (!matched && !applyMemoryQualifier())
             return;

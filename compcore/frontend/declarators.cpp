@@ -22,6 +22,9 @@ uint16_t gFunctionDeclaratorLine = 0;
 
 namespace {
 
+// Whether the last function level read had an empty list "()".
+bool gEmptyParameterList = false;
+
 constexpr unsigned kTooManyLevelsText = 416;
 constexpr unsigned kTooManyDimensionsText = 444;
 constexpr unsigned kDimensionRangeText = 544;
@@ -253,7 +256,8 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
         nextSourceChar();
         addDeclaratorLevel(record, kDerivationFunction, false);
         skipBlanks();
-        if (*gSourceCursor == ')')
+        gEmptyParameterList = *gSourceCursor == ')';
+        if (gEmptyParameterList)
             nextSourceChar();
         else if (nested && inner.levels > 0)
             refuseParameterTypes();
@@ -321,8 +325,11 @@ int16_t readDeclarator(bool allowName)
     if (constBit)
         reportConstFunction();
     gFunctionDeclaratorLine = currentSourceLine();
+    // After "()" a word on a later line starts the next declaration (its
+    // ';' is missing), not a parameter list.
+    const bool emptyList = gEmptyParameterList;
     skipBlanks();
-    if (isIdentifierStart(*gSourceCursor) || std::strncmp(gSourceCursor, "...", 3) == 0)
+    if (!emptyList && (isIdentifierStart(*gSourceCursor) || std::strncmp(gSourceCursor, "...", 3) == 0))
         return kFunctionListFollows;
     return kFunctionEmptyList;
 }

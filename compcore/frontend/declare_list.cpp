@@ -295,6 +295,10 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
     skipBlanks();
     if (*gSourceCursor == ';')
         return 0;
+    // A type ("struct s { ... }") whose ';' is missing: the next line's
+    // declaration is no declarator of it. The ';' is said there.
+    if ((mode == kDeclareFileLevel || mode == kDeclareLocal) && atFirstTokenOfLine() && startsDeclaration())
+        return 0;
 
     for (;;) {
         Declared d;

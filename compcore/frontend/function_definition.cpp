@@ -28,6 +28,7 @@
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/missing_brace.h"
 #include "compcore/frontend/parameter_lists.h"
 #include "compcore/frontend/prototype_records.h"
 #include "compcore/frontend/statement_marks.h"
@@ -819,7 +820,8 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
 
         // The body, and the return its end implies.
         const int16_t last = compileBlockBody();
-        bodyCutOff = gBlockCutOff;
+        bodyCutOff = gBlockCutOff && !bodyEndedEarly();
+        closeEndedBody(openBlocks);
         if (!gWatchScopeOnly) {
             if (last != kStatementReturn) {
                 const uint16_t column = currentSourceColumn();

@@ -216,7 +216,10 @@ int16_t emitInitializer(uint32_t modifier, int32_t type, int16_t* dims, int16_t 
             }
             state = kInitExhausted;
         } else if (!initialised) {
-            reportNumberedError(kUnexpectedAfterDeclaratorText);
+            // On the next line: the declaration's ';' is missing, said
+            // where it is expected.
+            if (!atFirstTokenOfLine())
+                reportNumberedError(kUnexpectedAfterDeclaratorText);
             return kInitExhausted;
         }
         if (state == kInitOutermost)

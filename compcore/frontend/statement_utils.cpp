@@ -60,15 +60,28 @@ void expectKeyword(const char* text)
         reportExpectedWord(text);
 }
 
+bool atFirstTokenOfLine()
+{
+    for (const char* p = gLineStart; p && p < gSourceCursor; ++p)
+        if (!isBlankChar(*p))
+            return false;
+    return gLineStart != nullptr;
+}
+
 void expectSemicolon()
 {
     skipBlanks();
     // An attribute before the ';' ("int f() __attribute__((noreturn));").
     passTodaysWords();
-    if (matchToken(";"))
+    if (matchToken(";")) {
         noteConstructEnd();
-    else
-        reportExpectedChar(';');
+        return;
+    }
+    reportExpectedChar(';');
+    // Missing at a line's end: said at the next token, and the construct
+    // ends there, so that the next line is read as what it is.
+    if (atFirstTokenOfLine())
+        noteConstructEnd();
 }
 
 void reportExpectedWord(const char* text)

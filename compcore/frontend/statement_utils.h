@@ -28,6 +28,9 @@ void expectSemicolon();
 void reportExpectedWord(const char* text);
 // Error 2051 with the expected character.
 void reportExpectedChar(char character);
+// Whether the cursor stands on the first token of its line (a ';' missing
+// at the end of the line before is said there).
+bool atFirstTokenOfLine();
 // Error 491: the name is defined twice.
 void reportRedefinition(const char* name);
 // The numbered text as an error at the cursor, or as a trivial warning.

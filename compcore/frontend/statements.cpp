@@ -13,6 +13,7 @@
 #include "compcore/frontend/costatement.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/missing_brace.h"
 #include "compcore/frontend/nesting_limit.h"
 #include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_marks.h"
@@ -262,6 +263,8 @@ int16_t compileStatement()
 {
     if (*gSourceCursor == 0 && (gEndOfInput || gLineConfined))
         return 0;
+    if (bodyEndedEarly() || missingBraceBefore())
+        return kStatementNormal;
     const ConstructScope construct;
     skipBlanks();
     // The end of the block may follow the rest that recovery read past.
@@ -294,6 +297,8 @@ int16_t compileBlockBody()
     int16_t last = kStatementNormal;
     skipBlanks();
     for (;;) {
+        if (bodyEndedEarly())
+            break;
         if (*gSourceCursor == '}') {
             consumeBracket();
             noteConstructEnd();
@@ -301,8 +306,11 @@ int16_t compileBlockBody()
         }
         if (*gSourceCursor == 0 && (gEndOfInput || gLineConfined)) {
             gBlockCutOff = true;
-            if (!gWatchCompileMode && gEndOfInput)
+            if (!gWatchCompileMode && gEndOfInput) {
+                if (gInFunctionBody)
+                    missingBraceAtEnd();
                 reportOpenBlocks();
+            }
             break;
         }
         last = compileStatement();

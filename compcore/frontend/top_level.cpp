@@ -63,6 +63,10 @@ bool isBlankOrControl(char c)
 void compileDeclaration()
 {
     const ConstructScope construct;
+    // What follows the rest of a broken declaration (an assembly block, a
+    // directive) is told apart by the loop again.
+    if (construct.readPastRest())
+        return;
     if (parseDeclaration(1))
         return;
     reportErrorAtCursor("%s", loadResourceString(kUnexpectedItemText));

@@ -5,6 +5,8 @@
 // its next run.
 #include "compcore/frontend/waitfordone.h"
 
+#include "compcore/input/construct_recovery.h"
+
 #include "compcore/asm/generated_lines.h"
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/holding.h"
@@ -26,6 +28,7 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/frontend/symbol_attributes.h"
 #include "compcore/input/block_matching.h"
+#include "compcore/input/construct_recovery.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/line_sources.h"
@@ -53,7 +56,6 @@ namespace {
 
 constexpr unsigned kOutsideCostatementText = 481;
 constexpr unsigned kInsideEverytimeText = 2043;
-constexpr unsigned kBlockEndText = 2031;
 constexpr unsigned kStructureResultText = 2221;
 constexpr unsigned kSemicolonText = 470;
 constexpr unsigned kNoEntryNameText = 2044;
@@ -354,6 +356,11 @@ void compileWaitfordone(object& op, int16_t firstDone)
     }
 
     skipBlanks();
+    if (block && *gSourceCursor != '}') {
+        // The entries of the block are separated by ';'.
+        reportExpectedChar(';');
+        readRestOfBlock();
+    }
     if (block) {
         if (*gSourceCursor == '}') {
             // The block ends the statement: its "}" becomes the ";" that
@@ -361,7 +368,7 @@ void compileWaitfordone(object& op, int16_t firstDone)
             trackBlock(kBraceClose, currentSourceLine(), currentSourceColumn());
             *gSourceCursor = ';';
         } else {
-            reportNumberedError(kBlockEndText);
+            reportExpectedChar('}');
         }
     } else if (*gSourceCursor != ';') {
         reportNumberedError(kSemicolonText);

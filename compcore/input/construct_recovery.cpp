@@ -19,6 +19,9 @@ struct RecoveryState {
     int errorDepth = 0;        // the construct the error belongs to
     bool endSeen = false;      // a construct's ';' or '}' was read since the error
     bool endOwed = false;      // the construct closed before its end was read
+    bool abandoned = false;    // the open constructs close where the cursor stands
+    size_t owedBraces = 0;     // the '{' open where the owed construct started
+    std::vector<size_t> startBraces;        // each open construct's, outermost first
     std::set<std::string> saidUndeclared;   // this top-level declaration's 493s
     std::set<std::string> passedNames;      // names recovery read past
     struct Warning {
@@ -29,6 +32,16 @@ struct RecoveryState {
 };
 
 RecoveryState gRecovery;
+
+// The '{' open around the cursor ('(' and '[' an error may leave open do
+// not count).
+size_t openBraces()
+{
+    size_t count = 0;
+    for (const MatchBlockInfo& block : gBlockStack)
+        count += block.type == kBraceOpen ? 1 : 0;
+    return count;
+}
 
 bool atInputEnd()
 {
@@ -69,21 +82,24 @@ bool atFirstColumn()
     return gSourceCursor == gLineStart && currentSourceColumn() == 1;
 }
 
-// Reads on to the end of the construct: past its ';' (or past the '}' of a
-// block it opened), or up to a '}' that closes the block around it, a
+// Reads on to the end of the construct, which started with `braces` '{'
+// open: past its ';' (or past the '}' of a block it opened, also one the
+// error stood in), or up to a '}' that closes the block around it, a
 // directive, the end of the input or, at file level, a name on a line's
-// first column.
-void readToConstructEnd(bool fileLevel)
+// first column. A '(' or '[' the error left open does not hide the ';'.
+void readToConstructEnd(bool fileLevel, size_t braces)
 {
+    // The blocks the error stood in, inside the construct.
+    size_t inside = openBraces() > braces ? openBraces() - braces : 0;
     int depth = 0;
     for (;;) {
         skipBlanks();
         const char c = *gSourceCursor;
         if (atInputEnd() || c == '#')
             return;
-        if (fileLevel && depth == 0 && isIdentifierStart(c) && atFirstColumn())
+        if (fileLevel && depth == 0 && inside == 0 && isIdentifierStart(c) && atFirstColumn())
             return;
-        if (depth == 0 && c == '}')
+        if (depth == 0 && inside == 0 && c == '}')
             return;
         if (c == '"' || c == '\'') {
             skipQuoted();
@@ -97,13 +113,42 @@ void readToConstructEnd(bool fileLevel)
         if (c == '(' || c == '[' || c == '{') {
             ++depth;
         } else if (c == ')' || c == ']' || c == '}') {
-            if (depth > 0)
+            if (depth > 0) {
                 --depth;
-            if (depth == 0 && c == '}')
+                if (depth == 0 && inside == 0 && c == '}')
+                    return;
+            } else if (c == '}' && inside > 0 && --inside == 0) {
                 return;
-        } else if (c == ';' && depth == 0) {
+            }
+        } else if (c == ';' && depth == 0 && inside == 0) {
             return;
         }
+    }
+}
+
+// Reads on, quietly, to the '}' that closes the block the cursor stands in
+// (not past it), or to a directive or the end of the input.
+void readToBlockEnd()
+{
+    int depth = 0;
+    for (;;) {
+        skipBlanks();
+        const char c = *gSourceCursor;
+        if (atInputEnd() || c == '#' || (depth == 0 && c == '}'))
+            return;
+        if (c == '"' || c == '\'') {
+            skipQuoted();
+            continue;
+        }
+        if (isIdentifierChar(c)) {
+            skipWord();
+            continue;
+        }
+        nextSourceChar();
+        if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if ((c == ')' || c == ']' || c == '}') && depth > 0)
+            --depth;
     }
 }
 
@@ -119,7 +164,7 @@ void closeOpenBrackets()
 void endRecovery()
 {
     if (!gRecovery.endSeen)
-        readToConstructEnd(gRecovery.depth == 0);
+        readToConstructEnd(gRecovery.depth == 0, gRecovery.owedBraces);
     closeOpenBrackets();
     gRecovery.holding = false;
     gRecovery.endOwed = false;
@@ -129,13 +174,20 @@ void endRecovery()
 
 ConstructScope::ConstructScope()
 {
+    // An error said outside an expression (a ';' expected after it) must
+    // not turn the next construct's code off as if its expression held it.
+    gErrorSeen = 0;
     if (gRecovery.endOwed) {
         readPastRest_ = true;
         endRecovery();
     }
-    if (gRecovery.depth == 0)
+    if (gRecovery.depth == 0) {
         gRecovery.saidUndeclared.clear();
+        // A file-level item starts: no function body is open to end.
+        gRecovery.abandoned = false;
+    }
     ++gRecovery.depth;
+    gRecovery.startBraces.push_back(openBraces());
 }
 
 ConstructScope::~ConstructScope()
@@ -143,8 +195,12 @@ ConstructScope::~ConstructScope()
     auto& warnings = gRecovery.warnings;
     while (!warnings.empty() && warnings.back().depth >= gRecovery.depth)
         warnings.pop_back();
+    const size_t braces = gRecovery.startBraces.empty() ? 0 : gRecovery.startBraces.back();
+    if (!gRecovery.startBraces.empty())
+        gRecovery.startBraces.pop_back();
     if (gRecovery.holding && gRecovery.errorDepth >= gRecovery.depth) {
         gRecovery.endOwed = true;
+        gRecovery.owedBraces = braces;
         gRecovery.errorDepth = gRecovery.depth - 1;
     }
     --gRecovery.depth;
@@ -164,7 +220,24 @@ OutsideConstructs::~OutsideConstructs()
 
 bool holdsMessages()
 {
-    return gRecovery.holding;
+    return gRecovery.holding || gRecovery.abandoned;
+}
+
+void abandonConstructs()
+{
+    gRecovery.holding = false;
+    gRecovery.endOwed = false;
+    gRecovery.abandoned = true;
+}
+
+bool constructsAbandoned()
+{
+    return gRecovery.abandoned;
+}
+
+void endAbandonedConstructs()
+{
+    gRecovery.abandoned = false;
 }
 
 void noteErrorListed()
@@ -194,7 +267,14 @@ void holdRestOfConstruct()
 
 void noteConstructEnd()
 {
-    if (gRecovery.holding)
+    // A ';' inside a block the construct with the error opened (a
+    // waitfordone's entries) is no end of it.
+    if (!gRecovery.holding)
+        return;
+    const size_t depth = static_cast<size_t>(gRecovery.errorDepth);
+    const size_t braces = depth >= 1 && depth <= gRecovery.startBraces.size() ? gRecovery.startBraces[depth - 1]
+                                                                               : gRecovery.owedBraces;
+    if (openBraces() <= braces)
         gRecovery.endSeen = true;
 }
 
@@ -204,6 +284,11 @@ bool sayUndeclaredName(const char* name)
     if (gRecovery.passedNames.count(key))
         return false;
     return gRecovery.saidUndeclared.insert(key).second;
+}
+
+void readRestOfBlock()
+{
+    readToBlockEnd();
 }
 
 void resetConstructRecovery()

@@ -56,5 +56,16 @@ void noteConstructEnd();
 // top-level declaration), and never for a name that recovery read past
 // (a declaration the error left undone would declare it).
 bool sayUndeclaredName(const char* name);
+// Every open construct ends where the cursor stands, without reading on
+// (a function body that ends early): the message said is the one, and the
+// constructs around it close quietly. endAbandonedConstructs() once they
+// are closed.
+void abandonConstructs();
+bool constructsAbandoned();
+void endAbandonedConstructs();
+// After an error in a block that stands inside an expression (a
+// waitfordone's entries): the rest of the block read past, up to the '}'
+// that closes it, so that the '}' is not taken for another block's end.
+void readRestOfBlock();
 // A compile's start: no construct open, nothing held.
 void resetConstructRecovery();

@@ -5,6 +5,8 @@
 #include "compcore/base/path_completion.h"
 #include "compcore/base/version.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/frontend/function_state.h"
+#include "compcore/frontend/missing_brace.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/source_editors.h"
 #include "compcore/input/compile_switches.h"
@@ -162,7 +164,10 @@ const char* nextSourceLine()
                 // program ends the input until the front end goes on to the
                 // library bodies, so that an item the program leaves
                 // unfinished is said in the program, not completed by a
-                // library's text.
+                // library's text. A function body still open lacks its
+                // '}': that is the one message.
+                if (gInFunctionBody)
+                    missingBraceAtEnd();
                 reportOpenBlocks();
                 reportOpenConditionals();
                 ++gProgramEndCount;

@@ -26,7 +26,7 @@ struct Mistake {
 const Mistake kMistakes[] = {
     {"file scope: two names without a comma", "int a b;\nint g;\nmain()\n{\n    g = 1;\n}\n", {{2100, 1}}},
     {"file scope: a ';' missing at the line's end", "int g\nint h;\nmain()\n{\n    h = 1;\n    g = h;\n}\n",
-     {{2100, 2}}},
+     {{2051, 2}}},
     {"a function body's declarations", "int g;\nmain()\n{\n    int x y;\n    int k;\n\n    k = 2;\n    g = k;\n}\n",
      {{2051, 4}}},
     {"a statement: an operand missing", "int g;\nmain()\n{\n    g = 1 +;\n    g = 2;\n}\n", {{452, 4}}},

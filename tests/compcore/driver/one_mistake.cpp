@@ -1,7 +1,9 @@
 // One mistake put into a valid program (see one_mistake.h).
 #include "tests/compcore/driver/one_mistake.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -209,13 +211,266 @@ bool allBlocks(const std::vector<Brace>& braces)
     return true;
 }
 
+// The line of the next token after the index (a directive is no token of
+// the statement's).
 int nextCodeLine(const std::vector<std::string>& lines, int index)
 {
     bool inComment = false;
-    for (size_t i = static_cast<size_t>(index) + 1; i < lines.size(); ++i)
-        if (!trimmed(codeOf(lines[i], inComment)).empty())
+    for (size_t i = static_cast<size_t>(index) + 1; i < lines.size(); ++i) {
+        const std::string text = trimmed(codeOf(lines[i], inComment));
+        if (!text.empty() && text[0] != '#')
             return static_cast<int>(i) + 1;
+    }
     return index + 1;
+}
+
+// The line (from 1) a missing '}' at the index is seen on: where the next
+// file-level item starts (a name on a line's first column), else the last
+// line.
+int braceSeenLine(const std::vector<std::string>& lines, size_t index)
+{
+    bool inComment = false;
+    bool inAsm = false;
+    for (size_t i = index + 1; i < lines.size(); ++i) {
+        const bool commentBefore = inComment;
+        const std::string code = codeOf(lines[i], inComment);
+        const std::string text = trimmed(code);
+        if (text.rfind("#asm", 0) == 0)
+            inAsm = true;
+        if (inAsm) {
+            if (text.rfind("#endasm", 0) == 0)
+                inAsm = false;
+            continue;
+        }
+        // A label on the first column ("again:") stays in the function.
+        const bool label = text.back() == ':' && text.find("::") == std::string::npos &&
+                           text.find_first_of(" \t(") == std::string::npos;
+        if (!commentBefore && !code.empty() && isNameStart(code[0]) && !label)
+            return static_cast<int>(i) + 1;
+    }
+    return static_cast<int>(lines.size());
+}
+
+// The last line (from 1) that holds code.
+int lastCodeLine(const std::vector<std::string>& lines)
+{
+    bool inComment = false;
+    int last = 1;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!trimmed(codeOf(lines[i], inComment)).empty())
+            last = static_cast<int>(i) + 1;
+    return last;
+}
+
+// Takes out the first '}' alone on its line after the site (one that an
+// 'else' or a do's 'while' does not follow: those are told where they
+// stand); false when there is none in the site's function.
+bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& out)
+{
+    bool inComment = false;
+    for (size_t i = site + 1; i < lines.size(); ++i) {
+        const std::string text = trimmed(codeOf(lines[i], inComment));
+        if (text.empty())
+            continue;
+        if (isNameStart(lines[i][0]) || text[0] == '#')
+            return false;
+        if (text != "}")
+            continue;
+        const int next = nextCodeLine(lines, static_cast<int>(i));
+        bool nextComment = false;
+        const std::string after =
+            next - 1 > static_cast<int>(i) ? firstWord(codeOf(lines[static_cast<size_t>(next) - 1], nextComment)) : "";
+        if (after == "else" || after == "while")
+            return false;
+        out.line = static_cast<int>(i) + 1;
+        out.lastLine = braceSeenLine(lines, i);
+        lines[i].clear();
+        if (out.lastLine == static_cast<int>(lines.size())) {
+            // Seen at the end of the input: on the last line that holds code.
+            const int last = lastCodeLine(lines);
+            out.line = std::min(out.line, last);
+            out.lastLine = std::max(out.line, last);
+        }
+        return true;
+    }
+    return false;
+}
+
+
+// The head of an if, while or switch whose condition ends the line (before
+// a '{'), or a case label alone on its line.
+bool isHead(const std::string& text)
+{
+    const std::string word = firstWord(text);
+    if (word == "case")
+        return text.back() == ':' && text.find(';') == std::string::npos && text.find('?') == std::string::npos;
+    if (word != "if" && word != "while" && word != "switch")
+        return false;
+    std::string head = text;
+    if (head.back() == '{')
+        head = trimmed(head.substr(0, head.size() - 1));
+    return !head.empty() && head.back() == ')' && balanced(head) && head.find(';') == std::string::npos;
+}
+
+// The decimal integer constants of the code (no suffix, no fraction): where
+// each starts and ends.
+std::vector<std::pair<size_t, size_t>> decimalConstants(const std::string& code)
+{
+    std::vector<std::pair<size_t, size_t>> found;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(code[i])))
+            continue;
+        size_t end = i;
+        while (end < code.size() && std::isdigit(static_cast<unsigned char>(code[end])))
+            ++end;
+        const bool after = i > 0 && (isNameChar(code[i - 1]) || code[i - 1] == '.');
+        const bool follows = end < code.size() && (isNameChar(code[end]) || code[end] == '.');
+        const bool octal = code[i] == '0' && end - i > 1;
+        if (!after && !follows && !octal && end - i <= 5)
+            found.push_back({i, end});
+        i = end;
+    }
+    return found;
+}
+
+std::string inBinary(unsigned long value)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + (value & 1)));
+        value >>= 1;
+    } while (value);
+    return "0b" + digits;
+}
+
+// The first string literal of the code: where its opening quote stands.
+size_t firstLiteral(const std::string& code)
+{
+    for (size_t i = 0; i < code.size(); ++i)
+        if (code[i] == '"' && (i == 0 || !isNameChar(code[i - 1])))
+            return i;
+    return std::string::npos;
+}
+
+// A type written at a declaration's start (after storage words) or in a
+// cast, replaced by the form; false when the code has none of the types.
+struct TypeForm {
+    const char* type;
+    const char* form;
+};
+const TypeForm kHeaderForms[] = {{"unsigned long", "uint32_t"}, {"unsigned char", "uint8_t"},
+                                 {"unsigned int", "uint16_t"},  {"unsigned", "uint16_t"},
+                                 {"long", "int32_t"},           {"int", "int16_t"}};
+const TypeForm kLongLongForms[] = {{"unsigned long", "unsigned long long"}, {"long", "long long"}};
+const TypeForm kBoolForms[] = {{"char", "bool"}};
+
+const char* const kStorageWords[] = {"static", "const", "register", "extern", "auto", "volatile"};
+const char* const kTypeWords[] = {"int", "char", "long", "short", "double", "float", "unsigned", "signed"};
+
+// Where the type of a declaration starts, after its storage words.
+size_t typeStart(const std::string& code)
+{
+    size_t at = code.find_first_not_of(" \t");
+    for (;;) {
+        if (at == std::string::npos)
+            return at;
+        size_t end = at;
+        while (end < code.size() && isNameChar(code[end]))
+            ++end;
+        if (!isWordIn(code.substr(at, end - at), kStorageWords))
+            return at;
+        at = code.find_first_not_of(" \t", end);
+    }
+}
+
+// Whether the type written at `at` is exactly `type`: the word after it
+// is no type word.
+bool typeAt(const std::string& code, size_t at, const char* type)
+{
+    const size_t length = std::strlen(type);
+    if (code.compare(at, length, type) != 0 || (at + length < code.size() && isNameChar(code[at + length])))
+        return false;
+    size_t next = code.find_first_not_of(" \t", at + length);
+    if (next == std::string::npos)
+        return true;
+    size_t end = next;
+    while (end < code.size() && isNameChar(code[end]))
+        ++end;
+    return !isWordIn(code.substr(next, end - next), kTypeWords);
+}
+
+template <size_t N>
+bool replaceType(const std::string& code, std::string& line, bool declaration, const TypeForm (&forms)[N])
+{
+    std::vector<size_t> places;
+    if (declaration) {
+        places.push_back(typeStart(code));
+    } else {
+        for (size_t i = code.find('('); i != std::string::npos; i = code.find('(', i + 1))
+            places.push_back(code.find_first_not_of(" \t", i + 1));
+    }
+    for (size_t at : places) {
+        if (at == std::string::npos)
+            continue;
+        for (const TypeForm& form : forms) {
+            if (!typeAt(code, at, form.type))
+                continue;
+            // In a cast the type is closed by ')' (no pointer, no name).
+            const size_t after = code.find_first_not_of(" \t", at + std::strlen(form.type));
+            if (!declaration && (after == std::string::npos || code[after] != ')'))
+                continue;
+            line.replace(at, std::strlen(form.type), form.form);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a statement may be followed by another on its line: one that
+// leaves (return, break, ...) would make the next unreachable.
+bool goesOn(const std::string& code)
+{
+    const std::string word = firstWord(code);
+    return word != "return" && word != "break" && word != "continue" && word != "goto";
+}
+
+
+// A local declared alone ("int count;") named by a word of this dialect
+// that only qualifies a function, and every use of it up to the function's
+// end renamed so: the word is said once, where it is declared.
+bool nameLocalAfterWord(std::vector<std::string>& lines, size_t index, MistakeProgram& out)
+{
+    static const char* const kQualifierWords[] = {"speed", "size"};
+    bool inComment = false;
+    const std::string code = codeOf(lines[index], inComment);
+    const std::string text = trimmed(code);
+    const size_t end = text.size() - 1;
+    size_t start = end;
+    while (start > 0 && isNameChar(text[start - 1]))
+        --start;
+    const std::string name = text.substr(start, end - start);
+    const std::string type = trimmed(text.substr(0, start));
+    if (name.empty() || type.empty() || !isNameChar(type.back()) || isWordIn(name, kDeclarationWords))
+        return false;
+    const std::string word = kQualifierWords[index % 2];
+    for (size_t i = index; i < lines.size(); ++i) {
+        if (i > index && !lines[i].empty() && lines[i][0] == '}')
+            break;
+        bool lineComment = false;
+        const std::string lineCode = codeOf(lines[i], lineComment);
+        for (size_t at = lineCode.rfind(name); at != std::string::npos; at = at ? lineCode.rfind(name, at - 1) : std::string::npos) {
+            const size_t after = at + name.size();
+            const bool whole = (at == 0 || !isNameChar(lineCode[at - 1])) &&
+                               (after >= lineCode.size() || !isNameChar(lineCode[after]));
+            const bool member = at > 0 && (lineCode[at - 1] == '.' || (at > 1 && lineCode.compare(at - 2, 2, "->") == 0));
+            if (whole && !member)
+                lines[i].replace(at, name.size(), word);
+            if (at == 0)
+                break;
+        }
+    }
+    out.text = joinLines(lines);
+    return true;
 }
 
 }  // namespace
@@ -233,6 +488,30 @@ const char* slipName(Slip slip)
         return "a stray token";
     case Slip::KeywordAsName:
         return "a word of the dialect as a name";
+    case Slip::MissingBrace:
+        return "a missing '}'";
+    case Slip::BinaryConstant:
+        return "a binary constant";
+    case Slip::LongLongSuffix:
+        return "an LL suffix";
+    case Slip::WideString:
+        return "a wide string";
+    case Slip::SplitLiteral:
+        return "a literal on two lines";
+    case Slip::HeaderType:
+        return "a <stdint.h> type";
+    case Slip::LongLongType:
+        return "long long";
+    case Slip::BoolType:
+        return "bool";
+    case Slip::Designator:
+        return "a designated initialiser";
+    case Slip::MathFunction:
+        return "a math function";
+    case Slip::StreamName:
+        return "stdout";
+    case Slip::FileType:
+        return "FILE";
     }
     return "?";
 }
@@ -262,7 +541,10 @@ std::vector<MistakeSite> mistakeSites(const std::string& source)
                 before = ";";
             continue;
         }
-        if (!commentBefore && allBlocks(braces) && standsAlone(code, before)) {
+        if (!commentBefore && !braces.empty() && allBlocks(braces) && isHead(text)) {
+            sites.push_back({static_cast<int>(i) + 1,
+                             firstWord(text) == "case" ? SitePlace::CaseLabel : SitePlace::Condition});
+        } else if (!commentBefore && allBlocks(braces) && standsAlone(code, before)) {
             const bool declaration = isWordIn(firstWord(text), kDeclarationWords);
             const SitePlace place = braces.empty()   ? SitePlace::FileDeclaration
                                     : declaration    ? SitePlace::LocalDeclaration
@@ -286,11 +568,76 @@ bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, M
     const std::string code = codeOf(lines[index], inComment);
     std::string& line = lines[index];
     const size_t semicolon = code.rfind(';');
-    if (semicolon == std::string::npos)
+    const bool whole = site.place != SitePlace::Condition && site.place != SitePlace::CaseLabel;
+    if (!whole && slip != Slip::BinaryConstant && slip != Slip::LongLongSuffix && slip != Slip::HeaderType)
+        return false;
+    if (whole && semicolon == std::string::npos)
         return false;
     out.line = site.line;
     out.lastLine = site.line;
+    const bool declaration = site.place == SitePlace::FileDeclaration || site.place == SitePlace::LocalDeclaration;
+    const bool statement = site.place == SitePlace::Statement;
     switch (slip) {
+    case Slip::BinaryConstant:
+    case Slip::LongLongSuffix: {
+        const auto constants = decimalConstants(code);
+        if (constants.empty())
+            return false;
+        const auto& at = constants[static_cast<size_t>(site.line) % constants.size()];
+        if (slip == Slip::LongLongSuffix)
+            line.insert(at.second, "LL");
+        else
+            line.replace(at.first, at.second - at.first,
+                         inBinary(std::strtoul(code.substr(at.first, at.second - at.first).c_str(), nullptr, 10)));
+        break;
+    }
+    case Slip::WideString: {
+        const size_t quote = firstLiteral(code);
+        if (quote == std::string::npos)
+            return false;
+        line.insert(quote, "L");
+        break;
+    }
+    case Slip::SplitLiteral: {
+        const size_t quote = firstLiteral(code);
+        if (quote == std::string::npos || quote + 2 >= line.size() || line[quote + 1] == '\\' ||
+            line[quote + 1] == '"' || line[quote + 2] == '"')
+            return false;
+        // "ab..." becomes "a" and, on the next line, "b...".
+        const std::string indent = line.substr(0, line.find_first_not_of(" \t"));
+        line.insert(quote + 2, "\"\n" + indent + "    \"");
+        out.lastLine = site.line + 1;
+        break;
+    }
+    case Slip::HeaderType:
+        if (!replaceType(code, line, declaration, kHeaderForms))
+            return false;
+        break;
+    case Slip::LongLongType:
+        if (!declaration || !replaceType(code, line, true, kLongLongForms))
+            return false;
+        break;
+    case Slip::BoolType:
+        if (!declaration || !replaceType(code, line, true, kBoolForms))
+            return false;
+        break;
+    case Slip::Designator: {
+        const size_t open = code.find("= {");
+        if (!declaration || open == std::string::npos || code.find('[') > open || code.find('{', open + 3) != std::string::npos)
+            return false;
+        line.insert(open + 3, " [0] =");
+        break;
+    }
+    case Slip::MathFunction:
+    case Slip::StreamName:
+    case Slip::FileType: {
+        if (!statement || !goesOn(code))
+            return false;
+        line.insert(semicolon + 1, slip == Slip::MathFunction ? " sqrt(2.0);"
+                                   : slip == Slip::StreamName ? " stdout;"
+                                                              : " sizeof(FILE *);");
+        break;
+    }
     case Slip::MissingSemicolon:
         line.erase(semicolon, 1);
         out.lastLine = nextCodeLine(lines, static_cast<int>(index));
@@ -333,7 +680,13 @@ bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, M
         }
         return false;
     }
+    case Slip::MissingBrace:
+        if (site.place == SitePlace::FileDeclaration || !takeOutBrace(lines, index, out))
+            return false;
+        break;
     case Slip::KeywordAsName: {
+        if (site.place == SitePlace::LocalDeclaration)
+            return nameLocalAfterWord(lines, index, out);
         if (site.place != SitePlace::Statement)
             return false;
         const std::string word = firstWord(code);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-// Where a declaration or statement stands.
-enum class SitePlace { FileDeclaration, LocalDeclaration, Statement };
+// Where a declaration or statement stands: a whole declaration or
+// statement ending in ';', or the head of an if, while or switch (its
+// condition) or a case label.
+enum class SitePlace { FileDeclaration, LocalDeclaration, Statement, Condition, CaseLabel };
 
 // A line that holds one whole declaration or statement ending in ';'.
 struct MistakeSite {
@@ -22,14 +24,31 @@ enum class Slip {
     UnknownName,        // a name the statement reads replaced by one never declared
     StrayToken,         // a token no C has put before the ';'
     KeywordAsName,      // the object a statement assigns named by a word of this dialect
+    MissingBrace,       // the next '}' alone on its line after a statement taken out
+    // The forms of today's C and what the kit lacks, each refused once:
+    BinaryConstant,     // a decimal constant written in binary, 0b...
+    LongLongSuffix,     // a decimal constant given the suffix LL
+    WideString,         // a string literal written L"..."
+    SplitLiteral,       // a string literal cut in two, the second part on the next line
+    HeaderType,         // a declaration's or a cast's type written as a <stdint.h> name
+    LongLongType,       // a declaration's long written long long
+    BoolType,           // a declaration's char written bool
+    Designator,         // an array initialiser's first value designated [0] =
+    MathFunction,       // a statement followed by a call of sqrt
+    StreamName,         // a statement followed by a use of stdout
+    FileType,           // a statement followed by sizeof(FILE *)
 };
-constexpr Slip kSlips[] = {Slip::MissingSemicolon, Slip::MissingParenthesis, Slip::UnknownName, Slip::StrayToken,
-                           Slip::KeywordAsName};
+constexpr Slip kSlips[] = {Slip::MissingSemicolon, Slip::MissingParenthesis, Slip::UnknownName,  Slip::StrayToken,
+                           Slip::KeywordAsName,    Slip::MissingBrace,       Slip::BinaryConstant, Slip::LongLongSuffix,
+                           Slip::WideString,       Slip::SplitLiteral,       Slip::HeaderType,     Slip::LongLongType,
+                           Slip::BoolType,         Slip::Designator,         Slip::MathFunction,   Slip::StreamName,
+                           Slip::FileType};
 const char* slipName(Slip slip);
 
 // The program with the slip at the site, and the lines its one message may
 // stand on (a missing ';' is seen at the next token, which may stand on a
-// later line).
+// later line; a missing '}' from its own line on to where the next
+// function or file-level declaration starts, or the file's last line).
 struct MistakeProgram {
     std::string text;
     int line = 0;

@@ -1,7 +1,9 @@
 // One mistake in a valid program: the corpus's programs and programs of the
-// random-program generator, each with one common slip put at a declaration
-// or statement picked at random, compiled for each CPU with the IDE's
-// settings: the compile lists exactly one message, on the mistake's line.
+// random-program generator, each with one common slip, or one form of
+// today's C or of what the kit's library lacks, put at a declaration,
+// statement, condition or case label picked at random, compiled for each
+// CPU with the IDE's settings: the compile lists exactly one message, on
+// the mistake's line.
 // The suite tries one site for each slip; with VIREON_ONE_MISTAKE_WHOLE set
 // (bench/one-mistake) every site takes every slip, and the counts print.
 #include "tests/compcore/driver/driver_fixture.h"
@@ -20,6 +22,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,28 +77,6 @@ std::vector<Case> mistakeCases()
     return cases;
 }
 
-// Mistakes still told with a second message: after the statement with the
-// error the next one, valid on its own, is refused with 442 (a store through
-// a cast constant address). Each must still fail, so that the list shrinks
-// as the cause is mended.
-struct KnownCascade {
-    const char* program;   // the corpus file, or "" for a generated program
-    uint64_t seed;
-    int line;
-};
-const KnownCascade kKnownCascades[] = {
-    {"cast_address_subscript_store.c", 0, 37},
-    {"", 11603, 367},
-};
-
-bool isKnownCascade(const Case& c, int line)
-{
-    for (const KnownCascade& k : kKnownCascades)
-        if (c.program == k.program && (!c.program.empty() || c.seed == k.seed) && line == k.line)
-            return true;
-    return false;
-}
-
 bool wholeRun()
 {
     const char* whole = std::getenv("VIREON_ONE_MISTAKE_WHOLE");
@@ -111,12 +92,21 @@ int lineOf(const std::string& text)
     return std::atoi(text.c_str() + open + 1);
 }
 
+// A listed message without its place: a mistake that puts a line in
+// moves the program's own messages after it down by one.
+std::string withoutPlace(const std::string& text)
+{
+    const size_t close = text.find("): ");
+    return close == std::string::npos ? text : text.substr(close);
+}
+
 // The messages that are not the program's own.
 std::vector<ListedMessage> withoutOwn(std::vector<ListedMessage> messages, std::vector<ListedMessage> own)
 {
     std::vector<ListedMessage> left;
     for (ListedMessage& m : messages) {
-        auto same = std::find_if(own.begin(), own.end(), [&m](const ListedMessage& o) { return o.text == m.text; });
+        auto same = std::find_if(own.begin(), own.end(),
+                                 [&m](const ListedMessage& o) { return withoutPlace(o.text) == withoutPlace(m.text); });
         if (same != own.end())
             own.erase(same);
         else
@@ -191,17 +181,17 @@ TEST_P(OneMistakeTest, EachSlipIsOneMessageOnItsLine)
             const size_t first = nextRandom(state) % order.size();
             std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
         }
+        std::set<int> mistakeLines;
         for (const MistakeSite& site : order) {
             MistakeProgram mistake;
-            if (!putMistake(text, site, slip, mistake))
+            // Sites of one block take out the same '}': it is tried once.
+            if (!putMistake(text, site, slip, mistake) || !mistakeLines.insert(mistake.line).second)
                 continue;
             ++tried;
             const std::string problem = oneMessageProblem(mistake, withoutOwn(compile(mistake.text, code), own));
             if (problem.empty())
                 ++saidOnce;
-            if (isKnownCascade(GetParam(), mistake.line))
-                EXPECT_NE(problem, "") << "a known cascade is mended: take it off the list";
-            else if (!wholeRun())
+            if (!wholeRun())
                 EXPECT_EQ(problem, "") << slipName(slip) << " at line " << mistake.line << ":\n" << mistake.text;
             else if (!problem.empty())
                 std::printf("%s at line %d: %s", slipName(slip), mistake.line, problem.c_str());

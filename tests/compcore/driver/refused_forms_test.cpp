@@ -508,6 +508,22 @@ const Row kKitLacks[] = {
     {"float y;\nint g;\nmain()\n{\n    y = pow(2.0, 3.0);\n    g = 1;\n}\n", {{2266, 5}}},
 };
 
+// A '}' missing at a function body's end: said once where the next
+// function or file-level declaration starts on a line's first column (or at
+// the file's end), naming the block left open; what follows compiles.
+const Row kMissingBraces[] = {
+    {"int f(int a)\n{\n    if (a > 2) {\n        a = a + 1;\n    return a;\n}\nint g;\nint h()\n{\n    return g;\n}\n"
+     "main()\n{\n    g = f(3) + h();\n}\n",
+     {{2229, 7}}},
+    {"int g;\nint f(int a)\n{\n    while (a > 2) {\n        a = a - 1;\n        g = a;\n    }\n\nmain()\n{\n    g = f(3);\n}\n",
+     {{2229, 9}}},
+    {"int g;\nvoid f(int a)\n{\n    switch (a) {\n    case 1:\n        g = a;\n        break;\n}\nint h(int b)\n"
+     "{\n    return b;\n}\nmain()\n{\n    f(h(1));\n}\n",
+     {{2229, 9}}},
+    {"int g;\nmain()\n{\n    if (g) {\n        g = 2;\n    }\n    g = 3;\n", {{2230, 7}}},
+    {"int g;\nmain()\n{\n    do {\n        g = 2;\n    } while (g < 2);\n", {{2230, 6}}},
+};
+
 class RefusedFormsTest : public DriverTest {
 protected:
     void SetUp() override
@@ -576,6 +592,12 @@ TEST_P(RefusedFormsOnBothCpusTest, TwoLiteralsOnTwoLinesAreSaidOnceOnTheSecond)
 TEST_P(RefusedFormsOnBothCpusTest, FileTypesAndWideStringsAreSaidOnceInEveryPlace)
 {
     for (const Row& row : kEveryPlace)
+        check(row);
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, AMissingClosingBraceIsSaidOnceWhereTheNextItemStarts)
+{
+    for (const Row& row : kMissingBraces)
         check(row);
 }
 

@@ -170,7 +170,7 @@ TEST_F(FunctionDefinitionTest, DefinitionAndPrototypeDiagnostics)
         {"int f(int a, int b);\nnodebug int f(int a) { }\n", 473, true},
         {"int f(int a, ...);\nnodebug int f(int a, int b) { }\n", 473, false},
         {"int f(void);\nnodebug int f(void) { }\n", 473, false},
-        {"nodebug int f() {\n", 2035, true},
+        {"nodebug int f() {\n", 2230, true},
     };
     for (const DiagnosticCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -286,7 +286,7 @@ TEST_F(WaitfordoneTest, Diagnostics)
         {"cofunc int f() { waitfordone { unknown(); } }", 2045},
         {"cofunc int f() { waitfordone g[1](2); }", 2017},
         {"cofunc int f() { waitfordone k(2); }", 2018},
-        {"cofunc int f() { waitfordone { g(1) v }; }", 2031},
+        {"cofunc int f() { waitfordone { g(1) v }; }", 2051},
         {"cofunc int f() { waitfordone g(1) v; }", 470},
         {"cofunc int f() { everytime { waitfordone g(1); } }", 2043},
         {"int f() { g(1); }", 2049},
