@@ -197,12 +197,15 @@ export VIREON_DESKTOPS="$DESKTOPS_DIR"
 echo "vireon: ${#desktop_ids[@]} desktops for the window tests, $JOBS jobs"
 
 # Under heavy load Wine now and then fails to start a test program at all (it
-# ends in a tenth of a second with no output); a failed test runs once more,
-# and one that fails again fails the run. The tests that needed the retry are
-# listed at the end.
+# ends in a tenth of a second with no output): tools/on-desktop starts it
+# again and writes the start into the file below, counted at the end. Any
+# other failed test runs once more, and one that fails again fails the run;
+# the tests that needed that retry are listed at the end.
 #
 # At the end: the processor time of every test process together (Wine's
 # server not counted) and the five tests that took longest.
+export VIREON_START_FAILURES="$BUILD_DIR/start-failures.log"
+rm -f "$VIREON_START_FAILURES"
 ctest_log=$(mktemp)
 times_log=$(mktemp)
 ctest --output-on-failure --repeat until-pass:2 -j"$JOBS" --resource-spec-file "$resources" "$@" 9>&- |
@@ -229,6 +232,10 @@ if [ -n "$retried" ]; then
     echo "$retried"
 else
     echo "vireon: no test needed its retry"
+fi
+if [ -s "$VIREON_START_FAILURES" ]; then
+    echo "vireon: Wine failed to start a test program $(wc -l <"$VIREON_START_FAILURES") time(s); each was started again:"
+    sed 's/^/  /' "$VIREON_START_FAILURES"
 fi
 # ctest's own closing lines stay last.
 grep -E '^[0-9]+% tests passed|^Total Test time' "$ctest_log"
