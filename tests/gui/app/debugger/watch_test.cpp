@@ -146,12 +146,16 @@ protected:
     }
     // Adds the expression through the dialog's Add button and closes it with
     // Cancel.
+    // (The dialog closed after a change runs the watches at a stop: their
+    // frames are awaited, so that a test counts only what comes after.)
     void addWatch(cTextWatch& watch, const char* expression)
     {
         watchDialog(watch, expression, [](TDialog& dialog) {
             press(dialog, 103);
             press(dialog, IDCANCEL);
         });
+        pump();
+        waitForResults();
     }
     // The watch window's last non-empty lines, oldest first.
     static std::vector<std::string> lastLines(cTextWatch& watch, int count)
@@ -360,6 +364,8 @@ TEST_F(WatchTest, DeleteGivesTheCodeRoomBackAndOkRunsOrEvaluatesOnce)
         press(dialog, IDCANCEL);
     });
     EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, false}));
+    pump();
+    waitForResults();
     frames = board.stats().frames;
     watchDialog(*watch, "i", [](TDialog& dialog) { press(dialog, IDCANCEL); });
     EXPECT_EQ(board.stats().frames, frames);
