@@ -48,6 +48,14 @@ finish() {
 }
 trap finish EXIT
 
+# link_serial_pair FOLDER PREFIX: COM21 and COM22 of PREFIX are the pair
+# that start_serial_pair made in FOLDER (the tests that use it hold a lock).
+link_serial_pair() {
+    mkdir -p "$2/dosdevices"
+    ln -sfn "$1/ide" "$2/dosdevices/com21"
+    ln -sfn "$1/board" "$2/dosdevices/com22"
+}
+
 # start_serial_pair FOLDER PREFIX: a serial line for the link tests, a
 # pseudo-terminal pair in FOLDER whose two ends are COM21 (the IDE's side)
 # and COM22 (the simulated board's side) in PREFIX. The pair outlives
@@ -64,9 +72,7 @@ start_serial_pair() {
         [ -e "$folder/ide" ] && [ -e "$folder/board" ] && break
         sleep 0.1
     done
-    mkdir -p "$prefix/dosdevices"
-    ln -sfn "$folder/ide" "$prefix/dosdevices/com21"
-    ln -sfn "$folder/board" "$prefix/dosdevices/com22"
+    link_serial_pair "$folder" "$prefix"
 }
 export VIREON_SERIAL_PORTS="21 22"
 
@@ -148,9 +154,18 @@ start_wine() {
 }
 
 # The build's prefix first: the first start after an update of Wine brings
-# it up to date, before the desktops' prefixes are made from it (fonts and
-# all). Then the desktops, set up side by side, and the resource file that
-# lists them for ctest.
+# it up to date, before the desktops' and the lanes' prefixes are made from
+# it (fonts and all). Then the desktops and the lanes, set up side by side,
+# and the resource file that lists the desktops for ctest.
+#
+# The lanes are for the tests without a desktop: one Wine server answers
+# every request of the programs on its prefix (each file opened, each key
+# read), one at a time, and with every such test on the build's prefix that
+# server was busy all the time while half the processors waited. Each lane
+# is a prefix with a server of its own, on the run's display; a test takes
+# the first lane no other test holds (tools/on-desktop), so there are as
+# many lanes as jobs. Every lane reaches the run's serial pair, which the
+# tests that use it hold a lock for.
 write_unmanaged_test_programs
 start_serial_pair "$BUILD_DIR/serial" "$WINEPREFIX"
 start_wine 9>&-
@@ -158,8 +173,13 @@ desktop_ids=()
 for number in $(seq "$(desktop_count)"); do
     desktop_ids+=("d$number")
 done
-rm -rf "$DESKTOPS_DIR"
-mkdir -p "$DESKTOPS_DIR"
+lane_ids=()
+for number in $(seq "$JOBS"); do
+    lane_ids+=("l$number")
+done
+LANES_DIR="$BUILD_DIR/lanes"
+rm -rf "$DESKTOPS_DIR" "$LANES_DIR"
+mkdir -p "$DESKTOPS_DIR" "$LANES_DIR"
 copies=()
 for id in "${desktop_ids[@]}"; do
     folder="$DESKTOPS_DIR/$id"
@@ -169,8 +189,15 @@ for id in "${desktop_ids[@]}"; do
     copies+=($!)
     PREFIXES+=("$folder/wineprefix")
 done
+for id in "${lane_ids[@]}"; do
+    folder="$LANES_DIR/$id"
+    mkdir -p "$folder"
+    copy_prefix "$WINEPREFIX" "$folder/wineprefix" 9>&- &
+    copies+=($!)
+    PREFIXES+=("$folder/wineprefix")
+done
 for pid in "${copies[@]}"; do
-    wait "$pid" || { echo "vireon: a desktop's Wine prefix could not be made" >&2; exit 1; }
+    wait "$pid" || { echo "vireon: a desktop's or a lane's Wine prefix could not be made" >&2; exit 1; }
 done
 starts=()
 for id in "${desktop_ids[@]}"; do
@@ -178,6 +205,12 @@ for id in "${desktop_ids[@]}"; do
     await_display "$folder" || exit 1
     start_serial_pair "$folder/serial" "$folder/wineprefix"
     (DISPLAY="$(cat "$folder/display")" WINEPREFIX="$folder/wineprefix" start_wine) 9>&- &
+    starts+=($!)
+done
+for id in "${lane_ids[@]}"; do
+    folder="$LANES_DIR/$id"
+    link_serial_pair "$BUILD_DIR/serial" "$folder/wineprefix"
+    (WINEPREFIX="$folder/wineprefix" start_wine) 9>&- &
     starts+=($!)
 done
 for pid in "${starts[@]}"; do
@@ -193,8 +226,8 @@ resources="$DESKTOPS_DIR/resources.json"
     done
     printf '\n    ]\n  }]\n}\n'
 } >"$resources"
-export VIREON_DESKTOPS="$DESKTOPS_DIR"
-echo "vireon: ${#desktop_ids[@]} desktops for the window tests, $JOBS jobs"
+export VIREON_DESKTOPS="$DESKTOPS_DIR" VIREON_LANES="$LANES_DIR"
+echo "vireon: ${#desktop_ids[@]} desktops for the window tests, ${#lane_ids[@]} lanes for the others, $JOBS jobs"
 
 # Under heavy load Wine now and then fails to start a test program at all (it
 # ends in a tenth of a second with no output): tools/on-desktop starts it
