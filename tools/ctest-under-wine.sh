@@ -38,6 +38,7 @@ XVFB_PIDS=()
 PREFIXES=("$WINEPREFIX")
 finish() {
     local prefix pid
+    rm -rf "$BUILD_DIR/lanes/printed"
     for prefix in "${PREFIXES[@]}"; do
         WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
     done
@@ -108,15 +109,21 @@ write_unmanaged_test_programs() {
 # the copy its own server folder.
 copy_prefix() {
     local from="$1" to="$2"
-    local system="$to/drive_c/windows/system32" wow="$to/drive_c/windows/syswow64"
+    local system="./drive_c/windows/system32" wow="./drive_c/windows/syswow64"
+    local own
     rm -rf "$to"
     cp -a --link "$from" "$to" || return 1
     rm -f "$to/wineserver"
     find "$to"/drive_c/users/*/Temp -mindepth 1 -delete 2>/dev/null
-    find "$to" -type f ! \( \( \( -path "$system/*" ! -path "$system/*/*" \) -o \( -path "$wow/*" ! -path "$wow/*/*" \) \) \
+    own=$(mktemp) || return 1
+    (cd "$to" && find . -type f ! \( \( \( -path "$system/*" ! -path "$system/*/*" \) -o \( -path "$wow/*" ! -path "$wow/*/*" \) \) \
             \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' \
-               -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' -o -iname '*.nls' \) \) -print0 |
-        xargs -0 -r sh -c 'for file; do cp -p "$file" "$file.copy" && mv -f "$file.copy" "$file" || exit 1; done' sh
+               -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' -o -iname '*.nls' \) \) -print0) >"$own" &&
+        (cd "$to" && xargs -0 -r rm -f <"$own") &&
+        (cd "$from" && xargs -0 -r cp -p --parents -t "$to" <"$own")
+    local status=$?
+    rm -f "$own"
+    return $status
 }
 
 # start_display FOLDER: an X server of the size the run's display has, on a
@@ -147,7 +154,8 @@ await_display() {
 # lends it its output: a window kept open for the whole run keeps one desktop.
 start_wine() {
     wineserver -p
-    wine regedit /S "$(winepath -w "$UNMANAGED_REG" 2>/dev/null)" >/dev/null 2>&1
+    # Wine's drive Z: is the root of the file system.
+    wine regedit /S "Z:${UNMANAGED_REG//\//\\}" >/dev/null 2>&1
     wine cmd /c exit >/dev/null 2>&1 </dev/null
     wine notepad >/dev/null 2>&1 </dev/null &
     wine cmd /c exit >/dev/null 2>&1 </dev/null
@@ -162,10 +170,10 @@ start_wine() {
 # every request of the programs on its prefix (each file opened, each key
 # read), one at a time, and with every such test on the build's prefix that
 # server was busy all the time while half the processors waited. Each lane
-# is a prefix with a server of its own, on the run's display; a test takes
-# the first lane no other test holds (tools/on-desktop), so there are as
-# many lanes as jobs. Every lane reaches the run's serial pair, which the
-# tests that use it hold a lock for.
+# is a prefix with a server of its own, on the run's display; a test draws
+# one (tools/on-desktop), and as many lanes as desktops (half the jobs)
+# leave each server a test or two at a time. Every lane reaches the run's
+# serial pair, which the tests that use it hold a lock for.
 write_unmanaged_test_programs
 start_serial_pair "$BUILD_DIR/serial" "$WINEPREFIX"
 start_wine 9>&-
@@ -174,7 +182,7 @@ for number in $(seq "$(desktop_count)"); do
     desktop_ids+=("d$number")
 done
 lane_ids=()
-for number in $(seq "$JOBS"); do
+for number in $(seq "$(desktop_count)"); do
     lane_ids+=("l$number")
 done
 LANES_DIR="$BUILD_DIR/lanes"
@@ -226,7 +234,9 @@ resources="$DESKTOPS_DIR/resources.json"
     done
     printf '\n    ]\n  }]\n}\n'
 } >"$resources"
-export VIREON_DESKTOPS="$DESKTOPS_DIR" VIREON_LANES="$LANES_DIR"
+# What each test printed, for its launcher's check that it started at all.
+mkdir -p "$LANES_DIR/printed"
+export VIREON_DESKTOPS="$DESKTOPS_DIR" VIREON_LANES="$LANES_DIR" VIREON_PRINTED="$LANES_DIR/printed"
 echo "vireon: ${#desktop_ids[@]} desktops for the window tests, ${#lane_ids[@]} lanes for the others, $JOBS jobs"
 
 # Under heavy load Wine now and then fails to start a test program at all (it
