@@ -226,6 +226,10 @@ TEST_F(LinkTest, KeysPressedDuringAWaitStayQueuedForTheProgramsLoop)
     PostMessageA(child, WM_KEYDOWN, VK_F9, 1);
     PostMessageA(child, WM_KEYUP, VK_F9, 0xC0000001);
     PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+    // The answer waits a quarter of a second, so that the wait has taken the
+    // posted message before it: on a loaded machine an answer sent at once
+    // could end the wait before the message was looked at.
+    ASSERT_EQ(board.command("rule 0 7 ack - 250 0"), "ok");
     registerReplySlot(kLinkSys, 7);
     std::uint8_t data[1] = {0};
     EXPECT_EQ(linkSend(kLinkSys, 7, data, sizeof data), 0);
