@@ -13,11 +13,13 @@ BUILD_DIR="$(pwd)"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 JOBS="${VIREON_JOBS:-$(nproc)}"
 
-# Half the jobs, at least one: a window test keeps its program, Wine's server
-# and an X server busy, and every second job is left to the tests that need
-# no desktop. VIREON_DESKTOP_COUNT sets another number.
+# Three jobs in four, at least one: a window test spends much of its time
+# waiting for its windows and its board, and with half the jobs the window
+# tests were the run's long tail while processors stood idle; the rest is
+# left to the tests that need no desktop. VIREON_DESKTOP_COUNT sets another
+# number.
 desktop_count() {
-    local count="${VIREON_DESKTOP_COUNT:-$(( (JOBS + 1) / 2 ))}"
+    local count="${VIREON_DESKTOP_COUNT:-$(( (3 * JOBS + 3) / 4 ))}"
     [ "$count" -ge 1 ] 2>/dev/null || count=1
     echo "$count"
 }
@@ -171,7 +173,7 @@ start_wine() {
 # read), one at a time, and with every such test on the build's prefix that
 # server was busy all the time while half the processors waited. Each lane
 # is a prefix with a server of its own, on the run's display; a test draws
-# one (tools/on-desktop), and as many lanes as desktops (half the jobs)
+# one (tools/on-desktop), and as many lanes as desktops (three jobs in four)
 # leave each server a test or two at a time. Every lane reaches the run's
 # serial pair, which the tests that use it hold a lock for.
 write_unmanaged_test_programs
