@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,52 +247,6 @@ void sendBelowWhatCoversTheLine(HWND frame, const RECT& text)
         ::SetWindowPos(window, frame, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-// The stopped line is seen at every stop (the caret is left where it is
-// after a compile): the editor scrolls it onto a row where its text is seen
-// and no window above the editor covers it, nearest to where it stands, so
-// that a line already seen does not move. Where it stands is taken from the
-// top line before the caret moved (`shownTop`): the caret alone would creep
-// the text one line a step at the window's lower edge. Every window keeps
-// its place, and its rank while a row is free: each shows the program's
-// state. When no row is free the line stays where it stands, or goes to the
-// middle of the rows seen, and the windows over it go below the editor.
-void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
-{
-    const int line = positionLine(window.executionPos);
-    const RECT seen = seenTextArea(window, view);
-    const int rows = std::max(view.bottom() - view.top() - 1, 1);
-    std::vector<int> seenRows;
-    for (int row = 0; row < rows && row <= line; ++row) {
-        const RECT text = lineTextRect(view, line, row);
-        RECT overlap{};
-        if (text.top >= seen.top && text.bottom <= seen.bottom && IntersectRect(&overlap, &text, &seen))
-            seenRows.push_back(row);
-    }
-    if (seenRows.empty())
-        return;
-    std::vector<int> freeRows;
-    for (int row : seenRows) {
-        RECT text = lineTextRect(view, line, row);
-        IntersectRect(&text, &text, &seen);
-        if (!coveredFromAbove(frame.GetHandle(), text))
-            freeRows.push_back(row);
-    }
-    // A line out of view goes to the middle of the free rows, so that the
-    // steps after it find it room.
-    const int current = line + 1 - shownTop;
-    const bool shown = std::find(seenRows.begin(), seenRows.end(), current) != seenRows.end();
-    const std::vector<int>& middleOf = freeRows.empty() ? seenRows : freeRows;
-    const int wanted = shown ? current : middleOf[middleOf.size() / 2];
-    int row = freeRows.empty() ? wanted : freeRows.front();
-    for (int candidate : freeRows)
-        if (std::abs(candidate - wanted) < std::abs(row - wanted))
-            row = candidate;
-    if (line + 1 - row != view.top())
-        view.vScroll(SB_THUMBPOSITION, line + 1 - row);
-    if (freeRows.empty())
-        sendBelowWhatCoversTheLine(frame.GetHandle(), lineTextRect(view, line, row));
-}
-
 // Where the code of a line ends: after its last character outside a
 // comment (a string or character literal is code, whatever it holds).
 int codeEnd(const char* text, int length)
@@ -345,6 +300,76 @@ void showStatementColumns(cTextEdit& view, uint32_t position)
     left = std::max(left, 1);
     if (left != view.left())
         ::SendMessageA(view.GetHandle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, left), 0);
+}
+
+// The row (0 = the top) the stopped line goes to in the editor as it
+// stands, and whether no window above the editor covers the line's text
+// there; none when no row of the editor is seen at all.
+struct LineRow {
+    int row;
+    bool free;
+};
+
+std::optional<LineRow> rowForTheLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
+{
+    const int line = positionLine(window.executionPos);
+    const RECT seen = seenTextArea(window, view);
+    const int rows = std::max(view.bottom() - view.top() - 1, 1);
+    std::vector<int> seenRows;
+    for (int row = 0; row < rows && row <= line; ++row) {
+        const RECT text = lineTextRect(view, line, row);
+        RECT overlap{};
+        if (text.top >= seen.top && text.bottom <= seen.bottom && IntersectRect(&overlap, &text, &seen))
+            seenRows.push_back(row);
+    }
+    if (seenRows.empty())
+        return std::nullopt;
+    std::vector<int> freeRows;
+    for (int row : seenRows) {
+        RECT text = lineTextRect(view, line, row);
+        IntersectRect(&text, &text, &seen);
+        if (!coveredFromAbove(frame.GetHandle(), text))
+            freeRows.push_back(row);
+    }
+    // A line out of view goes to the middle of the free rows, so that the
+    // steps after it find it room.
+    const int current = line + 1 - shownTop;
+    const bool shown = std::find(seenRows.begin(), seenRows.end(), current) != seenRows.end();
+    const std::vector<int>& middleOf = freeRows.empty() ? seenRows : freeRows;
+    const int wanted = shown ? current : middleOf[middleOf.size() / 2];
+    int row = freeRows.empty() ? wanted : freeRows.front();
+    for (int candidate : freeRows)
+        if (std::abs(candidate - wanted) < std::abs(row - wanted))
+            row = candidate;
+    return LineRow{row, !freeRows.empty()};
+}
+
+// The stopped line is seen at every stop (the caret is left where it is
+// after a compile): the editor scrolls it onto a row where its text is seen
+// and no window above the editor covers it, nearest to where it stands, so
+// that a line already seen does not move. Where it stands is taken from the
+// top line before the caret moved (`shownTop`): the caret alone would creep
+// the text one line a step at the window's lower edge. Every window keeps
+// its place, and its rank while a row is free: each shows the program's
+// state. When no row is free where the editor stands (left under the debug
+// windows), the editor goes into the part they leave: the watches and the
+// newest output stay in sight beside the line. Only where even that part
+// shows no row of it does the line stay where it stands, or go to the middle
+// of the rows seen, and the windows over it go below the editor.
+void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
+{
+    std::optional<LineRow> chosen = rowForTheLine(window, frame, view, shownTop);
+    if ((!chosen || !chosen->free) && window.moveIntoEditorsPart(frame)) {
+        showStatementColumns(view, window.executionPos);
+        chosen = rowForTheLine(window, frame, view, shownTop);
+    }
+    if (!chosen)
+        return;
+    const int line = positionLine(window.executionPos);
+    if (line + 1 - chosen->row != view.top())
+        view.vScroll(SB_THUMBPOSITION, line + 1 - chosen->row);
+    if (!chosen->free)
+        sendBelowWhatCoversTheLine(frame.GetHandle(), lineTextRect(view, line, chosen->row));
 }
 
 void runStopChain(std::uint16_t status)

@@ -456,8 +456,6 @@ const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNon
 // Wide enough for the execution header ("Line 65535, column 65535").
 const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, UpperRight::kInnerBelow};
 
-constexpr LONG kLowerThirdInset = 2;
-
 // The windows of the lower third.
 struct LowerThirdWindow {
     DebugWindow which;
@@ -572,13 +570,11 @@ void cDebugFrame::placeUpperRight(const RECT& clientArea)
     RECT sized{};
     ::GetWindowRect(GetHandle(), &sized);
     const SIZE size{sized.right - sized.left, sized.bottom - sized.top};
-    // The outer column is as wide as the disassembly window of this font.
-    const int cell = textClient() ? static_cast<int>(textClient()->cellWidth()) : 8;
-    LONG outerWidth = kAssemblyKind.columns * cell + 20 + kLowerThirdInset;
-    // Below the code, the window stays clear of the inner column too.
-    if (kind_.upperRight == UpperRight::kBelowCode)
-        outerWidth += kRegisterKind.columns * cell + 20 + kLowerThirdInset;
-    const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, outerWidth);
+    // The columns are as wide as the disassembly and register windows of
+    // this font.
+    const LONG cell = textClient() ? static_cast<LONG>(textClient()->cellWidth()) : 8;
+    const UpperColumns columns{kAssemblyKind.columns * cell + 20, kRegisterKind.columns * cell + 20};
+    const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, columns);
     ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOACTIVATE | SWP_NOZORDER);
 }

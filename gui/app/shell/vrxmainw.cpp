@@ -1171,6 +1171,19 @@ void cMainWindow::placeNewEditor(cFrame* editor)
                    place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool cMainWindow::moveIntoEditorsPart(cFrame& editor)
+{
+    if (!editor.GetHandle() || editor.IsZoomed() || editor.IsIconic() || !debugWindowShown())
+        return false;
+    const RECT now = placeInClient(GetHandle(), editor.GetHandle());
+    const RECT place = moveInside(now, editorsPart());
+    if (EqualRect(&place, &now))
+        return false;
+    ::SetWindowPos(editor.GetHandle(), nullptr, place.left, place.top, place.right - place.left,
+                   place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
 // Cascade and Tile arrange the editors shown and not minimised over the part
 // of the MDI client the other windows leave free, and leave those where they
 // stand: arranged among the editors, the watch and stdio windows would cover

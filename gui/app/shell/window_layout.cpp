@@ -230,22 +230,32 @@ bool isLowerThirdPart(const RECT& place, const RECT& area)
     return false;
 }
 
-RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWidth)
+RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns columns)
 {
     const LONG upperBottom = area.top + (area.bottom - area.top) * 2 / 3 - kLowerThirdInset;
     const LONG upperHeight = upperBottom - area.top - kLowerThirdInset;
-    const bool inner = slot != UpperRight::kOuter;
+    const LONG room = (area.right - area.left) * 2 / 3 - 3 * kLowerThirdInset;
+    LONG outer = std::max<LONG>(columns.outer, 0);
+    LONG inner = std::max<LONG>(columns.inner, 0);
+    if (outer + inner > room && room > 0) {
+        outer = static_cast<LONG>(static_cast<long long>(room) * outer / (outer + inner));
+        inner = room - outer;
+    }
+    const LONG outerRight = area.right - kLowerThirdInset;
+    const LONG innerRight = outerRight - outer - kLowerThirdInset;
     if (slot == UpperRight::kBelowCode) {
         // The foot of the code's part: the code keeps two thirds of it.
         const LONG height = std::min<LONG>(size.cy, upperHeight / 3);
-        const LONG right = std::max<LONG>(area.right - kLowerThirdInset - outerWidth, area.left + kLowerThirdInset);
+        const LONG right = std::max<LONG>(innerRight - inner - kLowerThirdInset, area.left + kLowerThirdInset);
         const LONG left = std::max<LONG>(right - size.cx, area.left + kLowerThirdInset);
         return RECT{left, upperBottom - height, right, upperBottom};
     }
-    const LONG height = std::min<LONG>(size.cy, inner ? upperHeight / 2 : upperHeight);
-    const LONG right = area.right - kLowerThirdInset - (inner ? outerWidth : 0);
+    const bool inOuter = slot == UpperRight::kOuter;
+    const LONG height = std::min<LONG>(size.cy, inOuter ? upperHeight : upperHeight / 2);
+    const LONG right = inOuter ? outerRight : innerRight;
+    const LONG width = std::min<LONG>(size.cx, inOuter ? outer : inner);
     const LONG top = slot == UpperRight::kInnerBelow ? area.top + kLowerThirdInset + upperHeight / 2
                                                      : area.top + kLowerThirdInset;
-    const LONG left = std::max<LONG>(right - size.cx, area.left);
+    const LONG left = std::max<LONG>(right - width, area.left);
     return RECT{left, top, right, top + height};
 }

@@ -75,7 +75,16 @@ bool isLowerThirdPart(const RECT& place, const RECT& area);
 // Cascade or Tile keep a useful part of the main window beside them.
 enum class UpperRight { kNone, kOuter, kInnerTop, kInnerBelow, kBelowCode };
 
+// The widths the two columns' windows ask for their text: the outer
+// (disassembly) and the inner (register and stack).
+struct UpperColumns {
+    LONG outer;
+    LONG inner;
+};
+
 // The place of a window of that size (limited to its part of the upper two
-// thirds) in the area, beside an outer column of the given width (for the
-// slot below the code: the width of both columns).
-RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, LONG outerWidth);
+// thirds) in the area, beside the outer column (for the slot below the code:
+// beside both). On a narrow screen the columns share two thirds of the
+// area's width, each in proportion to what it asks: the code keeps a third,
+// room for an editor whose stopped line no debug window covers.
+RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns columns);

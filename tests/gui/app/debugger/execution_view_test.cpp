@@ -693,7 +693,7 @@ protected:
 TEST_P(EveryDebugWindowTest, EveryWindowLiesInsideWithItsCaptionFreeAndTheStopSeen)
 {
     const int width = GetParam();
-    const int height = width == 1024 ? 768 : 1024;
+    const int height = width == 800 ? 600 : width == 1024 ? 768 : 1024;
     screen(width, height);
     openDebugEditor();
     for (const char* start : {"first start", "after a session"}) {
@@ -719,7 +719,7 @@ TEST_P(EveryDebugWindowTest, EveryWindowLiesInsideWithItsCaptionFreeAndTheStopSe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EveryDebugWindowTest, testing::Values(1024, 1280));
+INSTANTIATE_TEST_SUITE_P(Screens, EveryDebugWindowTest, testing::Values(800, 1024, 1280));
 
 } // namespace
 

@@ -707,11 +707,18 @@ public:
             const std::string what = carryOut(event, random);
             check("step " + std::to_string(step) + ": " + what, event);
         }
+        // With VIREON_LAYOUT_PICTURES naming a folder, a picture of the main
+        // window as the failing step left it goes there.
+        if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures && failures() != before) {
+            std::string name = layoutCaseName(c);
+            std::replace(name.begin(), name.end(), ' ', '-');
+            WindowCapture(frame_->GetHandle(), true).save(std::string(pictures) + "\\" + name + ".bmp");
+        }
         freshCase();
         return failures() == before;
     }
 
-private:
+protected:
     void openWindow(DebugWindow which)
     {
         switch (which) {
@@ -739,6 +746,8 @@ private:
         putStdioText(reinterpret_cast<const std::uint8_t*>(line.data()), static_cast<std::uint16_t>(line.size()));
         pump();
     }
+
+private:
     void stop(CaseRandom& random)
     {
         if (shown(kStdioWindow))
@@ -940,5 +949,58 @@ TEST_F(GeneratedLayoutTest, TheWholeKeepsTheLayoutsRules)
             ++failed;
     RecordProperty("FailedCases", failed);
 }
+
+// ---- An editor the user left under the debug windows (dragged there, or
+// where the system put a new window after many others): at every stop the
+// stopped line, the watches and the newest output are all seen, and a
+// minimised editor's icon lies clear of the debug windows.
+
+struct EditorUnder {
+    SIZE screen;
+    RECT editor;        // in the MDI client
+    unsigned windows;   // bits in the order of kLayoutWindows
+};
+
+class EditorUnderTheDebugWindowsTest : public GeneratedLayoutTest, public testing::WithParamInterface<EditorUnder> {};
+
+TEST_P(EditorUnderTheDebugWindowsTest, EveryStopShowsTheLineTheWatchesAndTheNewestOutput)
+{
+    const EditorUnder& c = GetParam();
+    screen(c.screen.cx, c.screen.cy);
+    openDebugEditor();
+    cEditFrame* minimised = openFiles(1).front();
+    ::SendMessageA(minimised->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ::SetWindowPos(frame->GetHandle(), nullptr, c.editor.left, c.editor.top, c.editor.right - c.editor.left,
+                   c.editor.bottom - c.editor.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    pump();
+    for (int kind = 0; kind < kWindowKinds; ++kind)
+        if ((c.windows >> kind) & 1)
+            openWindow(kLayoutWindows[kind]);
+    for (int line : {3, 58, 80, 30}) {
+        SCOPED_TRACE("stop at line " + std::to_string(line));
+        if (c.windows & 32)
+            output();
+        stopAt(line);
+        EXPECT_TRUE(lineSeen());
+        if (c.windows & 32) {
+            EXPECT_TRUE(outputSeen());
+        }
+        if (c.windows & 16) {
+            EXPECT_TRUE(watchesSeen());
+        }
+        EXPECT_TRUE(clearOfDebugWindows(placeInParent(minimised->GetHandle())))
+            << "the icon of " << describeWindow(minimised->GetHandle());
+    }
+}
+
+// Registers 1, stack 2, disassembly 4, dump 8, watch 16, stdio 32, messages 64.
+INSTANTIATE_TEST_SUITE_P(
+    Places, EditorUnderTheDebugWindowsTest,
+    testing::Values(EditorUnder{{800, 600}, {0, 0, 634, 345}, 127}, EditorUnder{{800, 600}, {28, 235, 662, 580}, 63},
+                    EditorUnder{{800, 600}, {160, 223, 794, 568}, 2 + 16 + 64},
+                    EditorUnder{{800, 600}, {94, 235, 728, 580}, 1 + 2 + 4 + 8 + 32 + 64},
+                    EditorUnder{{1024, 768}, {0, 0, 700, 450}, 127}, EditorUnder{{1024, 768}, {200, 300, 900, 700}, 127},
+                    EditorUnder{{1024, 768}, {220, 260, 920, 700}, 2 + 16 + 32},
+                    EditorUnder{{1280, 1024}, {300, 500, 1100, 950}, 127}));
 
 } // namespace

@@ -197,6 +197,8 @@ TEST_F(FrameTest, SecondOpenActivatesTheWindowAndMakesNoSecondFrame)
 
 TEST_F(FrameTest, FirstOpenGetsTheDefaultSizeAndACapturedPlacementComesBackMaximised)
 {
+    // A screen wide enough for both columns at the width their text asks.
+    ::MoveWindow(frame_->GetHandle(), 0, 0, 1280, 1024, TRUE);
     window_->placement(kRegisterWindow).init(0);
     ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
     cFrame* frame = window_->debugFrame(kRegisterWindow);
@@ -208,8 +210,9 @@ TEST_F(FrameTest, FirstOpenGetsTheDefaultSizeAndACapturedPlacementComesBackMaxim
     const TRect client = window_->GetClientRect();
     const RECT area{0, 0, client.right, client.bottom};
     const LONG rows = static_cast<LONG>(12 * frame->textClient()->cellHeight());
+    const LONG cell = static_cast<LONG>(frame->textClient()->cellWidth());
     const RECT place = upperRightPlace(UpperRight::kInnerTop, area, SIZE{size.right - size.left, rows},
-                                       35 * static_cast<LONG>(frame->textClient()->cellWidth()) + 22);
+                                       UpperColumns{35 * cell + 20, 42 * cell + 20});
     EXPECT_EQ(size.bottom - size.top, std::min<LONG>(rows, place.bottom - place.top));
     EXPECT_TRUE(EqualRect(&size, &place)) << size.left << "," << size.top << " " << place.left << "," << place.top;
     EXPECT_LE(size.bottom, client.bottom * 2 / 3);
