@@ -60,8 +60,13 @@ std::vector<RECT> cascade(const RECT& area, std::size_t count, int captionStep, 
 {
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
-    const LONG stepX = cascadeStep(width, count, captionStep, least.cx, std::max<LONG>(captionStep, kCaptionGrip));
+    LONG stepX = cascadeStep(width, count, captionStep, least.cx, std::max<LONG>(captionStep, kCaptionGrip));
     const LONG stepY = cascadeStep(height, count, captionStep, least.cy, captionStep);
+    // The step down alone keeps each caption in sight: across, the windows
+    // step no further than keeps the last one inside a part as wide as it,
+    // not past the part's edge (the main window's, or a debug window's).
+    if (count > 1 && least.cx <= width)
+        stepX = std::min<LONG>(stepX, (width - least.cx) / static_cast<LONG>(count - 1));
     const LONG shiftX = static_cast<LONG>(count - 1) * stepX;
     const LONG shiftY = static_cast<LONG>(count - 1) * stepY;
     // Never below the least size: in a part too small for it a window

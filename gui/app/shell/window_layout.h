@@ -27,7 +27,9 @@ RECT areaLeftToEditors(const RECT& client, const std::vector<RECT>& kept);
 // height of a caption with its frame, so each caption stays in sight, and
 // shrinks when that would leave the windows below a third of the area or
 // their least size, as far as every caption still lies inside the area: it
-// never starts again over an earlier window. The later places lie over the
+// never starts again over an earlier window. Across, the step shrinks (to
+// none) sooner: the step down keeps the captions seen, and windows no wider
+// than the area stay inside it. The later places lie over the
 // earlier: give them out from the bottom of the stacking order up.
 // Tile horizontally: rows of the area's width, each row shared when there
 // are more editors than rows; tile vertically: the same with columns. Fewer

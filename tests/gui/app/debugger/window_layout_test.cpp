@@ -4,6 +4,7 @@
 // screens, a file opened while debugging, and the maximised state, judged
 // by the windows' rectangles, their stacking and the menu bar's items.
 #include "gui/app/shell/main_frame.h"
+#include "gui/app/shell/window_layout.h"
 #include "tests/gui/app/debugger/execution_view_fixture.h"
 #include "tests/gui/app/debugger/window_layout_checks.h"
 #include "tests/support/window_capture.h"
@@ -238,6 +239,32 @@ TEST_P(CascadeCrowdTest, CascadeShowsEveryCaptionAndNeverStartsAgain)
 
 INSTANTIATE_TEST_SUITE_P(Screens, CascadeCrowdTest,
                          testing::Values(Crowd{{800, 600}, 6}, Crowd{{1024, 768}, 10}, Crowd{{1024, 768}, 12}));
+
+// A cascade in a part narrower than the windows' room for steps across (the
+// strip beside the register window at 800x600): windows no wider than the
+// part stay inside it, each caption below the one under it.
+TEST(CascadePlaces, WindowsNoWiderThanThePartStayInsideItWithEveryCaptionBelowTheLast)
+{
+    constexpr int kCaption = 23;
+    for (const LONG width : {240L, 300L, 600L})
+        for (const LONG leastWidth : {116L, 240L})
+            for (const std::size_t count : {2u, 6u, 12u}) {
+                SCOPED_TRACE(std::to_string(width) + " wide, least " + std::to_string(leastWidth) + ", " +
+                             std::to_string(count) + " windows");
+                const RECT area{555, 0, 555 + width, 500};
+                const std::vector<RECT> places =
+                    arrangedPlaces(Arrangement::kCascade, area, count, kCaption, SIZE{leastWidth, 90});
+                ASSERT_EQ(places.size(), count);
+                for (std::size_t index = 0; index < count; ++index) {
+                    EXPECT_GE(places[index].left, area.left);
+                    EXPECT_LE(places[index].right, area.right);
+                    EXPECT_GE(places[index].right - places[index].left, leastWidth);
+                    if (index > 0) {
+                        EXPECT_GE(places[index].top - places[index - 1].top, kCaption / 3);
+                    }
+                }
+            }
+}
 
 // ---- Icons of minimised editors lie where they are seen.
 
@@ -497,6 +524,38 @@ TEST_F(MaximisedStateTest, ClosingTheMaximisedEditorLeavesTheMenuBarAsBefore)
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
 }
 
+// Every editor closed while one of them is maximised (no debug window
+// shown, so MDI's own maximise), by the close button or as the program
+// closes its windows, in either order: the bar ends with its own items.
+TEST_F(MaximisedStateTest, ClosingEveryEditorWhileOneIsMaximisedLeavesTheMenuBarAsBefore)
+{
+    screen(1024, 768);
+    const int barAlone = menuBarItems();
+    for (const bool byButton : {false, true})
+        for (const int maximised : {0, 1}) {
+            SCOPED_TRACE(std::string(byButton ? "close button" : "closed by the program") + ", editor " +
+                         std::to_string(maximised) + " maximised");
+            openDebugEditor();
+            std::vector<cEditFrame*> editors = openFiles(1);
+            editors.insert(editors.begin(), frame);
+            ::SendMessageA(editors[static_cast<size_t>(maximised)]->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            pump();
+            EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+            for (cEditFrame* editor : editors) {
+                if (byButton) {
+                    ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                } else {
+                    editor->Destroy();
+                    delete editor;
+                }
+                pump();
+            }
+            opened_.clear();
+            frame = nullptr;
+            EXPECT_EQ(menuBarItems(), barAlone);
+        }
+}
+
 TEST_F(MaximisedStateTest, ADebugWindowTheUserMaximisedShowsItsRowsAtTheNextStop)
 {
     screen(1024, 768);
@@ -666,6 +725,15 @@ protected:
     void freshCase()
     {
         closeEditors();
+        // A second view of the program's file goes too: a case starts from
+        // the same main window whichever case ran before it.
+        std::vector<cEditFrame*> left;
+        for (cEditFrame* open = gEditFrames.head; open; open = open->nextEditor())
+            left.push_back(open);
+        for (cEditFrame* editor : left) {
+            editor->Destroy();
+            delete editor;
+        }
         for (int which = 0; which < kDebugWindowCount; ++which)
             if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
                 ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
