@@ -178,16 +178,23 @@ void fillWindowsAfterStart()
         watch->runWatches();
 }
 
+// The editor's client area, where it draws its text, in screen coordinates.
+RECT viewTextArea(cTextEdit& view)
+{
+    RECT client{};
+    GetClientRect(view.GetHandle(), &client);
+    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
 // Where the editor's text is seen, in screen coordinates: its client area
 // within the MDI client's, so that rows past the main window's lower edge
 // do not count as seen.
 RECT seenTextArea(cMainWindow& window, cTextEdit& view)
 {
-    RECT client{};
+    const RECT client = viewTextArea(view);
     RECT area{};
     RECT seen{};
-    GetClientRect(view.GetHandle(), &client);
-    MapWindowPoints(view.GetHandle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
     GetClientRect(window.GetHandle(), &area);
     MapWindowPoints(window.GetHandle(), nullptr, reinterpret_cast<POINT*>(&area), 2);
     IntersectRect(&seen, &client, &area);
@@ -314,12 +321,17 @@ std::optional<LineRow> rowForTheLine(cMainWindow& window, cEditFrame& frame, cTe
 {
     const int line = positionLine(window.executionPos);
     const RECT seen = seenTextArea(window, view);
+    const RECT drawn = viewTextArea(view);
     const int rows = std::max(view.bottom() - view.top() - 1, 1);
+    // A row is seen where the line's text, as far as the editor draws it,
+    // lies inside the main window: an editor reaching past its edge (left
+    // there by a smaller screen) would cut the statement off.
     std::vector<int> seenRows;
     for (int row = 0; row < rows && row <= line; ++row) {
         const RECT text = lineTextRect(view, line, row);
-        RECT overlap{};
-        if (text.top >= seen.top && text.bottom <= seen.bottom && IntersectRect(&overlap, &text, &seen))
+        RECT shown{};
+        if (text.top >= seen.top && text.bottom <= seen.bottom && IntersectRect(&shown, &text, &drawn) &&
+            shown.left >= seen.left && shown.right <= seen.right)
             seenRows.push_back(row);
     }
     if (seenRows.empty())

@@ -1173,7 +1173,7 @@ void cMainWindow::placeNewEditor(cFrame* editor)
 
 bool cMainWindow::moveIntoEditorsPart(cFrame& editor)
 {
-    if (!editor.GetHandle() || editor.IsZoomed() || editor.IsIconic() || !debugWindowShown())
+    if (!editor.GetHandle() || editor.IsZoomed() || editor.IsIconic())
         return false;
     const RECT now = placeInClient(GetHandle(), editor.GetHandle());
     const RECT place = moveInside(now, editorsPart());

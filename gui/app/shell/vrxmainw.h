@@ -92,10 +92,10 @@ public:
     // An editor opened while a debug window is shown lies inside the part
     // they leave, so that its caption is seen at the next stop.
     void placeNewEditor(cFrame* editor);
-    // An editor left under the debug windows goes wholly into the part they
-    // leave (shrunk to it where it is larger); false when it stays (no
-    // debug window shown, the editor minimised or maximised, or already
-    // there).
+    // An editor left under the debug windows, or reaching past the main
+    // window's edge, goes wholly into the part the debug windows leave (the
+    // whole client without them; shrunk to it where it is larger); false
+    // when it stays (minimised, maximised, or already there).
     bool moveIntoEditorsPart(cFrame& editor);
     // At a stop, an editor whose caption the debug windows (or the client's
     // edges) leave no room to grab is moved into the part they leave.

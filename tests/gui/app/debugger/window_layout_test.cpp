@@ -1069,6 +1069,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EditorUnder{{800, 600}, {94, 235, 728, 580}, 1 + 2 + 4 + 8 + 32 + 64},
                     EditorUnder{{1024, 768}, {0, 0, 700, 450}, 127}, EditorUnder{{1024, 768}, {200, 300, 900, 700}, 127},
                     EditorUnder{{1024, 768}, {220, 260, 920, 700}, 2 + 16 + 32},
-                    EditorUnder{{1280, 1024}, {300, 500, 1100, 950}, 127}));
+                    EditorUnder{{1280, 1024}, {300, 500, 1100, 950}, 127},
+                    // Reaching past the main window's edge, as a larger screen left it.
+                    EditorUnder{{800, 600}, {720, 10, 1320, 330}, 16 + 32},
+                    EditorUnder{{800, 600}, {700, 40, 1300, 380}, 1 + 2 + 8 + 64},
+                    EditorUnder{{800, 600}, {720, 10, 1320, 330}, 0}));
 
 } // namespace
