@@ -67,6 +67,33 @@ setup_wine_environment() {
     fi
 }
 
+# copy_prefix FROM TO: a Wine prefix of its own made from FROM. Wine's
+# libraries and programs straight in system32 and syswow64 (nearly all of a
+# prefix's 700 MB) are written only when Wine itself is updated, before any
+# copy is made: they are linked, not copied. Everything else (the registry,
+# the profile files, the printer drivers a test installs, the users'
+# folders) is a copy of its own, so that nothing a test writes reaches
+# another prefix. The users' temporary folders start empty, and Wine gives
+# the copy its own server folder.
+copy_prefix() {
+    local from="$1" to="$2"
+    local system="./drive_c/windows/system32" wow="./drive_c/windows/syswow64"
+    local own
+    rm -rf "$to"
+    cp -a --link "$from" "$to" || return 1
+    rm -f "$to/wineserver"
+    find "$to"/drive_c/users/*/Temp -mindepth 1 -delete 2>/dev/null
+    own=$(mktemp) || return 1
+    (cd "$to" && find . -type f ! \( \( \( -path "$system/*" ! -path "$system/*/*" \) -o \( -path "$wow/*" ! -path "$wow/*/*" \) \) \
+            \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' \
+               -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' -o -iname '*.nls' \) \) -print0) >"$own" &&
+        (cd "$to" && xargs -0 -r rm -f <"$own") &&
+        (cd "$from" && xargs -0 -r cp -p --parents -t "$to" <"$own")
+    local status=$?
+    rm -f "$own"
+    return $status
+}
+
 # give_unmanaged_windows_without_window_manager PROGRAM.exe: on a bare X
 # server (Xvfb, no window manager) Wine waits up to 2 s whenever a managed
 # top-level window is hidden (the busy box, several times a compile) and lets
