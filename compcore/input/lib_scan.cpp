@@ -54,7 +54,10 @@ public:
                     break;
             }
             text[length] = 0;
-            endPosition = static_cast<uint32_t>(std::ftell(plain_));
+            // The file is read from its start, byte by byte in binary mode:
+            // the bytes read are its position. Asking the run-time library
+            // costs two system calls at each line of a large library.
+            endPosition += static_cast<uint32_t>(length);
             if (length == 0)
                 return false;
             endedLine_ = text[length - 1] == '\n' || c == EOF;

@@ -48,4 +48,43 @@ TEST(DiskPath, ACapitalisedPathOpensUnderTheNameOnDiskAndAMissingOneStaysAsGiven
     EXPECT_STREQ(diskPath(""), "");
 }
 
+// Once a folder's spelling is known, the other files of that folder are
+// spelled from it: a file added later, a file that is not there, a folder
+// that is not there, and the ways of naming a file that go around the
+// remembered folders (a ".." part, a short name) all answer as a fresh
+// search of the disk would.
+TEST(DiskPath, TheFilesOfAFolderAlreadySpelledAnswerAsAFreshSearch)
+{
+    TempFolder folder;
+    folder.addFile("First.lib", "int x;\n");
+    const std::string first = upperCased(folder.file("First.lib"));
+    const std::string firstSpelled = diskPath(first.c_str());
+    ASSERT_EQ(firstSpelled.substr(firstSpelled.size() - 9), "First.lib");
+    const std::string folderSpelled = firstSpelled.substr(0, firstSpelled.size() - 9);
+
+    folder.addFile("AddedLater.lib", "int y;\n");
+    EXPECT_EQ(diskPath(upperCased(folder.file("AddedLater.lib")).c_str()),
+              folderSpelled + "AddedLater.lib");
+
+    const std::string missing = upperCased(folder.file("Missing.lib"));
+    EXPECT_STREQ(diskPath(missing.c_str()), missing.c_str());
+    const std::string inMissingFolder = upperCased(folder.file("NoSuchFolder\\First.lib"));
+    EXPECT_STREQ(diskPath(inMissingFolder.c_str()), inMissingFolder.c_str());
+    // The missing file, once there, is found: a miss is not remembered.
+    folder.addFile("Missing.lib", "int z;\n");
+    EXPECT_EQ(diskPath(missing.c_str()), folderSpelled + "Missing.lib");
+
+    ASSERT_TRUE(CreateDirectoryA(folder.file("Inner").c_str(), nullptr));
+    const std::string around = upperCased(folder.file("Inner\\..\\First.lib"));
+    EXPECT_NE(GetFileAttributesA(diskPath(around.c_str())), INVALID_FILE_ATTRIBUTES);
+    char shortName[MAX_PATH];
+    const DWORD shortLength = GetShortPathNameA(folder.file("AddedLater.lib").c_str(), shortName,
+                                                sizeof shortName);
+    if (shortLength > 0 && shortLength < sizeof shortName && std::string(shortName).find('~') != std::string::npos) {
+        const std::string widened = diskPath(shortName);
+        EXPECT_EQ(widened.substr(widened.size() - 14), "AddedLater.lib");
+    }
+    RemoveDirectoryA(folder.file("Inner").c_str());
+}
+
 }  // namespace
