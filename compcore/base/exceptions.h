@@ -106,6 +106,18 @@ private:
     void showWithStage(uint32_t captionNumber) const;
 };
 
+// A link request that failed only because the link was closed for a failure
+// already reported (ended in its wait by that close, or sent after it): the
+// user has that failure's box, so this one shows none. Its catcher's other
+// work (the close, leaving debug mode) still runs.
+class xTCErrAfterFailure : public xTCErr {
+public:
+    using xTCErr::xTCErr;
+    using xTCErr::showAsError;
+    void showAsError() const override {}
+    void showAsWarning() const override {}
+};
+
 class xCCErrOvflo : public xErr {
 public:
     xCCErrOvflo(const char* sourceFile, int32_t sourceLine);

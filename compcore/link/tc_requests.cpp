@@ -118,6 +118,8 @@ void openTrace()
 void tcOpenConnection(HWND owner, TCOptionsType options, int mode, PassPhraseProvider provider)
 {
     showStatusText("Opening Connection");
+    // A new link: its failures are its own again.
+    gTcState.closedAfterFailure = false;
     gTcOpening = true;
     const int code = linkOpen(owner, options, mode, provider);
     gTcOpening = false;
@@ -167,6 +169,17 @@ void tcCloseConnection()
     closeHandle(gTcState.traceFile);
     closeHandle(gTcState.traceMutex);
     showStatusText("");
+}
+
+void tcCloseAfterFailure()
+{
+    // Only a link that was open has requests to silence: a failure met with
+    // the link closed (a compile's) leaves the next request's failure its own.
+    if (gTcState.linkOpen) {
+        gTcState.closedAfterFailure = true;
+    }
+    tcAbort();
+    tcCloseConnection();
 }
 
 void tcInstallTraceHooks()
@@ -244,17 +257,28 @@ void tcSendMessage(int type, int subtype, const std::uint8_t* data, std::size_t 
 void tcReportError(int code)
 {
     showStatusText("Communication error");
+    // A request that a close for an already reported failure ended (its
+    // wait aborted: "cancelled"), or that was sent after that close ("failed"),
+    // says nothing new: the user has one box for the one failure.
+    const bool afterFailure = gTcState.closedAfterFailure;
+    std::uint32_t message = kCommunicationFailed;
     for (const ErrorMapping& mapping : kErrorMappings) {
         if (mapping.code != code) {
             continue;
         }
         if (!mapping.throws) {
-            showMessageBox(loadResourceString(mapping.message), kErrorCaption);
+            if (!afterFailure) {
+                showMessageBox(loadResourceString(mapping.message), kErrorCaption);
+            }
             return;
         }
-        throw xTCErr(mapping.message, kTcErrorSource, kTcErrorLine);
+        message = mapping.message;
+        break;
     }
-    throw xTCErr(kCommunicationFailed, kTcErrorSource, kTcErrorLine);
+    if (afterFailure) {
+        throw xTCErrAfterFailure(message, kTcErrorSource, kTcErrorLine);
+    }
+    throw xTCErr(message, kTcErrorSource, kTcErrorLine);
 }
 
 // ---- Loader (SYS) requests.

@@ -24,6 +24,9 @@ struct TcState {
     // A started program stands at the stop reported last; cleared when the
     // target is set running, reset or the link opened or closed.
     bool programStopped = false;
+    // The link was closed for a failure its catcher reports; until the next
+    // open every request failure is that close's doing and shows no box.
+    bool closedAfterFailure = false;
     std::uint32_t stopsReported = 0;   // stop reports (and start answers) so far
     // The trace file and its mutex (INVALID_HANDLE_VALUE while closed).
     HANDLE traceFile = INVALID_HANDLE_VALUE;
@@ -63,6 +66,10 @@ bool tcIsConnected();
 bool tcLinkLost();
 void tcAbort();
 void tcCloseConnection();
+// Ends a request that waits and closes the link, for a failure that the
+// caller reports: the requests this ends, and those sent before the next
+// open, fail without a box of their own (one failure, one box).
+void tcCloseAfterFailure();
 void tcInstallTraceHooks();
 void tcGetLinkEvent(LinkEvent& event);
 void tcSetLinkEvent(std::int32_t kind, std::int32_t type, std::int32_t subtype);
@@ -77,7 +84,9 @@ void tcGetUsbSerialOptions(std::uint8_t& useConverter, std::int32_t& delayMs);
 // Sends one message without waiting.
 void tcSendMessage(int type, int subtype, const std::uint8_t* data, std::size_t length);
 // Shows "Communication error" and throws the mapped xTCErr; the codes of a
-// missing target capability (253-255) only show a box.
+// missing target capability (253-255) only show a box. After
+// tcCloseAfterFailure (until the next open) it shows no box and throws an
+// xTCErrAfterFailure.
 void tcReportError(int code);
 
 // ---- Loader (SYS) requests.

@@ -698,7 +698,7 @@ bool cTextStdio::announceKeys()
         // The link failed under a typed key: the link is closed and the
         // failure shown as after any failed target command.
         try {
-            tcCloseConnection();
+            tcCloseAfterFailure();
             invalidateBios();
             gBusyBox.close();
             error.showAsError(owner);

@@ -214,6 +214,33 @@ TEST_F(DebugRoad, ARefusedReadAfterAStopIsReportedAndDebugModeIsLeft)
     EXPECT_FALSE(tcIsConnected()) << "the link is closed";
 }
 
+// The same refusal when the stop comes before the step's own answer (as a
+// busy machine often takes them): the stop's refresh then runs inside the
+// step's wait, and the close for the refused read ends that wait. The user
+// gets the one box of the refused read, not a second one for the step.
+TEST_F(DebugRoad, ARefusedReadInAStopAheadOfTheStepsAnswerIsReportedOnce)
+{
+    ASSERT_TRUE(startBlink());
+    window->openDumpWindow(kCreateWindow | kActivateWindow);
+    pump();
+    ASSERT_NE(window->openDumpWindow(0), nullptr);
+    const std::string registers = board.command("target regs");
+    ASSERT_EQ(registers.substr(0, 3), "ok ");
+    // The step is answered by the board's script: the registers and the
+    // stop first, the step's acknowledgement behind them, in one write.
+    ASSERT_EQ(board.command("rule 1 1 silent - 0 0 then 1 17 " + registers.substr(3) + " then 1 5 - then 1 129 -"),
+              "ok");
+    ASSERT_EQ(board.command("target fault 0 2 1 nak"), "ok");
+    boxes.clear();
+    menu(kStatementStepOver);
+    ASSERT_TRUE(await("the refused read is reported", [this] { return !boxes.boxes().empty(); }));
+    pump();
+    ASSERT_EQ(boxes.boxes().size(), 1u) << shown();
+    EXPECT_NE(boxes.boxes()[0].text.find(loadResourceString(5033)), std::string::npos) << shown();
+    EXPECT_EQ(window->debugMode(), 0) << shown();
+    EXPECT_FALSE(tcIsConnected()) << "the link is closed";
+}
+
 // The same program over the serial pair: the cold loader, the pilot BIOS
 // and the baud change before the compile.
 class SerialDebugRoad : public BlinkSession {

@@ -346,6 +346,9 @@ void cMainWindow::pollFailed(const xErr& error, bool shown)
     pollInProgress_ = 0;
     if (gBusyBoxOpen)
         closeBusyBox();
+    // The link is closed before the box: a request whose wait this tick ran
+    // in, or one sent while the box is up, ends without a box of its own.
+    tcCloseAfterFailure();
     if (!shown)
         error.showAsError(GetHandle());
     if (debugMode_ != 0)

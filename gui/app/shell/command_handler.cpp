@@ -50,8 +50,9 @@ void cleanUpAfterCancel()
 void cleanUpAfterError(const xErr& error)
 {
     try {
-        tcAbort();
-        tcCloseConnection();
+        // Before the box: a request still waiting under this command, or one
+        // sent while the box is up, ends without a box of its own.
+        tcCloseAfterFailure();
         invalidateBios();
         closeBusyBox();
         if (!gDeferredClose)

@@ -101,6 +101,71 @@ TEST_F(TcTest, CloseDuringAWaitingReadAbortsItAndTheLinkStaysOpen)
     EXPECT_FALSE(tcIsConnected());
 }
 
+// One failure, one box: once the link is closed for a failure its catcher
+// reports, the request that close ends and one sent after it fail (their
+// catchers still clean up) but show nothing. A new open makes the link's
+// failures the user's news again, and a close with no failure behind it
+// (leaving debug mode under a waiting request) still shows its cancel.
+TEST_F(TcTest, RequestsEndedByACloseForAReportedFailureShowNoBox)
+{
+    struct Failure {
+        std::uint32_t message = 0;
+        std::size_t boxes = 0;
+    };
+    // What the request throws, and the boxes its catcher's showAsError shows.
+    const auto failureOf = [this](const std::function<void()>& request) {
+        boxes.clear();
+        Failure failure;
+        try {
+            request();
+            ADD_FAILURE() << "no exception";
+        } catch (const xTCErr& error) {
+            failure.message = error.messageNumber();
+            error.showAsError(owner);
+            error.showAsWarning();
+        }
+        failure.boxes = boxes.boxes().size();
+        return failure;
+    };
+    std::uint8_t buffer[16];
+    const auto waitingRead = [&] { tcReadPhysical(0x1000, sizeof buffer, buffer); };
+
+    openTarget();
+    board.setRule(kLinkSys, kSysRead, "silent");
+    gOwnerAction = [] { tcCloseAfterFailure(); };
+    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+    Failure ended = failureOf(waitingRead);
+    gOwnerAction = nullptr;
+    EXPECT_EQ(ended.message, 5163u);
+    EXPECT_EQ(ended.boxes, 0u) << "the wait the close ended";
+    tcCloseConnection();
+    EXPECT_FALSE(tcIsConnected());
+    Failure after = failureOf([] { tcResetTarget(); });
+    EXPECT_EQ(after.message, 5033u);
+    EXPECT_EQ(after.boxes, 0u) << "a request after the close";
+
+    openTarget();
+    board.setRule(kLinkSys, kSysRead, "nak");
+    Failure refused = failureOf(waitingRead);
+    EXPECT_EQ(refused.message, 5033u);
+    EXPECT_EQ(refused.boxes, 2u) << "a refusal on the new link";
+
+    board.setRule(kLinkSys, kSysRead, "silent");
+    gOwnerAction = [] { tcCloseConnection(); };
+    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+    Failure cancelled = failureOf(waitingRead);
+    gOwnerAction = nullptr;
+    EXPECT_EQ(cancelled.message, 5163u);
+    EXPECT_EQ(cancelled.boxes, 2u) << "a wait a plain close ended";
+    tcCloseConnection();
+
+    // The mark needs an open link: a failure met with the link closed (a
+    // compile's) leaves the next request's failure its own box.
+    tcCloseAfterFailure();
+    Failure unopened = failureOf([] { tcResetTarget(); });
+    EXPECT_EQ(unopened.boxes, 2u) << "a request with no link after a closed-link failure";
+}
+
 TEST_F(TcTest, SendFlagsGoOutAsTheWholeByte)
 {
     openTarget();
