@@ -129,13 +129,19 @@ TEST_F(TcTest, RequestsEndedByACloseForAReportedFailureShowNoBox)
     };
     std::uint8_t buffer[16];
     const auto waitingRead = [&] { tcReadPhysical(0x1000, sizeof buffer, buffer); };
+    // A read the board leaves unanswered, ended by CLOSE run from the
+    // window's message loop while the read waits.
+    const auto waitEndedBy = [&](void (*close)()) {
+        board.setRule(kLinkSys, kSysRead, "silent");
+        gOwnerAction = close;
+        PostMessageA(owner, WM_TEST_ACTION, 0, 0);
+        Failure failure = failureOf(waitingRead);
+        gOwnerAction = nullptr;
+        return failure;
+    };
 
     openTarget();
-    board.setRule(kLinkSys, kSysRead, "silent");
-    gOwnerAction = [] { tcCloseAfterFailure(); };
-    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
-    Failure ended = failureOf(waitingRead);
-    gOwnerAction = nullptr;
+    Failure ended = waitEndedBy(tcCloseAfterFailure);
     EXPECT_EQ(ended.message, 5163u);
     EXPECT_EQ(ended.boxes, 0u) << "the wait the close ended";
     tcCloseConnection();
@@ -150,11 +156,7 @@ TEST_F(TcTest, RequestsEndedByACloseForAReportedFailureShowNoBox)
     EXPECT_EQ(refused.message, 5033u);
     EXPECT_EQ(refused.boxes, 2u) << "a refusal on the new link";
 
-    board.setRule(kLinkSys, kSysRead, "silent");
-    gOwnerAction = [] { tcCloseConnection(); };
-    PostMessageA(owner, WM_TEST_ACTION, 0, 0);
-    Failure cancelled = failureOf(waitingRead);
-    gOwnerAction = nullptr;
+    Failure cancelled = waitEndedBy(tcCloseConnection);
     EXPECT_EQ(cancelled.message, 5163u);
     EXPECT_EQ(cancelled.boxes, 2u) << "a wait a plain close ended";
     tcCloseConnection();
