@@ -224,6 +224,19 @@ echo "vireon: ${#desktop_ids[@]} desktops for the window tests, ${#lane_ids[@]} 
 # server not counted) and the five tests that took longest.
 export VIREON_START_FAILURES="$BUILD_DIR/start-failures.log"
 rm -f "$VIREON_START_FAILURES"
+
+# A whole run (no arguments for ctest) runs the tests that need no desktop
+# eight of one test suite to a process: a start of a test program under Wine
+# cost more processor time than most tests, and the run is bound by the
+# processors. A run of chosen tests (-R and the like) runs each test alone,
+# under its own name. VIREON_TEST_GROUP_SIZE sets another size (1: every
+# test alone). A test that skipped itself inside a group is listed at the
+# end (a group whose tests all skipped is counted as skipped by ctest).
+if [ $# -eq 0 ] && [ -z "${VIREON_TEST_GROUP_SIZE+set}" ]; then
+    export VIREON_TEST_GROUP_SIZE=8
+fi
+export VIREON_SKIPPED_IN_GROUPS="$BUILD_DIR/skipped-in-groups.log"
+rm -f "$VIREON_SKIPPED_IN_GROUPS"
 ctest_log=$(mktemp)
 times_log=$(mktemp)
 ctest --output-on-failure --repeat until-pass:2 -j"$JOBS" --resource-spec-file "$resources" "$@" 9>&- |
@@ -236,12 +249,12 @@ awk 'NR == 2 {
         u[1] * 60 + u[2] + s[1] * 60 + s[2], u[1] * 60 + u[2], s[1] * 60 + s[2]
 }' "$times_log"
 echo "vireon: the five slowest tests (seconds from start to end):"
-sed -n 's/^.*Test  *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$ctest_log" | sort -rn | head -5 |
-    awk '{ printf "  %8.2f  %s\n", $1, $2 }'
+sed -n 's/^.*Test  *#[0-9]*: \(.*[^ ]\)  *\.\.*.*  *\([0-9.]*\) sec$/\2 \1/p' "$ctest_log" | sort -rn | head -5 |
+    awk '{ time = $1; sub(/^[^ ]* /, ""); printf "  %8.2f  %s\n", time, $0 }'
 # A test that failed and then passed on its retry is flaky: it is named here,
 # not hidden by the pass.
 retried=$(awk '/Test +#[0-9]+: / {
-    name = $0; sub(/^.*Test +#[0-9]+: /, "", name); sub(/ .*$/, "", name)
+    name = $0; sub(/^.*Test +#[0-9]+: /, "", name); sub(/ +\.+.*$/, "", name)
     if ($0 ~ /\*\*\*/) failed[name] = 1
     else if ($0 ~ / Passed /) passed[name] = 1
 } END { for (name in failed) if (name in passed) print "  " name }' "$ctest_log" | sort)
@@ -250,6 +263,10 @@ if [ -n "$retried" ]; then
     echo "$retried"
 else
     echo "vireon: no test needed its retry"
+fi
+if [ -s "$VIREON_SKIPPED_IN_GROUPS" ]; then
+    echo "vireon: the tests that skipped themselves inside a group of tests:"
+    sort -u "$VIREON_SKIPPED_IN_GROUPS" | sed 's/^/  /'
 fi
 if [ -s "$VIREON_START_FAILURES" ]; then
     echo "vireon: Wine failed to start a test program $(wc -l <"$VIREON_START_FAILURES") time(s); each was started again:"

@@ -12,6 +12,7 @@
 #include "compcore/project/vr_project.h"
 #include "platform/services/shell_settings.h"
 #include "tests/compcore/project/project_fixture.h"
+#include "tests/support/kept_value.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,7 @@ TEST(ProjectFileTest, FactoryDefaultsWriteTheGoldenFileAndLoadIt)
 TEST(ProjectFileTest, MissingFileLoadsNothingAndEmptyFileLoadsReadDefaults)
 {
     ProjectFolder folder;
+    setTargetOptions(TCOptionsType());
     {
         TVRProject missing(folder.file("none.vrp"));
         EXPECT_FALSE(missing.load());
@@ -224,6 +226,8 @@ TEST(ProjectFileTest, KeyRulesOnReadingAndWritingBack)
 {
     ProjectFolder folder;
     std::string path = folder.file("rules.vrp");
+    KeptValue<int32_t> keptPortSetting(gPortSetting);
+    KeptValue<uint16_t> keptMaxErrors(gMaxErrors);
     gMaxErrors = 23;
 
     loadProject(path, {
