@@ -1,5 +1,6 @@
 // The project file: factory settings, loading with read defaults, the
 // per-key rules, saving and the factory guard, read-only files.
+#include "compcore/input/expansion_holders.h"
 #include "compcore/project/board_text.h"
 #include "compcore/project/ide_settings.h"
 #include "compcore/project/option_records.h"
@@ -12,7 +13,6 @@
 #include "compcore/project/vr_project.h"
 #include "platform/services/shell_settings.h"
 #include "tests/compcore/project/project_fixture.h"
-#include "tests/support/kept_value.h"
 
 #include <gtest/gtest.h>
 
@@ -226,8 +226,8 @@ TEST(ProjectFileTest, KeyRulesOnReadingAndWritingBack)
 {
     ProjectFolder folder;
     std::string path = folder.file("rules.vrp");
-    KeptValue<int32_t> keptPortSetting(gPortSetting);
-    KeptValue<uint16_t> keptMaxErrors(gMaxErrors);
+    Restore<int32_t> keptPortSetting(gPortSetting);
+    Restore<uint16_t> keptMaxErrors(gMaxErrors);
     gMaxErrors = 23;
 
     loadProject(path, {
