@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,6 +205,31 @@ TEST_F(ViewerTest, AHeldClipboardShowsAnErrorAndTheViewerGoesOn)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text.find(loadResourceString(5020)), 0u);
     viewer->copy();
+    EXPECT_EQ(clipboardText(viewer->GetHandle()), "some");
+}
+
+// Another program holding the clipboard for a moment (as Wine's bridge to
+// the X display does after each change) is waited for: the copy lands, no box.
+TEST_F(ViewerTest, AClipboardHeldForAMomentIsWaitedFor)
+{
+    open({"some text"});
+    viewer->setSelection(0, textPosition(0, 4));
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(held);
+    std::thread other([held] {
+        const bool opened = OpenClipboard(nullptr) != 0;
+        SetEvent(held);
+        if (opened) {
+            Sleep(150);
+            CloseClipboard();
+        }
+    });
+    WaitForSingleObject(held, INFINITE);
+    CloseHandle(held);
+    BoxRecorder boxes;
+    viewer->SendMessage(WM_COMMAND, 32, 0);
+    other.join();
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
     EXPECT_EQ(clipboardText(viewer->GetHandle()), "some");
 }
 
