@@ -1,6 +1,7 @@
 // The BIOS reload decision's data: settings, used libraries, the stale flag.
 #include "compcore/driver/bios_reload.h"
 
+#include "compcore/base/exceptions.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/driver/compiler_setup.h"
 #include "compcore/input/compile_switches.h"
@@ -103,7 +104,13 @@ int librariesChanged()
     const bool directoryChanged = fileTimeChanged(path, gLibDirTime);
     if (directoryChanged) {
         gLibDirTime = 0;
-        loadLibraryDirectory(gExeDir, false);
+        try {
+            loadLibraryDirectory(gExeDir, false);
+        } catch (const xCCErrOvflo&) {
+            // A library listed now that cannot be read: the BIOS is compiled
+            // again, and that compile lists the library's error with its own.
+            return 1;
+        }
     }
     if (gModuleMaster)
         for (auto* node = gModuleMaster->libraries.head(); node; node = node->next)

@@ -33,6 +33,7 @@
 #include "gui/app/shell/main_frame.h"
 #include "gui/app/shell/status_bar.h"
 #include "gui/app/shell/vrxmainw.h"
+#include "gui/app/targetprep/compile_outcome.h"
 #include "gui/app/targetprep/target_prep.h"
 #include "gui/debugwin/disassembly_window.h"
 #include "gui/textstore/numbered_text.h"
@@ -246,12 +247,16 @@ void compileCommandSteps()
         return;
     }
     CommandHandler([] { prepareTarget(); }).run();
+    // A BIOS that did not compile or load leaves what it showed in front:
+    // the editor brought forward for the program's compile would cover the
+    // Messages window listing a library's error.
+    if (isBiosStale())
+        return;
     if (cEditFrame* active = gEditFrames.head; active && active->GetHandle()) {
         ::SendMessageA(window->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(active->GetHandle()), 0);
         bringToTop(active);
     }
-    if (!isBiosStale())
-        CommandHandler(programCompile).run();
+    CommandHandler(programCompile).run();
 }
 
 // The compile's outcome for the message window: warnings only open it,
@@ -316,6 +321,7 @@ void showShellCompileBusyBox()
 
 int16_t cMainWindow::runCompile()
 {
+    forgetCompileFailed();
     if (gProgramRunKind != 1)
         gProgramRunKind = 0;
     const bool bios = gCompileWithBios != 0;
@@ -407,7 +413,7 @@ int16_t cMainWindow::runCompile()
         closeImageFile();
         closeBusyBoxIfOpen();
         if (!gDeferredClose)
-            showError(error, GetHandle());
+            showCompileStopBox(error, GetHandle());
         invalidateBios();
         if (bios || tcp)
             setBiosStale(1);
@@ -425,11 +431,13 @@ int16_t cMainWindow::runCompile()
     if (status & kStatusFailed) {
         if (bios)
             setBiosStale(1);
-        const bool messages = gErrorCount != 0 || gErrorState.warnings != 0;
-        if (messages && !errorWithoutMessages)
-            openMessageWindow(kCreateWindow | kActivateWindow | kRestoreActive);
-        if (messages)
+        if (compileErrorsListed()) {
+            showCompileFailed(*this);
+        } else if (gErrorCount != 0 || gErrorState.warnings != 0) {
+            if (!errorWithoutMessages)
+                openMessageWindow(kCreateWindow | kActivateWindow | kRestoreActive);
             showMessages(*this);
+        }
         gCompileToFile = 0;
         if (tcp) {
             setBiosStale(1);

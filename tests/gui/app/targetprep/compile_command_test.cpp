@@ -10,6 +10,7 @@
 #include "tests/gui/app/targetprep/targetprep_fixture.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/path_completion.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
@@ -30,14 +31,17 @@
 #include "gui/app/targetprep/compile_commands.h"
 #include "gui/app/targetprep/target_prep.h"
 #include "gui/debugwin/debug_options.h"
+#include "gui/textwin/message_window.h"
 #include "gui/textwin/vrxedit.h"
 #include "platform/owl/event_handler.h"
 #include "platform/services/busy_lines.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/window_capture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -1002,4 +1006,139 @@ TEST_F(TcpCompileTest, ABareNameInAChosenDirectoryCopyIsFoundBesideItAndAMissing
 
     gDebugOptions.useLibFile = useLibFile;
     gLibFileName[0] = 0;
+}
+
+namespace {
+
+// The rows the message window shows.
+std::vector<std::string> messageRows(cMainWindow& window)
+{
+    std::vector<std::string> rows;
+    cFrame* frame = window.debugFrame(kMessageWindow);
+    if (!frame || !frame->textClient())
+        return rows;
+    auto* view = static_cast<cTextMessage*>(frame->textClient());
+    for (int line = 0; line + 1 < view->lineCount(); ++line)
+        rows.emplace_back(view->lockLine(line));
+    return rows;
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Writes the file anew with a write time later than any before it, so that
+// a check of the time sees the change however close the writes come.
+void rewrite(const TempFolder& folder, const std::string& name, const std::string& text)
+{
+    static int later = 0;
+    folder.addFile(name, text);
+    HANDLE file = CreateFileA(folder.file(name).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{{now.dwLowDateTime, now.dwHighDateTime}};
+    time.QuadPart += static_cast<ULONGLONG>(++later) * 30000000ULL;
+    const FILETIME written{time.LowPart, time.HighPart};
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+}
+
+const char kUserLibrary[] = "/*** beginheader square */\r\nint square(int x);\r\n/*** endheader */\r\n"
+                            "int square(int x)\r\n{\r\n    return x * x;\r\n}\r\n";
+const char kUsingProgram[] = "#use \"MYLIB.LIB\"\r\n\r\nint main()\r\n{\r\n    return square(3);\r\n}\r\n";
+
+// Where a compile meets an error: the file changed (in the program's
+// folder), the text put before its own, the file the error is listed in.
+struct BrokenFile {
+    const char* file;
+    const char* breaking;
+    const char* errorIn;
+    bool isProgram;   // compiled in place of USE.C, a new editor opened on it
+};
+
+const BrokenFile kBrokenFiles[] = {
+    {"BAD.C", "#error \"broken\"\r\n", "BAD.C", true},
+    {"MYLIB.LIB", "/*** endheader */\r\n", "MYLIB.LIB", false},
+    {"STRING.LIB", "/*** endheader */\r\n", "STRING.LIB", false},
+    {"bios\\PallexBios.c", "#error \"broken\"\r\n", "PallexBios.c", false},
+    // A library listed anew that cannot be read.
+    {"Lib.dir", "BROKEN.LIB\r\n", "BROKEN.LIB", false},
+};
+
+class CompileErrorShownTest : public TcpCompileTest {
+protected:
+    void SetUp() override
+    {
+        TcpCompileTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        program.addFile("Lib.dir", fileBytes(program.file("Lib.dir")) + "MYLIB.LIB\r\n");
+        program.addFile("MYLIB.LIB", kUserLibrary);
+        program.addFile("BROKEN.LIB", std::string("/*** endheader */\r\n") + kUserLibrary);
+        program.addFile("USE.C", kUsingProgram);
+    }
+    void bringForward(const char* name)
+    {
+        window->openFile(program.file(name).c_str(), 0);
+        pump();
+    }
+    // The file broken at the first F5 (the BIOS compiled too) or at an F5
+    // while the program stands: the Messages window in front of every
+    // editor (also of the library's, which listing the error opens) with
+    // the error's row, the status bar naming the failure and where, no box.
+    void checkShown(const BrokenFile& broken, bool stopped)
+    {
+        SCOPED_TRACE(std::string(broken.file) + (stopped ? " while stopped" : " at the first F5"));
+        const std::string original = broken.isProgram ? kUsingProgram : fileBytes(program.file(broken.file));
+        bringForward("USE.C");
+        setBiosStale(1);
+        if (stopped) {
+            compile();
+            ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+            ASSERT_EQ(window->debugMode(), 1);
+        }
+        rewrite(program, broken.file, broken.breaking + original);
+        bringForward(broken.isProgram ? broken.file : "USE.C");
+        compile();
+
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+        EXPECT_EQ(window->debugMode(), 0);
+        ASSERT_TRUE(messagesShown());
+        EXPECT_EQ(::GetWindow(window->GetHandle(), GW_CHILD), window->debugFrame(kMessageWindow)->GetHandle())
+            << "the Messages window is in front";
+        const std::vector<std::string> rows = messageRows(*window);
+        const std::string name = upper(broken.errorIn);
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+            return upper(row).find(name) != std::string::npos && row.find("ERROR") != std::string::npos;
+        })) << (rows.empty() ? "no rows" : rows[0]);
+        EXPECT_EQ(upper(gStatusBar->pane(cStatBar::Message).text()), upper(formatted(5196, 1, name.c_str(), 1)));
+
+        boxes.clear();
+        rewrite(program, broken.file, original);
+        if (window->debugMode() != 0) {
+            window->SendMessage(WM_COMMAND, 30);
+            pump();
+        }
+    }
+};
+
+} // namespace
+
+// A compile that stops on an error shows it wherever the error is: in the
+// program, in a library of the user's own or of the kit, in the BIOS, or in
+// a library newly listed.
+TEST_F(CompileErrorShownTest, AtTheFirstF5InFrontAndOnTheStatusBar)
+{
+    for (const BrokenFile& broken : kBrokenFiles)
+        checkShown(broken, false);
+}
+
+TEST_F(CompileErrorShownTest, AtAnF5WhileStoppedInFrontAndOnTheStatusBar)
+{
+    for (const BrokenFile& broken : kBrokenFiles)
+        checkShown(broken, true);
 }
