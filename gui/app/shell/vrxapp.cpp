@@ -22,6 +22,7 @@
 #include "gui/app/shell/status_bar.h"
 #include "gui/app/shell/tip_of_the_day.h"
 #include "gui/app/shell/vrxmainw.h"
+#include "gui/app/targetprep/compile_outcome.h"
 #include "gui/app/targetprep/pass_phrase_dialog.h"
 #include "gui/debugwin/vrxcdlg.h"
 #include "gui/textstore/vrxsafe.h"
@@ -232,10 +233,14 @@ void vrxApp::prepareProjects()
         closeBusyBox();
         error.showAsError(gMainWindow ? gMainWindow->GetHandle() : nullptr);
     } catch (const xErr& error) {
-        // Until the message window exists, the exception's own box.
         resetCompilerTables();
         closeBusyBox();
-        error.showAsError();
+        // A library that cannot be read has its error listed: it is shown
+        // as a compile shows it, not as a box naming neither file nor line.
+        if (gMainWindow && gMainWindow->GetHandle() && compileErrorsListed())
+            showCompileMessages(*gMainWindow);
+        else
+            error.showAsError();
     } catch (...) {
         closeBusyBox();
         releaseGlobals();

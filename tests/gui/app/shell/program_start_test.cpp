@@ -257,6 +257,58 @@ TEST(ProgramStart, ShowsMenusToolBarAndPanesAndExitEndsWithCodeZero)
     deleteSettingsTree("7.33P3" + settings);
 }
 
+// The MDI child captioned so, shown, in the frame of another process.
+struct CaptionSearch {
+    const char* caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findShownCaption(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<CaptionSearch*>(parameter);
+    char text[128] = {};
+    DWORD_PTR length = 0;
+    if (IsWindowVisible(window) &&
+        SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                            &length) &&
+        std::string(text) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A library the start-up cannot read (its directory lists one with an
+// "endheader" and no header open): no box, and the Messages window in
+// front lists the library's error as a compile would.
+TEST(ProgramStart, ALibraryThatCannotBeReadIsListedInTheMessagesWindowWithoutABox)
+{
+    TempFolder install;
+    install.copyIn(builtProgram(), "vireon.exe");
+    install.copyIn(builtEnglish(), "ENGLISH.DLL");
+    install.addFile("Lib.dir", "BROKEN.LIB\r\n");
+    install.addFile("BROKEN.LIB", "int before;\r\n/*** endheader */\r\nint after;\r\n");
+    std::string settings = uniqueSettingsText();
+
+    ProgramRun run(install.file("vireon.exe"), "-c " + settings, install.path());
+    ASSERT_TRUE(run.started);
+    HWND frame = run.waitForFrame();
+    ASSERT_NE(frame, nullptr) << "no main frame appeared";
+    CaptionSearch messages{"Messages"};
+    for (int attempt = 0; attempt < 400 && !messages.found; ++attempt) {
+        run.waitForFrame();   // answers a box, keeping its text
+        EnumChildWindows(frame, findShownCaption, reinterpret_cast<LPARAM>(&messages));
+        Sleep(50);
+    }
+    ASSERT_NE(messages.found, nullptr) << "no Messages window";
+    EXPECT_EQ(GetWindow(GetParent(messages.found), GW_CHILD), messages.found) << "in front of the editors";
+    EXPECT_TRUE(run.boxTexts.empty()) << run.boxTexts[0];
+
+    PostMessageA(frame, WM_COMMAND, 24310, 0);
+    EXPECT_EQ(run.waitForExit(), 0u);
+    deleteSettingsTree("7.33P3" + settings);
+}
+
 // winshot's picture of the frame, kept beside the test program for a look.
 // The frame is not maximised: a maximised window without a window manager
 // comes out black from the screen.

@@ -50,6 +50,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -1070,7 +1071,7 @@ const BrokenFile kBrokenFiles[] = {
     {"Lib.dir", "BROKEN.LIB\r\n", "BROKEN.LIB", false},
 };
 
-class CompileErrorShownTest : public TcpCompileTest {
+class CompileErrorShownTest : public TcpCompileTest, public testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
     void SetUp() override
     {
@@ -1131,14 +1132,11 @@ protected:
 // A compile that stops on an error shows it wherever the error is: in the
 // program, in a library of the user's own or of the kit, in the BIOS, or in
 // a library newly listed.
-TEST_F(CompileErrorShownTest, AtTheFirstF5InFrontAndOnTheStatusBar)
+TEST_P(CompileErrorShownTest, InFrontAndOnTheStatusBar)
 {
-    for (const BrokenFile& broken : kBrokenFiles)
-        checkShown(broken, false);
+    checkShown(kBrokenFiles[std::get<0>(GetParam())], std::get<1>(GetParam()));
 }
 
-TEST_F(CompileErrorShownTest, AtAnF5WhileStoppedInFrontAndOnTheStatusBar)
-{
-    for (const BrokenFile& broken : kBrokenFiles)
-        checkShown(broken, true);
-}
+INSTANTIATE_TEST_SUITE_P(Files, CompileErrorShownTest,
+                         testing::Combine(testing::Range(0, static_cast<int>(std::size(kBrokenFiles))),
+                                          testing::Bool()));
