@@ -4,6 +4,7 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/base/compile_modes.h"
+#include "compcore/base/output_names.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/base/output_files.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -140,20 +141,10 @@ uint32_t flashSizeFromMacro()
     return candidate << kFlashSizeShift;
 }
 
-std::string binFilePath(const char* sourcePath)
-{
-    std::string path = sourcePath ? sourcePath : "";
-    const size_t nameStart = path.find_last_of("\\/:");
-    const size_t dot = path.rfind('.');
-    if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart))
-        path.erase(dot);
-    return path + kBinFileExtension;
-}
-
 bool openBinFile(const char* sourcePath)
 {
     closeBinFile();
-    const std::string path = binFilePath(sourcePath);
+    const std::string path = outputPath(sourcePath, CompileOutput::Bin);
     gBinFile = openOutput(path, kBinFileMode);
     if (!gBinFile) {
         char text[kDiagnosticTextSize];

@@ -30,11 +30,8 @@ constexpr int kDownloadBlockSize = 128;
 // macros); 0 when it is not defined.
 uint32_t flashSizeFromMacro();
 
-// The binary image of a compile to file: "<source>.bin". The HEX writer
-// reopens the same file through binFilePath.
-constexpr char kBinFileExtension[] = ".bin";
-// The source path with its extension replaced by kBinFileExtension.
-std::string binFilePath(const char* sourcePath);
+// The binary image of a compile to file, beside the source (the
+// CompileOutput::Bin file); the HEX writer reopens it by the same name.
 extern FILE* gBinFile;
 // Closes a previous binary file, then creates the new one ("w+b") and, when
 // the image includes the BIOS, writes the stored BIOS blocks into it; false

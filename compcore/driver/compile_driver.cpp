@@ -7,6 +7,7 @@
 #include "compcore/base/holding.h"
 #include "compcore/base/memory_map.h"
 #include "compcore/base/output_files.h"
+#include "compcore/base/output_names.h"
 #include "compcore/base/qn_string.h"
 #include "compcore/base/target_cpu.h"
 #include "compcore/codegen/emit_cache_instances.h"
@@ -40,7 +41,6 @@
 FILE* gBrkFile = nullptr;
 uint8_t gStageFlashWrites = 1;
 int gBiosTargetCpu = kMakerCpu;
-const char* const kCompileOutputExtensions[7] = {"brk", "rom", "bdl", "hdl", "bin", "hex", "map"};
 
 namespace {
 
@@ -79,35 +79,6 @@ private:
     uint16_t rams_, rame_, ramg_, rome_;
 };
 
-// Where the extension of the path's file name starts (its dot), or its end.
-size_t extensionStart(const std::string& path)
-{
-    const size_t name = path.find_last_of("\\/:");
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (name != std::string::npos && dot < name))
-        return path.size();
-    return dot;
-}
-
-std::string withExtension(const char* path, const char* extension)
-{
-    std::string result = path;
-    result.erase(extensionStart(result));
-    return result + "." + extension;
-}
-
-bool hasOutputExtension(const char* path)
-{
-    const std::string text = path;
-    const size_t dot = extensionStart(text);
-    if (dot == text.size())
-        return false;
-    for (const char* extension : kCompileOutputExtensions)
-        if (lstrcmpiA(text.c_str() + dot + 1, extension) == 0)
-            return true;
-    return false;
-}
-
 // The drive and folder of a path, with the trailing backslash.
 std::string folderOf(const char* path)
 {
@@ -121,7 +92,7 @@ std::string folderOf(const char* path)
 
 FILE* openBreakpointFile(const char* sourcePath)
 {
-    const std::string path = withExtension(sourcePath, "brk");
+    const std::string path = outputPath(sourcePath, CompileOutput::Breakpoints);
     FILE* file = openOutput(path, "w");
     if (file)
         return file;
@@ -215,8 +186,11 @@ int produceImage(const char* sourcePath)
 {
     closeRomLog(0);
     uint32_t firstBlock = 0;
-    if (buildImageFiles(sourcePath, gLimitCchexf, gLimitCcsvrm, "ROM", "HDL", "BDL", nullptr, &firstBlock) != 0) {
-        showMessage(1, loadResourceString(kImageFilesFailedText), withExtension(sourcePath, "ROM").c_str());
+    if (buildImageFiles(sourcePath, gLimitCchexf, gLimitCcsvrm, outputExtension(CompileOutput::ImageLog),
+                        outputExtension(CompileOutput::DownloadHex), outputExtension(CompileOutput::DownloadImage),
+                        nullptr, &firstBlock) != 0) {
+        showMessage(1, loadResourceString(kImageFilesFailedText),
+                    outputPath(sourcePath, CompileOutput::ImageLog).c_str());
         return kStatusFailed;
     }
     bool wroteBin = false;

@@ -14,10 +14,6 @@ extern FILE* gBrkFile;
 // board's flash description says otherwise.
 extern uint8_t gStageFlashWrites;
 
-// The names a compile writes beside its source; a source with one of these
-// extensions is refused (its compile would overwrite it).
-extern const char* const kCompileOutputExtensions[7];
-
 // The CPU (selectTargetCpu's number) the last BIOS compile ended on: a
 // program-only compile starts on it, so that its start-up area is measured
 // for the CPU it is built for. The maker's CPU until a BIOS compile ends.

@@ -3,6 +3,7 @@
 
 #include "compcore/base/addr24.h"
 #include "compcore/base/output_files.h"
+#include "compcore/base/output_names.h"
 #include "compcore/codegen/emission.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_driver.h"
@@ -50,16 +51,6 @@ constexpr size_t kChunkBufferSize = 512;
 constexpr int32_t kDownloadStage = 4;
 constexpr int32_t kEraseTimeoutMs = 10000;
 constexpr uint8_t kUnwritten = 0xFF;
-
-std::string withExtension(const char* path, const char* extension)
-{
-    std::string result = path;
-    const size_t name = result.find_last_of("\\/:");
-    const size_t dot = result.find_last_of('.');
-    if (dot != std::string::npos && (name == std::string::npos || dot > name))
-        result.erase(dot);
-    return result + "." + extension;
-}
 
 // gImageFile for the duration of the transfer, closed on every path.
 class ImageFileScope {
@@ -156,13 +147,13 @@ void sendPipelined(const char* sourcePath, const char* format, uint32_t staging,
     const SavedLinkSettings saved;
     tcSetRetries(0);
     showProgress(format, sent, total);
-    tcWriteFilePackets(sourcePath, "BDL", 0, staging, end, packetWritten, downloadBlockSize, 0);
+    tcWriteFilePackets(sourcePath, outputExtension(CompileOutput::DownloadImage), 0, staging, end, packetWritten, downloadBlockSize, 0);
 }
 
 void writeHexCopy(const char* sourcePath)
 {
-    FILE* hex = openOutput(withExtension(sourcePath, "HEX"), "wt");
-    FILE* bin = openCompileFile(binFilePath(sourcePath), "rb");
+    FILE* hex = openOutput(outputPath(sourcePath, CompileOutput::Hex), "wt");
+    FILE* bin = openCompileFile(outputPath(sourcePath, CompileOutput::Bin), "rb");
     if (hex && bin)
         writeIntelHex(bin, hex);
     if (hex)
@@ -201,7 +192,7 @@ struct ClearBlocksAtEnd {
 bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
 {
     const ClearBlocksAtEnd clearAtEnd;
-    const std::string imagePath = withExtension(sourcePath, "BDL");
+    const std::string imagePath = outputPath(sourcePath, CompileOutput::DownloadImage);
     const ImageFileScope image(imagePath);
     if (!gImageFile) {
         reportFileError(kCannotOpenText, imagePath);
@@ -289,7 +280,7 @@ bool transferImage(const char* sourcePath, uint32_t firstBlockKb)
                 const uint32_t room = codeEnd > address ? codeEnd - address : 0;
                 const uint32_t count = std::min(chunk, room);
                 if (count > 0 && !writeChunkToBin(address, count, binBase, buffer.get())) {
-                    reportFileError(kBinNotWrittenText, binFilePath(sourcePath));
+                    reportFileError(kBinNotWrittenText, outputPath(sourcePath, CompileOutput::Bin));
                     return false;
                 }
             }

@@ -2,6 +2,7 @@
 #include "compcore/driver/map_file.h"
 
 #include "compcore/base/output_files.h"
+#include "compcore/base/output_names.h"
 #include "compcore/base/stream_print.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
@@ -209,15 +210,7 @@ void openMapFile()
     clearMapEntries();
     if (!gCompileFileName[0])
         return;
-    // Only a "." of the file name starts the extension; one in a folder name
-    // must not send the map into the parent folder.
-    std::string path = gCompileFileName;
-    const size_t name = path.find_last_of("\\/:");
-    const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && (name == std::string::npos || dot > name))
-        path.erase(dot);
-    path += ".map";
-    gMapStream = openOutput(path, "wt");
+    gMapStream = openOutput(outputPath(gCompileFileName, CompileOutput::Map), "wt");
 }
 
 void mapAddFunction(const char* name, ADDR24 address, int isFunction, int32_t line)

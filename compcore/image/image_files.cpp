@@ -4,6 +4,7 @@
 
 #include "compcore/base/addr24.h"
 #include "compcore/base/hex_digit.h"
+#include "compcore/base/output_names.h"
 #include "compcore/base/stream_print.h"
 #include "compcore/driver/compile_driver.h"
 #include "compcore/project/target_options_store.h"
@@ -70,17 +71,6 @@ bool writeAt(FILE* file, uint32_t offset, const uint8_t* bytes, size_t count)
 {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
            std::fwrite(bytes, 1, count, file) == count;
-}
-
-// The source path without its extension.
-std::string stemOf(const char* sourcePath)
-{
-    std::string path = sourcePath ? sourcePath : "";
-    const size_t nameStart = path.find_last_of("\\/:");
-    const size_t dot = path.rfind('.');
-    if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart))
-        path.erase(dot);
-    return path;
 }
 
 // How many of the bytes [from, to) lie in the slot [slot, slot + size).
@@ -458,8 +448,7 @@ int splitBinImage(const char* sourcePath)
     if (!anySplit)
         return 1;
 
-    const std::string stem = stemOf(sourcePath);
-    const File bin(openCompileFile(stem + ".bin", "rb"));
+    const File bin(openCompileFile(outputPath(sourcePath, CompileOutput::Bin), "rb"));
     if (!bin)
         return 0;
     const uint32_t base = binFileBaseAddress();
@@ -483,8 +472,7 @@ int splitBinImage(const char* sourcePath)
         const bool cut = splitAfter(searchFrom, d);
         const uint32_t pieceEnd = cut ? addr24Physical(origins[d].upperEnd()) + 1 : UINT32_MAX;
 
-        const std::string name = stem + std::to_string(piece);
-        const File part(openOutput(name + ".bin", "w+b"));
+        const File part(openOutput(outputPiecePath(sourcePath, piece, CompileOutput::Bin), "w+b"));
         if (!part)
             return 0;
         uint32_t position = pieceStart > base ? pieceStart - base : 0;
@@ -499,7 +487,7 @@ int splitBinImage(const char* sourcePath)
             position += static_cast<uint32_t>(got);
             atEnd = got < want;
         }
-        const File partHex(openOutput(name + ".hex", "wt"));
+        const File partHex(openOutput(outputPiecePath(sourcePath, piece, CompileOutput::Hex), "wt"));
         if (!partHex || writeIntelHex(part.get(), partHex.get()) != 0)
             return 0;
         if (!cut || atEnd)

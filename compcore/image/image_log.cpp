@@ -1,6 +1,7 @@
 // The image log: its data records, trailer lines and the image writer's sink.
 #include "compcore/image/image_log.h"
 
+#include "compcore/base/output_names.h"
 #include "compcore/base/stream_print.h"
 #include "compcore/base/compile_modes.h"
 #include "compcore/base/memory_map.h"
@@ -97,7 +98,8 @@ int openRomLog(const char* sourcePath, int)
         gRomLog = nullptr;
     }
     char path[kPathBufferSize] = {};
-    gRomLog = openWithFallback(sourcePath, sourcePath, kRomLogExtension, "w", kPathReplaceExtension, path);
+    gRomLog = openWithFallback(sourcePath, sourcePath, outputExtension(CompileOutput::ImageLog), "w",
+                               kPathReplaceExtension, path);
     if (gRomLog)
         return 0;
     char text[kDiagnosticTextSize];

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 
-// The log's extension; the image-file reader finds the log by it too.
-constexpr char kRomLogExtension[] = "rom";
 // Bytes in one data record of the log.
 constexpr uint16_t kRomLogPieceSize = 400;
 

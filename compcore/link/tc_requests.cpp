@@ -3,6 +3,7 @@
 
 #include "compcore/base/exceptions.h"
 #include "compcore/base/output_files.h"
+#include "compcore/base/output_names.h"
 #include "compcore/link/discovery.h"
 #include "compcore/link/kernel_requests.h"
 #include "compcore/link/link_operations.h"
@@ -70,20 +71,6 @@ void runRequest(const char* status, Operation operation)
     if (status) {
         showStatusText("");
     }
-}
-
-std::string withExtension(const char* path, const char* extension)
-{
-    std::string result(path ? path : "");
-    const std::size_t separator = result.find_last_of("\\/:");
-    const std::size_t dot = result.find_last_of('.');
-    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
-        result.erase(dot);
-    }
-    if (extension && *extension == '.') {
-        ++extension;
-    }
-    return result + "." + (extension ? extension : "");
 }
 
 void closeHandle(HANDLE& handle)
@@ -310,7 +297,9 @@ void tcWriteFilePackets(const char* path, const char* extension, std::uint32_t o
                         std::uint32_t fileOffset)
 {
     // A compile's own file, renamed into place only when the compile ends.
-    const std::string file = outputReadPath(withExtension(path, extension));
+    if (extension && *extension == '.')
+        ++extension;
+    const std::string file = outputReadPath(outputStem(path) + "." + (extension ? extension : ""));
     runRequest("Sending Write Packets", [&] {
         return linkWriteFilePackets(file.c_str(), offset, base, count, filter, filterArgument, fileOffset,
                                     [](const std::string& text) { showStatusText(text.c_str()); });
