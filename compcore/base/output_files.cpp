@@ -23,6 +23,7 @@ struct WrittenFile {
     std::string key;        // the full path in capitals
     std::string temporary;  // where the bytes are written
     FILE* stream = nullptr; // open while written
+    bool dropped = false;   // deleted, never renamed, when closed
 };
 
 std::vector<WrittenFile> gWritten;
@@ -175,6 +176,11 @@ bool closeOutput(FILE* stream)
     if (file == gWritten.end())
         return closed;
     file->stream = nullptr;
+    if (file->dropped) {
+        DeleteFileA(file->temporary.c_str());
+        gWritten.erase(file);
+        return closed;
+    }
     if (gBatchDepth > 0)
         return closed;
     const WrittenFile done = *file;
@@ -264,4 +270,19 @@ std::vector<std::string> OutputBatch::commit()
         if (!moveIntoPlace(file.temporary, file.path))
             kept.push_back(file.path);
     return kept;
+}
+
+void OutputBatch::drop(bool (*picks)(const std::string& path))
+{
+    for (auto file = gWritten.begin(); file != gWritten.end();) {
+        if (!picks(file->path)) {
+            ++file;
+        } else if (file->stream) {
+            file->dropped = true;
+            ++file;
+        } else {
+            DeleteFileA(file->temporary.c_str());
+            file = gWritten.erase(file);
+        }
+    }
 }

@@ -46,4 +46,8 @@ public:
     // Renames the waiting files into place; answers the paths whose earlier
     // file could not be replaced (another program holds it open).
     std::vector<std::string> commit();
+    // Throws away the files written so far whose real names `picks` chooses:
+    // the earlier files of those names stay as they were. One still open is
+    // thrown away when it is closed.
+    void drop(bool (*picks)(const std::string& path));
 };

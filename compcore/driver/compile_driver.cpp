@@ -315,10 +315,17 @@ int compileAndLoad(const char* sourcePath)
     OutputBatch outputs;
     int status = 0;
     announceWrittenFiles(false);
-    {
+    try {
         const LibraryStreamsHeld libraries;
         status = compileAndLoadFiles(sourcePath);
+    } catch (...) {
+        // A compile that ends in error leaves no image of its own: the one
+        // of the last good compile stays whole, or there is none.
+        outputs.drop(isImageOutput);
+        throw;
     }
+    if (status & kStatusFailed)
+        outputs.drop(isImageOutput);
     const std::vector<std::string> kept = outputs.commit();
     announceWrittenFiles(kept.empty());
     for (const std::string& path : kept)

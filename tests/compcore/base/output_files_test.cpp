@@ -77,6 +77,28 @@ TEST(OutputFiles, ABatchReadsBackItsOwnFilesAndRenamesThemAtItsEnd)
     EXPECT_EQ(folder.files().size(), 2u);
 }
 
+// The files a batch drops never take their names, whether closed before the
+// drop or after it: the earlier file stays, a new one is never made, and
+// no temporary file is left; the others are renamed as usual.
+TEST(OutputFiles, DroppedFilesLeaveTheEarlierOnesAndNoTemporaryFile)
+{
+    TempFolder folder;
+    folder.addFile("prog.rom", "the good compile's log");
+    {
+        OutputBatch batch;
+        writeThrough(folder.file("prog.rom"), "a failed compile's log");
+        writeThrough(folder.file("prog.brk"), "breakpoints");
+        FILE* open = openOutput(folder.file("prog.BDL"), "wb");
+        ASSERT_NE(open, nullptr);
+        batch.drop([](const std::string& path) { return path.find(".brk") == std::string::npos; });
+        std::fputs("part of an image", open);
+        EXPECT_TRUE(closeOutput(open));
+    }
+    EXPECT_EQ(fileBytes(folder.file("prog.rom")), "the good compile's log");
+    EXPECT_EQ(fileBytes(folder.file("prog.brk")), "breakpoints");
+    EXPECT_EQ(folder.files(), (std::vector<std::string>{"prog.brk", "prog.rom"}));
+}
+
 TEST(OutputFiles, AFileHeldOpenElsewhereKeepsItsEarlierContents)
 {
     TempFolder folder;

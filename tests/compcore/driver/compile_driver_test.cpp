@@ -139,6 +139,59 @@ TEST_F(CompileDriverTest, CancelAndTheErrorLimitEndTheCompileAndTheNextIsClean)
     EXPECT_TRUE(exists("prog.BDL"));
 }
 
+// A compile that ends in error leaves no image a user could take for the
+// program: the last good compile's image files stay byte for byte, and
+// without one there is none. Ended by an error in the pass, by the error
+// limit (#fatal), after the pass (no main) and by Cancel; each after a good
+// compile and in a folder without one.
+TEST_F(CompileDriverTest, AFailedCompileLeavesTheEarlierImageWholeOrNone)
+{
+    const char* const images[] = {"prog.rom", "prog.BDL", "prog.HDL", "prog.bin", "prog.HEX"};
+    struct Ending {
+        const char* name;
+        std::string text;
+        bool cancelled;
+    };
+    const Ending endings[] = {
+        {"an error", "#asm\nmain::\n    frobnicate a\n    ret\n#endasm\n", false},
+        {"the error limit", "#fatal enough\n" + std::string(kProgram), false},
+        {"no main", "#asm\nnotmain::\n    ret\n#endasm\n", false},
+        {"Cancel", longProgram(), true},
+    };
+    ASSERT_EQ(compileBios() & 2, 0);
+    for (const Ending& ending : endings) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(ending.name) + (earlier ? " after a good compile" : " alone"));
+            for (const char* name : images)
+                DeleteFileA(folder_.file(name).c_str());
+            std::vector<std::pair<std::string, std::string>> before;
+            if (earlier) {
+                folder_.addFile("prog.c", kProgram);
+                ASSERT_EQ(compileFile("prog.c") & 2, 0) << joined();
+                for (const char* name : images)
+                    if (exists(name))
+                        before.emplace_back(name, fileBytes(folder_.file(name)));
+                ASSERT_GE(before.size(), 3u);
+            }
+            folder_.addFile("prog.c", ending.text);
+            if (ending.cancelled) {
+                gPolls = 0;
+                const BusyPollFunction saved = setBusyPollFunction(cancelAtTheThirdPoll);
+                EXPECT_THROW(compileFile("prog.c"), xUserCancel);
+                setBusyPollFunction(saved);
+                ASSERT_EQ(gPolls, 3) << "cancelled while the image was written";
+            } else {
+                EXPECT_EQ(compileFile("prog.c") & 2, 2);
+            }
+            std::vector<std::pair<std::string, std::string>> after;
+            for (const char* name : images)
+                if (exists(name))
+                    after.emplace_back(name, fileBytes(folder_.file(name)));
+            EXPECT_TRUE(after == before) << after.size() << " image files, " << before.size() << " before";
+        }
+    }
+}
+
 TEST_F(CompileDriverTest, TheStackOriginComesFromANumericStackorg)
 {
     struct Case {
