@@ -38,7 +38,6 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 #include "tests/support/message_pump.h"
-#include "tests/support/window_capture.h"
 
 #include <algorithm>
 #include <cctype>
