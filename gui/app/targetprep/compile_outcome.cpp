@@ -61,7 +61,8 @@ bool firstErrorPlace(std::string& file, int& line)
 
 void showCompileMessages(cMainWindow& window)
 {
-    cTextMessage* view = window.openMessageWindow(kCreateWindow);
+    // A maximised editor is restored first, so that the list shows beside it.
+    cTextMessage* view = window.openMessageWindow(kCreateWindow | kActivateWindow | kRestoreActive);
     cFrame* frame = window.debugFrame(kMessageWindow);
     if (!view || !frame || !frame->GetHandle())
         return;
