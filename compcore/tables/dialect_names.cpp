@@ -176,8 +176,8 @@ const DialectName kListedNames[] = {
     {"_CPU_ID_", kMacro, "the predefined macro of the board's CPU"},
     {"__SEPARATE_INST_DATA__", kMacro, "the predefined macro of separate instruction and data space"},
     // Macros the compile reads from the BIOS.
-    {"STACKORG", kMacro, "the BIOS's macro of the stack's origin (set it in the BIOS)"},
-    {"FLASH_SIZE", kMacro, "the BIOS's macro of the flash size, in 4 KB units"},
+    {"STACKORG", kMacro, "the BIOS's macro of the stack's origin"},
+    {"FLASH_SIZE", kMacro, "the BIOS's macro of the flash size in 4 KB units"},
 };
 
 // The conversions, named by the letters of the types they convert between:
