@@ -41,8 +41,8 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
-#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/dialect_names.h"
+#include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
 
@@ -444,7 +444,6 @@ void compileName(object& op, const char* name)
             const unsigned missing = missingLibraryValueText(name);
             if (readingIfCondition()) {
                 reportErrorAtCursor(loadResourceString(kNoMacroInIfText), name, name, name);
-
             } else if (missing) {
                 reportErrorAtCursor(loadResourceString(missing), name);
             } else if (sayUndeclaredName(name)) {
