@@ -394,6 +394,7 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                 switch (d.storage) {
                 case kStorageFileDefault:
                     d.definedHere = true;
+                    noteProgramDefinition(gDeclarator.name);
                     placeStaticObject(d, batteryBacked);
                     entry = define(d);
                     break;

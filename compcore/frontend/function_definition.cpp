@@ -691,6 +691,8 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     skipBlanks();
     passTodaysWords();
     const bool hasBody = *gSourceCursor == '{';
+    if (hasBody)
+        noteProgramDefinition(gFunctionDeclarator.name);
     size_t openBlocks = gBlockStack.size();
     if (hasBody) {
         nextSourceChar();

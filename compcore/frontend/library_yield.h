@@ -11,3 +11,14 @@
 // The library's module is then not linked, since the program defines the
 // name. True when an entry was withdrawn.
 bool yieldLibraryDeclaration(const char* name);
+
+// The program defines the name (a function body, a variable definition):
+// the library's module is not needed for it.
+void noteProgramDefinition(const char* name);
+// When the program withdrew the library's declaration of the name by a
+// declaration of its own and never defined it, the library's module would be
+// compiled against the program's declaration: the error goes to the
+// program's declaration instead, and true says the module is not linked.
+bool refuseModuleForProgramDeclaration(const char* name);
+// A compile's start: nothing withdrawn.
+void forgetWithdrawnDeclarations();

@@ -17,6 +17,7 @@
 #include "compcore/frontend/loop_contexts.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/switch_statement.h"
+#include "compcore/frontend/library_yield.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/tables/dialect_names.h"
 #include "compcore/input/construct_recovery.h"
@@ -96,6 +97,7 @@ void resetFrontEndState()
     clearStringPairMap();
     resetCodeGeneratorFlags();
     forgetRefusedDialectNames();
+    forgetWithdrawnDeclarations();
 }
 
 }  // namespace

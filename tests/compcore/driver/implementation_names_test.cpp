@@ -330,6 +330,21 @@ int main()
 }
 )",
          {4, '-' * 256 + '3', 'L' * 256 + 16, 4}},
+        // The kit's functions declared again as the kit declares them, and
+        // called: the kit's modules serve them.
+        {"kit_functions_declared_again", R"(
+int abs(int value);
+char *itoa(int value, char *buffer);
+char b[10];
+int main()
+{
+    itoa(-45, b);
+    R(0, abs(-3));
+    R(1, b[0] * 256 + b[2]);
+    return 0;
+}
+)",
+         {3, '-' * 256 + '5'}},
         // Variables of any type named like the kit's functions.
         {"variables_named_like_kit_functions", R"(
 int itoa;
@@ -470,6 +485,34 @@ TEST_P(ProgramNamesRunTest, TheProgramsOwnNamesGiveWhatCGives)
     ASSERT_TRUE(runsToExit(file, simulator, kRamStart, kRamEnd, kStepLimit));
     EXPECT_EQ(countWrongResults(simulator, kResultArea, expected, "result"), 0) << "of " << expected.size();
 }
+
+// A declaration of the program's own that differs from the kit's, of a
+// function the program never defines: the kit's module would be compiled
+// against it, so the error stands at the program's declaration, the one
+// message, never in the kit's file.
+class OwnDeclarationTest : public GeneratedProgramTest, public testing::WithParamInterface<int> {};
+
+TEST_P(OwnDeclarationTest, AnUndefinedOwnDeclarationIsToldAtItsLine)
+{
+    folder_.addFile("prog.c", "char b[10];\nchar *itoa(int v, char *s, int radix);\n"
+                              "int main() { itoa(5, b, 10); return b[0]; }\n");
+    std::vector<std::string> lines;
+    EXPECT_EQ(compileWithBios("prog.c", GetParam(), true, lines), kCompileFailed);
+    std::vector<std::string> messages;
+    for (const std::string& line : lines)
+        if (line.compare(0, 4, "box:") != 0)
+            messages.push_back(line);
+    ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
+    EXPECT_NE(messages[0].find("prog.c(2,"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("error 3052: 'itoa' is declared here unlike the kit library's itoa"),
+              std::string::npos)
+        << messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCpus, OwnDeclarationTest, testing::Values(kMakerCpu, kZ180Cpu),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == kZ180Cpu ? "z180" : "kx5");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(ProgramNames, ProgramNamesRunTest,
                          testing::ValuesIn(allCases<Case>(static_cast<int>(programs().size()))),
