@@ -11,6 +11,7 @@
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/diag/cc_er.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_calls.h"
 #include "compcore/frontend/literals.h"
@@ -19,9 +20,12 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/dialect_names.h"
 #include "platform/services/resource_strings.h"
 
 #include <cstring>
+
+#include <windows.h>
 
 namespace {
 
@@ -144,6 +148,12 @@ char* topLevelComma(char* p)
     return nullptr;
 }
 
+bool declaredInCurrentFile(const symbol* entry)
+{
+    return entry->file && *entry->file && gCurrentFileRecord &&
+           lstrcmpiA(entry->file, gCurrentFileRecord->name) == 0;
+}
+
 }  // namespace
 
 uint32_t matchBuiltinName(const char* name)
@@ -165,8 +175,12 @@ uint32_t builtinOperandCode()
     }
     const uint32_t code = matchBuiltinName(name);
     const symbol* global = code ? lookupSymbol(name, 0, gGlobalSymbols) : nullptr;
+    // The library's declaration makes the built-in; a function the program
+    // declared itself ("void set(int n);", defined below its calls) is the
+    // program's.
     const bool declaredOnly = global && !lookupSymbol(name, 0, gLocalSymbols) &&
-                              firstLevel(global->modifier) == kLevelFunction && addressIsNull(global->address);
+                              firstLevel(global->modifier) == kLevelFunction && addressIsNull(global->address) &&
+                              !declaredInCurrentFile(global) && !wasRefusedDialectName(name);
     if (!declaredOnly) {
         gSourceCursor = start;
         return kBuiltinNone;

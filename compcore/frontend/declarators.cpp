@@ -9,6 +9,7 @@
 #include "compcore/frontend/statement_utils.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/input/dialect_macro_place.h"
 #include "compcore/input/cursor_diagnostics.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
@@ -209,7 +210,8 @@ void parseDeclaratorLevels(Levels& record, bool allowName)
 
     Levels inner;
     bool nested = false;
-    if (!(allowName && readIdentifier(record.name, 0)) && opensNestedDeclarator(allowName)) {
+    if (!(allowName && (readIdentifier(record.name, 0) || takeDialectMacroName(record.name, nullptr))) &&
+        opensNestedDeclarator(allowName)) {
         nextSourceChar();
         inner.constFlag = record.constFlag;
         ++gNestedDepth;

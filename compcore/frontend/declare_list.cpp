@@ -14,6 +14,7 @@
 #include "compcore/frontend/declaration_specifiers.h"
 #include "compcore/frontend/declarators.h"
 #include "compcore/frontend/function_definition.h"
+#include "compcore/frontend/library_yield.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/refused_forms.h"
 #include "compcore/frontend/statement_utils.h"
@@ -21,9 +22,11 @@
 #include "compcore/input/char_class.h"
 #include "compcore/input/compile_switches.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/line_supplier.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/dialect_names.h"
 #include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
@@ -52,6 +55,7 @@ constexpr unsigned kConstWithoutValueText = 549;
 constexpr unsigned kConstAutoText = 564;
 constexpr unsigned kPointerNotConstText = 565;
 constexpr unsigned kBatteryBackedValueText = 2161;
+constexpr unsigned kDialectNameText = 3050;
 
 constexpr int16_t kVoidType = 12;
 // Second byte of the declaration's attributes: a function declarator was read.
@@ -124,6 +128,26 @@ symbol* define(Declared& d)
         entry->address = d.address;
     }
     return entry;
+}
+
+// A file-level function or variable of the program named like a routine or
+// symbol that generated code, the start-up code or the BIOS names would
+// capture the compiler's own calls (or collide with the library's definition
+// in a library file). One error here; the declaration goes on under a name of
+// its own, so that nothing else is said of it.
+void refuseDialectName(int16_t kind, int16_t storage)
+{
+    if (gInputState != kInputProgram || gBiosCompileFlag || storage == kStorageTypedef)
+        return;
+    const DialectName* entry = dialectRoutine(gDeclarator.name);
+    if (!entry)
+        return;
+    const char* what = kind != kNoFunctionDeclarator || lowestLevel(gDeclarator.modifier) == kDerivationFunction
+                           ? "function"
+                           : "variable";
+    reportErrorAtCursor(loadResourceString(kDialectNameText), entry->name, entry->role, what);
+    noteRefusedDialectName(entry->name);
+    std::strncpy(gDeclarator.name, makeUniqueLabel(entry->name), kDeclaratorNameSize - 1);
 }
 
 // A function declared in a function body with parameter types: said once,
@@ -305,6 +329,8 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
         d.storage = storage;
         const int16_t kind = parseDeclarator(type, true);
         d.size = gDeclarator.size;
+        if (mode == kDeclareFileLevel)
+            refuseDialectName(kind, storage);
         symbol* entry = nullptr;
 
         // A typedef of a function type declares no function (one followed
@@ -359,6 +385,8 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                 if (d.storage == kStorageLocalDefault)
                     d.storage = inCofunction() ? int16_t{kStorageAuto} : static_cast<int16_t>(currentDefaultClass());
 
+                if (mode == kDeclareFileLevel)
+                    yieldLibraryDeclaration(gDeclarator.name);
                 d.existing = lookupSymbol(gDeclarator.name, 0, gLocalSymbols);
                 if (!d.existing)
                     d.existing = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
@@ -366,6 +394,7 @@ int16_t declareList(int16_t type, int16_t storage, int16_t mode, int16_t implici
                 switch (d.storage) {
                 case kStorageFileDefault:
                     d.definedHere = true;
+                    noteProgramDefinition(gDeclarator.name);
                     placeStaticObject(d, batteryBacked);
                     entry = define(d);
                     break;

@@ -41,6 +41,7 @@
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
+#include "compcore/tables/dialect_names.h"
 #include "compcore/tables/tag_tables.h"
 #include "compcore/tables/unique_label.h"
 #include "platform/services/resource_strings.h"
@@ -416,6 +417,15 @@ void compileName(object& op, const char* name)
 {
     symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
     const bool local = entry != nullptr;
+    if (!entry && wasRefusedDialectName(name)) {
+        // The program's declaration was refused for its name, and said
+        // there: its uses say nothing more.
+        gErrorSeen = 1;
+        holdRestOfConstruct();
+        buildUnsignedZero(op);
+        op.errorStandIn = 1;
+        return;
+    }
     if (!entry)
         entry = lookupSymbol(name, 0, gGlobalSymbols);
     if (!entry) {

@@ -28,6 +28,7 @@
 #include "compcore/frontend/declare_list.h"
 #include "compcore/frontend/expression_levels.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/library_yield.h"
 #include "compcore/frontend/missing_brace.h"
 #include "compcore/frontend/parameter_lists.h"
 #include "compcore/frontend/prototype_records.h"
@@ -403,6 +404,7 @@ symbol* defineFunctionSymbol(int storageClass, uint16_t placement)
                               ? uint16_t{kKindFileStatic}
                               : uint16_t{kKindGlobal};
     const bool typed = (gFunctionFlags[0] & kFunctionTypedBit) != 0;
+    yieldLibraryDeclaration(gDeclarator.name);
     symbol* existing = lookupSymbol(gDeclarator.name, 0, gGlobalSymbols);
     uint16_t dims[kMaxArrayDimensions] = {};
     for (int i = 0; i < gDeclarator.dimCount && i < kMaxArrayDimensions; ++i)
@@ -689,6 +691,8 @@ int compileFunctionDefinition(int declaratorKind, int16_t, int storageClass, int
     skipBlanks();
     passTodaysWords();
     const bool hasBody = *gSourceCursor == '{';
+    if (hasBody)
+        noteProgramDefinition(gFunctionDeclarator.name);
     size_t openBlocks = gBlockStack.size();
     if (hasBody) {
         nextSourceChar();

@@ -11,6 +11,7 @@
 #include "compcore/frontend/symbol_attributes.h"
 #include "compcore/input/char_class.h"
 #include "compcore/input/cursor_diagnostics.h"
+#include "compcore/input/dialect_macro_place.h"
 #include "compcore/input/parsing_services.h"
 #include "compcore/input/source_cursor.h"
 #include "compcore/tables/cc_stab.h"
@@ -294,7 +295,7 @@ int parseEnumerators()
     skipBlanks();
     while (*gSourceCursor != '}') {
         char name[kIdentifierBufferSize] = {};
-        if (!readIdentifier(name, 1)) {
+        if (!readIdentifier(name, 1) && !takeDialectMacroName(name, "enumeration constant")) {
             reportNumberedError(kEnumeratorNameText);
             return 0;
         }

@@ -11,6 +11,7 @@
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/compile_info.h"
+#include "compcore/frontend/library_yield.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/source_editors.h"
 #include "compcore/input/compile_switches.h"
@@ -526,6 +527,8 @@ QModEntry* nextNeededModule(LbRegLnkThread* source)
         QModEntry* module = master->contains(ModName{name, nullptr});
         if (!module)
             continue;   // undefined: the fixup layer reports it at the end
+        if (refuseModuleForProgramDeclaration(name.text()))
+            return nullptr;
         const char* path = module->library->path.text();
         if (module->flags & kModuleLinked) {
             // Its body was read already: reading it again would define

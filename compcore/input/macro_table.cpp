@@ -8,6 +8,7 @@
 #include "compcore/input/line_supplier.h"
 #include "compcore/input/macro_reader.h"
 #include "compcore/input/source_cursor.h"
+#include "compcore/tables/dialect_names.h"
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr unsigned kPositionMacroText = 2139;
 constexpr unsigned kRedefinitionText = 537;
+constexpr unsigned kDialectMacroText = 3051;
 
 const char* const kPositionMacroNames[] = {"__LINE__", "__FILE__", "__TIME__", "__DATE__"};
 
@@ -156,6 +158,14 @@ bool defineMacroEntry(MacroTable& table, const char* name, const char* body, uin
         if (lstrcmpA(existing->body, trimmed.text) == 0)
             return true;
         char message[kDiagnosticTextSize];
+        // A macro the compiler defines or reads from the BIOS keeps its
+        // value: the program's other one would silently count for nothing.
+        if (const DialectName* dialect = owner == kMacroProgram ? dialectMacro(name) : nullptr) {
+            formatNumberedText(message, sizeof message, kDialectMacroText, dialect->name, dialect->role,
+                               dialect->name);
+            reportErrorAtCursor("%s", message);
+            return false;
+        }
         formatNumberedText(message, sizeof message, kRedefinitionText, name);
         reportTrivialWarning("%s", message);
         return false;

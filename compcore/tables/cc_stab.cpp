@@ -544,6 +544,14 @@ symbol* findSymbolIn(const SymbolTable& table, const char* name)
     return nullptr;
 }
 
+void withdrawSymbol(symbol* entry)
+{
+    // No identifier starts with a blank.
+    static char withdrawn[] = " withdrawn";
+    if (entry)
+        entry->name = withdrawn;
+}
+
 symbol* lookupSymbol(const char* name, int memberOnly, const SymbolTable& table)
 {
     symbol* entry = findSymbolIn(table, name);

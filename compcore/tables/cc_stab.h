@@ -138,6 +138,9 @@ symbol* findSymbolIn(const SymbolTable& table, const char* name);
 symbol* lookupSymbol(const char* name, int memberOnly, const SymbolTable& table);
 symbol* defineSymbol(const char* name, uint32_t modifier, int16_t typeCode, int16_t value,
                      uint16_t kind, const uint16_t* dimensions, int dimensionCount);
+// Takes the entry out of its name: it keeps its slot (the probes of other
+// names walk past it) and is found under no name again.
+void withdrawSymbol(symbol* entry);
 // Makes the name unique in place with the number; always 1.
 int makeUniqueName(char* name, uint16_t number);
 // 1, or 0 after a serious warning that the name is a reserved word.

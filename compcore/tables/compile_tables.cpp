@@ -17,7 +17,9 @@
 #include "compcore/frontend/loop_contexts.h"
 #include "compcore/frontend/memory_directives.h"
 #include "compcore/frontend/switch_statement.h"
+#include "compcore/frontend/library_yield.h"
 #include "compcore/input/compile_switches.h"
+#include "compcore/tables/dialect_names.h"
 #include "compcore/input/construct_recovery.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/input/line_supplier.h"
@@ -94,6 +96,8 @@ void resetFrontEndState()
 {
     clearStringPairMap();
     resetCodeGeneratorFlags();
+    forgetRefusedDialectNames();
+    forgetWithdrawnDeclarations();
 }
 
 }  // namespace

@@ -1,0 +1,521 @@
+// A program's names against the names of the implementation, compiled with
+// the kit's BIOS on both CPUs:
+// - a function or variable (of any type) named like a run-time routine the
+//   generated code calls, a bit built-in or a start-up or BIOS symbol the
+//   compile names, and a variable, function, enumeration constant or
+//   #define named like a macro the compiler defines or reads from the BIOS,
+//   gets one error at the program's line that names the clash, and nothing
+//   else is said (in particular nothing in a kit file);
+// - the kit's other declarations (itoa, ltoa, gets_s, ...), the kit BIOS's
+//   own names and the lower-case words the bit built-ins also answer to give
+//   way to the program's own functions and variables: those programs run on
+//   the simulator and give what C gives (16-bit int, 32-bit long).
+// The names come from what the dialect says the generated code and the
+// start-up code call, not from the compiler's own table. The suite compiles
+// each program of refused names for one CPU; bench/dialect-names for both.
+#include "tests/compcore/driver/generated_program_run.h"
+
+#include "tests/compcore/driver/compilefile/compile_file_core.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- The dialect's own names ------------------------------------------------
+
+std::vector<std::string> routineNames()
+{
+    std::vector<std::string> names = {
+        // 16-bit, 32-bit and float operators.
+        "c_mult", "c_div", "c_udv", "c_divt", "c_asl", "c_asr", "c_usr", "c_neg", "c_com", "c_not", "o_", "a_",
+        "x_", "e_", "n_", "L_add", "L_sub", "G_mul", "L_div", "G_div", "L_mod", "G_mod", "L_asl", "L_asr",
+        "G_asr", "L_or", "L_xor", "L_and", "L_neg", "L_com", "L_not", "long_0", "swap4_", "eq_4", "neq_4",
+        "F_add", "F_sub", "F_mul", "F_div", "F_neg", "F_not", "flt_0",
+        // Memory and switch.
+        "llong_", "llong_s", "slong_", "slong_s", "slong_ss", "st4_", "st4_s", "st4_ss", "ldir_func",
+        "lddr_func", "doldir_s", "_switch",
+        // The bit built-ins.
+        "BIT", "RES", "SET", "IBIT", "IRES", "ISET", "EBIT", "ERES", "ESET",
+        // Frames and interrupts.
+        "sspixffn_", "sspixff_", "sspixfn_", "sspixf_", "sspixrffw_", "sspixrff_", "sspixrf_", "rspixffn_",
+        "rspixff_", "rspixfn_", "rspixf_", "rspixrff_", "rspixrf_", "entint_", "intr1", "intr2", "intr3",
+        // Costatements, slices and cofunctions.
+        "funcblk_entry", "funcblk_exit", "funcblk_init", "__slice_entry", "__slice_exit", "__slice_waitfor",
+        "__slice_yield", "__slice_abort", "cofprolog_", "scofprolog_", "cofepilog_", "scofepilog_",
+        "__scofabandon", "__wfdheader",
+        // Checks, start-up, chains and the BIOS symbols the compile places.
+        "bound_e", "abound_e", "dkStartup", "dkInitDebug", "premain", "__xexit", "__xexit__", "_b_all", "vrst30",
+        "xmem_next_page", "alloc_h", "_GLOBAL_INIT", "_loophead", "_loopinit", "biosmain", "prog_param",
+        "vr_timestamp"};
+    for (const char* relation : {"eq", "ne", "lt", "gt", "le", "ge"})
+        for (const char* prefix : {"cl_", "cg_", "cf_"})
+            names.push_back(std::string(prefix) + relation);
+    // The conversions: stack forms X__Y and register forms Xx_Yy.
+    const char letters[] = "CIULGF";
+    const char* const registers[] = {"Hc", "Hi", "Hu", "Bl", "Bg", "Bf"};
+    for (int from = 0; from < 6; ++from)
+        for (int to = 0; to < 6; ++to)
+            if (from != to) {
+                names.push_back(std::string(1, letters[from]) + "__" + letters[to]);
+                names.push_back(std::string(registers[from]) + "_" + registers[to]);
+            }
+    return names;
+}
+
+// The macros the compiler defines and the BIOS macros it reads, each with
+// its value in the kit's compiles: a program's #define with another value
+// is refused.
+const std::vector<std::string>& macroNames()
+{
+    static const std::vector<std::string> names = {
+        "Z180", "KX5", "I8086", "I80186", "I80286", "I80386", "TARGETCPU", "NO_BIOS", "DEBUG_RST",
+        "_TARGETLESS_COMPILE_", "STACKORG", "FLASH_SIZE"};
+    return names;
+}
+
+// How a program takes a routine's name.
+enum class RoutineForm { Function, Variable };
+// How a program takes a macro's name.
+enum class MacroForm { Variable, Function, EnumerationConstant, Define };
+
+constexpr size_t kNamesPerProgram = 8;
+
+// A definition of the name in one line, of a type chosen by the name's place
+// so that the matrix passes through many types.
+std::string routineDefinition(const std::string& name, RoutineForm form, size_t place)
+{
+    static const char* const functions[] = {
+        "int %s(int a, int b) { return a * b; }",
+        "long %s(long v) { return v / 3; }",
+        "void %s(int n) { }",
+        "char *%s(char *s) { return s; }",
+        "unsigned %s() { return 7; }",
+        "float %s(float f) { return f * 2; }",
+    };
+    static const char* const variables[] = {
+        "int %s;", "long %s;", "char %s[4];", "int *%s;", "unsigned long %s = 5;", "float %s;",
+        "struct pair %s;", "char *%s = \"x\";",
+    };
+    const std::string pattern =
+        form == RoutineForm::Function ? functions[place % 6] : variables[place % 8];
+    std::string line;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "%s") == 0) {
+            line += name;
+            ++i;
+        } else {
+            line += pattern[i];
+        }
+    }
+    return line;
+}
+
+std::string macroDefinition(const std::string& name, MacroForm form, size_t place)
+{
+    switch (form) {
+    case MacroForm::Variable:
+        return (place % 2 ? "long " : "int ") + name + ";";
+    case MacroForm::Function:
+        return "int " + name + "(int v) { return v + 1; }";
+    case MacroForm::EnumerationConstant:
+        return "enum e" + std::to_string(place) + " { FIRST" + std::to_string(place) + ", " + name + " };";
+    case MacroForm::Define:
+        return "#define " + name + " 12345";
+    }
+    return std::string();
+}
+
+// After the definitions: arithmetic of every kind the run-time routines
+// serve, so that a captured routine would show.
+const char kMainAfter[] = R"(
+struct pair { int a; int b; };
+int main()
+{
+    int i, j;
+    long l, m;
+    float f;
+    i = 300; j = -7;
+    l = 100000L; m = 3;
+    f = 1.5;
+    i = i * j / 5 % 11 + (i << 2) + (i >> 1) + (i == j) + (i != j);
+    l = l * m / 7 % 1000 + (l << 3) + (l == m);
+    f = f * 3 / 2 + f - 1;
+    return i + (int)l + (int)f;
+}
+)";
+
+struct Chunk {
+    bool macros;
+    int form;           // RoutineForm or MacroForm
+    size_t first;       // index of the first name
+    int cpu;
+};
+
+bool wholeRun()
+{
+    const char* whole = std::getenv("VIREON_DIALECT_NAMES_WHOLE");
+    return whole && *whole && std::string(whole) != "0";
+}
+
+// Every name in every form; the suite compiles each program for one CPU,
+// the two forms of a name for different ones, and bench/dialect-names
+// (VIREON_DIALECT_NAMES_WHOLE set) each for both.
+std::vector<Chunk> chunks()
+{
+    std::vector<Chunk> all;
+    const auto add = [&all](bool macros, int form, size_t first) {
+        const size_t index = first / kNamesPerProgram;
+        for (int cpu : {kMakerCpu, kZ180Cpu})
+            if (wholeRun() || static_cast<size_t>(cpu) == (index + static_cast<size_t>(form)) % 2)
+                all.push_back({macros, form, first, cpu});
+    };
+    for (int form = 0; form < 2; ++form)
+        for (size_t first = 0; first < routineNames().size(); first += kNamesPerProgram)
+            add(false, form, first);
+    for (int form = 0; form < 4; ++form)
+        for (size_t first = 0; first < macroNames().size(); first += kNamesPerProgram)
+            add(true, form, first);
+    return all;
+}
+
+const char* const kRoutineFormNames[] = {"function", "variable"};
+const char* const kMacroFormNames[] = {"variable", "function", "enumeration_constant", "define"};
+
+std::string chunkName(const testing::TestParamInfo<Chunk>& info)
+{
+    const Chunk& c = info.param;
+    return std::string(c.macros ? "macros_as_" : "routines_as_") +
+           (c.macros ? kMacroFormNames[c.form] : kRoutineFormNames[c.form]) + "_from_" + std::to_string(c.first) +
+           (c.cpu == kZ180Cpu ? "_z180" : "_kx5");
+}
+
+class DialectNamesTest : public GeneratedProgramTest, public testing::WithParamInterface<Chunk> {};
+
+// Each definition line gets one error, at that line of the program, naming
+// the name and saying it is the dialect's; nothing else is said.
+TEST_P(DialectNamesTest, EachDefinitionGetsOneErrorThatNamesTheClash)
+{
+    const Chunk& c = GetParam();
+    const std::vector<std::string> names = c.macros ? macroNames() : routineNames();
+    const size_t last = std::min(names.size(), c.first + kNamesPerProgram);
+    // The structure the variables may take comes first.
+    std::string text = "struct pair { int a; int b; };\n";
+    std::vector<std::string> expected;
+    for (size_t n = c.first; n < last; ++n) {
+        const std::string line = c.macros ? macroDefinition(names[n], static_cast<MacroForm>(c.form), n)
+                                          : routineDefinition(names[n], static_cast<RoutineForm>(c.form), n);
+        text += line + "\n";
+        const bool define = c.macros && static_cast<MacroForm>(c.form) == MacroForm::Define;
+        // The place: the program's line, the message's number, the name quoted.
+        const std::string at = "prog.c(" + std::to_string(n - c.first + 2) + ",";
+        expected.push_back(at + "|" + (define ? "error 3051: '" : "error 3050: '") + names[n] + "' is ");
+    }
+    text += std::string(kMainAfter).substr(std::string(kMainAfter).find("int main"));
+    folder_.addFile("prog.c", text);
+    std::vector<std::string> lines;
+    EXPECT_EQ(compileWithBios("prog.c", c.cpu, true, lines), kCompileFailed) << text;
+    std::vector<std::string> messages;
+    for (const std::string& line : lines)
+        if (line.compare(0, 4, "box:") != 0)
+            messages.push_back(line);
+    ASSERT_EQ(messages.size(), expected.size()) << text << "\n" << testing::PrintToString(messages);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string place = expected[i].substr(0, expected[i].find('|'));
+        const std::string said = expected[i].substr(expected[i].find('|') + 1);
+        EXPECT_NE(messages[i].find(place), std::string::npos) << messages[i] << " is not at " << place;
+        EXPECT_NE(messages[i].find(said), std::string::npos) << messages[i] << " does not say " << said;
+        EXPECT_TRUE(messages[i].find("a name the dialect keeps for itself") != std::string::npos ||
+                    messages[i].find("a macro the dialect keeps for itself") != std::string::npos)
+            << messages[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DialectNames, DialectNamesTest, testing::ValuesIn(chunks()), chunkName);
+
+// ---- Names that stay the program's -------------------------------------------
+
+constexpr uint16_t kResultArea = 0xB000;
+constexpr uint32_t kRamStart = 0xB000;
+constexpr uint32_t kRamEnd = 0xE000;
+constexpr uint64_t kStepLimit = 20000000;
+
+const char kHead[] = "#define R(n, v) (((volatile long *)0xB000)[n] = (v))\n";
+
+struct Program {
+    const char* name;
+    const char* text;
+    std::vector<int32_t> results;
+};
+
+const std::vector<Program>& programs()
+{
+    static const std::vector<Program> table = {
+        // The kit's itoa and ltoa take two parameters; the program's own
+        // take a radix too, declared first as C has them and defined below
+        // their calls. The kit's atoi and strlen still serve.
+        {"own_itoa_ltoa", R"(
+char *itoa(int value, char *s, int radix);
+char *ltoa(long value, char *s, int radix);
+char a[20];
+char b[20];
+int main()
+{
+    itoa(255, a, 16);
+    ltoa(-70000L, b, 10);
+    R(0, a[0] * 256 + a[1]);
+    R(1, strlen(a));
+    R(2, strlen(b));
+    R(3, atoi(b + 1));
+    R(4, b[0]);
+    return 0;
+}
+char *itoa(int value, char *s, int radix)
+{
+    return ltoa((long)value, s, radix);
+}
+char *ltoa(long value, char *s, int radix)
+{
+    char digits[34];
+    int n;
+    int i;
+    unsigned long rest;
+    i = 0;
+    if (value < 0) {
+        s[i++] = '-';
+        rest = -value;
+    } else {
+        rest = value;
+    }
+    n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[(int)(rest % radix)];
+        rest /= radix;
+    } while (rest);
+    while (n)
+        s[i++] = digits[--n];
+    s[i] = 0;
+    return s;
+}
+)",
+         {'f' * 256 + 'f', 2, 6, 4464 /* 70000 as an int */, '-'}},
+        // A program's own ltoa and gets_s (names C leaves to it) leave the
+        // kit's itoa working.
+        {"own_ltoa_beside_kit_itoa", R"(
+char *ltoa(long value, char *s, int radix)
+{
+    s[0] = 'L';
+    s[1] = (char)radix;
+    s[2] = 0;
+    return s;
+}
+char *gets_s(char *s, int n)
+{
+    return s + n;
+}
+char a[10];
+char b[10];
+int main()
+{
+    itoa(-123, a);
+    ltoa(5L, b, 16);
+    R(0, strlen(a));
+    R(1, a[0] * 256 + a[3]);
+    R(2, b[0] * 256 + b[1]);
+    R(3, gets_s(a, 4) - a);
+    return 0;
+}
+)",
+         {4, '-' * 256 + '3', 'L' * 256 + 16, 4}},
+        // The kit's functions declared again as the kit declares them, and
+        // called: the kit's modules serve them.
+        {"kit_functions_declared_again", R"(
+int abs(int value);
+char *itoa(int value, char *buffer);
+char b[10];
+int main()
+{
+    itoa(-45, b);
+    R(0, abs(-3));
+    R(1, b[0] * 256 + b[2]);
+    return 0;
+}
+)",
+         {3, '-' * 256 + '5'}},
+        // Variables of any type named like the kit's functions.
+        {"variables_named_like_kit_functions", R"(
+int itoa;
+long labs;
+char atoi[4];
+float abs;
+unsigned long strlen;
+int *rand;
+int main()
+{
+    itoa = 300;
+    labs = -100000L;
+    atoi[2] = 'q';
+    abs = 2.5;
+    strlen = 70000L;
+    rand = &itoa;
+    R(0, itoa * 3);
+    R(1, labs / 7);
+    R(2, atoi[2]);
+    R(3, (long)(abs * 4));
+    R(4, strlen % 1000);
+    R(5, *rand + 1);
+    return 0;
+}
+)",
+         {900, -14285, 'q', 10, 0, 301}},
+        // The words the bit built-ins also answer to, and the maker CPU's
+        // ipset and ipres, are the program's when it declares them itself:
+        // declared above their calls, defined below.
+        {"own_bit_set_res", R"(
+int flags;
+void set(int n);
+int res(int n);
+unsigned bit(unsigned v, int n);
+int ipset(int n);
+int ipres(int a, int b);
+int main()
+{
+    set(12);
+    R(0, flags);
+    R(1, res(5));
+    R(2, bit(0x50, 4));
+    R(3, ipset(3));
+    R(4, ipres(10, 4));
+    return 0;
+}
+void set(int n) { flags = n * 2; }
+int res(int n) { return flags - n; }
+unsigned bit(unsigned v, int n) { return (v >> n) & 1; }
+int ipset(int n) { return n * n; }
+int ipres(int a, int b) { return a % b; }
+)",
+         {24, 19, 1, 9, 2}},
+        // The kit BIOS's own labels and macro are no names of the program's.
+        {"names_of_the_kit_bios", R"(
+int bios_reset;
+long BIOS_BOARD_KNOWN;
+char bios_init;
+int bios_ball_back(int v) { return v - 1; }
+int bios_check_failed;
+int main()
+{
+    bios_reset = 1000;
+    BIOS_BOARD_KNOWN = 123456L;
+    bios_init = 'z';
+    bios_check_failed = -2;
+    R(0, bios_reset * 3);
+    R(1, BIOS_BOARD_KNOWN * 2);
+    R(2, bios_init);
+    R(3, bios_ball_back(10) * bios_check_failed);
+    return 0;
+}
+)",
+         {3000, 246912L, 'z', -18}},
+        // Names beside the run-time routines' (command handlers "c_...",
+        // one-letter names) are the program's, and the arithmetic is C's.
+        {"names_beside_the_routines", R"(
+int c_mul(int a, int b) { return a + b; }
+int c_help(int n) { return n * 10; }
+long L_addr;
+int e;
+int n;
+int o(int v) { return -v; }
+int c_mult2(int a) { return a / 2; }
+int main()
+{
+    int x, y;
+    long p, q;
+    x = 123; y = -7;
+    p = 100000L; q = 7;
+    e = x * y;
+    n = x / y;
+    L_addr = p * q / 3;
+    R(0, e);
+    R(1, n);
+    R(2, x % y);
+    R(3, L_addr);
+    R(4, c_mul(x, y) + c_help(3) + o(4) + c_mult2(9));
+    R(5, (x == 123) + (y != -7));
+    return 0;
+}
+)",
+         {-861, -17, 4, 233333L, 116 + 30 - 4 + 4, 1}},
+    };
+    return table;
+}
+
+struct Programs {
+    static std::string rowName(int row) { return programs()[static_cast<size_t>(row)].name; }
+    static std::string rowDescription(int row) { return programs()[static_cast<size_t>(row)].name; }
+};
+using Case = TableCase<Programs>;
+
+std::vector<uint8_t> longBytes(int32_t value)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+    return bytes;
+}
+
+class ProgramNamesRunTest : public GeneratedProgramTest, public testing::WithParamInterface<Case> {};
+
+TEST_P(ProgramNamesRunTest, TheProgramsOwnNamesGiveWhatCGives)
+{
+    const Program& program = programs()[static_cast<size_t>(GetParam().row)];
+    std::vector<ExpectedBytes> expected;
+    for (size_t n = 0; n < program.results.size(); ++n)
+        expected.push_back(
+            {"R(" + std::to_string(n) + ")", static_cast<uint16_t>(4 * n), longBytes(program.results[n])});
+    const std::string file = std::string(program.name) + ".c";
+    folder_.addFile(file, std::string(kHead) + program.text);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(compilesClean(file, GetParam().cpu, GetParam().ideSettings, lines));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(" error "), std::string::npos) << line;
+    sim::Simulator simulator(simulatorCpu(GetParam().cpu));
+    ASSERT_TRUE(runsToExit(file, simulator, kRamStart, kRamEnd, kStepLimit));
+    EXPECT_EQ(countWrongResults(simulator, kResultArea, expected, "result"), 0) << "of " << expected.size();
+}
+
+// A declaration of the program's own that differs from the kit's, of a
+// function the program never defines: the kit's module would be compiled
+// against it, so the error stands at the program's declaration, the one
+// message, never in the kit's file.
+class OwnDeclarationTest : public GeneratedProgramTest, public testing::WithParamInterface<int> {};
+
+TEST_P(OwnDeclarationTest, AnUndefinedOwnDeclarationIsToldAtItsLine)
+{
+    folder_.addFile("prog.c", "char b[10];\nchar *itoa(int v, char *s, int radix);\n"
+                              "int main() { itoa(5, b, 10); return b[0]; }\n");
+    std::vector<std::string> lines;
+    EXPECT_EQ(compileWithBios("prog.c", GetParam(), true, lines), kCompileFailed);
+    std::vector<std::string> messages;
+    for (const std::string& line : lines)
+        if (line.compare(0, 4, "box:") != 0)
+            messages.push_back(line);
+    ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
+    EXPECT_NE(messages[0].find("prog.c(2,"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("error 3052: 'itoa' is declared here unlike the kit library's itoa"),
+              std::string::npos)
+        << messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCpus, OwnDeclarationTest, testing::Values(kMakerCpu, kZ180Cpu),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == kZ180Cpu ? "z180" : "kx5");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(ProgramNames, ProgramNamesRunTest,
+                         testing::ValuesIn(allCases<Case>(static_cast<int>(programs().size()))),
+                         tableCaseName<Programs>);
+
+}  // namespace
