@@ -581,7 +581,8 @@ void tcRunWatches()
         gTcState.watchesRunning = true;
         gTcState.watchRunAcknowledged = false;
         const int code = linkRunWatches();
-        if (code != kLinkOk) {
+        // Without a link nothing went out, and no data will come.
+        if (code != kLinkOk || !gTcState.linkOpen) {
             gTcState.watchesRunning = false;
             return code;
         }

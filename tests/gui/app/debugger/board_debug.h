@@ -51,4 +51,7 @@ protected:
     cEditFrame* editorFrame = nullptr;
     cTextEdit* editor = nullptr;
     TCOptionsType savedOptions;
+
+private:
+    bool boardLineServed_ = false;
 };

@@ -227,7 +227,11 @@ void BoardDebugTest::openLink()
     std::istringstream(ports) >> idePort >> boardPort;
     ASSERT_GT(idePort, 0);
     ASSERT_GT(boardPort, 0);
-    ASSERT_EQ(board.command("serial " + std::to_string(boardPort) + " framed"), "ok");
+    // A link opened again goes over the line the board already serves.
+    if (!boardLineServed_) {
+        ASSERT_EQ(board.command("serial " + std::to_string(boardPort) + " framed"), "ok");
+        boardLineServed_ = true;
+    }
     TCOptionsType options = boardOptions();
     options.useTcp = 0;
     options.comPort = idePort;

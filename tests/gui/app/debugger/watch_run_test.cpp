@@ -139,6 +139,9 @@ protected:
     // Long enough for an answer on a loaded machine; a failing wait costs
     // no more.
     static constexpr DWORD kAnswerMs = 10000;
+    // The link's time for one answer where the test lets one run out: long
+    // enough for the answers that come on a loaded machine.
+    static constexpr std::int32_t kRequestMs = 2000;
     cTextWatch* watch_ = nullptr;
 
 private:
@@ -183,6 +186,114 @@ TEST_P(WatchRunTest, DataThatComesDuringAnotherRequestEndsItsRun)
     EXPECT_TRUE(awaitValues());
     EXPECT_EQ(runsSince(frames), 1);
     EXPECT_EQ(lastLines(2), (std::vector<std::string>{line("count", 0), line(kWordWatch, 9)}));
+}
+
+// A run whose data the board lost is over after a request's time: the next
+// run goes out. Data that comes too late, while the next run still waits for
+// its acknowledgement, is not taken for that run's.
+TEST_P(WatchRunTest, LostOrLateDataDoesNotStopTheWatches)
+{
+    tcSetTimeout(kRequestMs);
+    addWatch(kWordWatch);
+    writeTargetWord(kWatchedWord, 7);
+    ASSERT_TRUE(runWatches());
+    EXPECT_EQ(lastLines(1), std::vector<std::string>{line(kWordWatch, 7)});
+
+    hold(kWatchData, "drop");
+    watch_->runWatches();
+    writeTargetWord(kWatchedWord, 8);
+    pumpUntil([] { return false; }, kRequestMs + 200);
+    int frames = board.stats().frames;
+    EXPECT_TRUE(runWatches());
+    EXPECT_EQ(runsSince(frames), 1);
+    EXPECT_EQ(lastLines(1), std::vector<std::string>{line(kWordWatch, 8)});
+
+    // The data of the run with 8 comes just before the next run's answer.
+    hold(kWatchData, "until 1 " + std::to_string(kDbgExecAllWatches));
+    watch_->runWatches();
+    writeTargetWord(kWatchedWord, 9);
+    pumpUntil([] { return false; }, kRequestMs + 200);
+    frames = board.stats().frames;
+    EXPECT_TRUE(runWatches());
+    EXPECT_EQ(runsSince(frames), 1);
+    EXPECT_EQ(lastLines(1), std::vector<std::string>{line(kWordWatch, 9)});
+}
+
+// A run the board refuses, leaves unanswered or answers too late fails, and
+// the next run goes out and shows.
+TEST_P(WatchRunTest, ARefusedOrUnansweredRunLeavesNothingBehind)
+{
+    addWatch(kWordWatch);
+    struct Row {
+        std::string board;
+        std::int32_t timeoutMs;
+        std::uint32_t message;
+    } rows[] = {
+        {"target fault 1 13 1 nak", kPatientMs, 5033},
+        {"target fault 1 13 1 silent", kRequestMs, 5160},
+        // The acknowledgement comes after the time-out, the data before it.
+        {"target hold 1 141 1 delay " + std::to_string(kRequestMs + 500), kRequestMs, 5160},
+    };
+    int value = 20;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.board);
+        ASSERT_EQ(board.command(row.board), "ok");
+        tcSetTimeout(row.timeoutMs);
+        writeTargetWord(kWatchedWord, static_cast<std::uint16_t>(++value));
+        EXPECT_EQ(tcErrorOf([this] { watch_->runWatches(); }), row.message);
+        EXPECT_FALSE(gTcState.watchesRunning);
+        // Whatever of the failed run's answer is still to come has come.
+        pumpUntil([] { return false; }, 1000);
+        writeTargetWord(kWatchedWord, static_cast<std::uint16_t>(++value));
+        const int frames = board.stats().frames;
+        EXPECT_TRUE(runWatches());
+        EXPECT_EQ(runsSince(frames), 1);
+        EXPECT_EQ(lastLines(1), std::vector<std::string>{line(kWordWatch, value)});
+    }
+}
+
+// A run left waiting for its data when the link closes, or when the board
+// drops the link, is over: on the link opened again the watches run and
+// show.
+TEST_P(WatchRunTest, AClosedOrLostLinkLeavesNoRunBehind)
+{
+    addWatch(kWordWatch);
+    hold(kWatchData, "drop");
+    watch_->runWatches();
+    ASSERT_TRUE(gTcState.watchesRunning);
+    tcCloseConnection();
+    EXPECT_FALSE(gTcState.watchesRunning);
+    openLink();
+    writeTargetWord(kWatchedWord, 31);
+    int frames = board.stats().frames;
+    EXPECT_TRUE(runWatches());
+    EXPECT_EQ(runsSince(frames), 1);
+    EXPECT_EQ(lastLines(1), std::vector<std::string>{line(kWordWatch, 31)});
+    if (overSerial())
+        return;   // a serial line cannot be dropped by the board
+
+    // The board drops the link while the run's data is due: the debugger's
+    // poll finds it gone, closes it and says so once; on the link opened
+    // again the watch window opened again shows the values.
+    hold(kWatchData, "drop");
+    watch_->runWatches();
+    ASSERT_TRUE(gTcState.watchesRunning);
+    boxes.clear();
+    ASSERT_EQ(board.command("drop"), "ok");
+    EXPECT_TRUE(pumpUntil([] { return !tcIsConnected(); }, kAnswerMs));
+    pump();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_FALSE(gTcState.watchesRunning);
+    openLink();
+    gDebugEditor = editorFrame;   // left with the debug mode
+    window_->setDebugMode(1);
+    watch_ = window_->openWatchWindow(kCreateWindow);
+    ASSERT_NE(watch_, nullptr);
+    writeTargetWord(kWatchedWord, 32);
+    frames = board.stats().frames;
+    EXPECT_TRUE(runWatches());
+    EXPECT_EQ(runsSince(frames), 1);
+    EXPECT_EQ(lastLines(1), std::vector<std::string>{line(kWordWatch, 32)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WatchRunTest, ::testing::Values(false, true),
