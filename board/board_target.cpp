@@ -169,10 +169,15 @@ bool Target::take(const Frame& frame, const LineWriter& write, Form form)
             line_ = write;
             lineForm_ = form;
         }
+        releaseHeldFor(frame, out);
         taken = answer(frame, out);
     }
     if (startDue_) {
         runStart(out);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        applyHolds(out);
     }
     Bytes bytes;
     for (const Outgoing& one : out) {
@@ -568,6 +573,7 @@ void Target::runLoop()
                     stopDue_ = true;
                 }
                 pump(out, true);
+                applyHolds(out);
                 if (!line_) {
                     // What was taken goes nowhere: no acknowledgement comes.
                     kernel_.outputUnanswerable();
@@ -577,6 +583,49 @@ void Target::runLoop()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void Target::applyHolds(std::vector<Outgoing>& out)
+{
+    std::vector<Outgoing> kept;
+    for (Outgoing& one : out) {
+        auto hold = std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) {
+            return h.type == one.type && h.subtype == one.subtype;
+        });
+        if (hold == holds_.end() || --hold->countdown > 0) {
+            kept.push_back(std::move(one));
+            continue;
+        }
+        const Hold planned = *hold;
+        holds_.erase(hold);
+        if (planned.kind == HoldKind::delay) {
+            sendLater(std::move(one), planned.delayMs);
+        } else if (planned.kind == HoldKind::until) {
+            held_.push_back({std::move(one), planned.untilType, planned.untilSubtype});
+        }
+    }
+    out = std::move(kept);
+}
+
+void Target::releaseHeldFor(const Frame& frame, std::vector<Outgoing>& out)
+{
+    for (auto held = held_.begin(); held != held_.end();) {
+        if (held->untilType == frame.type && held->untilSubtype == frame.subtype) {
+            out.push_back(std::move(held->frame));
+            held = held_.erase(held);
+        } else {
+            ++held;
+        }
+    }
+}
+
+void Target::sendLater(Outgoing frame, int delayMs)
+{
+    std::thread([this, frame = std::move(frame), delayMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        std::lock_guard<std::mutex> line(lineMutex_);
+        sendOnLine({frame});
+    }).detach();
 }
 
 void Target::sendOnLine(const std::vector<Outgoing>& out)
@@ -749,6 +798,26 @@ std::string Target::command(std::istream& in)
         }
         fault.nak = kind == "nak";
         faults_.push_back(fault);
+        return "ok";
+    }
+    if (word == "hold") {
+        // "hold T S N drop", "hold T S N delay MS", "hold T S N until T2 S2".
+        Hold hold{};
+        std::string kind;
+        in >> hold.type >> hold.subtype >> hold.countdown >> kind;
+        if (kind == "drop") {
+            hold.kind = HoldKind::drop;
+        } else if (kind == "delay" && in >> hold.delayMs && hold.delayMs >= 0) {
+            hold.kind = HoldKind::delay;
+        } else if (kind == "until" && in >> hold.untilType >> hold.untilSubtype) {
+            hold.kind = HoldKind::until;
+        } else {
+            return "error bad hold";
+        }
+        if (!in || hold.countdown < 1) {
+            return "error bad hold";
+        }
+        holds_.push_back(hold);
         return "ok";
     }
     if (word == "bpmax") {

@@ -82,6 +82,15 @@ private:
     void startRunThread();
     // Sends frames on the current line, one frame a write (lineMutex_ held).
     void sendOnLine(const std::vector<Outgoing>& out);
+    // Applies the planned holds to frames about to leave: a frame is dropped,
+    // kept back for a later frame the target takes, or sent later by a timer
+    // thread (mutex_ held).
+    void applyHolds(std::vector<Outgoing>& out);
+    // The frames kept back for a frame of this kind, to go out before its
+    // answer (mutex_ held).
+    void releaseHeldFor(const Frame& frame, std::vector<Outgoing>& out);
+    // Sends one frame on the line after a pause, from a thread of its own.
+    void sendLater(Outgoing frame, int delayMs);
     std::uint32_t stagedAddress(std::uint32_t physical) const;
 
     // The line lock is taken before the state lock, by the frame handler
@@ -131,6 +140,27 @@ private:
         bool nak;
     };
     std::vector<Fault> faults_;
+    // A planned hold of a frame the target sends: the n-th next frame of
+    // (type, subtype) (the subtype as sent, answer bits included) is
+    // dropped, sent `delayMs` later, or kept back until the target takes a
+    // frame of (untilType, untilSubtype) and sent just before its answer.
+    enum class HoldKind { drop, delay, until };
+    struct Hold {
+        int type;
+        int subtype;
+        int countdown;
+        HoldKind kind;
+        int delayMs;
+        int untilType;
+        int untilSubtype;
+    };
+    std::vector<Hold> holds_;
+    struct Held {
+        Outgoing frame;
+        int untilType;
+        int untilSubtype;
+    };
+    std::vector<Held> held_;
 };
 
 } // namespace board

@@ -181,6 +181,8 @@ public:
     // The data length of the answer that ended the last wait on this slot
     // (what was received; the copy is bounded by the requester's buffer).
     std::uint16_t replyLength(int type, int subtype) const { return slot(type, subtype).replyLength; }
+    // A wait on (type, subtype) has not had its answer yet.
+    bool awaitingAnswer(int type, int subtype) const { return slot(type, subtype).claim != nullptr; }
     void clearAbort() { abortRequested_.store(false); }
     bool abortRequested() const { return abortRequested_.load(); }
     bool isClosing() const { return closing_.load(); }

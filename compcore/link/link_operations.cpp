@@ -203,6 +203,11 @@ bool linkReaderEnded()
     return gCurrentConnection && !gCurrentConnection->readerRunning();
 }
 
+bool linkAwaitingAnswer(int type, int subtype)
+{
+    return gCurrentConnection && gCurrentConnection->awaitingAnswer(type, subtype);
+}
+
 int linkAbort()
 {
     if (gCurrentConnection && gLinkBusy != 0) {

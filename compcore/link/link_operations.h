@@ -29,6 +29,8 @@ int linkAbort();
 // The current link's reader has ended (the other side closed the link):
 // every request on it fails at once.
 bool linkReaderEnded();
+// A request of (type, subtype) waits for its answer and has not had it.
+bool linkAwaitingAnswer(int type, int subtype);
 // Errors of the mode switch are thrown to the caller as xConnectionErr.
 void linkSetMode(int mode);
 int linkGetMode();

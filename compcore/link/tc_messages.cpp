@@ -213,10 +213,16 @@ void onStackData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
 void onWatchData(const std::uint8_t* data, std::uint16_t length, std::uintptr_t)
 {
     std::memcpy(gWatchResults, data, std::min<std::size_t>(length, sizeof gWatchResults));
-    if (gTcState.deletingWatch || gTcState.starting || !gTcState.watchesRunning) {
+    if (!tcTakeWatchRunAnswer()) {
+        return;   // no run's answer: the buffer only
+    }
+    // The run is over whatever else goes on; but its results, asked for
+    // before a watch was deleted or the program started again, no longer
+    // fit the list or the program: the run the delete or the start is
+    // followed by shows instead.
+    if (gTcState.deletingWatch || gTcState.starting) {
         return;
     }
-    gTcState.watchesRunning = false;
     releaseReader();
     reportWatchResults();
 }

@@ -16,6 +16,7 @@
 #include "platform/services/shell_settings.h"
 #include "platform/services/status_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -98,6 +99,40 @@ void openTrace()
     }
 }
 
+// Sets a flag for its lifetime, also when an exception passes.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// A link opened or closed awaits nothing: no answer of the link before may
+// end a request, or leave one waiting, on the next.
+void forgetAwaitedAnswers()
+{
+    gTcState.awaitingStop = false;
+    gTcState.starting = false;
+    gTcState.watchesRunning = false;
+    gTcState.watchRunAcknowledged = false;
+}
+
+// The running watches' data has not come within a request's time of their
+// acknowledgement (the board lost it, or it comes too late to show).
+bool watchDataOverdue()
+{
+    if (!gTcState.watchRunAcknowledged) {
+        return false;   // the run still waits for its acknowledgement
+    }
+    const std::uint32_t tries = static_cast<std::uint32_t>(std::max<std::int32_t>(tcGetRetries(), 0)) + 1;
+    const std::uint32_t budget = static_cast<std::uint32_t>(std::max<std::int32_t>(tcGetTimeout(), 0)) * tries;
+    return GetTickCount() - gTcState.watchRunAcknowledgedAt > budget;
+}
+
 } // namespace
 
 // ---- Connection and link control.
@@ -116,9 +151,7 @@ void tcOpenConnection(HWND owner, TCOptionsType options, int mode, PassPhrasePro
     gSendFlags = kSendRegisterDataOnly;
     std::memset(gWatchResults, 0, sizeof gWatchResults);
     gTcState.linkOpen = true;
-    gTcState.awaitingStop = false;
-    gTcState.starting = false;
-    gTcState.watchesRunning = false;
+    forgetAwaitedAnswers();
     openTrace();
     showStatusText("");
 }
@@ -153,6 +186,7 @@ void tcCloseConnection()
     }
     gTcState.linkOpen = false;
     gTcState.programStopped = false;
+    forgetAwaitedAnswers();
     closeHandle(gTcState.traceFile);
     closeHandle(gTcState.traceMutex);
     showStatusText("");
@@ -437,7 +471,15 @@ void tcStartProgram()
     gTcState.awaitingStop = true;
     gTcState.starting = true;
     gTcState.programStopped = false;
-    runRequest(nullptr, [] { return linkStartProgram(); });
+    runRequest(nullptr, [] {
+        const int code = linkStartProgram();
+        if (code != kLinkOk) {
+            // No answer of this start is awaited any more.
+            gTcState.awaitingStop = false;
+            gTcState.starting = false;
+        }
+        return code;
+    });
     showStatusText("");
 }
 
@@ -445,7 +487,13 @@ void tcStopProgram()
 {
     showStatusText("Stopping program");
     gTcState.awaitingStop = true;
-    runRequest(nullptr, [] { return linkStopProgram(); });
+    runRequest(nullptr, [] {
+        const int code = linkStopProgram();
+        if (code != kLinkOk) {
+            gTcState.awaitingStop = false;
+        }
+        return code;
+    });
     showStatusText("");
 }
 
@@ -460,7 +508,13 @@ void tcSingleStep(int kind, int over)
     showStatusText("Sending Singlestep");
     gTcState.awaitingStop = true;
     gTcState.programStopped = false;
-    runRequest(nullptr, [&] { return linkSingleStep(kind, over); });
+    runRequest(nullptr, [&] {
+        const int code = linkSingleStep(kind, over);
+        if (code != kLinkOk) {
+            gTcState.awaitingStop = false;
+        }
+        return code;
+    });
     showStatusText("");
 }
 
@@ -502,26 +556,45 @@ void tcAddWatch(std::uint8_t page, std::uint16_t offset, std::uint8_t length)
 void tcDeleteWatch(std::uint16_t index)
 {
     runRequest("Deleting watch", [&] {
-        gTcState.deletingWatch = true;
-        const int code = linkDeleteWatch(index);
-        gTcState.deletingWatch = false;
-        return code;
+        const FlagScope deleting(gTcState.deletingWatch);
+        return linkDeleteWatch(index);
     });
 }
 
 void tcRunWatches()
 {
-    if (gTcState.watchesRunning) {
+    if (gTcState.watchesRunning && !watchDataOverdue()) {
         return;
     }
     runRequest("Running watches", [] {
         gTcState.watchesRunning = true;
+        gTcState.watchRunAcknowledged = false;
         const int code = linkRunWatches();
-        if (code != kLinkOk) {
+        // Without a link nothing went out, and no data will come.
+        if (code != kLinkOk || !gTcState.linkOpen) {
             gTcState.watchesRunning = false;
+            return code;
+        }
+        // The data may have come inside the wait, right behind the
+        // acknowledgement.
+        if (gTcState.watchesRunning) {
+            gTcState.watchRunAcknowledged = true;
+            gTcState.watchRunAcknowledgedAt = GetTickCount();
         }
         return code;
     });
+}
+
+bool tcTakeWatchRunAnswer()
+{
+    // Data that comes before the run's acknowledgement is an earlier run's
+    // (or a stop's): the board acknowledges a run before it sends its data.
+    if (!gTcState.watchesRunning || linkAwaitingAnswer(kLinkDbg, kDbgExecAllWatches)) {
+        return false;
+    }
+    gTcState.watchesRunning = false;
+    gTcState.watchRunAcknowledged = false;
+    return true;
 }
 
 void tcDeleteAllWatches()

@@ -21,6 +21,10 @@ struct TcState {
     bool awaitingStop = false;    // a start, stop or step waits for its stop report
     bool starting = false;        // a start waits for its answer
     bool watchesRunning = false;  // EXECALLWATCHES sent, its WATCHDATA not yet taken
+    // The board acknowledged the running watches at this tick count: their
+    // WATCHDATA is the next one, due within a request's time.
+    bool watchRunAcknowledged = false;
+    std::uint32_t watchRunAcknowledgedAt = 0;
     // A started program stands at the stop reported last; cleared when the
     // target is set running, reset or the link opened or closed.
     bool programStopped = false;
@@ -142,7 +146,12 @@ void tcToggleBreakpoint(std::uint32_t address, std::uint8_t flags, std::uint16_t
 void tcClearBreakpoints();
 void tcAddWatch(std::uint8_t page, std::uint16_t offset, std::uint8_t length);
 void tcDeleteWatch(std::uint16_t index);
+// Nothing while the last run's WATCHDATA is still due; a run whose data did
+// not come within a request's time is over, and a new one is sent.
 void tcRunWatches();
+// The WATCHDATA that arrives now answers the running watches (and ends
+// their run): the board sends it after the run's acknowledgement.
+bool tcTakeWatchRunAnswer();
 void tcDeleteAllWatches();
 void tcSendStdioChar(std::uint8_t character);
 void tcSendStdioCharCount(std::uint8_t count);

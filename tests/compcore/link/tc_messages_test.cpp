@@ -167,7 +167,9 @@ TEST_F(TcTest, WatchDataRedrawsOnlyTheAnswerOfARunningWatch)
         ++seen;
         ASSERT_TRUE(pumpUntil([] { return gWatchResults[1].typeCode == 5; }));
         EXPECT_EQ(gTargetEvents.watchRefreshes, row.refreshes);
-        EXPECT_EQ(gTcState.watchesRunning, row.running && row.refreshes == 0);
+        // The data ends a run also where it shows nothing: no later run may
+        // wait for it.
+        EXPECT_FALSE(gTcState.watchesRunning);
         gTargetEvents.watchRefreshes = 0;
     }
     EXPECT_EQ(seen, 5);

@@ -10,6 +10,7 @@
 #include "platform/services/status_text.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -203,6 +204,40 @@ TEST_F(TcTest, WatchesRunOnceUntilTheirDataAndARefusalClearsTheMark)
     board.setRule(kLinkDbg, kDbgExecAllWatches, "nak");
     EXPECT_EQ(tcErrorOf([] { tcRunWatches(); }), 5033u);
     EXPECT_FALSE(gTcState.watchesRunning);
+}
+
+// A start, stop or step the board refuses or leaves unanswered waits for no
+// stop any more; a link closed waits for nothing it asked for.
+TEST_F(TcTest, AFailedRequestOrAClosedLinkAwaitsNoAnswer)
+{
+    openTarget(kShortMs);
+    struct Row {
+        const char* fault;
+        std::uint32_t message;
+        std::function<void()> request;
+    } rows[] = {
+        {"target fault 1 6 1 silent", 5160, [] { tcStartProgram(); }},
+        {"target fault 1 6 1 nak", 5033, [] { tcStartProgram(); }},
+        {"target fault 1 8 1 silent", 5160, [] { tcStopProgram(); }},
+        {"target fault 1 1 1 nak", 5033, [] { tcSingleStep(3, 1); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        ASSERT_EQ(board.command(row.fault), "ok");
+        EXPECT_EQ(tcErrorOf(row.request), row.message);
+        EXPECT_FALSE(gTcState.awaitingStop);
+        EXPECT_FALSE(gTcState.starting);
+    }
+
+    // The board acknowledges a run and a stop but sends neither the data
+    // nor the stop report.
+    board.setRule(kLinkDbg, kDbgExecAllWatches, "ack");
+    board.setRule(kLinkDbg, kDbgStopProgram, "ack");
+    tcRunWatches();
+    tcStopProgram();
+    ASSERT_TRUE(gTcState.watchesRunning && gTcState.awaitingStop);
+    tcCloseConnection();
+    EXPECT_FALSE(gTcState.watchesRunning || gTcState.awaitingStop || gTcState.starting);
 }
 
 TEST_F(TcTest, RefusedBaudRateIsAnAnswerNotAnError)

@@ -1,5 +1,6 @@
-// Test support: the debugger over TCP against the simulated board running
-// the debug program, with the program's editor open as the debug editor.
+// Test support: the debugger over TCP (or the run's serial pair) against the
+// simulated board running the debug program, with the program's editor open
+// as the debug editor.
 #pragma once
 
 #include "compcore/project/target_options_store.h"
@@ -20,6 +21,11 @@ protected:
     virtual const char* programSource() const { return kDebugProgram; }
     // The CPU it is compiled for and the board runs (the maker's, 0, or the Z180, 1).
     virtual int programCpu() const { return 0; }
+    // The link goes over the run's serial pair instead of TCP (the test is
+    // skipped when the run has none).
+    virtual bool overSerial() const { return false; }
+    // Opens the link as the test's options say (TCP or the serial pair).
+    void openLink();
 
     // The TOGGLEBP requests (address, flags) the board received since the
     // frame index.
@@ -45,4 +51,7 @@ protected:
     cEditFrame* editorFrame = nullptr;
     cTextEdit* editor = nullptr;
     TCOptionsType savedOptions;
+
+private:
+    bool boardLineServed_ = false;
 };

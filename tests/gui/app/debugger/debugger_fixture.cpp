@@ -6,6 +6,7 @@
 #include "tests/gui/app/test_main_frame.h"
 
 #include "compcore/base/target_cpu.h"
+#include "compcore/link/tc_messages.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/debugger/debugger_control.h"
@@ -20,6 +21,7 @@
 #include "platform/services/resource_strings.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -196,17 +198,53 @@ void BoardDebugTest::SetUp()
     ASSERT_FALSE(HasFatalFailure());
     getTargetOptions(savedOptions);
     TCOptionsType options = savedOptions;
-    options.useTcp = 1;
+    options.useTcp = overSerial() ? 0 : 1;
     setTargetOptions(options);
     program = std::make_unique<DebugProgram>(programSource(), programCpu());
     gBusyBox.close();   // the compile's progress lines
     ASSERT_TRUE(program->compiled()) << program->listing();
     ASSERT_EQ(board.command(programCpu() == kZ180Cpu ? "target cpu z180" : "target cpu kx5"), "ok");
-    openTarget();
+    openLink();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     program->download();
     editorFrame = openEditor(program->path());
     editor = editorFrame->editor();
     gDebugEditor = editorFrame;
+}
+
+void BoardDebugTest::openLink()
+{
+    if (!overSerial()) {
+        openTarget();
+        return;
+    }
+    const char* ports = std::getenv("VIREON_SERIAL_PORTS");
+    if (!ports || !*ports)
+        GTEST_SKIP() << "no serial pair (./run-tests starts one)";
+    int idePort = 0;
+    int boardPort = 0;
+    std::istringstream(ports) >> idePort >> boardPort;
+    ASSERT_GT(idePort, 0);
+    ASSERT_GT(boardPort, 0);
+    // A link opened again goes over the line the board already serves.
+    if (!boardLineServed_) {
+        ASSERT_EQ(board.command("serial " + std::to_string(boardPort) + " framed"), "ok");
+        boardLineServed_ = true;
+    }
+    TCOptionsType options = boardOptions();
+    options.useTcp = 0;
+    options.comPort = idePort;
+    options.biosBaud = 115200;
+    options.dtrControl = 1;
+    options.rtsControl = 1;
+    options.stopBits = 0;
+    options.serialResponseTimeout = kPatientMs;
+    options.serialRetryCount = 0;
+    options.verifyDsr = 0;
+    tcOpenConnection(owner, options, 1, nullptr);
+    tcRegisterMessages();
+    openFrames = board.stats().frames;
 }
 
 void BoardDebugTest::TearDown()
