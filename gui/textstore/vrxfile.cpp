@@ -1,7 +1,9 @@
 // File buffers: loading, saving, the compiler's view and the open-buffer list.
 #include "gui/textstore/vrxfile.h"
 
+#include "compcore/base/disk_path.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "gui/textstore/numbered_text.h"
 #include "gui/textstore/text_store_seam.h"
@@ -200,9 +202,10 @@ cBufFile::cBufFile(const char* fileName, bool isUntitledBuffer) : cBufLine(kLoad
     if (untitled) {
         copyText(name, sizeof name, gUntitledName);
     } else {
-        // Kept as a whole path, so that every spelling of the name finds
-        // this one text and the compiler's record of it names it alike.
-        copyText(name, sizeof name, fullPathName(fileName).c_str());
+        // Kept as a whole path spelled as on disk: the caption shows the
+        // file's own name whichever name (the compiler's capitals, a short
+        // name) reached it.
+        copyText(name, sizeof name, spelledAsOnDisk(fileName).c_str());
         loadFile();
     }
     linkFront();
@@ -322,7 +325,7 @@ void cBufFile::linkFront()
 cBufFile* cBufFile::findOpenBuffer(const char* fileName)
 {
     for (cBufFile* buffer = gOpenBuffers; buffer; buffer = buffer->next)
-        if (!buffer->untitled && samePath(buffer->name, fileName))
+        if (!buffer->untitled && sameFile(buffer->name, fileName))
             return buffer;
     return nullptr;
 }
@@ -381,15 +384,7 @@ cBufFile::WriteResult cBufFile::writeLinesToFile(const char* path)
 
 bool cBufFile::namesOwnFile(const char* target) const
 {
-    if (untitled)
-        return false;
-    char own[MAX_PATH];
-    char other[MAX_PATH];
-    const DWORD ownLength = GetFullPathNameA(name, MAX_PATH, own, nullptr);
-    const DWORD otherLength = GetFullPathNameA(target, MAX_PATH, other, nullptr);
-    if (ownLength == 0 || ownLength >= MAX_PATH || otherLength == 0 || otherLength >= MAX_PATH)
-        return samePath(name, target);
-    return samePath(own, other);
+    return !untitled && sameFile(name, target);
 }
 
 bool cBufFile::refuseUnsureText()

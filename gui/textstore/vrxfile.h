@@ -40,8 +40,8 @@ public:
     // box 5024 when a line cannot be read (the stream then holds the lines
     // before it).
     int writeLinesTo(std::ostream& out);
-    // The open, titled buffer of that name, compared without regard to case
-    // as the file system does; null when none.
+    // The open, titled buffer of the file the name reaches, by whatever
+    // name (sameFile); null when none.
     static cBufFile* findOpenBuffer(const char* fileName);
 
     cBufFile* nextBuffer() const { return next; }

@@ -40,6 +40,7 @@ constexpr uint32_t kSaveFailed = 129;
 constexpr uint32_t kFilterText = 21;
 constexpr uint32_t kSavedOntoOpenFile = 5178;
 constexpr uint32_t kSavedOntoDebuggedSource = 5179;
+constexpr uint32_t kDebuggedSourceSavedAs = 5184;
 // The control character Ctrl+Backspace sends; it is never typed.
 constexpr uint8_t kDeleteCharacter = 0x7F;
 // Two lines are joined only while together shorter than this.
@@ -672,17 +673,22 @@ bool cTextEdit::refuseSaveOnto(const char* name)
     // Another text open under that name would be lost to the user's view,
     // or take this one's: each window shows the file it names.
     const cBufFile* other = cBufFile::findOpenBuffer(name);
+    EditorHost* host = editorHost();
     uint32_t reason = 0;
-    if (other && other != file_)
+    const char* named = name;
+    if (other && other != file_) {
         reason = kSavedOntoOpenFile;
-    else if (!other) {
-        EditorHost* host = editorHost();
-        if (host && host->isDebuggedSource(name))
-            reason = kSavedOntoDebuggedSource;
+    } else if (!other && host && host->isDebuggedSource(name)) {
+        reason = kSavedOntoDebuggedSource;
+    } else if (!file_->isUntitled() && host && host->isDebuggedSource(file_->fileName())) {
+        // Under a new name the window would leave the debugger with its
+        // text, and the next stop in the source would open it again.
+        reason = kDebuggedSourceSavedAs;
+        named = file_->fileName();
     }
     if (reason == 0)
         return false;
-    const std::string text = formatNumberedText(reason, name);
+    const std::string text = formatNumberedText(reason, named);
     showModalBox(GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
     return true;
 }

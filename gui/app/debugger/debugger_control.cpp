@@ -2,6 +2,7 @@
 #include "gui/app/debugger/debugger_control.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/link/target_events.h"
@@ -616,7 +617,7 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
 {
     const uint32_t position = textPosition(line, column);
     if (gMainWindow && gMainWindow->executionShown && gMainWindow->executionPos == position &&
-        samePath(gMainWindow->executionFile.text(), file.text()))
+        sameFile(gMainWindow->executionFile.text(), file.text()))
         return;
     // Uncolouring touches only an editor that is open: a closed one has no
     // colours to lose, and opening it would undo the user's close.
@@ -637,7 +638,7 @@ void showDebugMarksIn(cTextEdit& editor)
         return;
     // The stop mark first: a breakpoint on the stopped statement shows as
     // the stop, as in the other windows.
-    if (window->executionShown && samePath(window->executionFile.text(), editor.fileName()))
+    if (window->executionShown && sameFile(window->executionFile.text(), editor.fileName()))
         colourStatement(editor, window->executionPos, gExecutionFg, gExecutionBg);
     markEditorBreakpoints(editor);
 }

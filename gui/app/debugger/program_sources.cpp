@@ -1,6 +1,7 @@
 // The program's sources as one set.
 #include "gui/app/debugger/program_sources.h"
 
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/input/lib_master.h"
 #include "compcore/tables/breakpoints.h"
@@ -37,7 +38,7 @@ std::vector<std::string> programSources()
         previous = file;
         bool known = false;
         for (const std::string& seen : files)
-            known = known || samePath(seen.c_str(), file);
+            known = known || sameFile(seen.c_str(), file);
         if (!known)
             files.push_back(file);
     }
@@ -49,7 +50,7 @@ std::vector<std::string> programSources()
                 const char* file = node->item->path.text();
                 bool known = false;
                 for (const std::string& seen : files)
-                    known = known || samePath(seen.c_str(), file);
+                    known = known || sameFile(seen.c_str(), file);
                 if (!known && file[0])
                     files.push_back(file);
             }
@@ -61,7 +62,7 @@ bool isProgramSource(const char* file)
     if (!file || !file[0])
         return false;
     for (const std::string& source : programSources())
-        if (samePath(source.c_str(), file))
+        if (sameFile(source.c_str(), file))
             return true;
     return false;
 }
@@ -78,7 +79,7 @@ void makeProgramSourcesReadOnly()
         if (editor->isReadOnly() || editor->isUntitled())
             continue;
         for (const std::string& source : sources)
-            if (samePath(source.c_str(), editor->fileName())) {
+            if (sameFile(source.c_str(), editor->fileName())) {
                 editor->setEditMode(2);
                 break;
             }

@@ -1,6 +1,7 @@
 // The target breakpoints.
 #include "gui/app/debugger/target_breakpoints.h"
 
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
@@ -92,7 +93,7 @@ bool addTargetBreakpoint(ADDR24 address, std::uint8_t opcode, const QnString&)
     // The list is in code order, which need not be source order: every
     // entry is looked at.
     for (const TargetBreakpoint& entry : entries) {
-        if (samePath(entry.file.text(), file.text()) && entry.line == line && entry.column == column) {
+        if (sameFile(entry.file.text(), file.text()) && entry.line == line && entry.column == column) {
             // Set already: the command takes it off.
             removeTargetBreakpoint(entry.address);
             return true;
@@ -134,7 +135,7 @@ bool isTargetBreakpointAt(int line, int column, const QnString& file)
                        [&](const TargetBreakpoint& entry) {
                            return entry.line == line && static_cast<std::uint8_t>(entry.column) ==
                                                             static_cast<std::uint8_t>(column) &&
-                                  samePath(entry.file.text(), file.text());
+                                  sameFile(entry.file.text(), file.text());
                        });
 }
 
@@ -188,7 +189,7 @@ int targetBreakpointCount()
 void markEditorBreakpoints(cTextEdit& editor)
 {
     for (const TargetBreakpoint& entry : gTargetBreakpoints.entries) {
-        if (!samePath(entry.file.text(), editor.fileName()))
+        if (!sameFile(entry.file.text(), editor.fileName()))
             continue;
         const std::uint32_t position = textPosition(entry.line - 1, entry.column - 1);
         const COLORREF background = gBreakpointBg.useDefault ? editor.textColor() : gBreakpointBg.colour;

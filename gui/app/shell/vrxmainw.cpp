@@ -2,6 +2,7 @@
 #include "gui/app/shell/vrxmainw.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
@@ -308,7 +309,7 @@ public:
     bool isModifiedInEditor(const char* path) override
     {
         for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor()) {
-            if (samePath(editor->fileName(), path) && editor->isModified())
+            if (sameFile(editor->fileName(), path) && editor->isModified())
                 return true;
         }
         return false;
