@@ -14,25 +14,31 @@ uint64_t joined(DWORD high, DWORD low)
 
 } // namespace
 
-FileState fileStateOf(const char* path)
+FileState fileStateOfHandle(void* handle)
 {
     FileState state;
-    if (!path || !*path)
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(static_cast<HANDLE>(handle), &info))
         return state;
+    state.present = true;
+    state.volume = info.dwVolumeSerialNumber;
+    state.index = joined(info.nFileIndexHigh, info.nFileIndexLow);
+    state.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
+    state.writeTime = joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return state;
+}
+
+FileState fileStateOf(const char* path)
+{
+    if (!path || !*path)
+        return FileState();
     // No access asked: a file another program holds open, or a folder
     // (backup semantics), still tells who it is.
     const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return state;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(file, &info)) {
-        state.present = true;
-        state.volume = info.dwVolumeSerialNumber;
-        state.index = joined(info.nFileIndexHigh, info.nFileIndexLow);
-        state.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
-        state.writeTime = joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
-    }
+        return FileState();
+    const FileState state = fileStateOfHandle(file);
     CloseHandle(file);
     return state;
 }

@@ -15,10 +15,13 @@ struct FileState {
     uint64_t size = 0;
     uint64_t writeTime = 0;
 
-    // The same file (whatever it holds now).
+    // The same file (whatever it holds now). A volume serial of 0 is one
+    // the system could not tell: Wine answers 0 for a while once a drive
+    // letter is added, for files of drives it knew before.
     bool sameFileAs(const FileState& other) const
     {
-        return present && other.present && volume == other.volume && index == other.index;
+        return present && other.present && index == other.index &&
+               (volume == other.volume || volume == 0 || other.volume == 0);
     }
     // The same file, untouched in between as far as the system can tell.
     bool operator==(const FileState& other) const
@@ -32,6 +35,8 @@ struct FileState {
 // The state of the file or folder the name reaches now (through any link,
 // drive letter or short name); not present when nothing can be opened by it.
 FileState fileStateOf(const char* path);
+// The state of the file an open handle (a HANDLE) holds.
+FileState fileStateOfHandle(void* handle);
 
 // Whether two names reach one file: by identity when both are on disk, by
 // their whole long names (spelledAsOnDisk) when neither is,

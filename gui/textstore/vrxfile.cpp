@@ -29,6 +29,7 @@ constexpr uint32_t kLineTooLongCaption = 2097;
 constexpr uint32_t kLineTooLongText = 2098;
 constexpr uint32_t kWarningCaption = 5001;
 constexpr uint32_t kShortenQuestion = 5025;
+constexpr uint32_t kChangedOnDiskQuestion = 5185;
 constexpr int kLoadTableRoom = 256;
 constexpr uint32_t kChunkSize = 16384;
 
@@ -229,6 +230,7 @@ void cBufFile::loadFile()
     }
 
     WaitCursor wait;
+    diskState_ = fileStateOfHandle(file.get());
     SourceReader reader(file.get(), name);
     deleteLines(0, LinesUsed);
     char piece[kMaxLineChars + 1];
@@ -276,6 +278,7 @@ cBufFile::cBufFile(cBufFile& other) : cBufLine(other.lineCount())
     untitled = other.untitled;
     loadDroppedText_ = other.loadDroppedText_;
     finalBreakBeyondLimit_ = other.finalBreakBeyondLimit_;
+    diskState_ = other.diskState_;
     replaying = true;
     {
         WaitCursor wait;
@@ -387,6 +390,66 @@ bool cBufFile::namesOwnFile(const char* target) const
     return !untitled && sameFile(name, target);
 }
 
+cBufFile::DiskChange cBufFile::diskChange() const
+{
+    if (untitled)
+        return DiskChange::none;
+    const FileState now = fileStateOf(name);
+    if (now == diskState_)
+        return DiskChange::none;
+    return now.present ? DiskChange::changed : DiskChange::removed;
+}
+
+void cBufFile::acceptDiskState()
+{
+    diskState_ = fileStateOf(name);
+    notifyModified();
+}
+
+bool cBufFile::reload()
+{
+    if (untitled)
+        return false;
+    {
+        // Only a file that opens replaces the text.
+        FileHandle probe(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe.valid())
+            return false;
+    }
+    replaying = true;
+    loadDroppedText_ = false;
+    finalBreakBeyondLimit_ = false;
+    bool whole = true;
+    try {
+        loadFile();
+    } catch (const xErr&) {
+        whole = false;
+    }
+    replaying = false;
+    clearUndo();
+    if (whole)
+        markClean();
+    else
+        notifyModified();
+    return whole;
+}
+
+bool cBufFile::refuseOverwritingChange(const char* target)
+{
+    const FileState now = fileStateOf(target);
+    if (!now.present || now == diskState_)
+        return false;
+    std::string question = formatNumberedText(kChangedOnDiskQuestion, name);
+    char caption[128];
+    loadResourceStringInto(kWarningCaption, caption, sizeof caption);
+    if (showModalBox(GetActiveWindow(), question.c_str(), caption, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) ==
+        IDYES)
+        return false;
+    saveFailureShown_ = true;
+    return true;
+}
+
 bool cBufFile::refuseUnsureText()
 {
     showStoreFailure();
@@ -401,6 +464,9 @@ bool cBufFile::saveTo(const char* target, bool adopt)
     if (textMayBeDamaged())
         return refuseUnsureText();
     const bool ownFile = namesOwnFile(target);
+    // Another program's change to the file is never written over unasked.
+    if (ownFile && refuseOverwritingChange(target))
+        return false;
     if (loadDroppedText_ && ownFile) {
         std::string question = formatNumberedText(kShortenQuestion, name);
         char caption[128];
@@ -432,8 +498,10 @@ bool cBufFile::saveTo(const char* target, bool adopt)
         return result == WriteResult::unreadable ? refuseUnsureText() : false;
     }
     // The file now holds exactly the buffer's text.
-    if (ownFile || adopt)
+    if (ownFile || adopt) {
         loadDroppedText_ = false;
+        diskState_ = fileStateOf(target);
+    }
     if (adopt) {
         copyText(name, sizeof name, fullPathName(target).c_str());
         untitled = false;

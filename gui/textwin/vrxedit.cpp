@@ -623,6 +623,25 @@ bool cTextEdit::save()
     return false;
 }
 
+bool cTextEdit::reloadFromDisk()
+{
+    if (!file_ || file_->isUntitled())
+        return false;
+    const auto endOfText = [this] {
+        const int last = lineCount() - 1;
+        return static_cast<int32_t>(textPosition(last, lineLength(last)));
+    };
+    const int32_t oldEnd = endOfText();
+    const bool whole = file_->reload();
+    cTextEdit* view = this;
+    do {
+        view->clearColorRanges(false);
+        view = view->ringNext_;
+    } while (view != this);
+    textChanged(0, oldEnd, endOfText(), -1);
+    return whole;
+}
+
 bool cTextEdit::saveAs()
 {
     if (!file_)
@@ -680,9 +699,9 @@ bool cTextEdit::refuseSaveOnto(const char* name)
         reason = kSavedOntoOpenFile;
     } else if (!other && host && host->isDebuggedSource(name)) {
         reason = kSavedOntoDebuggedSource;
-    } else if (!file_->isUntitled() && host && host->isDebuggedSource(file_->fileName())) {
-        // Under a new name the window would leave the debugger with its
-        // text, and the next stop in the source would open it again.
+    } else if (!other && !file_->isUntitled() && host && host->isDebuggedSource(file_->fileName())) {
+        // Under another file's name the window would leave the debugger with
+        // its text, and the next stop in the source would open it again.
         reason = kDebuggedSourceSavedAs;
         named = file_->fileName();
     }

@@ -28,8 +28,15 @@ constexpr uint32_t kLeaveDebugging = 30;
 constexpr uint32_t kStatementStepInto = 76;
 constexpr uint32_t kCompileAndRun = 1250;
 constexpr uint32_t kToggleBreakpoint = 67;
+constexpr uint32_t kStatementStepOver = 77;
 constexpr uint32_t kSavedOntoOpenFileText = 5178;
 constexpr uint32_t kSavedOntoSourceText = 5179;
+constexpr uint32_t kSourceSavedAsText = 5184;
+constexpr uint32_t kOverwriteQuestion = 5185;
+constexpr uint32_t kChangedSinceCompileText = 5186;
+constexpr uint32_t kReloadQuestion = 5187;
+constexpr uint32_t kChangedWithEditsQuestion = 5188;
+constexpr uint32_t kRemovedText = 5189;
 
 const char kLibrary[] = R"(/*** beginheader square */
 int square(int x);
@@ -43,16 +50,17 @@ int square(int x)
 }
 )";
 
-// The library's text as another editor left it: two lines more at the top.
-const char kLibraryChanged[] = R"(/* changed in another editor */
-/* on two lines */
-/*** beginheader square */
+// The library's text as another editor left it: two statements more above
+// the one marked.
+const char kLibraryChanged[] = R"(/*** beginheader square */
 int square(int x);
 /*** endheader */
 int square(int x)
 {
     int y;
 
+    y = 0;                                      /* changed */
+    y = 1;                                      /* outside */
     y = x * x;                                  /* squared */
     return y;
 }
@@ -131,13 +139,16 @@ protected:
         shown->SendMessage(WM_CLOSE);
         pump();
     }
-    bool said(uint32_t text) const
+    // The boxes shown with the message's text (its words after the file
+    // name).
+    int said(uint32_t text) const
     {
-        const std::string told = std::string(loadResourceString(text)).substr(3, 20);
+        std::string told = loadResourceString(text);
+        told = told.substr(told.find("%s") == 0 ? 3 : 0, 24);
+        int count = 0;
         for (const RecordedBox& box : boxes.boxes())
-            if (box.text.find(told) != std::string::npos)
-                return true;
-        return false;
+            count += box.text.find(told) != std::string::npos ? 1 : 0;
+        return count;
     }
 
     std::string libraryPath;
@@ -209,6 +220,7 @@ TEST_F(DiskFilesRoad, EveryNameOfADebuggedSourceOpensItsOneReadOnlyText)
     boxes.clear();
     EXPECT_FALSE(editor->saveAs());
     ASSERT_EQ(boxes.boxes().size(), 1u) << "no box says why";
+    EXPECT_EQ(said(kSourceSavedAsText), 1) << boxes.boxes()[0].text;
     EXPECT_NE(boxes.boxes()[0].text.find("USE.C"), std::string::npos) << boxes.boxes()[0].text;
     EXPECT_EQ(GetFileAttributesA(program.file("Proj\\COPY.C").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(sameFile(editor->fileName(), programPath.c_str()));
@@ -235,6 +247,195 @@ TEST_F(DiskFilesRoad, TheDebuggersWindowOfALibraryIsCaptionedAsOnDisk)
     cEditFrame* opened = cEditFrame::findByFileName(libraryPath.c_str());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->GetCaption(), libraryPath);
+}
+
+// A text with no edits here whose file another editor changed: one
+// question when the IDE is clicked into; Yes shows the file, No keeps the
+// text (to be saved over the file, without another question) and is not
+// asked again for that change.
+TEST_F(DiskFilesRoad, AFileChangedOutsideIsAskedAboutOnceWhenTheIdeIsClickedInto)
+{
+    cEditFrame* library = openByName(libraryPath);
+    ASSERT_NE(library, nullptr);
+    cTextEdit& view = *library->editor();
+    program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibraryChanged));
+    boxes.clear();
+    boxes.answerNext(IDYES);
+    clickIntoTheIde();
+    ASSERT_EQ(boxes.boxes().size(), 1u) << shown();
+    EXPECT_EQ(said(kReloadQuestion), 1) << boxes.boxes()[0].text;
+    EXPECT_NE(boxes.boxes()[0].text.find(libraryPath), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_EQ(wholeText(view), withCrLf(kLibraryChanged));
+    EXPECT_FALSE(view.isModified());
+    // Opened again: the text reloaded, not the old one.
+    cEditFrame* again = openByName(libraryPath);
+    EXPECT_TRUE(sharesText(*again->editor(), view));
+    close(again);
+
+    program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibrary));
+    boxes.clear();
+    boxes.answerNext(IDNO);
+    clickIntoTheIde();
+    EXPECT_EQ(said(kReloadQuestion), 1) << shown();
+    EXPECT_EQ(wholeText(view), withCrLf(kLibraryChanged));
+    EXPECT_TRUE(view.isModified()) << "the text kept is not the file's";
+    clickIntoTheIde();
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "asked again about a change already answered";
+    EXPECT_TRUE(view.save());
+    EXPECT_EQ(boxes.boxes().size(), 1u) << shown();
+    EXPECT_EQ(fileBytes(libraryPath), withCrLf(kLibraryChanged));
+}
+
+// A text with edits here whose file changed too: the user chooses which
+// to keep, and Save asks before it writes over a change it has not seen; a
+// file removed is told of, its text kept and saved back.
+TEST_F(DiskFilesRoad, WithEditsHereTheUserChoosesAndSaveNeverOverwritesUnasked)
+{
+    cEditFrame* library = openByName(libraryPath);
+    ASSERT_NE(library, nullptr);
+    cTextEdit& view = *library->editor();
+    view.setCursor(textPosition(0, 2));
+    type(view.GetHandle(), "x");
+    const std::string edited = wholeText(view);
+    program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibraryChanged));
+
+    // Ctrl+S before the IDE noticed: asked, No writes nothing.
+    boxes.clear();
+    boxes.answerNext(IDNO);
+    EXPECT_FALSE(view.save());
+    EXPECT_EQ(said(kOverwriteQuestion), 1) << shown();
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "a failure box after the answer";
+    EXPECT_EQ(fileBytes(libraryPath), withCrLf(kLibraryChanged));
+    EXPECT_EQ(wholeText(view), edited);
+
+    // Clicked into: which to keep; the text here.
+    boxes.clear();
+    boxes.answerNext(IDNO);
+    clickIntoTheIde();
+    EXPECT_EQ(said(kChangedWithEditsQuestion), 1) << shown();
+    EXPECT_EQ(wholeText(view), edited);
+    EXPECT_EQ(fileBytes(libraryPath), withCrLf(kLibraryChanged));
+    EXPECT_TRUE(view.save());
+    EXPECT_EQ(fileBytes(libraryPath), edited);
+
+    // Changed again with new edits here: the file's text.
+    program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibraryChanged));
+    type(view.GetHandle(), "y");
+    boxes.clear();
+    boxes.answerNext(IDYES);
+    clickIntoTheIde();
+    EXPECT_EQ(said(kChangedWithEditsQuestion), 1) << shown();
+    EXPECT_EQ(wholeText(view), withCrLf(kLibraryChanged));
+    EXPECT_FALSE(view.isModified());
+
+    // Removed: told, the text kept, and saved back.
+    ASSERT_TRUE(DeleteFileA(libraryPath.c_str()));
+    boxes.clear();
+    clickIntoTheIde();
+    EXPECT_EQ(said(kRemovedText), 1) << shown();
+    EXPECT_EQ(wholeText(view), withCrLf(kLibraryChanged));
+    EXPECT_TRUE(view.isModified());
+    clickIntoTheIde();
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "told twice of one removal";
+    EXPECT_TRUE(view.save());
+    EXPECT_EQ(fileBytes(libraryPath), withCrLf(kLibraryChanged));
+}
+
+// F5 with a library changed on disk: asked first; the compile then reads
+// the text the window shows, and a breakpoint set in it stops the program
+// on the statement it was set on.
+TEST_F(DiskFilesRoad, ACompileAsksFirstAndCompilesTheTextShown)
+{
+    cEditFrame* library = openByName(libraryPath);
+    ASSERT_NE(library, nullptr);
+    editorFrame = openByName(programPath);
+    editor = editorFrame->editor();
+    source = kProgram;
+    program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibraryChanged));
+    boxes.clear();
+    boxes.answerNext(IDYES);
+    menu(kCompileAndRun);
+    ASSERT_TRUE(await("compile and run stops at main's first statement", [this] { return standsAt("/* first */"); }));
+    EXPECT_EQ(said(kReloadQuestion), 1) << shown();
+    cTextEdit& view = *library->editor();
+    EXPECT_EQ(wholeText(view), withCrLf(kLibraryChanged));
+    const uint32_t at = statementPosition(kLibraryChanged, "/* squared */");
+    view.setCursor(at);
+    view.SendMessage(WM_COMMAND, kToggleBreakpoint);
+    pump();
+    EXPECT_TRUE(colouredFrom(view, at, gBreakpointBg.colour, gBreakpointFg.colour));
+    menu(kRun);
+    ASSERT_TRUE(await("Run stops at the breakpoint in the library", [&] {
+        return window->debugMode() == 1 && window->executionShown && window->executionPos == at &&
+               sameFile(window->executionFile.text(), libraryPath.c_str());
+    })) << shown();
+    EXPECT_TRUE(colouredFrom(view, at, gExecutionBg.colour, gExecutionFg.colour));
+}
+
+// Stopped, a library changed on disk after the compile and then stepped
+// into: said once, and no line of the text (which is not the compiled one)
+// is marked as the stop; a library window open since before the change
+// keeps the compiled text and its marks.
+TEST_F(DiskFilesRoad, AStopInASourceChangedSinceTheCompileIsSaidAndNotMisplaced)
+{
+    startDebugging();
+    ASSERT_FALSE(HasFatalFailure());
+    menu(kStatementStepOver);
+    ASSERT_TRUE(await("the step stops at the call", [this] { return standsAt("/* call */"); }));
+    program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibraryChanged));
+    boxes.clear();
+    menu(kStatementStepInto);
+    ASSERT_TRUE(await("the step goes into the library", [&] {
+        return window->debugMode() == 1 && said(kChangedSinceCompileText) == 1;
+    })) << shown();
+    cEditFrame* library = cEditFrame::findByFileName(libraryPath.c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_FALSE(anyColour(*library->editor())) << "the stop marked in a text that was not compiled";
+    EXPECT_EQ(boxes.boxes().size(), 1u) << shown();
+    menu(kStatementStepOver);
+    (void)await("the step is over", [] { return false; }, 1500);
+    EXPECT_EQ(said(kChangedSinceCompileText), 1) << "said more than once";
+    EXPECT_FALSE(anyColour(*library->editor()));
+}
+
+// The window of a library open before the change keeps the compiled text:
+// clicking into the IDE says the change once, and the stop's mark stands
+// on the statement compiled.
+TEST_F(DiskFilesRoad, WhileDebuggingAnOpenSourceKeepsTheCompiledText)
+{
+    cEditFrame* library = openByName(libraryPath);
+    ASSERT_NE(library, nullptr);
+    startDebugging();
+    ASSERT_FALSE(HasFatalFailure());
+    const uint32_t at = statementPosition(kLibrary, "/* squared */");
+    library->editor()->setCursor(at);
+    library->editor()->SendMessage(WM_COMMAND, kToggleBreakpoint);
+    pump();
+    program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibraryChanged));
+    boxes.clear();
+    clickIntoTheIde();
+    EXPECT_EQ(said(kChangedSinceCompileText), 1) << shown();
+    EXPECT_EQ(wholeText(*library->editor()), withCrLf(kLibrary)) << "reloaded under the debugger";
+    menu(kRun);
+    ASSERT_TRUE(await("Run stops in the library", [&] {
+        return window->debugMode() == 1 && window->executionShown && window->executionPos == at;
+    })) << shown();
+    EXPECT_TRUE(colouredFrom(*library->editor(), at, gExecutionBg.colour, gExecutionFg.colour));
+    clickIntoTheIde();
+    EXPECT_EQ(said(kChangedSinceCompileText), 1) << "said more than once";
+
+    // After Leave Debugging the usual question comes (the program's window
+    // comes to the front as it leaves).
+    boxes.clear();
+    boxes.answerNext(IDYES);
+    menu(kLeaveDebugging);
+    clickIntoTheIde();
+    EXPECT_EQ(said(kReloadQuestion), 1) << shown();
+    EXPECT_EQ(wholeText(*library->editor()), withCrLf(kLibraryChanged));
+    if (const char* folder = std::getenv("VIREON_SESSION_PICTURES"); folder && *folder) {
+        program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibrary));
+        ::SendMessageA(frame->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+    }
 }
 
 } // namespace

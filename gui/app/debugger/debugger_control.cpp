@@ -11,6 +11,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/function_map.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/runtime_error.h"
 #include "gui/app/debugger/target_breakpoints.h"
 #include "gui/app/shell/child_frames.h"
@@ -576,6 +577,12 @@ void showExecutionPoint()
     if (!editor)
         return;
     removeExecutionHighlight(*window);
+    // A text other than the one compiled would take the mark on another
+    // line: the user is told, and no line is marked.
+    if (differsFromCompiled(file.text())) {
+        tellChangedSinceCompile(file.text());
+        return;
+    }
     window->executionShown = true;
     window->executionPos = textPosition(line - 1, column - 1);
     const int shownTop = editor->top();
@@ -621,7 +628,7 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
         return;
     // Uncolouring touches only an editor that is open: a closed one has no
     // colours to lose, and opening it would undo the user's close.
-    if (on && !editorOpenedFor(file))
+    if (on && (!editorOpenedFor(file) || differsFromCompiled(file.text())))
         return;
     for (cTextEdit* editor : openEditorsOf(file)) {
         if (on)
@@ -634,7 +641,7 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
 void showDebugMarksIn(cTextEdit& editor)
 {
     cMainWindow* window = gMainWindow;
-    if (!window || window->debugMode() == 0 || !editor.GetHandle())
+    if (!window || window->debugMode() == 0 || !editor.GetHandle() || differsFromCompiled(editor.fileName()))
         return;
     // The stop mark first: a breakpoint on the stopped statement shows as
     // the stop, as in the other windows.

@@ -6,17 +6,48 @@
 #include "compcore/input/lib_master.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/shell/vrxmainw.h"
+#include "gui/textstore/numbered_text.h"
+#include "gui/textstore/vrxfile.h"
 #include "gui/textwin/vrxedit.h"
+#include "platform/services/modal_box.h"
+
+#include <utility>
 
 namespace {
 
+constexpr uint32_t kChangedSinceCompileText = 5186;
+
 std::string gProgram;
+// Each source's state on disk as the compile read it, taken when debugging
+// begins; owed from the compile's start until then.
+std::vector<std::pair<std::string, FileState>> gCompiledStates;
+bool gCompiledStatesOwed = false;
+// The sources already told of as changed since the compile.
+std::vector<std::string> gToldChanged;
+
+const FileState* compiledState(const char* file)
+{
+    for (const auto& kept : gCompiledStates)
+        if (sameFile(kept.first.c_str(), file))
+            return &kept.second;
+    return nullptr;
+}
+
+void keepCompiledStates()
+{
+    gCompiledStates.clear();
+    gToldChanged.clear();
+    for (const std::string& source : programSources())
+        gCompiledStates.emplace_back(source, fileStateOf(source.c_str()));
+}
 
 } // namespace
 
 void noteProgramCompiled(const char* program)
 {
     gProgram = program ? program : "";
+    gCompiledStates.clear();
+    gCompiledStatesOwed = true;
 }
 
 const std::string& lastCompiledProgram()
@@ -74,6 +105,10 @@ bool isDebuggedSource(const char* file)
 
 void makeProgramSourcesReadOnly()
 {
+    if (gCompiledStatesOwed) {
+        gCompiledStatesOwed = false;
+        keepCompiledStates();
+    }
     const std::vector<std::string> sources = programSources();
     for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor()) {
         if (editor->isReadOnly() || editor->isUntitled())
@@ -90,4 +125,30 @@ void keepSourceReadOnly(cTextEdit& editor)
 {
     if (!editor.isReadOnly() && !editor.isUntitled() && isDebuggedSource(editor.fileName()))
         editor.setEditMode(2);
+}
+
+bool differsFromCompiled(const char* file)
+{
+    const FileState* compiled = file && *file ? compiledState(file) : nullptr;
+    if (!compiled)
+        return false;
+    const cBufFile* buffer = cBufFile::findOpenBuffer(file);
+    if (!buffer)
+        return fileStateOf(file) != *compiled;
+    // The program's own edits were compiled from its window; a library's
+    // were not.
+    return buffer->diskState() != *compiled || (buffer->isModified() && !sameFile(file, gProgram.c_str()));
+}
+
+void tellChangedSinceCompile(const char* file)
+{
+    const FileState* compiled = file && *file ? compiledState(file) : nullptr;
+    if (!compiled || fileStateOf(file) == *compiled)
+        return;
+    for (const std::string& told : gToldChanged)
+        if (sameFile(told.c_str(), file))
+            return;
+    gToldChanged.emplace_back(file);
+    const std::string text = formatNumberedText(kChangedSinceCompileText, file);
+    showModalBox(gMainWindow ? gMainWindow->GetHandle() : nullptr, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
 }

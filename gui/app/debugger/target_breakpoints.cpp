@@ -6,6 +6,7 @@
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/debugwin/debug_options.h"
 #include "gui/textwin/text_position.h"
 #include "gui/textwin/vrxedit.h"
@@ -73,6 +74,12 @@ bool toggleBreakpointAtCursor(std::uint8_t opcode, cTextEdit* editor)
 {
     if (!editor || !editor->GetHandle())
         return false;
+    // The compile's lines are not this text's: a breakpoint would go on
+    // another statement than the one under the caret.
+    if (differsFromCompiled(editor->fileName())) {
+        tellChangedSinceCompile(editor->fileName());
+        return true;
+    }
     const std::uint32_t caret = editor->getCursor();
     const QnString file(editor->fileName());
     const ADDR24 address = lookupAddressBySource(file, static_cast<std::uint16_t>((caret >> 16) + 1),
@@ -188,6 +195,8 @@ int targetBreakpointCount()
 
 void markEditorBreakpoints(cTextEdit& editor)
 {
+    if (differsFromCompiled(editor.fileName()))
+        return;
     for (const TargetBreakpoint& entry : gTargetBreakpoints.entries) {
         if (!sameFile(entry.file.text(), editor.fileName()))
             continue;
@@ -197,3 +206,4 @@ void markEditorBreakpoints(cTextEdit& editor)
         editor.setColorRange(position, position + 1, background, text, true);
     }
 }
+

@@ -373,8 +373,11 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SETFOCUS)
         focusArrived();
-    else if (message == WM_MDIACTIVATE && reinterpret_cast<HWND>(lParam) == GetHandle())
+    else if (message == WM_MDIACTIVATE && reinterpret_cast<HWND>(lParam) == GetHandle()) {
         moveToFront();
+        if (bufferNoticeWindow())
+            ::PostMessageA(bufferNoticeWindow(), WM_CHECKFILES, 0, 0);
+    }
     else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
              gMainWindow->GetHandle())
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);

@@ -19,6 +19,7 @@
 #include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/dump_dialog.h"
 #include "gui/app/debugger/target_breakpoints.h"
+#include "gui/app/files/disk_changes.h"
 #include "gui/app/options/options_comm.h"
 #include "gui/app/options/options_display.h"
 #include "gui/app/options/options_editor.h"
@@ -386,6 +387,7 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_INSERTMODE, &W::evInsertMode),
         OnMessage(WM_OPENPROJECT, &W::evOpenProject),
         OnMessage(WM_CHILDPLACED, &W::evChildPlaced),
+        OnMessage(WM_CHECKFILES, &W::evCheckFiles),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
         OnMessage(WM_TIMER, &W::evTimer),
         OnCommand(1250, &W::cmCompile),
@@ -1076,6 +1078,12 @@ void cMainWindow::shareLowerThird()
             ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+LRESULT cMainWindow::evCheckFiles(WPARAM, LPARAM)
+{
+    checkFilesOnDisk(GetHandle());
+    return 0;
 }
 
 LRESULT cMainWindow::evChildPlaced(WPARAM, LPARAM)

@@ -1,0 +1,92 @@
+#include "gui/app/files/disk_changes.h"
+
+#include "gui/app/debugger/program_sources.h"
+#include "gui/textstore/numbered_text.h"
+#include "gui/textstore/vrxfile.h"
+#include "gui/textwin/vrxedit.h"
+#include "platform/services/modal_box.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kReloadQuestion = 5187;
+constexpr uint32_t kChangedWithEditsQuestion = 5188;
+constexpr uint32_t kRemovedText = 5189;
+
+bool gChecking = false;
+
+// The first window showing the text (its other windows follow it).
+cTextEdit* editorOf(const cBufFile* buffer)
+{
+    for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor())
+        if (editor->fileBuffer() == buffer)
+            return editor;
+    return nullptr;
+}
+
+std::string namesOf(const std::vector<cBufFile*>& buffers)
+{
+    std::string names;
+    for (const cBufFile* buffer : buffers)
+        names += std::string(buffer->fileName()) + "\n";
+    return names;
+}
+
+void reload(cBufFile* buffer)
+{
+    if (cTextEdit* editor = editorOf(buffer))
+        editor->reloadFromDisk();
+}
+
+} // namespace
+
+void checkFilesOnDisk(HWND owner)
+{
+    // A box below is itself an activation of the IDE when it closes.
+    if (gChecking)
+        return;
+    gChecking = true;
+    std::vector<cBufFile*> changed;
+    std::vector<cBufFile*> withEdits;
+    std::vector<cBufFile*> removed;
+    for (cBufFile* buffer = gOpenBuffers; buffer; buffer = buffer->nextBuffer()) {
+        const cBufFile::DiskChange change = buffer->diskChange();
+        if (change == cBufFile::DiskChange::none || !editorOf(buffer))
+            continue;
+        if (isDebuggedSource(buffer->fileName()))
+            tellChangedSinceCompile(buffer->fileName());
+        else if (change == cBufFile::DiskChange::removed)
+            removed.push_back(buffer);
+        else if (buffer->isModified())
+            withEdits.push_back(buffer);
+        else
+            changed.push_back(buffer);
+    }
+    if (!changed.empty()) {
+        const std::string question = formatNumberedText(kReloadQuestion, namesOf(changed).c_str());
+        const bool reloadThem =
+            showModalBox(owner, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        for (cBufFile* buffer : changed) {
+            if (reloadThem)
+                reload(buffer);
+            else
+                buffer->acceptDiskState();
+        }
+    }
+    for (cBufFile* buffer : withEdits) {
+        const std::string question = formatNumberedText(kChangedWithEditsQuestion, buffer->fileName());
+        if (showModalBox(owner, question.c_str(), nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES)
+            reload(buffer);
+        else
+            buffer->acceptDiskState();
+    }
+    if (!removed.empty()) {
+        const std::string text = formatNumberedText(kRemovedText, namesOf(removed).c_str());
+        showModalBox(owner, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+        for (cBufFile* buffer : removed)
+            buffer->acceptDiskState();
+    }
+    gChecking = false;
+}
