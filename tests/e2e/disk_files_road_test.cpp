@@ -10,6 +10,7 @@
 #include "compcore/base/path_completion.h"
 #include "gui/debugwin/debug_options.h"
 #include "gui/textwin/text_position.h"
+#include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "tests/e2e/programs.h"
 #include "tests/support/file_names.h"
@@ -100,6 +101,27 @@ std::string withCrLf(const char* text)
         out += *c;
     }
     return out;
+}
+
+// With VIREON_SESSION_PICTURES=FOLDER set, the question as the system
+// shows it is pictured there with the main frame behind it, then answered No.
+std::string gPictureFile;
+
+void CALLBACK pictureTheQuestion(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND box, LPARAM) -> BOOL {
+            char type[16] = "";
+            GetClassNameA(box, type, sizeof type);
+            if (std::string(type) != "#32770" || !IsWindowVisible(box))
+                return TRUE;
+            WindowCapture(GetDesktopWindow(), true).save(gPictureFile);
+            PostMessageA(box, WM_COMMAND, IDNO, 0);
+            return FALSE;
+        },
+        0);
+    (void)timer;
 }
 
 class DiskFilesRoad : public UserLibraryRoad {
@@ -284,6 +306,16 @@ TEST_F(DiskFilesRoad, AFileChangedOutsideIsAskedAboutOnceWhenTheIdeIsClickedInto
     EXPECT_TRUE(view.save());
     EXPECT_EQ(boxes.boxes().size(), 1u) << shown();
     EXPECT_EQ(fileBytes(libraryPath), withCrLf(kLibraryChanged));
+
+    if (const char* folder = std::getenv("VIREON_SESSION_PICTURES"); folder && *folder) {
+        gPictureFile = std::string(folder) + "\\changed_on_disk.bmp";
+        program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibrary));
+        const ModalBoxFunction recording = setModalBoxFunction(nullptr);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 500, pictureTheQuestion);
+        clickIntoTheIde();
+        KillTimer(nullptr, timer);
+        setModalBoxFunction(recording);
+    }
 }
 
 // A text with edits here whose file changed too: the user chooses which
@@ -432,10 +464,6 @@ TEST_F(DiskFilesRoad, WhileDebuggingAnOpenSourceKeepsTheCompiledText)
     clickIntoTheIde();
     EXPECT_EQ(said(kReloadQuestion), 1) << shown();
     EXPECT_EQ(wholeText(*library->editor()), withCrLf(kLibraryChanged));
-    if (const char* folder = std::getenv("VIREON_SESSION_PICTURES"); folder && *folder) {
-        program.addFile("Proj\\MyLibrary.lib", withCrLf(kLibrary));
-        ::SendMessageA(frame->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
-    }
 }
 
 } // namespace

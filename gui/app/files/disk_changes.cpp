@@ -17,6 +17,15 @@ constexpr uint32_t kRemovedText = 5189;
 
 bool gChecking = false;
 
+// Set for the check's lifetime.
+class Checking {
+public:
+    Checking() { gChecking = true; }
+    ~Checking() { gChecking = false; }
+    Checking(const Checking&) = delete;
+    Checking& operator=(const Checking&) = delete;
+};
+
 // The first window showing the text (its other windows follow it).
 cTextEdit* editorOf(const cBufFile* buffer)
 {
@@ -47,7 +56,7 @@ void checkFilesOnDisk(HWND owner)
     // A box below is itself an activation of the IDE when it closes.
     if (gChecking)
         return;
-    gChecking = true;
+    const Checking checking;
     std::vector<cBufFile*> changed;
     std::vector<cBufFile*> withEdits;
     std::vector<cBufFile*> removed;
@@ -88,5 +97,4 @@ void checkFilesOnDisk(HWND owner)
         for (cBufFile* buffer : removed)
             buffer->acceptDiskState();
     }
-    gChecking = false;
 }
