@@ -614,8 +614,13 @@ bool cTextEdit::save()
     GuardRetaken guard;
     char target[MAX_PATH];
     lstrcpynA(target, file_->fileName(), sizeof target);
-    if (file_->saveTo(target, true))
+    EditorHost* host = editorHost();
+    const bool asCompiled = host && !host->differsFromCompiled(target);
+    if (file_->saveTo(target, true)) {
+        if (host)
+            host->sourceSaved(target, asCompiled);
         return true;
+    }
     if (!file_->saveFailureShown()) {
         const std::string text = formatNumberedText(kSaveFailed, file_->fileName());
         showModalBox(GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
@@ -678,7 +683,13 @@ bool cTextEdit::saveAs()
         file_ = copy.release();
         setBuffer(file_);
     }
+    // Only a save onto the text's own file gets past the refusals while
+    // debugging; it writes the text the compile read when it was that.
+    EditorHost* host = editorHost();
+    const bool asCompiled = host && !file_->isUntitled() && !host->differsFromCompiled(file_->fileName());
     bool saved = file_->saveTo(name, true);
+    if (saved && host)
+        host->sourceSaved(name, asCompiled);
     if (!saved && !file_->saveFailureShown()) {
         const std::string text = formatNumberedText(kSaveFailed, file_->fileName());
         showModalBox(GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);

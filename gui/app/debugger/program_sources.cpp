@@ -25,9 +25,9 @@ bool gCompiledStatesOwed = false;
 // The sources already told of as changed since the compile.
 std::vector<std::string> gToldChanged;
 
-const FileState* compiledState(const char* file)
+FileState* compiledState(const char* file)
 {
-    for (const auto& kept : gCompiledStates)
+    for (auto& kept : gCompiledStates)
         if (sameFile(kept.first.c_str(), file))
             return &kept.second;
     return nullptr;
@@ -138,6 +138,12 @@ bool differsFromCompiled(const char* file)
     // The program's own edits were compiled from its window; a library's
     // were not.
     return buffer->diskState() != *compiled || (buffer->isModified() && !sameFile(file, gProgram.c_str()));
+}
+
+void noteSourceSaved(const char* file, bool asCompiled)
+{
+    if (FileState* compiled = asCompiled && file && *file ? compiledState(file) : nullptr)
+        *compiled = fileStateOf(file);
 }
 
 void tellChangedSinceCompile(const char* file)

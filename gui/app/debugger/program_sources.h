@@ -30,6 +30,9 @@ void makeProgramSourcesReadOnly();
 // or edits in a window that were not compiled. The debugger's marks go only
 // into the text that was compiled.
 bool differsFromCompiled(const char* file);
+// The IDE wrote the file; asCompiled: with the text the compile read, which
+// then stays the compiled text of the file's new state.
+void noteSourceSaved(const char* file, bool asCompiled);
 // Tells once per compile that a source changed on disk after it was
 // compiled (box 5186), when it has.
 void tellChangedSinceCompile(const char* file);

@@ -245,6 +245,8 @@ public:
             gStatusBar->setMessage(text.c_str());
     }
     bool isDebuggedSource(const char* file) override { return ::isDebuggedSource(file); }
+    bool differsFromCompiled(const char* file) override { return ::differsFromCompiled(file); }
+    void sourceSaved(const char* file, bool asCompiled) override { noteSourceSaved(file, asCompiled); }
     cTextStdio* openStdioWindow(uint32_t flags) override { return window_.openStdioWindow(flags); }
     bool sendingStdioChar() override { return ::isSendingStdioChar(); }
     cTextMessage* openMessageWindow(uint32_t flags) override { return window_.openMessageWindow(flags); }
