@@ -10,12 +10,14 @@
 #include "gui/textstore/vrxfile.h"
 #include "gui/textwin/vrxedit.h"
 #include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <utility>
 
 namespace {
 
 constexpr uint32_t kChangedSinceCompileText = 5186;
+constexpr uint32_t kWarningCaption = 5001;
 
 std::string gProgram;
 // Each source's state on disk as the compile read it, taken when debugging
@@ -156,5 +158,7 @@ void tellChangedSinceCompile(const char* file)
             return;
     gToldChanged.emplace_back(file);
     const std::string text = formatNumberedText(kChangedSinceCompileText, file);
-    showModalBox(gMainWindow ? gMainWindow->GetHandle() : nullptr, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    const std::string caption = loadResourceString(kWarningCaption);
+    showModalBox(gMainWindow ? gMainWindow->GetHandle() : nullptr, text.c_str(), caption.c_str(),
+                 MB_OK | MB_ICONWARNING);
 }

@@ -5,6 +5,7 @@
 #include "gui/textstore/vrxfile.h"
 #include "gui/textwin/vrxedit.h"
 #include "platform/services/modal_box.h"
+#include "platform/services/resource_strings.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 constexpr uint32_t kReloadQuestion = 5187;
 constexpr uint32_t kChangedWithEditsQuestion = 5188;
 constexpr uint32_t kRemovedText = 5189;
+constexpr uint32_t kWarningCaption = 5001;
 
 bool gChecking = false;
 
@@ -41,6 +43,12 @@ std::string namesOf(const std::vector<cBufFile*>& buffers)
     for (const cBufFile* buffer : buffers)
         names += std::string(buffer->fileName()) + "\n";
     return names;
+}
+
+int ask(HWND owner, const std::string& text, UINT style)
+{
+    const std::string caption = loadResourceString(kWarningCaption);
+    return showModalBox(owner, text.c_str(), caption.c_str(), style);
 }
 
 void reload(cBufFile* buffer)
@@ -76,7 +84,7 @@ void checkFilesOnDisk(HWND owner)
     if (!changed.empty()) {
         const std::string question = formatNumberedText(kReloadQuestion, namesOf(changed).c_str());
         const bool reloadThem =
-            showModalBox(owner, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
+            ask(owner, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
         for (cBufFile* buffer : changed) {
             if (reloadThem)
                 reload(buffer);
@@ -86,14 +94,14 @@ void checkFilesOnDisk(HWND owner)
     }
     for (cBufFile* buffer : withEdits) {
         const std::string question = formatNumberedText(kChangedWithEditsQuestion, buffer->fileName());
-        if (showModalBox(owner, question.c_str(), nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES)
+        if (ask(owner, question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES)
             reload(buffer);
         else
             buffer->acceptDiskState();
     }
     if (!removed.empty()) {
         const std::string text = formatNumberedText(kRemovedText, namesOf(removed).c_str());
-        showModalBox(owner, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+        ask(owner, text, MB_OK | MB_ICONWARNING);
         for (cBufFile* buffer : removed)
             buffer->acceptDiskState();
     }
