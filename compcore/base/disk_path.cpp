@@ -180,3 +180,30 @@ const char* diskPath(const char* path)
         paths.clear();
     return paths.emplace(path, std::move(spelled)).first->second.c_str();
 }
+
+std::string spelledAsOnDisk(const char* path)
+{
+    if (!path || !*path)
+        return "";
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full)
+        return path;
+    std::string whole(full, length);
+    // Short names widened where the file or its folders are there; the
+    // search below then finds each part's own case.
+    // A name not on disk yet keeps its own parts; its folders are widened.
+    char widened[MAX_PATH];
+    for (size_t end = whole.size(); end > 0; end = whole.find_last_of("\\/", end - 1)) {
+        const std::string there = whole.substr(0, end);
+        length = GetLongPathNameA(there.c_str(), widened, sizeof widened);
+        if (length != 0 && length < sizeof widened) {
+            whole = std::string(widened, length) + whole.substr(end);
+            break;
+        }
+        if (end == std::string::npos || end <= 3)
+            break;
+    }
+    const size_t start = firstPart(whole);
+    return spelledOnDisk(whole, start, whole.substr(0, start));
+}

@@ -1,6 +1,7 @@
 // The recent-files list.
 #include "compcore/project/recent_files.h"
 
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 
 #include <windows.h>
@@ -46,7 +47,7 @@ int16_t addRecentFile(const char* name)
 {
     const int16_t count = recentFileCount();
     for (int16_t position = 0; position < count; ++position)
-        if (samePath(recentFileEntry(position).name, name))
+        if (sameFile(recentFileEntry(position).name, name))
             return position;
 
     const int limit = gRecentFileLimit < kRecentFileSlots ? gRecentFileLimit : kRecentFileSlots - 1;

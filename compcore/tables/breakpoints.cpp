@@ -1,6 +1,7 @@
 // The breakpoint table, its span tracker and the breakpoint file.
 #include "compcore/tables/breakpoints.h"
 
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/base/stream_print.h"
 
@@ -198,18 +199,37 @@ ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint16_t colum
     // The spans of the file in source order; the first that contains the
     // position answers. Spans start in ascending order, so the walk ends at
     // the first span that starts after the position.
-    QBrkptInfo probe = {};
-    probe.file = file;
     const auto& index = gBrkptTable.bySource();
     const auto position = std::make_tuple(line, column);
-    for (auto it = index.lower_bound(pQBrkptSrcKey{&probe}); it != index.end(); ++it) {
-        const QBrkptInfo& s = *it->second;
-        if (!(s.file == file) && !samePath(s.file.text(), file.text()))
-            break;
-        if (std::make_tuple(s.startLine, s.startColumn) > position)
-            break;
-        if (std::make_tuple(s.endLine, s.endColumn) >= position)
-            return s.address;
+    const auto inFile = [&](const QnString& recorded, bool& known) {
+        QBrkptInfo probe = {};
+        probe.file = recorded;
+        for (auto it = index.lower_bound(pQBrkptSrcKey{&probe}); it != index.end(); ++it) {
+            const QBrkptInfo& s = *it->second;
+            if (!(s.file == recorded) && !samePath(s.file.text(), recorded.text()))
+                break;
+            known = true;
+            if (std::make_tuple(s.startLine, s.startColumn) > position)
+                break;
+            if (std::make_tuple(s.endLine, s.endColumn) >= position)
+                return s.address;
+        }
+        return gNullAddress;
+    };
+    bool known = false;
+    const ADDR24 address = inFile(file, known);
+    if (known)
+        return address;
+    // Another name of a file the compile recorded (its short name, a drive
+    // letter or link naming its folder): the recorded name finds its spans.
+    const char* previous = nullptr;
+    for (const auto& entry : index) {
+        const char* recorded = entry.second->file.text();
+        if (!recorded || (previous && comparePaths(previous, recorded) == 0))
+            continue;
+        previous = recorded;
+        if (sameFile(recorded, file.text()))
+            return inFile(entry.second->file, known);
     }
     return gNullAddress;
 }

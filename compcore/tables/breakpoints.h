@@ -93,6 +93,6 @@ void dumpBreakpointTable(FILE* file);
 // at its line's start (column 1).
 int lookupSourceByAddress(ADDR24 address, uint16_t& line, uint8_t& column, QnString& file);
 // The address of the first span of the file (in source order) that contains
-// the position; the null address when none. The file is found however its
-// name is spelt (samePath).
+// the position; the null address when none. The file is found by whatever
+// name reaches it (sameFile).
 ADDR24 lookupAddressBySource(const QnString& file, uint16_t line, uint16_t column);

@@ -12,6 +12,7 @@ constexpr UINT WM_BUFFERMODIFIED = 0x466;   // wParam 1: first change; 0: clean 
 constexpr UINT WM_INSERTMODE = 0x467;       // wParam 1: insert; 0: overwrite
 constexpr UINT WM_OPENPROJECT = 0x468;      // posted: replace the project by gProjectName's
 constexpr UINT WM_CHILDPLACED = 0x469;      // posted: a child was minimised or maximised
+constexpr UINT WM_CHECKFILES = 0x46A;       // posted: the IDE or an editor became active
 
 // The window that receives the notices (null: none, the notices are dropped).
 void setBufferNoticeWindow(HWND window);

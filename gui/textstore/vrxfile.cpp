@@ -1,7 +1,9 @@
 // File buffers: loading, saving, the compiler's view and the open-buffer list.
 #include "gui/textstore/vrxfile.h"
 
+#include "compcore/base/disk_path.h"
 #include "compcore/base/exceptions.h"
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "gui/textstore/numbered_text.h"
 #include "gui/textstore/text_store_seam.h"
@@ -27,6 +29,7 @@ constexpr uint32_t kLineTooLongCaption = 2097;
 constexpr uint32_t kLineTooLongText = 2098;
 constexpr uint32_t kWarningCaption = 5001;
 constexpr uint32_t kShortenQuestion = 5025;
+constexpr uint32_t kChangedOnDiskQuestion = 5185;
 constexpr int kLoadTableRoom = 256;
 constexpr uint32_t kChunkSize = 16384;
 
@@ -200,9 +203,10 @@ cBufFile::cBufFile(const char* fileName, bool isUntitledBuffer) : cBufLine(kLoad
     if (untitled) {
         copyText(name, sizeof name, gUntitledName);
     } else {
-        // Kept as a whole path, so that every spelling of the name finds
-        // this one text and the compiler's record of it names it alike.
-        copyText(name, sizeof name, fullPathName(fileName).c_str());
+        // Kept as a whole path spelled as on disk: the caption shows the
+        // file's own name whichever name (the compiler's capitals, a short
+        // name) reached it.
+        copyText(name, sizeof name, spelledAsOnDisk(fileName).c_str());
         loadFile();
     }
     linkFront();
@@ -226,6 +230,7 @@ void cBufFile::loadFile()
     }
 
     WaitCursor wait;
+    diskState_ = fileStateOfHandle(file.get());
     SourceReader reader(file.get(), name);
     deleteLines(0, LinesUsed);
     char piece[kMaxLineChars + 1];
@@ -273,6 +278,7 @@ cBufFile::cBufFile(cBufFile& other) : cBufLine(other.lineCount())
     untitled = other.untitled;
     loadDroppedText_ = other.loadDroppedText_;
     finalBreakBeyondLimit_ = other.finalBreakBeyondLimit_;
+    diskState_ = other.diskState_;
     replaying = true;
     {
         WaitCursor wait;
@@ -322,7 +328,7 @@ void cBufFile::linkFront()
 cBufFile* cBufFile::findOpenBuffer(const char* fileName)
 {
     for (cBufFile* buffer = gOpenBuffers; buffer; buffer = buffer->next)
-        if (!buffer->untitled && samePath(buffer->name, fileName))
+        if (!buffer->untitled && sameFile(buffer->name, fileName))
             return buffer;
     return nullptr;
 }
@@ -381,15 +387,67 @@ cBufFile::WriteResult cBufFile::writeLinesToFile(const char* path)
 
 bool cBufFile::namesOwnFile(const char* target) const
 {
+    return !untitled && sameFile(name, target);
+}
+
+cBufFile::DiskChange cBufFile::diskChange() const
+{
+    if (untitled)
+        return DiskChange::none;
+    const FileState now = fileStateOf(name);
+    if (now == diskState_)
+        return DiskChange::none;
+    return now.present ? DiskChange::changed : DiskChange::removed;
+}
+
+void cBufFile::acceptDiskState()
+{
+    diskState_ = fileStateOf(name);
+    notifyModified();
+}
+
+bool cBufFile::reload()
+{
     if (untitled)
         return false;
-    char own[MAX_PATH];
-    char other[MAX_PATH];
-    const DWORD ownLength = GetFullPathNameA(name, MAX_PATH, own, nullptr);
-    const DWORD otherLength = GetFullPathNameA(target, MAX_PATH, other, nullptr);
-    if (ownLength == 0 || ownLength >= MAX_PATH || otherLength == 0 || otherLength >= MAX_PATH)
-        return samePath(name, target);
-    return samePath(own, other);
+    {
+        // Only a file that opens replaces the text.
+        FileHandle probe(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe.valid())
+            return false;
+    }
+    replaying = true;
+    loadDroppedText_ = false;
+    finalBreakBeyondLimit_ = false;
+    bool whole = true;
+    try {
+        loadFile();
+    } catch (const xErr&) {
+        whole = false;
+    }
+    replaying = false;
+    clearUndo();
+    if (whole)
+        markClean();
+    else
+        notifyModified();
+    return whole;
+}
+
+bool cBufFile::refuseOverwritingChange(const char* target)
+{
+    const FileState now = fileStateOf(target);
+    if (!now.present || now == diskState_)
+        return false;
+    std::string question = formatNumberedText(kChangedOnDiskQuestion, name);
+    char caption[128];
+    loadResourceStringInto(kWarningCaption, caption, sizeof caption);
+    if (showModalBox(GetActiveWindow(), question.c_str(), caption, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) ==
+        IDYES)
+        return false;
+    saveFailureShown_ = true;
+    return true;
 }
 
 bool cBufFile::refuseUnsureText()
@@ -406,6 +464,9 @@ bool cBufFile::saveTo(const char* target, bool adopt)
     if (textMayBeDamaged())
         return refuseUnsureText();
     const bool ownFile = namesOwnFile(target);
+    // Another program's change to the file is never written over unasked.
+    if (ownFile && refuseOverwritingChange(target))
+        return false;
     if (loadDroppedText_ && ownFile) {
         std::string question = formatNumberedText(kShortenQuestion, name);
         char caption[128];
@@ -437,8 +498,10 @@ bool cBufFile::saveTo(const char* target, bool adopt)
         return result == WriteResult::unreadable ? refuseUnsureText() : false;
     }
     // The file now holds exactly the buffer's text.
-    if (ownFile || adopt)
+    if (ownFile || adopt) {
         loadDroppedText_ = false;
+        diskState_ = fileStateOf(target);
+    }
     if (adopt) {
         copyText(name, sizeof name, fullPathName(target).c_str());
         untitled = false;

@@ -37,6 +37,12 @@ public:
     // Whether the file is a source of the program being debugged (read-only
     // in every window until debugging ends).
     virtual bool isDebuggedSource(const char*) { return false; }
+    // Whether the file's text here is not the one the compile of the program
+    // being debugged read.
+    virtual bool differsFromCompiled(const char*) { return false; }
+    // A save wrote the file; asCompiled: the text written is the one the
+    // compile read (the file's new state is then as compiled).
+    virtual void sourceSaved(const char*, bool /*asCompiled*/) {}
 
     // ---- What the message and stdio windows ask; without a host nothing.
     // The window (flags: the main window's show flags); null when it is not

@@ -40,6 +40,7 @@ constexpr uint32_t kSaveFailed = 129;
 constexpr uint32_t kFilterText = 21;
 constexpr uint32_t kSavedOntoOpenFile = 5178;
 constexpr uint32_t kSavedOntoDebuggedSource = 5179;
+constexpr uint32_t kDebuggedSourceSavedAs = 5184;
 // The control character Ctrl+Backspace sends; it is never typed.
 constexpr uint8_t kDeleteCharacter = 0x7F;
 // Two lines are joined only while together shorter than this.
@@ -613,13 +614,37 @@ bool cTextEdit::save()
     GuardRetaken guard;
     char target[MAX_PATH];
     lstrcpynA(target, file_->fileName(), sizeof target);
-    if (file_->saveTo(target, true))
+    EditorHost* host = editorHost();
+    const bool asCompiled = host && !host->differsFromCompiled(target);
+    if (file_->saveTo(target, true)) {
+        if (host)
+            host->sourceSaved(target, asCompiled);
         return true;
+    }
     if (!file_->saveFailureShown()) {
         const std::string text = formatNumberedText(kSaveFailed, file_->fileName());
         showModalBox(GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
     }
     return false;
+}
+
+bool cTextEdit::reloadFromDisk()
+{
+    if (!file_ || file_->isUntitled())
+        return false;
+    const auto endOfText = [this] {
+        const int last = lineCount() - 1;
+        return static_cast<int32_t>(textPosition(last, lineLength(last)));
+    };
+    const int32_t oldEnd = endOfText();
+    const bool whole = file_->reload();
+    cTextEdit* view = this;
+    do {
+        view->clearColorRanges(false);
+        view = view->ringNext_;
+    } while (view != this);
+    textChanged(0, oldEnd, endOfText(), -1);
+    return whole;
 }
 
 bool cTextEdit::saveAs()
@@ -658,7 +683,13 @@ bool cTextEdit::saveAs()
         file_ = copy.release();
         setBuffer(file_);
     }
+    // Only a save onto the text's own file gets past the refusals while
+    // debugging; it writes the text the compile read when it was that.
+    EditorHost* host = editorHost();
+    const bool asCompiled = host && !file_->isUntitled() && !host->differsFromCompiled(file_->fileName());
     bool saved = file_->saveTo(name, true);
+    if (saved && host)
+        host->sourceSaved(name, asCompiled);
     if (!saved && !file_->saveFailureShown()) {
         const std::string text = formatNumberedText(kSaveFailed, file_->fileName());
         showModalBox(GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
@@ -672,17 +703,22 @@ bool cTextEdit::refuseSaveOnto(const char* name)
     // Another text open under that name would be lost to the user's view,
     // or take this one's: each window shows the file it names.
     const cBufFile* other = cBufFile::findOpenBuffer(name);
+    EditorHost* host = editorHost();
     uint32_t reason = 0;
-    if (other && other != file_)
+    const char* named = name;
+    if (other && other != file_) {
         reason = kSavedOntoOpenFile;
-    else if (!other) {
-        EditorHost* host = editorHost();
-        if (host && host->isDebuggedSource(name))
-            reason = kSavedOntoDebuggedSource;
+    } else if (!other && host && host->isDebuggedSource(name)) {
+        reason = kSavedOntoDebuggedSource;
+    } else if (!other && !file_->isUntitled() && host && host->isDebuggedSource(file_->fileName())) {
+        // Under another file's name the window would leave the debugger with
+        // its text, and the next stop in the source would open it again.
+        reason = kDebuggedSourceSavedAs;
+        named = file_->fileName();
     }
     if (reason == 0)
         return false;
-    const std::string text = formatNumberedText(reason, name);
+    const std::string text = formatNumberedText(reason, named);
     showModalBox(GetHandle(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
     return true;
 }

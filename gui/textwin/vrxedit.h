@@ -33,6 +33,8 @@ public:
     void textChanged(int32_t from, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd) override;
 
     const char* fileName() const;
+    // The file's text this window shows (null for a given line buffer).
+    const cBufFile* fileBuffer() const { return file_; }
     bool isUntitled() const;
     bool isModified() const;
     bool isOverwrite() const { return overwrite_ != 0; }
@@ -45,6 +47,10 @@ public:
     // buffer has told the user already. An untitled buffer goes to saveAs.
     bool save();
     bool saveAs();
+    // The file read again into the text (every window of it follows), the
+    // marks on the old text cleared; false when the file cannot be read
+    // whole (the text is then kept if the file did not open at all).
+    bool reloadFromDisk();
     // 0 normal, 1 error, 2 debug (read-only).
     void setEditMode(int mode);
     // A change asked of a read-only text (undo, redo, Replace) is refused

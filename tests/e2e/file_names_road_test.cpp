@@ -151,8 +151,9 @@ protected:
             return openByName(spelled);
         case Way::Recent: {
             close(openByName(spelled));
+            // The entry names the file as the disk spells it.
             for (int16_t position = 0; position < recentFileCount(); ++position)
-                if (std::string(recentFileName(position)) == spelled) {
+                if (samePath(recentFileName(position), spelled.c_str())) {
                     menu(kFirstRecentFile + static_cast<uint32_t>(position));
                     return gEditFrames.head;
                 }

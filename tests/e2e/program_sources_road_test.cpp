@@ -1,7 +1,8 @@
 // The program's sources as one set on the user's road: the program, a
 // library of the user's own that it #uses (set up as the README says) and a
 // kit library it calls, each in a first window, a second window and a
-// window opened under another spelling of its name. While the program is
+// window opened under another spelling of its name, through a drive letter
+// naming its folder or through a folder link. While the program is
 // debugged every way of changing text (a key, Delete, Return, paste, cut,
 // undo, redo, Edit > Replace) leaves every one of them as it was and says
 // why; the stop's mark stays on its statement in every window of the file
@@ -26,6 +27,7 @@
 #include "platform/services/modal_box.h"
 #include "platform/services/resource_strings.h"
 #include "tests/e2e/programs.h"
+#include "tests/support/file_names.h"
 #include "tests/support/window_capture.h"
 
 #include <windows.h>
@@ -93,7 +95,7 @@ int kitRun(void)
 )";
 
 enum class Source { Program, Library, KitLibrary };
-enum class Window { First, Second, OtherSpelling };
+enum class Window { First, Second, OtherSpelling, DriveLetter, FolderLink };
 
 struct Kind {
     const char* id;
@@ -111,6 +113,12 @@ const Kind kKinds[] = {
     {"KitLibrary", Source::KitLibrary, Window::First},
     {"KitLibrarySecondWindow", Source::KitLibrary, Window::Second},
     {"KitLibraryUnderAnotherSpelling", Source::KitLibrary, Window::OtherSpelling},
+    {"ProgramThroughADriveLetter", Source::Program, Window::DriveLetter},
+    {"LibraryThroughADriveLetter", Source::Library, Window::DriveLetter},
+    {"KitLibraryThroughADriveLetter", Source::KitLibrary, Window::DriveLetter},
+    {"ProgramThroughAFolderLink", Source::Program, Window::FolderLink},
+    {"LibraryThroughAFolderLink", Source::Library, Window::FolderLink},
+    {"KitLibraryThroughAFolderLink", Source::KitLibrary, Window::FolderLink},
 };
 
 // The ways of changing text; each is tried at the window's first line.
@@ -283,8 +291,31 @@ protected:
             opened.push_back(openByName(path));
         if (kind.window == Window::OtherSpelling)
             opened.push_back(openByName(otherSpelling(path)));
+        // The other names reach the file's folder another way.
+        const size_t slash = path.find_last_of('\\');
+        const std::string folder = path.substr(0, slash);
+        const std::string name = path.substr(slash + 1);
+        if (kind.window == Window::DriveLetter) {
+            drive_ = std::make_unique<FolderDrive>(folder);
+            EXPECT_FALSE(drive_->root().empty()) << "no drive letter could name " << folder;
+            opened.push_back(openByName(drive_->root() + name));
+        }
+        if (kind.window == Window::FolderLink) {
+            link_ = std::make_unique<FolderLink>(program.file("Linked"), folder);
+            EXPECT_TRUE(link_->made()) << "no link could name " << folder;
+            opened.push_back(openByName(program.file("Linked\\" + name)));
+        }
         return opened;
     }
+    void TearDown() override
+    {
+        link_.reset();
+        drive_.reset();
+        ProgramSourcesRoad::TearDown();
+    }
+    std::unique_ptr<FolderDrive> drive_;
+    std::unique_ptr<FolderLink> link_;
+
     // The stop's mark on the statement in every window of the library.
     void libraryMarksAt(const std::string& marker)
     {

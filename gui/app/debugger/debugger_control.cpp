@@ -2,6 +2,7 @@
 #include "gui/app/debugger/debugger_control.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/input/encrypted_reader.h"
 #include "compcore/link/target_events.h"
@@ -10,6 +11,7 @@
 #include "compcore/project/target_options_store.h"
 #include "compcore/tables/breakpoints.h"
 #include "compcore/tables/function_map.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/runtime_error.h"
 #include "gui/app/debugger/target_breakpoints.h"
 #include "gui/app/shell/child_frames.h"
@@ -575,6 +577,12 @@ void showExecutionPoint()
     if (!editor)
         return;
     removeExecutionHighlight(*window);
+    // A text other than the one compiled would take the mark on another
+    // line: the user is told, and no line is marked.
+    if (differsFromCompiled(file.text())) {
+        tellChangedSinceCompile(file.text());
+        return;
+    }
     window->executionShown = true;
     window->executionPos = textPosition(line - 1, column - 1);
     const int shownTop = editor->top();
@@ -616,11 +624,11 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
 {
     const uint32_t position = textPosition(line, column);
     if (gMainWindow && gMainWindow->executionShown && gMainWindow->executionPos == position &&
-        samePath(gMainWindow->executionFile.text(), file.text()))
+        sameFile(gMainWindow->executionFile.text(), file.text()))
         return;
     // Uncolouring touches only an editor that is open: a closed one has no
     // colours to lose, and opening it would undo the user's close.
-    if (on && !editorOpenedFor(file))
+    if (on && (!editorOpenedFor(file) || differsFromCompiled(file.text())))
         return;
     for (cTextEdit* editor : openEditorsOf(file)) {
         if (on)
@@ -633,11 +641,11 @@ void markBreakpointLine(int line, int column, bool on, const QnString& file)
 void showDebugMarksIn(cTextEdit& editor)
 {
     cMainWindow* window = gMainWindow;
-    if (!window || window->debugMode() == 0 || !editor.GetHandle())
+    if (!window || window->debugMode() == 0 || !editor.GetHandle() || differsFromCompiled(editor.fileName()))
         return;
     // The stop mark first: a breakpoint on the stopped statement shows as
     // the stop, as in the other windows.
-    if (window->executionShown && samePath(window->executionFile.text(), editor.fileName()))
+    if (window->executionShown && sameFile(window->executionFile.text(), editor.fileName()))
         colourStatement(editor, window->executionPos, gExecutionFg, gExecutionBg);
     markEditorBreakpoints(editor);
 }

@@ -1,10 +1,12 @@
 // The target breakpoints.
 #include "gui/app/debugger/target_breakpoints.h"
 
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/link/tc_requests.h"
 #include "compcore/tables/breakpoints.h"
 #include "gui/app/debugger/debugger_control.h"
+#include "gui/app/debugger/program_sources.h"
 #include "gui/debugwin/debug_options.h"
 #include "gui/textwin/text_position.h"
 #include "gui/textwin/vrxedit.h"
@@ -72,6 +74,12 @@ bool toggleBreakpointAtCursor(std::uint8_t opcode, cTextEdit* editor)
 {
     if (!editor || !editor->GetHandle())
         return false;
+    // The compile's lines are not this text's: a breakpoint would go on
+    // another statement than the one under the caret.
+    if (differsFromCompiled(editor->fileName())) {
+        tellChangedSinceCompile(editor->fileName());
+        return true;
+    }
     const std::uint32_t caret = editor->getCursor();
     const QnString file(editor->fileName());
     const ADDR24 address = lookupAddressBySource(file, static_cast<std::uint16_t>((caret >> 16) + 1),
@@ -92,7 +100,7 @@ bool addTargetBreakpoint(ADDR24 address, std::uint8_t opcode, const QnString&)
     // The list is in code order, which need not be source order: every
     // entry is looked at.
     for (const TargetBreakpoint& entry : entries) {
-        if (samePath(entry.file.text(), file.text()) && entry.line == line && entry.column == column) {
+        if (sameFile(entry.file.text(), file.text()) && entry.line == line && entry.column == column) {
             // Set already: the command takes it off.
             removeTargetBreakpoint(entry.address);
             return true;
@@ -134,7 +142,7 @@ bool isTargetBreakpointAt(int line, int column, const QnString& file)
                        [&](const TargetBreakpoint& entry) {
                            return entry.line == line && static_cast<std::uint8_t>(entry.column) ==
                                                             static_cast<std::uint8_t>(column) &&
-                                  samePath(entry.file.text(), file.text());
+                                  sameFile(entry.file.text(), file.text());
                        });
 }
 
@@ -187,8 +195,10 @@ int targetBreakpointCount()
 
 void markEditorBreakpoints(cTextEdit& editor)
 {
+    if (differsFromCompiled(editor.fileName()))
+        return;
     for (const TargetBreakpoint& entry : gTargetBreakpoints.entries) {
-        if (!samePath(entry.file.text(), editor.fileName()))
+        if (!sameFile(entry.file.text(), editor.fileName()))
             continue;
         const std::uint32_t position = textPosition(entry.line - 1, entry.column - 1);
         const COLORREF background = gBreakpointBg.useDefault ? editor.textColor() : gBreakpointBg.colour;
@@ -196,3 +206,4 @@ void markEditorBreakpoints(cTextEdit& editor)
         editor.setColorRange(position, position + 1, background, text, true);
     }
 }
+

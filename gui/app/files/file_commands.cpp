@@ -4,6 +4,7 @@
 #include "gui/app/shell/vrxmainw.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/driver/bios_reload.h"
 #include "compcore/project/ide_settings.h"
@@ -83,7 +84,7 @@ private:
 int16_t recentPosition(const char* fileName)
 {
     for (int16_t position = static_cast<int16_t>(recentFileCount() - 1); position >= 0; --position)
-        if (samePath(recentFileName(position), fileName))
+        if (sameFile(recentFileName(position), fileName))
             return position;
     return -1;
 }

@@ -1,6 +1,7 @@
 // The MDI child frames.
 #include "gui/app/shell/child_frames.h"
 
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/project/recent_files.h"
 #include "gui/app/files/recent_files_menu.h"
@@ -214,7 +215,7 @@ void cEditFrame::moveToFront()
 cEditFrame* cEditFrame::findByFileName(const char* name)
 {
     for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->next_)
-        if (frame->editor_ && samePath(frame->editor_->fileName(), name))
+        if (frame->editor_ && sameFile(frame->editor_->fileName(), name))
             return frame;
     return nullptr;
 }
@@ -225,7 +226,7 @@ std::vector<cTextEdit*> cEditFrame::editorsOfFile(const char* name)
     if (!name || name[0] == '\0')
         return editors;
     for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->next_)
-        if (frame->GetHandle() && frame->editor_ && samePath(frame->editor_->fileName(), name))
+        if (frame->GetHandle() && frame->editor_ && sameFile(frame->editor_->fileName(), name))
             editors.push_back(frame->editor_);
     return editors;
 }
@@ -372,8 +373,11 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SETFOCUS)
         focusArrived();
-    else if (message == WM_MDIACTIVATE && reinterpret_cast<HWND>(lParam) == GetHandle())
+    else if (message == WM_MDIACTIVATE && reinterpret_cast<HWND>(lParam) == GetHandle()) {
         moveToFront();
+        if (bufferNoticeWindow())
+            ::PostMessageA(bufferNoticeWindow(), WM_CHECKFILES, 0, 0);
+    }
     else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
              gMainWindow->GetHandle())
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);

@@ -85,8 +85,8 @@ public:
     cTextEdit* editor() const { return editor_; }
     cEditFrame* nextEditor() const { return next_; }
     cEditFrame* previousEditor() const { return prev_; }
-    // The first editor of the list showing the file (however its name is
-    // spelt: samePath); null: none.
+    // The first editor of the list showing the file (by whatever name
+    // reaches it: sameFile); null: none.
     static cEditFrame* findByFileName(const char* name);
     // Every open window's editor on the file (File > Open of an open file
     // makes a second window on its text), in list order: what one window of

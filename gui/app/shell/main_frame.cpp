@@ -6,6 +6,7 @@
 #include "gui/app/shell/command_hints.h"
 #include "gui/app/shell/language_library.h"
 #include "gui/app/shell/status_bar.h"
+#include "gui/textstore/buffer_notice.h"
 #include "platform/owl/application.h"
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
@@ -136,6 +137,11 @@ LRESULT cMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_MENUSELECT:
         showMenuHint(LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_ACTIVATEAPP:
+        // Back from another program, which may have changed a file open here.
+        if (wParam && bufferNoticeWindow())
+            ::PostMessageA(bufferNoticeWindow(), WM_CHECKFILES, 0, 0);
         break;
     case WM_EXITMENULOOP:
         keepMessageWrittenInMenu();

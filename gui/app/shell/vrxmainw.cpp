@@ -2,6 +2,7 @@
 #include "gui/app/shell/vrxmainw.h"
 
 #include "compcore/base/exceptions.h"
+#include "compcore/base/file_identity.h"
 #include "compcore/base/path_completion.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/bios_reload.h"
@@ -18,6 +19,7 @@
 #include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/dump_dialog.h"
 #include "gui/app/debugger/target_breakpoints.h"
+#include "gui/app/files/disk_changes.h"
 #include "gui/app/options/options_comm.h"
 #include "gui/app/options/options_display.h"
 #include "gui/app/options/options_editor.h"
@@ -243,6 +245,8 @@ public:
             gStatusBar->setMessage(text.c_str());
     }
     bool isDebuggedSource(const char* file) override { return ::isDebuggedSource(file); }
+    bool differsFromCompiled(const char* file) override { return ::differsFromCompiled(file); }
+    void sourceSaved(const char* file, bool asCompiled) override { noteSourceSaved(file, asCompiled); }
     cTextStdio* openStdioWindow(uint32_t flags) override { return window_.openStdioWindow(flags); }
     bool sendingStdioChar() override { return ::isSendingStdioChar(); }
     cTextMessage* openMessageWindow(uint32_t flags) override { return window_.openMessageWindow(flags); }
@@ -308,7 +312,7 @@ public:
     bool isModifiedInEditor(const char* path) override
     {
         for (cTextEdit* editor = gEditorWindows; editor; editor = editor->nextEditor()) {
-            if (samePath(editor->fileName(), path) && editor->isModified())
+            if (sameFile(editor->fileName(), path) && editor->isModified())
                 return true;
         }
         return false;
@@ -385,6 +389,7 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_INSERTMODE, &W::evInsertMode),
         OnMessage(WM_OPENPROJECT, &W::evOpenProject),
         OnMessage(WM_CHILDPLACED, &W::evChildPlaced),
+        OnMessage(WM_CHECKFILES, &W::evCheckFiles),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
         OnMessage(WM_TIMER, &W::evTimer),
         OnCommand(1250, &W::cmCompile),
@@ -1075,6 +1080,12 @@ void cMainWindow::shareLowerThird()
             ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+LRESULT cMainWindow::evCheckFiles(WPARAM, LPARAM)
+{
+    checkFilesOnDisk(GetHandle());
+    return 0;
 }
 
 LRESULT cMainWindow::evChildPlaced(WPARAM, LPARAM)

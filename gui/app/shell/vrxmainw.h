@@ -252,6 +252,7 @@ public:
     void cmArrangeIcons();
     // A child was minimised or maximised (posted by the frames).
     LRESULT evChildPlaced(WPARAM, LPARAM);
+    LRESULT evCheckFiles(WPARAM, LPARAM);
     void ceArrange(TCommandEnabler& enabler);
     // ---- Compile and debug commands.
     void cmCompile();

@@ -28,6 +28,7 @@
 #include "gui/app/debugger/debugger_control.h"
 #include "gui/app/debugger/program_sources.h"
 #include "gui/app/debugger/target_breakpoints.h"
+#include "gui/app/files/disk_changes.h"
 #include "gui/app/shell/child_frames.h"
 #include "gui/app/shell/command_handler.h"
 #include "gui/app/shell/main_frame.h"
@@ -353,6 +354,9 @@ int16_t cMainWindow::runCompile()
     }
     if (debugMode_ != 0)
         setDebugMode(0);
+    // The compile reads the files on disk: a text shown here must not differ
+    // from them unasked.
+    checkFilesOnDisk(GetHandle());
     if (!gCompileToFile && !gStageFlashWrites) {
         TCOptionsType options;
         getTargetOptions(options);
