@@ -2,6 +2,7 @@
 #include "compcore/frontend/missing_brace.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/frontend/braces_ahead.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/refused_forms.h"
 #include "compcore/input/block_matching.h"
@@ -43,13 +44,14 @@ bool startsWithStatementWord()
 
 // Whether the line from the cursor is a function's head: a name, its
 // parameters in parentheses, and nothing after them but a '{' or a
-// comment (a call statement would go on with a ';').
+// comment (a call statement would go on with a ';'). A label or a case
+// label ("again: if (n) {") puts a statement on the line, never a head.
 bool functionHeadAtCursor()
 {
     if (startsWithStatementWord())
         return false;
     const char* p = gSourceCursor;
-    while (*p && *p != '(' && *p != ';' && *p != '=' && *p != '{')
+    while (*p && *p != '(' && *p != ';' && *p != '=' && *p != '{' && *p != ':')
         ++p;
     if (*p != '(' || p == gSourceCursor)
         return false;
@@ -71,6 +73,15 @@ bool functionHeadAtCursor()
             return false;
     }
     return true;
+}
+
+// The '{' open around the cursor.
+size_t openBraces()
+{
+    size_t count = 0;
+    for (const MatchBlockInfo& block : gBlockStack)
+        count += block.type == kBraceOpen ? 1 : 0;
+    return count;
 }
 
 // The body ends for a missing '}': said once, at the cursor.
@@ -96,6 +107,11 @@ bool missingBraceBefore()
     if (gSourceCursor != gLineStart || currentSourceColumn() != 1 || !isIdentifierStart(*gSourceCursor))
         return false;
     if (!startsDeclaration() && !functionHeadAtCursor())
+        return false;
+    // A declaration or a head on a line's first column is also how some
+    // write a nested declaration or a body without indentation: the '}' is
+    // missing only when the rest of the program leaves the body open.
+    if (bracesAhead(openBraces()) != BracesAhead::StayOpen)
         return false;
     endBody(kMissingBeforeText);
     return true;

@@ -524,6 +524,19 @@ const Row kMissingBraces[] = {
     {"int g;\nmain()\n{\n    do {\n        g = 2;\n    } while (g < 2);\n", {{2230, 6}}},
 };
 
+// A declaration or a function's head on a line's first column inside a body
+// whose braces all close is no missing '}': a nested declaration is said as
+// one, and nothing else is said.
+const Row kNoMissingBraces[] = {
+    {"int g;\nmain()\n{\n    g = 1;\n    if (g) {\nint x;\n\n        x = 2;\n        g = x;\n    }\n    g = 3;\n}\n",
+     {{2192, 6}}},
+    {"int g;\nint f(int a)\n{\ng = a;\nif (g) {\nint x;\n\nx = 2;\ng = x;\n}\nreturn g;\n}\nmain()\n{\n    g = f(1);\n}\n",
+     {{2192, 6}}},
+    {"int g;\nint f(int a)\n{\n    return a;\n}\nmain()\n{\nf(2)\n;\nagain: if (g < 2) {\n        g = g + 1;\n        goto again;\n"
+     "    }\n}\n",
+     {}},
+};
+
 class RefusedFormsTest : public DriverTest {
 protected:
     void SetUp() override
@@ -598,6 +611,12 @@ TEST_P(RefusedFormsOnBothCpusTest, FileTypesAndWideStringsAreSaidOnceInEveryPlac
 TEST_P(RefusedFormsOnBothCpusTest, AMissingClosingBraceIsSaidOnceWhereTheNextItemStarts)
 {
     for (const Row& row : kMissingBraces)
+        check(row);
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, AFirstColumnDeclarationInABodyThatClosesIsNoMissingBrace)
+{
+    for (const Row& row : kNoMissingBraces)
         check(row);
 }
 
