@@ -211,7 +211,8 @@ void free(void *p)
          {0, 10, 1}},
         // Labels and case labels on a line's first column with their
         // statement beside them, and a body written without indentation (a
-        // call whose ';' stands on the next line): none of them ends the
+        // call whose ';' stands on the next line), and a loop with an empty
+        // body first in a do's body: none of them ends the block or the
         // function they stand in.
         {"first_column_statements", R"(
 int n;
@@ -267,10 +268,15 @@ again: if (n > 0) {
     R(4, pick(5));
     R(5, flat(3));
     R(6, steps);
+    do {
+        while (n > 100);
+        n = n + 1;
+    } while (n < 4);
+    R(7, n);
     return 0;
 }
 )",
-         {0, 3, 10, 20, 5, 5, 8}},
+         {0, 3, 10, 20, 5, 5, 8, 4}},
     };
     return table;
 }

@@ -510,7 +510,9 @@ const Row kKitLacks[] = {
 
 // A '}' missing at a function body's end: said once where the next
 // function or file-level declaration starts on a line's first column (or at
-// the file's end), naming the block left open; what follows compiles.
+// the file's end), naming the block left open; missing before an if's
+// "else" or a do's "while": said there, the "else" or "while" read as
+// written. What follows compiles.
 const Row kMissingBraces[] = {
     {"int f(int a)\n{\n    if (a > 2) {\n        a = a + 1;\n    return a;\n}\nint g;\nint h()\n{\n    return g;\n}\n"
      "main()\n{\n    g = f(3) + h();\n}\n",
@@ -522,6 +524,12 @@ const Row kMissingBraces[] = {
      {{2229, 9}}},
     {"int g;\nmain()\n{\n    if (g) {\n        g = 2;\n    }\n    g = 3;\n", {{2230, 7}}},
     {"int g;\nmain()\n{\n    do {\n        g = 2;\n    } while (g < 2);\n", {{2230, 6}}},
+    {"int g;\nint f(int a)\n{\n    if (a > 1) {\n        g = 1;\n\n    else {\n        g = 2;\n    }\n    return g;\n}\n"
+     "main()\n{\n    g = f(2);\n}\n",
+     {{3060, 7}}},
+    {"int g;\nint f(int a)\n{\n    do {\n        if (a) {\n            g = g + a;\n        }\n\n    while (g < 10);\n"
+     "    return g;\n}\nmain()\n{\n    g = f(2);\n}\n",
+     {{3061, 9}}},
 };
 
 // A declaration or a function's head on a line's first column inside a body
