@@ -425,12 +425,20 @@ const Row kTodaysForms[] = {
     {"int g;\nmain()\n{\n    g = _Generic(g, int: 1, default: 0);\n    g = g + 1;\n}\n", {{2263, 4}}},
 };
 
-// Two string literals on two lines: the second line is said once, the
-// statement read to its end as written.
+// A string literal continued on the lines after it (over a blank line, or
+// after a macro's literal): said once, on the first line that continues it,
+// the statement read to its end as written.
 const Row kContinuedLiterals[] = {
     {"int g;\nmain()\n{\n    printf(\"first, \"\n           \"second\\n\");\n    g = 1;\n}\n", {{3043, 5}}},
     {"char *s;\nmain()\n{\n    s = \"ab\"\n        \"cd\";\n    s = \"ef\";\n}\n", {{3043, 5}}},
     {"const char *t = \"ab\"\n    \"cd\" \"ef\";\nint g;\nmain()\n{\n    g = *t;\n}\n", {{3043, 2}}},
+    // Over three lines, after a blank line and after a macro's literal.
+    {"const char *t = \"ab\"\n    \"cd\"\n    \"ef\";\nint g;\nmain()\n{\n    g = *t;\n}\n", {{3043, 2}}},
+    {"int g;\nmain()\n{\n    printf(\"first, \"\n           \"second, \"\n           \"third\\n\");\n    g = 1;\n}\n",
+     {{3043, 5}}},
+    {"int g;\nmain()\n{\n    printf(\"first, \"\n\n           \"second\\n\");\n    g = 1;\n}\n", {{3043, 6}}},
+    {"#define GREETING \"hello, \"\nint g;\nmain()\n{\n    printf(GREETING\n           \"world\\n\");\n    g = 1;\n}\n",
+     {{3043, 6}}},
 };
 
 // The compiler's limits, each reached by one construct: said once on the
