@@ -118,7 +118,7 @@ void compileLoopStatement(int16_t kind)
     }
 
     const LoopScope scope(1, 1);
-    compileStatement();
+    compileBodyStatement(kind == kDo ? "while" : nullptr);
     gStatementEnd = kStatementNormal;
     if (kind != kDo) {
         emitJump(continueTarget, kJumpOpcode);

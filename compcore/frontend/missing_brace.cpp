@@ -2,6 +2,7 @@
 #include "compcore/frontend/missing_brace.h"
 
 #include "compcore/base/compile_modes.h"
+#include "compcore/frontend/braces_ahead.h"
 #include "compcore/frontend/function_state.h"
 #include "compcore/frontend/refused_forms.h"
 #include "compcore/input/block_matching.h"
@@ -17,6 +18,13 @@ namespace {
 
 constexpr unsigned kMissingBeforeText = 2229;
 constexpr unsigned kMissingAtEndText = 2230;
+
+// The words that end an if's then-part or a do's body, and their texts.
+struct EndWord {
+    const char* word;
+    unsigned text;
+};
+constexpr EndWord kEndWords[] = {{"else", 3060}, {"while", 3061}};
 
 // The line of the innermost '{' still open.
 int openBraceLine()
@@ -43,13 +51,14 @@ bool startsWithStatementWord()
 
 // Whether the line from the cursor is a function's head: a name, its
 // parameters in parentheses, and nothing after them but a '{' or a
-// comment (a call statement would go on with a ';').
+// comment (a call statement would go on with a ';'). A label or a case
+// label ("again: if (n) {") puts a statement on the line, never a head.
 bool functionHeadAtCursor()
 {
     if (startsWithStatementWord())
         return false;
     const char* p = gSourceCursor;
-    while (*p && *p != '(' && *p != ';' && *p != '=' && *p != '{')
+    while (*p && *p != '(' && *p != ';' && *p != '=' && *p != '{' && *p != ':')
         ++p;
     if (*p != '(' || p == gSourceCursor)
         return false;
@@ -71,6 +80,59 @@ bool functionHeadAtCursor()
             return false;
     }
     return true;
+}
+
+// The '{' open around the cursor.
+size_t openBraces()
+{
+    size_t count = 0;
+    for (const MatchBlockInfo& block : gBlockStack)
+        count += block.type == kBraceOpen ? 1 : 0;
+    return count;
+}
+
+bool wordAtCursor(const char* word)
+{
+    const size_t length = std::strlen(word);
+    return std::strncmp(gSourceCursor, word, length) == 0 && !isIdentifierChar(gSourceCursor[length]);
+}
+
+// Whether the line from the cursor is "while (...);": a do's condition, or
+// (valid C) a loop with an empty body.
+bool loneWhileAtCursor()
+{
+    const char* p = gSourceCursor + std::strlen("while");
+    while (isBlankChar(*p))
+        ++p;
+    if (*p != '(')
+        return false;
+    int depth = 0;
+    for (; *p; ++p) {
+        if (*p == '"' || *p == '\'') {
+            const char quote = *p;
+            for (++p; *p && *p != quote; ++p)
+                if (*p == '\\' && p[1])
+                    ++p;
+            if (!*p)
+                return false;
+        } else if (*p == '(') {
+            ++depth;
+        } else if (*p == ')' && --depth == 0) {
+            break;
+        }
+    }
+    if (*p != ')')
+        return false;
+    for (++p; isBlankChar(*p);)
+        ++p;
+    return *p == ';';
+}
+
+// The block around the cursor is over without its '}'.
+void closeInnermostBrace()
+{
+    if (!gBlockStack.empty() && gBlockStack.back().type == kBraceOpen)
+        gBlockStack.pop_back();
 }
 
 // The body ends for a missing '}': said once, at the cursor.
@@ -97,8 +159,34 @@ bool missingBraceBefore()
         return false;
     if (!startsDeclaration() && !functionHeadAtCursor())
         return false;
+    // A declaration or a head on a line's first column is also how some
+    // write a nested declaration or a body without indentation: the '}' is
+    // missing only when the rest of the program leaves the body open.
+    if (bracesAhead(openBraces()) != BracesAhead::StayOpen)
+        return false;
     endBody(kMissingBeforeText);
     return true;
+}
+
+bool missingBraceBeforeWord(const char* word)
+{
+    if (!canSay() || holdsMessages() || !wordAtCursor(word))
+        return false;
+    // An "else" never starts a statement; "while (...);" does, a loop with
+    // an empty body, so there the rest of the program must prove the '}'
+    // missing.
+    const bool isWhile = std::strcmp(word, "while") == 0;
+    if (isWhile && (!loneWhileAtCursor() || bracesAhead(openBraces()) != BracesAhead::StayOpen))
+        return false;
+    for (const EndWord& end : kEndWords) {
+        if (std::strcmp(end.word, word) != 0)
+            continue;
+        reportErrorAtCursor(loadResourceString(end.text), openBraceLine());
+        closeInnermostBrace();
+        noteErrorMended();
+        return true;
+    }
+    return false;
 }
 
 void missingBraceAtEnd()

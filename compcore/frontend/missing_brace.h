@@ -8,6 +8,11 @@
 // At the start of a statement in a function body: whether a '}' is missing
 // before the text at the cursor (then it is said, and the body ends).
 bool missingBraceBefore();
+// At the start of a statement in the block that is an if's then-part or a
+// do's body: whether the block's '}' is missing before the word at the
+// cursor, the "else" or the do's "while" that ends the statement (then it
+// is said, and the block ends there).
+bool missingBraceBeforeWord(const char* word);
 // At the end of the input in a function body: the '}' is said missing
 // (once, for the innermost open block), and the body ends.
 void missingBraceAtEnd();

@@ -201,11 +201,11 @@ bool compileCaseLabels(uint16_t line, uint16_t column)
 // The statement after its labels: a block, an assembly block or line, a
 // keyword statement, an empty one, a declaration out of place or an
 // expression.
-void compileUnlabelledStatement(uint16_t line, uint16_t column)
+void compileUnlabelledStatement(uint16_t line, uint16_t column, const char* endWord)
 {
     if (*gSourceCursor == '{') {
         consumeBracket();
-        gStatementEnd = compileBlockBody();
+        gStatementEnd = compileBlockBody(endWord);
     } else if (matchToken("#asm")) {
         compileInlineAssembly(true, line, column);
     } else if (matchToken("asm")) {
@@ -227,7 +227,7 @@ void compileUnlabelledStatement(uint16_t line, uint16_t column)
             noteConstructEnd();
         } else if (*gSourceCursor == '{') {
             consumeBracket();
-            gStatementEnd = compileBlockBody();
+            gStatementEnd = compileBlockBody(endWord);
         } else if (startsDeclaration()) {
             compileMisplacedDeclaration();
         } else {
@@ -261,6 +261,11 @@ bool compileStatementLabels()
 
 int16_t compileStatement()
 {
+    return compileBodyStatement(nullptr);
+}
+
+int16_t compileBodyStatement(const char* endWord)
+{
     if (*gSourceCursor == 0 && (gEndOfInput || gLineConfined))
         return 0;
     if (bodyEndedEarly() || missingBraceBefore())
@@ -282,15 +287,15 @@ int16_t compileStatement()
     if (compileStatementLabels()) {
         const bool blockEnds = *gSourceCursor == '}' || (*gSourceCursor == 0 && (gEndOfInput || gLineConfined));
         if (!blockEnds)
-            compileUnlabelledStatement(currentSourceLine(), currentSourceColumn());
+            compileUnlabelledStatement(currentSourceLine(), currentSourceColumn(), endWord);
     } else {
-        compileUnlabelledStatement(currentSourceLine(), currentSourceColumn());
+        compileUnlabelledStatement(currentSourceLine(), currentSourceColumn(), endWord);
     }
     gCurrentCodeCache->reserveRoom();
     return gStatementEnd;
 }
 
-int16_t compileBlockBody()
+int16_t compileBlockBody(const char* endWord)
 {
     ++gBlockDepth;
     gBlockCutOff = false;
@@ -313,6 +318,8 @@ int16_t compileBlockBody()
             }
             break;
         }
+        if (endWord && missingBraceBeforeWord(endWord))
+            break;
         last = compileStatement();
         skipBlanks();
     }
@@ -329,7 +336,7 @@ void compileIfStatement()
         reportExpectedChar('(');
     JumpFixup whenFalse{};
     compileCondition(whenFalse, gNullAddress, 0, ")");
-    const int16_t thenEnd = compileStatement();
+    const int16_t thenEnd = compileBodyStatement("else");
     skipBlanks();
     if (!matchToken("else")) {
         patchIfAny(whenFalse);

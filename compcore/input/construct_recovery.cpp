@@ -265,6 +265,13 @@ void holdRestOfConstruct()
     noteErrorListed();
 }
 
+void noteErrorMended()
+{
+    gRecovery.holding = false;
+    gRecovery.endOwed = false;
+    gErrorSeen = 0;
+}
+
 void noteConstructEnd()
 {
     // A ';' inside a block the construct with the error opened (a

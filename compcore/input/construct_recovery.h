@@ -50,6 +50,9 @@ void noteErrorListed();
 // An error that is not listed (a name said already): what the construct
 // does with it would only be a cascade, so the rest of it says nothing.
 void holdRestOfConstruct();
+// An error whose recovery is done where it was said (a missing '}'
+// supplied): nothing is held, and the constructs read on as written.
+void noteErrorMended();
 // A ';' or '}' that ends a construct was read.
 void noteConstructEnd();
 // Whether an undeclared name is said here: once per function (per

@@ -58,6 +58,9 @@ struct LineState {
 };
 LineState gLine;
 
+// The literal continued on the lines being read was said already.
+bool gContinuedLiteralSaid = false;
+
 bool isDigitChar(char c)
 {
     return hasCharClass(c, kClassDigit);
@@ -587,15 +590,31 @@ void expandLine(ExpandableBuffer<char>* text)
     if (gSourceCursor > text->data && gSourceCursor <= text->data + text->end)
         start = static_cast<uint32_t>(gSourceCursor - text->data);
 
-    if (text->end > 0 && text->data[0] == '"' && gLastLineEndedInQuote) {
-        gLastLineEndedInQuote = 0;
-        setLineStart(text->data);
-        reportErrorAtCursor("%s", loadResourceString(kContinuedStringText));
-        blankLeadingLiterals(*text);
-        start = 0;
-    }
+    // A literal continued on the next line is said once, on the first line
+    // that continues it, however many lines it goes on over; the literals
+    // that continue it are ignored. A blank line between does not end it,
+    // nor does a macro's literal at the end of the line before start it any
+    // less than a literal written there.
     trimTrailingBlanks(*text);
-    gLastLineEndedInQuote = text->end > 0 && text->data[text->end - 1] == '"' ? 1 : 0;
+    bool continuesLiteral = false;
+    if (text->end > 0 && text->data[0] == '"' && gLastLineEndedInQuote) {
+        continuesLiteral = true;
+        const bool endsInQuote = text->data[text->end - 1] == '"';
+        if (!gContinuedLiteralSaid) {
+            setLineStart(text->data);
+            reportErrorAtCursor("%s", loadResourceString(kContinuedStringText));
+            gContinuedLiteralSaid = true;
+        }
+        blankLeadingLiterals(*text);
+        trimTrailingBlanks(*text);
+        start = 0;
+        // A line of nothing but literals hands the literal on to the next.
+        gLastLineEndedInQuote = text->end == 0 && endsInQuote ? 1 : 0;
+    } else if (text->end > 0) {
+        gLastLineEndedInQuote = 0;
+    }
+    if (!continuesLiteral && text->end > 0)
+        gContinuedLiteralSaid = false;
     if (start > text->end)
         start = text->end;
     if (start > 0)
@@ -630,6 +649,12 @@ void expandLine(ExpandableBuffer<char>* text)
     resetActiveSlots();
     if (scan.stringLiterals >= 2)
         joinAdjacentLiterals();
+    if (gExpandedLine->end > 0 && !gLastLineEndedInQuote) {
+        uint32_t last = gExpandedLine->end;
+        while (last > 0 && isBlankChar(gExpandedLine->data[last - 1]))
+            --last;
+        gLastLineEndedInQuote = last > 0 && gExpandedLine->data[last - 1] == '"' ? 1 : 0;
+    }
     gLineMap = gExpandedLineMap;
     gColumnMap = gExpandedColumnMap;
     setLineStart(gExpandedLine->data);
@@ -719,6 +744,9 @@ void expandMacros(ExpandableBuffer<char>* text)
 void resetMacroNesting()
 {
     gMacroDepth = 0;
+    // No literal goes on from another compile's last line.
+    gLastLineEndedInQuote = 0;
+    gContinuedLiteralSaid = false;
     gInvocationKnown = false;
     gNextWorkingPair = 0;
     resetActiveSlots();

@@ -50,8 +50,8 @@ void reportNumberedAt(const SourcePosition& at, unsigned number, int argument);
 // 492 for a literal left open at the position (its quote); inArgument: the
 // literal is in an invocation's argument and ended with its line.
 void reportUnclosedLiteral(const SourcePosition& at, char quote, bool inArgument);
-// Depth 0, the first working map pair, and every slot emptied with its
-// macro's active count back to 0.
+// Depth 0, the first working map pair, every slot emptied with its macro's
+// active count back to 0, and no string literal going on from a line before.
 void resetMacroNesting();
 
 // The expander's static buffers (part of the preprocessor statics).

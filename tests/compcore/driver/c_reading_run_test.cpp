@@ -2,8 +2,9 @@
 // both CPUs and run on the simulator: function parameters declared as
 // functions, a function named in every way where it is called, "#if"
 // arithmetic in long, hex escapes of any length, escapes at the end of a
-// literal joined to the next, the type of a character constant, and a
-// program's own malloc and free. Each program stores its results as longs
+// literal joined to the next, the type of a character constant, a
+// program's own malloc and free, and statements, labels and case labels on
+// a line's first column. Each program stores its results as longs
 // in the result area; what each must be is worked out from what the C means
 // (16-bit int, 32-bit long, unsigned plain char).
 #include "tests/compcore/driver/generated_program_run.h"
@@ -208,6 +209,74 @@ void free(void *p)
 }
 )",
          {0, 10, 1}},
+        // Labels and case labels on a line's first column with their
+        // statement beside them, and a body written without indentation (a
+        // call whose ';' stands on the next line), and a loop with an empty
+        // body first in a do's body: none of them ends the block or the
+        // function they stand in.
+        {"first_column_statements", R"(
+int n;
+int steps;
+int pick(int x)
+{
+    int r;
+
+    r = 0;
+    switch (x) {
+case 1: if (x > 0) {
+            r = 10;
+        }
+        break;
+case 2: r = 20;
+        break;
+default: while (x > 0) {
+            r = r + 1;
+            x = x - 1;
+        }
+    }
+    return r;
+}
+int bump(int v)
+{
+steps = steps + v;
+return steps;
+}
+int flat(int a)
+{
+int b;
+
+b = a * 2;
+if (b > 4) {
+b = b - 1;
+}
+bump(b)
+;
+return b;
+}
+int main()
+{
+    n = 3;
+again: if (n > 0) {
+        n = n - 1;
+        steps = steps + 1;
+        goto again;
+    }
+    R(0, n);
+    R(1, steps);
+    R(2, pick(1));
+    R(3, pick(2));
+    R(4, pick(5));
+    R(5, flat(3));
+    R(6, steps);
+    do {
+        while (n > 100);
+        n = n + 1;
+    } while (n < 4);
+    R(7, n);
+    return 0;
+}
+)",
+         {0, 3, 10, 20, 5, 5, 8, 4}},
     };
     return table;
 }

@@ -262,9 +262,9 @@ int lastCodeLine(const std::vector<std::string>& lines)
     return last;
 }
 
-// Takes out the first '}' alone on its line after the site (one that an
-// 'else' or a do's 'while' does not follow: those are told where they
-// stand); false when there is none in the site's function.
+// Takes out the first '}' alone on its line after the site; false when
+// there is none in the site's function. Before an "else" or a do's "while"
+// the '}' is said missing there.
 bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& out)
 {
     bool inComment = false;
@@ -280,17 +280,16 @@ bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& 
         bool nextComment = false;
         const std::string after =
             next - 1 > static_cast<int>(i) ? firstWord(codeOf(lines[static_cast<size_t>(next) - 1], nextComment)) : "";
-        if (after == "else" || after == "while")
-            return false;
         out.line = static_cast<int>(i) + 1;
-        out.lastLine = braceSeenLine(lines, i);
         lines[i].clear();
-        if (out.lastLine == static_cast<int>(lines.size())) {
-            // Seen at the end of the input: on the last line that holds code.
-            const int last = lastCodeLine(lines);
-            out.line = std::min(out.line, last);
-            out.lastLine = std::max(out.line, last);
+        if (after == "else" || after == "while") {
+            out.saidLine = next;
+            return true;
         }
+        out.saidLine = braceSeenLine(lines, i);
+        // Seen at the end of the input: on the last line that holds code.
+        if (out.saidLine == static_cast<int>(lines.size()))
+            out.saidLine = lastCodeLine(lines);
         return true;
     }
     return false;
@@ -512,6 +511,27 @@ const char* slipName(Slip slip)
         return "stdout";
     case Slip::FileType:
         return "FILE";
+    case Slip::LiteralOnThreeLines:
+        return "a literal on three lines";
+    case Slip::LiteralAfterBlankLine:
+        return "a literal continued after a blank line";
+    case Slip::LiteralAfterMacro:
+        return "a literal continued after a macro's";
+    case Slip::TwoRefusedForms:
+        return "two refused forms in one declaration";
+    }
+    return "?";
+}
+
+const char* layoutName(SiteLayout layout)
+{
+    switch (layout) {
+    case SiteLayout::AsWritten:
+        return "as written";
+    case SiteLayout::FirstColumn:
+        return "on the first column";
+    case SiteLayout::Labelled:
+        return "labelled on the first column";
     }
     return "?";
 }
@@ -558,12 +578,22 @@ std::vector<MistakeSite> mistakeSites(const std::string& source)
     return sites;
 }
 
-bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, MistakeProgram& out)
+bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, MistakeProgram& out,
+                SiteLayout layout)
 {
     std::vector<std::string> lines = splitLines(source);
     const size_t index = static_cast<size_t>(site.line) - 1;
     if (index >= lines.size())
         return false;
+    if (layout != SiteLayout::AsWritten) {
+        // The line moves to the first column, a statement behind a label.
+        if (site.place == SitePlace::FileDeclaration || (layout == SiteLayout::Labelled && site.place != SitePlace::Statement))
+            return false;
+        const size_t first = lines[index].find_first_not_of(" \t");
+        if (first == 0 || first == std::string::npos)
+            return false;
+        lines[index] = (layout == SiteLayout::Labelled ? "slip_label: " : "") + lines[index].substr(first);
+    }
     bool inComment = false;
     const std::string code = codeOf(lines[index], inComment);
     std::string& line = lines[index];
@@ -574,7 +604,7 @@ bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, M
     if (whole && semicolon == std::string::npos)
         return false;
     out.line = site.line;
-    out.lastLine = site.line;
+    out.saidLine = site.line;
     const bool declaration = site.place == SitePlace::FileDeclaration || site.place == SitePlace::LocalDeclaration;
     const bool statement = site.place == SitePlace::Statement;
     switch (slip) {
@@ -606,7 +636,45 @@ bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, M
         // "ab..." becomes "a" and, on the next line, "b...".
         const std::string indent = line.substr(0, line.find_first_not_of(" \t"));
         line.insert(quote + 2, "\"\n" + indent + "    \"");
-        out.lastLine = site.line + 1;
+        out.saidLine = site.line + 1;
+        break;
+    }
+    case Slip::LiteralOnThreeLines:
+    case Slip::LiteralAfterBlankLine:
+    case Slip::LiteralAfterMacro: {
+        const size_t quote = firstLiteral(code);
+        if (quote == std::string::npos || quote + 3 >= line.size() || line[quote + 1] == '\\' ||
+            line[quote + 1] == '"' || line[quote + 2] == '\\' || line[quote + 2] == '"' || line[quote + 3] == '"')
+            return false;
+        const std::string indent = line.substr(0, line.find_first_not_of(" \t")) + "    ";
+        if (slip == Slip::LiteralOnThreeLines) {
+            // "abc..." becomes "a", "b" and "c..." on three lines.
+            line.insert(quote + 3, "\"\n" + indent + "\"");
+            line.insert(quote + 2, "\"\n" + indent + "\"");
+            out.saidLine = site.line + 1;
+        } else if (slip == Slip::LiteralAfterBlankLine) {
+            line.insert(quote + 2, "\"\n\n" + indent + "\"");
+            out.saidLine = site.line + 2;
+        } else {
+            // A macro defined on the line before stands for the first character.
+            const std::string first = line.substr(quote, 2) + "\"";
+            line.replace(quote, 2, "SLIP_TEXT\n" + indent + "\"");
+            line.insert(0, "#define SLIP_TEXT " + first + "\n");
+            out.saidLine = site.line + 2;
+        }
+        break;
+    }
+    case Slip::TwoRefusedForms: {
+        const auto constants = decimalConstants(code);
+        const size_t assign = code.find('=');
+        if (!declaration || constants.empty() || assign == std::string::npos || constants.back().first < assign)
+            return false;
+        // The constant first, so the type's replacement leaves its place.
+        const auto& at = constants.back();
+        line.replace(at.first, at.second - at.first,
+                     inBinary(std::strtoul(code.substr(at.first, at.second - at.first).c_str(), nullptr, 10)));
+        if (!replaceType(code, line, true, kHeaderForms))
+            return false;
         break;
     }
     case Slip::HeaderType:
@@ -640,7 +708,7 @@ bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, M
     }
     case Slip::MissingSemicolon:
         line.erase(semicolon, 1);
-        out.lastLine = nextCodeLine(lines, static_cast<int>(index));
+        out.saidLine = nextCodeLine(lines, static_cast<int>(index));
         break;
     case Slip::MissingParenthesis: {
         const size_t close = code.rfind(')');
@@ -706,17 +774,27 @@ bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, M
     return true;
 }
 
-std::string oneMessageProblem(const MistakeProgram& program, const std::vector<ListedMessage>& messages)
+std::string oneMessageProblem(const MistakeProgram& program, bool failed, const std::vector<std::string>& boxes,
+                              const std::vector<ListedMessage>& messages)
 {
     std::string listed;
+    for (const std::string& box : boxes)
+        listed += "  " + box + "\n";
     for (const ListedMessage& m : messages)
         listed += "  " + m.text + "\n";
+    if (!boxes.empty())
+        return "a box came up:\n" + listed;
     if (messages.size() != 1)
         return std::to_string(messages.size()) + " messages where one is due:\n" + listed;
-    const int line = messages[0].line;
-    if (line < program.line || line > program.lastLine)
-        return "the message stands on line " + std::to_string(line) + ", not on line " + std::to_string(program.line) +
-               ":\n" + listed;
+    // An error fails the compile; a warning (a word of the dialect taken as
+    // a name) lets it write its images.
+    const bool warning = messages[0].text.find(": warning ") != std::string::npos;
+    if (failed == warning)
+        return std::string(warning ? "the compile failed on a warning:\n" : "the compile did not fail on an error:\n") +
+               listed;
+    if (messages[0].line != program.saidLine)
+        return "the message stands on line " + std::to_string(messages[0].line) + ", not on line " +
+               std::to_string(program.saidLine) + ":\n" + listed;
     return std::string();
 }
 

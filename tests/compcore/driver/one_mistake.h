@@ -37,22 +37,35 @@ enum class Slip {
     MathFunction,       // a statement followed by a call of sqrt
     StreamName,         // a statement followed by a use of stdout
     FileType,           // a statement followed by sizeof(FILE *)
+    LiteralOnThreeLines,   // a string literal cut in three, each part on a line of its own
+    LiteralAfterBlankLine, // a string literal cut in two with a blank line between the parts
+    LiteralAfterMacro,     // a string literal's first character a macro's literal ending the line
+    TwoRefusedForms,       // a declaration's type a <stdint.h> name and its value in binary
 };
 constexpr Slip kSlips[] = {Slip::MissingSemicolon, Slip::MissingParenthesis, Slip::UnknownName,  Slip::StrayToken,
                            Slip::KeywordAsName,    Slip::MissingBrace,       Slip::BinaryConstant, Slip::LongLongSuffix,
                            Slip::WideString,       Slip::SplitLiteral,       Slip::HeaderType,     Slip::LongLongType,
                            Slip::BoolType,         Slip::Designator,         Slip::MathFunction,   Slip::StreamName,
-                           Slip::FileType};
+                           Slip::FileType,         Slip::LiteralOnThreeLines, Slip::LiteralAfterBlankLine,
+                           Slip::LiteralAfterMacro, Slip::TwoRefusedForms};
 const char* slipName(Slip slip);
 
-// The program with the slip at the site, and the lines its one message may
-// stand on (a missing ';' is seen at the next token, which may stand on a
-// later line; a missing '}' from its own line on to where the next
-// function or file-level declaration starts, or the file's last line).
+// How the site's line is laid out: as written, moved to the first column,
+// or moved there behind a label of its own (a statement).
+enum class SiteLayout { AsWritten, FirstColumn, Labelled };
+constexpr SiteLayout kSiteLayouts[] = {SiteLayout::AsWritten, SiteLayout::FirstColumn, SiteLayout::Labelled};
+const char* layoutName(SiteLayout layout);
+
+// The program with the slip at the site, and the one line its message
+// stands on: the mistake's own, or where the text shows it (a missing ';'
+// at the next token; a missing '}' where the next function or file-level
+// declaration starts, at the file's last line, or at the "else" or do's
+// "while" it is missing before; a continued literal on its first
+// continuing line).
 struct MistakeProgram {
     std::string text;
-    int line = 0;
-    int lastLine = 0;
+    int line = 0;        // where the mistake is put
+    int saidLine = 0;    // where its one message stands
 };
 
 // The sites of a program: lines outside assembly blocks, directives and
@@ -61,7 +74,8 @@ std::vector<MistakeSite> mistakeSites(const std::string& source);
 
 // The program with the slip at the site; false when the slip cannot stand
 // there (no ')' on the line, no name to replace, ...).
-bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, MistakeProgram& out);
+bool putMistake(const std::string& source, const MistakeSite& site, Slip slip, MistakeProgram& out,
+                SiteLayout layout = SiteLayout::AsWritten);
 
 // One listed message: its line and the compilefile line that shows it.
 struct ListedMessage {
@@ -69,9 +83,12 @@ struct ListedMessage {
     std::string text;
 };
 
-// "" when the messages are exactly one, on the mistake's line; else what is
-// wrong.
-std::string oneMessageProblem(const MistakeProgram& program, const std::vector<ListedMessage>& messages);
+// "" when the compile put up no box (the notice of images written after a
+// clean compile left out), listed exactly one message, on the line it is
+// due, and failed if that is an error (a crash fails with none); else what
+// is wrong.
+std::string oneMessageProblem(const MistakeProgram& program, bool failed, const std::vector<std::string>& boxes,
+                              const std::vector<ListedMessage>& messages);
 
 // A small deterministic generator for picking sites and slips.
 uint64_t nextRandom(uint64_t& state);

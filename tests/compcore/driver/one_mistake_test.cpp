@@ -1,9 +1,10 @@
 // One mistake in a valid program: the corpus's programs and programs of the
 // random-program generator, each with one common slip, or one form of
 // today's C or of what the kit's library lacks, put at a declaration,
-// statement, condition or case label picked at random, compiled for each
-// CPU with the IDE's settings: the compile lists exactly one message, on
-// the mistake's line.
+// statement, condition or case label picked at random (as written, moved
+// to the first column, or there behind a label), compiled for each CPU with
+// the IDE's settings: the compile fails without a box and lists exactly one
+// message, on the line where the mistake shows.
 // The suite tries one site for each slip; with VIREON_ONE_MISTAKE_WHOLE set
 // (bench/one-mistake) every site takes every slip, and the counts print.
 #include "tests/compcore/driver/driver_fixture.h"
@@ -11,6 +12,7 @@
 #include "tests/compcore/driver/one_mistake.h"
 
 #include "compcore/base/target_cpu.h"
+#include "platform/services/resource_strings.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/difftest/generator.h"
 #include "tests/difftest/printer.h"
@@ -83,6 +85,14 @@ bool wholeRun()
     return whole && *whole && std::string(whole) != "0";
 }
 
+// The box a compile to file ends with when it wrote the image files.
+bool isFilesWrittenNotice(const std::string& line)
+{
+    const std::string notice = loadResourceString(731);
+    return line.rfind("box: ", 0) == 0 && line.size() >= notice.size() &&
+           line.compare(line.size() - notice.size(), notice.size(), notice) == 0;
+}
+
 // The line a compilefile line names ("FILE(LINE,COL): ..."); 0 for a box.
 int lineOf(const std::string& text)
 {
@@ -140,8 +150,8 @@ protected:
         return difftest::printProgram(difftest::generateProgram(GetParam().seed, expectation));
     }
 
-    // The messages of a compile of the text.
-    std::vector<ListedMessage> compile(const std::string& text, int& code)
+    // The messages of a compile of the text; the boxes it put up.
+    std::vector<ListedMessage> compile(const std::string& text, int& code, std::vector<std::string>* boxes = nullptr)
     {
         folder_.addFile("prog.c", text);
         CompileFileOptions options;
@@ -152,9 +162,12 @@ protected:
         std::vector<std::string> lines;
         code = compileFileToImages(options, lines);
         std::vector<ListedMessage> messages;
-        for (const std::string& line : lines)
+        for (const std::string& line : lines) {
             if (const int at = lineOf(line))
                 messages.push_back({at, line});
+            else if (boxes)
+                boxes->push_back(line);
+        }
         return messages;
     }
 };
@@ -181,21 +194,39 @@ TEST_P(OneMistakeTest, EachSlipIsOneMessageOnItsLine)
             const size_t first = nextRandom(state) % order.size();
             std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
         }
-        std::set<int> mistakeLines;
+        std::set<std::pair<int, SiteLayout>> mistakeLines;
+        bool triedOne = false;
         for (const MistakeSite& site : order) {
-            MistakeProgram mistake;
-            // Sites of one block take out the same '}': it is tried once.
-            if (!putMistake(text, site, slip, mistake) || !mistakeLines.insert(mistake.line).second)
-                continue;
-            ++tried;
-            const std::string problem = oneMessageProblem(mistake, withoutOwn(compile(mistake.text, code), own));
-            if (problem.empty())
-                ++saidOnce;
+            // The spread lays the site out one way at random; the whole run
+            // every way.
+            std::vector<SiteLayout> layouts(std::begin(kSiteLayouts), std::end(kSiteLayouts));
             if (!wholeRun())
-                EXPECT_EQ(problem, "") << slipName(slip) << " at line " << mistake.line << ":\n" << mistake.text;
-            else if (!problem.empty())
-                std::printf("%s at line %d: %s", slipName(slip), mistake.line, problem.c_str());
-            if (!wholeRun())
+                layouts = {kSiteLayouts[nextRandom(state) % layouts.size()], SiteLayout::AsWritten};
+            for (SiteLayout layout : layouts) {
+                MistakeProgram mistake;
+                // Sites of one block take out the same '}': it is tried once.
+                if (!putMistake(text, site, slip, mistake, layout) || !mistakeLines.insert({mistake.line, layout}).second)
+                    continue;
+                ++tried;
+                std::vector<std::string> boxes;
+                const std::vector<ListedMessage> messages = withoutOwn(compile(mistake.text, code, &boxes), own);
+                // A clean compile ends with the notice that it wrote the images.
+                if (code == kCompileClean && !boxes.empty() && isFilesWrittenNotice(boxes.back()))
+                    boxes.pop_back();
+                const std::string problem = oneMessageProblem(mistake, code == kCompileFailed, boxes, messages);
+                if (problem.empty())
+                    ++saidOnce;
+                if (!wholeRun())
+                    EXPECT_EQ(problem, "") << slipName(slip) << " at line " << mistake.line << ", "
+                                           << layoutName(layout) << ":\n" << mistake.text;
+                else if (!problem.empty())
+                    std::printf("%s at line %d, %s: %s", slipName(slip), mistake.line, layoutName(layout),
+                                problem.c_str());
+                triedOne = true;
+                if (!wholeRun())
+                    break;
+            }
+            if (!wholeRun() && triedOne)
                 break;
         }
     }

@@ -425,12 +425,20 @@ const Row kTodaysForms[] = {
     {"int g;\nmain()\n{\n    g = _Generic(g, int: 1, default: 0);\n    g = g + 1;\n}\n", {{2263, 4}}},
 };
 
-// Two string literals on two lines: the second line is said once, the
-// statement read to its end as written.
+// A string literal continued on the lines after it (over a blank line, or
+// after a macro's literal): said once, on the first line that continues it,
+// the statement read to its end as written.
 const Row kContinuedLiterals[] = {
     {"int g;\nmain()\n{\n    printf(\"first, \"\n           \"second\\n\");\n    g = 1;\n}\n", {{3043, 5}}},
     {"char *s;\nmain()\n{\n    s = \"ab\"\n        \"cd\";\n    s = \"ef\";\n}\n", {{3043, 5}}},
     {"const char *t = \"ab\"\n    \"cd\" \"ef\";\nint g;\nmain()\n{\n    g = *t;\n}\n", {{3043, 2}}},
+    // Over three lines, after a blank line and after a macro's literal.
+    {"const char *t = \"ab\"\n    \"cd\"\n    \"ef\";\nint g;\nmain()\n{\n    g = *t;\n}\n", {{3043, 2}}},
+    {"int g;\nmain()\n{\n    printf(\"first, \"\n           \"second, \"\n           \"third\\n\");\n    g = 1;\n}\n",
+     {{3043, 5}}},
+    {"int g;\nmain()\n{\n    printf(\"first, \"\n\n           \"second\\n\");\n    g = 1;\n}\n", {{3043, 6}}},
+    {"#define GREETING \"hello, \"\nint g;\nmain()\n{\n    printf(GREETING\n           \"world\\n\");\n    g = 1;\n}\n",
+     {{3043, 6}}},
 };
 
 // The compiler's limits, each reached by one construct: said once on the
@@ -510,7 +518,9 @@ const Row kKitLacks[] = {
 
 // A '}' missing at a function body's end: said once where the next
 // function or file-level declaration starts on a line's first column (or at
-// the file's end), naming the block left open; what follows compiles.
+// the file's end), naming the block left open; missing before an if's
+// "else" or a do's "while": said there, the "else" or "while" read as
+// written. What follows compiles.
 const Row kMissingBraces[] = {
     {"int f(int a)\n{\n    if (a > 2) {\n        a = a + 1;\n    return a;\n}\nint g;\nint h()\n{\n    return g;\n}\n"
      "main()\n{\n    g = f(3) + h();\n}\n",
@@ -522,6 +532,25 @@ const Row kMissingBraces[] = {
      {{2229, 9}}},
     {"int g;\nmain()\n{\n    if (g) {\n        g = 2;\n    }\n    g = 3;\n", {{2230, 7}}},
     {"int g;\nmain()\n{\n    do {\n        g = 2;\n    } while (g < 2);\n", {{2230, 6}}},
+    {"int g;\nint f(int a)\n{\n    if (a > 1) {\n        g = 1;\n\n    else {\n        g = 2;\n    }\n    return g;\n}\n"
+     "main()\n{\n    g = f(2);\n}\n",
+     {{3060, 7}}},
+    {"int g;\nint f(int a)\n{\n    do {\n        if (a) {\n            g = g + a;\n        }\n\n    while (g < 10);\n"
+     "    return g;\n}\nmain()\n{\n    g = f(2);\n}\n",
+     {{3061, 9}}},
+};
+
+// A declaration or a function's head on a line's first column inside a body
+// whose braces all close is no missing '}': a nested declaration is said as
+// one, and nothing else is said.
+const Row kNoMissingBraces[] = {
+    {"int g;\nmain()\n{\n    g = 1;\n    if (g) {\nint x;\n\n        x = 2;\n        g = x;\n    }\n    g = 3;\n}\n",
+     {{2192, 6}}},
+    {"int g;\nint f(int a)\n{\ng = a;\nif (g) {\nint x;\n\nx = 2;\ng = x;\n}\nreturn g;\n}\nmain()\n{\n    g = f(1);\n}\n",
+     {{2192, 6}}},
+    {"int g;\nint f(int a)\n{\n    return a;\n}\nmain()\n{\nf(2)\n;\nagain: if (g < 2) {\n        g = g + 1;\n        goto again;\n"
+     "    }\n}\n",
+     {}},
 };
 
 class RefusedFormsTest : public DriverTest {
@@ -598,6 +627,12 @@ TEST_P(RefusedFormsOnBothCpusTest, FileTypesAndWideStringsAreSaidOnceInEveryPlac
 TEST_P(RefusedFormsOnBothCpusTest, AMissingClosingBraceIsSaidOnceWhereTheNextItemStarts)
 {
     for (const Row& row : kMissingBraces)
+        check(row);
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, AFirstColumnDeclarationInABodyThatClosesIsNoMissingBrace)
+{
+    for (const Row& row : kNoMissingBraces)
         check(row);
 }
 

@@ -3,6 +3,7 @@
 #include "compcore/base/target_cpu.h"
 #include "compcore/input/directives.h"
 #include "compcore/input/line_supplier.h"
+#include "compcore/input/macro_expansion.h"
 #include "compcore/tables/compile_tables.h"
 #include "compcore/tables/limits_file.h"
 #include "tests/compcore/support/reading_head_start.h"
@@ -70,6 +71,8 @@ void InputTest::TearDown()
 
 void InputTest::setLines(std::vector<std::string> lines)
 {
+    // New lines are a new input, as a compile's start makes them.
+    resetMacroNesting();
     gTestLines = std::move(lines);
     gNextTestLine = 0;
     gStoreLineIndex = true;
