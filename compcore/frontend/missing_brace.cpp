@@ -43,13 +43,14 @@ bool startsWithStatementWord()
 
 // Whether the line from the cursor is a function's head: a name, its
 // parameters in parentheses, and nothing after them but a '{' or a
-// comment (a call statement would go on with a ';').
+// comment (a call statement would go on with a ';'; a statement label's
+// ':' before the parenthesis, as in "again: if (n) {", is no head).
 bool functionHeadAtCursor()
 {
     if (startsWithStatementWord())
         return false;
     const char* p = gSourceCursor;
-    while (*p && *p != '(' && *p != ';' && *p != '=' && *p != '{')
+    while (*p && *p != '(' && *p != ';' && *p != '=' && *p != '{' && *p != ':')
         ++p;
     if (*p != '(' || p == gSourceCursor)
         return false;

@@ -522,6 +522,9 @@ const Row kMissingBraces[] = {
      {{2229, 9}}},
     {"int g;\nmain()\n{\n    if (g) {\n        g = 2;\n    }\n    g = 3;\n", {{2230, 7}}},
     {"int g;\nmain()\n{\n    do {\n        g = 2;\n    } while (g < 2);\n", {{2230, 6}}},
+    // A statement label on a line's first column before "if (...) {" is no
+    // function head: nothing is missing.
+    {"int g;\nmain()\n{\n    g = 0;\nagain: if (g < 3) {\n        g = g + 1;\n        goto again;\n    }\n}\n", {}},
 };
 
 class RefusedFormsTest : public DriverTest {
