@@ -78,6 +78,11 @@ AsmNameValue resolveAsmName(const std::string& name)
     for (symbol* entry : {lookupSymbol(text, 0, gLocalSymbols), findMember(name, gLocalSymbols)})
         if (entry && isDefinedSymbol(*entry))
             return symbolResult(*entry);
+    // A C statement label of the function, already placed.
+    const LabelReference statementLabel =
+        referenceLabel(statementLabelKey(text).c_str(), gNullAddress, kFixupLocal | kFixupResolveOnly, 0, 0, nullptr);
+    if (statementLabel.defined)
+        return {true, addr24Value(statementLabel.address) & kValueMask};
     for (uint32_t query : {kQueryGlobalLabel, kQueryAnyLabel}) {
         const LabelReference label = referenceLabel(text, gNullAddress, query, 0, 0, nullptr);
         if (label.defined)

@@ -58,6 +58,7 @@ constexpr unsigned kLocalUndefinedText = 784;
 constexpr unsigned kGlobalUndefinedText = 785;
 constexpr unsigned kKitNeedsText = 5183;
 constexpr unsigned kLocalTwiceText = 786;
+constexpr char kStatementLabelMark = ':';
 constexpr unsigned kGlobalTwiceText = 787;
 constexpr unsigned kByteRangeText = 2052;
 constexpr unsigned kLibraryAlsoDefinesText = 3033;
@@ -213,10 +214,12 @@ const char* kitPlace(const symbol* entry, const QnFixupRec& record)
     return file && isKitFile(file) ? file : nullptr;
 }
 
-void reportUndefined(ScopeEnd& scope, const char* name, const QnFixupRec& record, bool local)
+void reportUndefined(ScopeEnd& scope, const char* key, const QnFixupRec& record, bool local)
 {
     if (scope.quiet)
         return;
+    const std::string shown = labelDisplayName(key);
+    const char* const name = shown.c_str();
     // A standard function the kit's library lacks is said with what to
     // write instead.
     const MissingLibraryName* missing = local ? nullptr : missingLibraryName(name);
@@ -330,6 +333,19 @@ void QnFixupRec::operator delete(void* block)
 }
 
 // ---- Uses and definitions
+
+std::string statementLabelKey(const char* name)
+{
+    return std::string(name) + kStatementLabelMark;
+}
+
+std::string labelDisplayName(const char* key)
+{
+    std::string name(key);
+    if (!name.empty() && name.back() == kStatementLabelMark)
+        name.pop_back();
+    return name;
+}
 
 LabelReference referenceLabel(const char* name, ADDR24 patchAddress, uint32_t flags, uint16_t addend,
                               uint8_t opcode, const LcallFixup* lcall)

@@ -97,6 +97,14 @@ struct LabelReference {
     bool defined;
 };
 
+// A C statement label's name in the local scope. C keeps labels in a name
+// space of their own: the key ends with the label's colon, which no variable,
+// function, assembler label or generated label can carry, so a label never
+// meets another name of the function in the fixup tables.
+std::string statementLabelKey(const char* name);
+// The name a label is told by in messages: a statement label without its colon.
+std::string labelDisplayName(const char* key);
+
 // Records a use of a label; answers its address when already defined.
 LabelReference referenceLabel(const char* name, ADDR24 patchAddress, uint32_t flags, uint16_t addend,
                               uint8_t opcode, const LcallFixup* lcall);

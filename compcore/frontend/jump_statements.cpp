@@ -30,6 +30,7 @@
 #include "compcore/tables/tag_tables.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -43,9 +44,6 @@ constexpr unsigned kVoidValueText = 3006;
 constexpr unsigned kMissingValueText = 3007;
 constexpr int16_t kTypeVoidCode = 12;
 constexpr int16_t kFirstTagType = 16;
-constexpr uint32_t kLabelModifier = 2;
-constexpr uint16_t kLabelKind = 2;
-constexpr int16_t kUndefinedLabel = -1;   // 0xFFFF: used, not defined yet
 constexpr uint8_t kJumpOpcode = 0xC3;
 constexpr uint32_t kGotoFixupFlags = kFixupLocal | kFixupCaptureOpcode;
 
@@ -69,26 +67,17 @@ ADDR24 labelAddress()
     return here;
 }
 
+// A statement label lives in the function's label scope only, never in its
+// variable table: a label may share its name with a variable, a parameter, a
+// function or an enumeration constant, each keeping its own meaning.
 void defineStatementLabel(const char* name)
 {
-    symbol* entry = lookupSymbol(name, 0, gLocalSymbols);
-    if (entry && entry->typeCode != kTypeLabel) {
-        // A local variable or parameter of that name keeps its frame offset.
+    const std::string key = statementLabelKey(name);
+    if (referenceLabel(key.c_str(), gNullAddress, kFixupLocal | kFixupResolveOnly, 0, 0, nullptr).defined) {
         reportRedefinition(name);
         return;
     }
-    if (entry && entry->value != kUndefinedLabel) {
-        reportRedefinition(name);
-        return;
-    }
-    if (entry)
-        entry->value = 0;
-    else
-        entry = defineSymbol(name, kLabelModifier, kTypeLabel, 0, kLabelKind, nullptr, 0);
-    const ADDR24 address = labelAddress();
-    if (entry)
-        entry->address = address;
-    defineLabel(name, address, kFixupLocal);
+    defineLabel(key.c_str(), labelAddress(), kFixupLocal);
 }
 
 void emitEpilog()
@@ -194,12 +183,11 @@ void compileGotoStatement()
         reportNumberedError(kNoLabelNameText);
         return;
     }
-    if (!lookupSymbol(name, 0, gLocalSymbols))
-        defineSymbol(name, kLabelModifier, kTypeLabel, kUndefinedLabel, kLabelKind, nullptr, 0);
+    const std::string key = statementLabelKey(name);
     const uint32_t flags = fixupFlagsForOpcode(kJumpOpcode) | kGotoFixupFlags;
     const ADDR24 operand =
         addr24Along(currentCodeAddress(), operandOffsetFromFlags(kJumpOpcode, static_cast<uint16_t>(flags)));
-    const LabelReference label = referenceLabel(name, operand, flags, 0, kJumpOpcode, nullptr);
+    const LabelReference label = referenceLabel(key.c_str(), operand, flags, 0, kJumpOpcode, nullptr);
     emitJump(label.defined ? label.address : gNullAddress, kJumpOpcode);
     expectSemicolon();
 }

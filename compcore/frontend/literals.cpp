@@ -17,7 +17,7 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
-#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +43,6 @@ constexpr unsigned kLongLongSuffixText = 2251;
 constexpr unsigned kBinaryConstantText = 2254;
 constexpr unsigned kWideStringText = 2264;
 
-constexpr double kFloatLimit = 3e38;
 constexpr size_t kReadBufferSize = 256;
 constexpr size_t kReadBufferKeepLimit = 512;
 // The label a literal of measured code is reached by: the code is dropped,
@@ -125,6 +124,18 @@ void passFloatSuffix(const std::string& text)
     takeSourceChar();
 }
 
+// Whether the digits before the exponent stand for a value other than 0.
+bool hasNonZeroMantissa(const std::string& text)
+{
+    for (const char c : text) {
+        if (toUpperAscii(c) == 'E')
+            return false;
+        if (c >= '1' && c <= '9')
+            return true;
+    }
+    return false;
+}
+
 // The fraction and exponent already in the text: the float constant.
 void finishFloat(object& op, std::string& text)
 {
@@ -142,15 +153,17 @@ void finishFloat(object& op, std::string& text)
         readDecimalDigits(text);
     }
     // The program never changes the C locale, so "." is the decimal point.
-    errno = 0;
-    double value = std::strtod(text.c_str(), nullptr);
-    // An exponent past the range of a double is out of range too, whether
-    // it would round to infinity or to 0.
-    if (value > kFloatLimit || errno == ERANGE) {
+    // Rounded once, straight to the nearest float (through a double a value
+    // just above a midpoint of two floats could round to the lower one).
+    float value = std::strtof(text.c_str(), nullptr);
+    // Every constant that rounds to a float is taken, FLT_MAX and the
+    // subnormals included; one that rounds to infinity, or a constant not 0
+    // that rounds to 0, lies beyond the float's range.
+    if (std::isinf(value) || (value == 0.0f && hasNonZeroMantissa(text))) {
         reportNumberedError(kFloatRangeText);
-        value = 0.0;
+        value = 0.0f;
     }
-    buildConstant(op, kTypeFloat, floatBitsOf(static_cast<float>(value)));
+    buildConstant(op, kTypeFloat, floatBitsOf(value));
     passFloatSuffix(text);
 }
 

@@ -500,11 +500,17 @@ void joinAdjacentLiterals()
             continue;
         }
         copy(i++);   // the opening quote
+        // The last escape of the last literal with text: where it starts in
+        // the line and in the joined text, and the quote that closes its
+        // literal. Empty literals between leave it as it is: their
+        // follower's digits must not join it either.
+        uint16_t escapeAt = n;
+        uint16_t escapeOut = 0;
+        uint16_t escapeEnd = n;
         for (;;) {
-            // The last escape of this literal: where it starts in the line
-            // and in the joined text.
-            uint16_t escapeAt = n;
-            uint16_t escapeOut = 0;
+            const bool hasText = i < n && s[i] != '"';
+            if (hasText)
+                escapeAt = n;
             while (i < n && s[i] != '"') {
                 if (s[i] == '\\' && i + 1 < n) {
                     escapeAt = i;
@@ -515,12 +521,15 @@ void joinAdjacentLiterals()
             }
             if (i >= n)
                 break;   // an unclosed literal ends the joining
+            if (hasText)
+                escapeEnd = i;
             uint16_t j = static_cast<uint16_t>(i + 1);
             while (j < n && isBlankChar(s[j]))
                 ++j;
             if (j < n && s[j] == '"') {
-                if (escapeAt < n)
-                    closeEscape(escapeAt, escapeOut, i, s[j + 1]);
+                const bool nextHasText = j + 1 < n && s[j + 1] != '"';
+                if (escapeAt < n && nextHasText)
+                    closeEscape(escapeAt, escapeOut, escapeEnd, s[j + 1]);
                 i = static_cast<uint16_t>(j + 1);   // drops the quotes and the blanks between
                 continue;
             }

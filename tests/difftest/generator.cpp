@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 namespace difftest {
@@ -58,7 +59,7 @@ struct Scope {
 
 class Generator {
 public:
-    explicit Generator(uint64_t seed) : rng_(seed) { p_.seed = seed; }
+    explicit Generator(uint64_t seed) : rng_(seed), spelling_(seed ^ 0x1AB3150DEull) { p_.seed = seed; }
 
     Program build()
     {
@@ -100,11 +101,17 @@ public:
         p_.useIx = rng_.chance(20);
         placeAtFixedAddresses();
         nameFunctionsLikeTheImplementation();
+        nameLabelsLikeOtherNames();
         return p_;
     }
 
 private:
     Rng rng_;
+    // Spellings drawn apart, so that what the program does is what the seed
+    // gave before they were added: enumeration constants for int constants,
+    // empty literals between an escape and its follower, goto labels named
+    // like the other names of the program.
+    Rng spelling_;
     Program p_;
     int ck_ = -1;
     int table_ = -1;
@@ -280,8 +287,9 @@ private:
 
     // Int constants of escapes: the size of a literal whose last escape
     // (octal of one or two digits, hex of one or two) meets an adjacent
-    // literal or macro that begins with digits or hex letters, and a
-    // character constant of a hex escape with leading zeros.
+    // literal or macro that begins with digits or hex letters (directly or
+    // after empty literals), and a character constant of a hex escape with
+    // leading zeros.
     std::string escapeConstants(Rng& rng)
     {
         const int count = rng.chance(40) ? rng.range(1, 2) : 0;
@@ -297,9 +305,24 @@ private:
             default: std::snprintf(escape, sizeof escape, "\\x%X", value & 0xF); break;
             }
             const std::string follower = kFollowers[rng.below(7)];
-            const std::string joined = rng.chance(50) ? "\"" + follower + "\"" : "EF" + std::to_string(i);
+            std::string joined = rng.chance(50) ? "\"" + follower + "\"" : "EF" + std::to_string(i);
             if (joined[0] == 'E')
                 text += "#define " + joined + " \"" + follower + "\"\n";
+            // Now and then empty literals, or a macro of one, stand between
+            // the escape and its follower: they keep its digits out of the
+            // escape just as well.
+            const std::string empty = "EZ" + std::to_string(i);
+            static const char* const kBetween[] = {"\"\" ", "EZ ", "\"\" EZ \"\" "};
+            const int between = spelling_.below(6);
+            if (between < 3) {
+                std::string gap = kBetween[between];
+                const size_t at = gap.find("EZ");
+                if (at != std::string::npos) {
+                    gap.replace(at, 2, empty);
+                    text += "#define " + empty + " \"\"\n";
+                }
+                joined = gap + joined;
+            }
             char zeros[16];
             const unsigned character = static_cast<unsigned>(rng.range(1, 255));
             std::snprintf(zeros, sizeof zeros, "'\\x%0*x'", rng.range(2, 6), character);
@@ -333,6 +356,72 @@ private:
             if (f.name == "main" || next >= static_cast<int>(kNames.size()) || !extra.chance(50))
                 continue;
             f.name = kNames[static_cast<size_t>(first + next++) % kNames.size()];
+    // Now and then an int constant is written as an enumeration constant of
+    // its value (one for each value).
+    NodeP spelledAsEnumeration(NodeP node)
+    {
+        if (!spelling_.chance(6))
+            return node;
+        const int value = static_cast<int>(node->value.integer());
+        auto& constants = p_.enumConstants;
+        auto known = std::find_if(constants.begin(), constants.end(),
+                                  [value](const std::pair<std::string, int>& c) { return c.second == value; });
+        if (known == constants.end()) {
+            constants.push_back({"EN" + std::to_string(constants.size()), value});
+            known = constants.end() - 1;
+        }
+        node->op = known->first;
+        return node;
+    }
+
+    // Labels are a name space of their own: about half the goto labels of
+    // each function take a name the program gives something else (the
+    // function's parameters and locals, globals, functions, structure tags
+    // and members, enumeration constants), each at most once a function.
+    // Globals named through a macro of their address are left out: the
+    // macro would stand in the label's place.
+    void nameLabelsLikeOtherNames()
+    {
+        std::vector<std::string> common;
+        for (int g : p_.globals)
+            if (!p_.vars[g].fixedAddress)
+                common.push_back(p_.vars[g].name);
+        for (const Function& f : p_.functions)
+            common.push_back(f.name);
+        for (const StructDef& def : p_.structs) {
+            common.push_back(def.tag);
+            for (const Member& m : def.members)
+                common.push_back(m.name);
+        }
+        for (const auto& constant : p_.enumConstants)
+            common.push_back(constant.first);
+        for (Function& f : p_.functions) {
+            std::vector<std::string> names = common;
+            for (int id : f.params)
+                names.push_back(p_.vars[id].name);
+            for (int id : f.locals)
+                names.push_back(p_.vars[id].name);
+            std::set<std::string> taken;
+            renameLabels(f.body, names, taken);
+        }
+    }
+
+    void renameLabels(std::vector<StmtP>& list, std::vector<std::string>& names, std::set<std::string>& taken)
+    {
+        for (StmtP& s : list) {
+            if (!s)
+                continue;
+            for (std::string& label : s->labels) {
+                if (names.empty() || !spelling_.chance(50))
+                    continue;
+                const std::string& name = names[static_cast<size_t>(spelling_.below(static_cast<int>(names.size())))];
+                if (taken.insert(name).second)
+                    label = name;
+            }
+            renameLabels(s->body, names, taken);
+            renameLabels(s->orelse, names, taken);
+            for (Case& c : s->cases)
+                renameLabels(c.body, names, taken);
         }
     }
 
@@ -468,7 +557,8 @@ private:
         case Ty::UChar: return makeConst(makeInteger(ty, rng_.below(256)));
         case Ty::Int: {
             const int r = rng_.below(10);
-            return makeConst(makeInteger(ty, r < 6 ? rng_.range(-20, 100) : r < 9 ? rng_.range(-3000, 3000) : rng_.range(-32767, 32767)));
+            return spelledAsEnumeration(makeConst(
+                makeInteger(ty, r < 6 ? rng_.range(-20, 100) : r < 9 ? rng_.range(-3000, 3000) : rng_.range(-32767, 32767))));
         }
         case Ty::UInt: return makeConst(makeInteger(ty, rng_.chance(60) ? rng_.range(0, 300) : rng_.range(0, 65535)));
         case Ty::Long: {

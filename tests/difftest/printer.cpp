@@ -65,6 +65,12 @@ public:
         if (p_.useIx)
             out_ << "#useix\n";
         out_ << p_.preprocessor;
+        if (!p_.enumConstants.empty()) {
+            out_ << "enum en {";
+            for (size_t i = 0; i < p_.enumConstants.size(); ++i)
+                out_ << (i ? ", " : " ") << p_.enumConstants[i].first << " = " << p_.enumConstants[i].second;
+            out_ << " };\n";
+        }
         for (const StructDef& def : p_.structs) {
             out_ << "struct " << def.tag << " {\n";
             for (const Member& m : def.members) {

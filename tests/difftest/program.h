@@ -239,6 +239,9 @@ struct Program {
     // Macros chosen by "#if" and "#elif" on long values; the generator works
     // out which branch C takes. Printed first.
     std::string preprocessor;
+    // Enumeration constants some int constants are spelled as (name, value);
+    // printed after the preprocessor's text.
+    std::vector<std::pair<std::string, int>> enumConstants;
     CrossingCode crossing;
     StructValueCode structValues;
 };

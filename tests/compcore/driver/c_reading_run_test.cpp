@@ -3,8 +3,9 @@
 // functions, a function named in every way where it is called, "#if"
 // arithmetic in long, hex escapes of any length, escapes at the end of a
 // literal joined to the next, the type of a character constant, a
-// program's own malloc and free, and statements, labels and case labels on
-// a line's first column. Each program stores its results as longs
+// program's own malloc and free, statements, labels and case labels on
+// a line's first column, and floating constants to the float's limits.
+// Each program stores its results as longs
 // in the result area; what each must be is worked out from what the C means
 // (16-bit int, 32-bit long, unsigned plain char).
 #include "tests/compcore/driver/generated_program_run.h"
@@ -277,6 +278,33 @@ again: if (n > 0) {
 }
 )",
          {0, 3, 10, 20, 5, 5, 8, 4}},
+        // Floating constants up to FLT_MAX and down to the subnormals, as
+        // expressions and as initializers: the nearest float's bits (worked
+        // with a host C library's strtof), and "less than a sentinel near
+        // FLT_MAX" holds.
+        {"float_limits", R"(
+union bits { float f; long l; } u;
+float big = 3.4e38;
+float least = 1.4e-45;
+long bitsOf(float f) { u.f = f; return u.l; }
+int main()
+{
+    float x;
+    R(0, bitsOf(3.4e38));
+    R(1, bitsOf(3.4028234e38));
+    R(2, bitsOf(-3.4028234e38));
+    R(3, bitsOf(1e-40));
+    R(4, bitsOf(1.4e-45));
+    R(5, bitsOf(big));
+    R(6, bitsOf(least));
+    x = 1.5;
+    R(7, x < 3.4e38);
+    R(8, bitsOf(1.17549435e-38));
+    return 0;
+}
+)",
+         // -8388609 is 0xFF7FFFFF, -FLT_MAX.
+         {0x7F7FC99E, 0x7F7FFFFF, -8388609, 0x000116C2, 1, 0x7F7FC99E, 1, 1, 0x00800000}},
     };
     return table;
 }

@@ -1,5 +1,7 @@
-// Every escape form at the end of a string literal, joined to an adjacent
-// literal or macro that begins with digits or hex letters, in the string,
+// Every escape form at the end of a string literal (written or from a
+// macro), joined to an adjacent literal or macro that begins with digits or
+// hex letters, directly or after empty literals and macros standing for an
+// empty literal or for nothing, in the string,
 // as a character constant and as a case label; run on both CPUs. What each
 // must be comes from a model of C's escapes: an octal escape takes at most
 // three digits, a hex escape every hex digit, each literal's escapes are
@@ -26,18 +28,22 @@ const char* const kEscapes[] = {
 };
 
 // What follows the literal: an adjacent literal, or a macro that stands for
-// one.
-const char* const kFollowers[] = {"\"7\"", "\"12\"", "\"a1\"", "\"F\"", "DIGITS", "HEXES", "\"z\""};
-const char kMacros[] = "#define DIGITS \"345\"\n#define HEXES \"beef\"\n";
-
-std::string followerText(const std::string& follower)
-{
-    if (follower == "DIGITS")
-        return "345";
-    if (follower == "HEXES")
-        return "beef";
-    return follower.substr(1, follower.size() - 2);
-}
+// one, alone or after empty literals and macros that stand for an empty
+// literal or for nothing (C joins them all; an empty one between keeps the
+// follower's digits out of the escape just as well); and what it adds.
+struct Follower {
+    const char* c;
+    const char* text;
+};
+const Follower kFollowers[] = {
+    {"\"7\"", "7"},          {"\"12\"", "12"},         {"\"a1\"", "a1"},
+    {"\"F\"", "F"},          {"DIGITS", "345"},        {"HEXES", "beef"},
+    {"\"z\"", "z"},          {"\"\" \"7\"", "7"},       {"EMPTY \"12\"", "12"},
+    {"\"\" EMPTY DIGITS", "345"}, {"NOTHING \"a1\"", "a1"}, {"EMPTY NOTHING \"\" \"F\"", "F"},
+    {"\"\" \"z\"", "z"},
+};
+const char kMacros[] =
+    "#define DIGITS \"345\"\n#define HEXES \"beef\"\n#define EMPTY \"\"\n#define NOTHING\n";
 
 int hexValue(char c)
 {
@@ -97,28 +103,42 @@ Matrix matrix()
     Matrix m;
     std::string definitions = kMacros;
     std::string body;
+    // The strings are put by one loop over a table of them (a call for each
+    // would overflow the root code).
+    std::string table = "char *const strings[] = {\n";
+    std::string sizes = "const int sizes[] = {\n";
     uint16_t offset = 0;
     int n = 0;
     auto expect = [&](const std::string& text, const std::vector<uint8_t>& bytes) {
         m.expected.push_back({text, offset, bytes});
         offset = static_cast<uint16_t>(offset + bytes.size());
     };
-    // Strings: the size, then every byte.
+    // Strings: the size, then every byte. The escape's literal stands in the
+    // text, or comes from a macro.
+    int macro = 0;
     for (const char* escape : kEscapes) {
-        for (const char* follower : kFollowers) {
-            const std::string literal = std::string("\"\\") + escape + "\"";
-            const std::string name = "s" + std::to_string(n++);
-            definitions += "const char " + name + "[] = " + literal + " " + follower + ";\n";
-            std::vector<uint8_t> bytes = decode(std::string("\\") + escape);
-            const std::string rest = followerText(follower);
-            bytes.insert(bytes.end(), rest.begin(), rest.end());
-            bytes.push_back(0);
-            std::vector<uint8_t> stored{static_cast<uint8_t>(bytes.size())};
-            stored.insert(stored.end(), bytes.begin(), bytes.end());
-            body += "    put(" + name + ", sizeof " + name + ");\n";
-            expect(literal + " " + follower, stored);
+        const std::string literal = std::string("\"\\") + escape + "\"";
+        const std::string leader = "ESC" + std::to_string(macro++);
+        definitions += "#define " + leader + " " + literal + "\n";
+        for (const Follower& follower : kFollowers) {
+            for (const std::string& first : {literal, leader}) {
+                const std::string name = "s" + std::to_string(n++);
+                const std::string joined = first + " " + follower.c;
+                definitions += "const char " + name + "[] = " + joined + ";\n";
+                std::vector<uint8_t> bytes = decode(std::string("\\") + escape);
+                const std::string rest = follower.text;
+                bytes.insert(bytes.end(), rest.begin(), rest.end());
+                bytes.push_back(0);
+                std::vector<uint8_t> stored{static_cast<uint8_t>(bytes.size())};
+                stored.insert(stored.end(), bytes.begin(), bytes.end());
+                table += "    " + name + ",\n";
+                sizes += "    sizeof " + name + ",\n";
+                expect(joined + (first == leader ? " (" + literal + ")" : ""), stored);
+            }
         }
     }
+    definitions += table + "};\n" + sizes + "};\n";
+    body += "    for (i = 0; i < " + std::to_string(n) + "; i++)\n        put(strings[i], sizes[i]);\n";
     // Character constants (one character each) and case labels of distinct
     // values.
     std::string labels;
@@ -140,7 +160,7 @@ Matrix matrix()
     }
     m.program = definitions + "char *out;\nvoid put(char *s, int n)\n{\n    *out++ = n;\n"
                 "    while (n--)\n        *out++ = *s++;\n}\nint pick(int c)\n{\n    switch (c) {\n" + labels +
-                "    }\n    return 0;\n}\nint main()\n{\n    out = (char *)0xB000;\n" + body +
+                "    }\n    return 0;\n}\nint main()\n{\n    int i;\n\n    out = (char *)0xB000;\n" + body +
                 "    return 0;\n}\n";
     return m;
 }

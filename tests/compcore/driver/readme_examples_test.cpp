@@ -100,6 +100,11 @@ const ProseForm kProseForms[] = {
     {"`#if 0 && (1 / 0)`", "#if 0 && (1 / 0)\nint a;\n#endif\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2268},
     {"`#line 20`", "#line 20\n\nint main()\n{\n    return 0;\n}\n", nullptr, 2193},
     {"`int x; int x;`", "int x;\nint x;\n\nint main()\n{\n    return x;\n}\n", nullptr, 2269},
+    {"`int temperature_sensor_calibration_offset; int temperature_sensor_calibration_origin;`",
+     "int temperature_sensor_calibration_offset;\nint temperature_sensor_calibration_origin;\n\nint main()\n{\n"
+     "    return 0;\n}\n",
+     nullptr, 2269},
+    {"`1e39`", "float f;\n\nint main()\n{\n    f = 1e39;\n    return 0;\n}\n", nullptr, 453},
     {"`(const int)g`", "int g;\n\nint main()\n{\n    return (const int)g;\n}\n", nullptr, 2191},
     {"`int f(const char *s)`", "int f(const char *s)\n{\n    return *s;\n}\n\nint main()\n{\n    return f(\"a\");\n}\n",
      nullptr, 2186},

@@ -538,6 +538,9 @@ const Row kMissingBraces[] = {
     {"int g;\nint f(int a)\n{\n    do {\n        if (a) {\n            g = g + a;\n        }\n\n    while (g < 10);\n"
      "    return g;\n}\nmain()\n{\n    g = f(2);\n}\n",
      {{3061, 9}}},
+    // A statement label on a line's first column before "if (...) {" is no
+    // function head: nothing is missing.
+    {"int g;\nmain()\n{\n    g = 0;\nagain: if (g < 3) {\n        g = g + 1;\n        goto again;\n    }\n}\n", {}},
 };
 
 // A declaration or a function's head on a line's first column inside a body

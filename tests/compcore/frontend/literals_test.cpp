@@ -81,6 +81,43 @@ TEST_F(LiteralTest, NumbersTakeTheTypeTheirValueAndSuffixGive)
     }
 }
 
+// Every decimal constant that rounds to a float is taken with the nearest
+// float's bits (worked with a host C library's strtof); beyond the range,
+// one that rounds to infinity or a constant not 0 that rounds to 0 is said.
+TEST_F(LiteralTest, FloatConstantsTakeTheNearestFloatUpToFltMaxAndDownToTheSubnormals)
+{
+    const struct {
+        const char* text;
+        uint32_t bits;
+        unsigned message;   // 0: none
+    } cases[] = {
+        {"3e38", 0x7F61B1E6, 0},
+        {"3.4e38", 0x7F7FC99E, 0},
+        {"3.4028234e38", 0x7F7FFFFF, 0},     // FLT_MAX as <float.h> spells it
+        {"3.40282347e+38", 0x7F7FFFFF, 0},
+        {"3.4028235e38", 0x7F7FFFFF, 0},     // below the midpoint to 2^128
+        {"340282346638528859811704183484516925440.0", 0x7F7FFFFF, 0},
+        {"3.4028236e38", 0, 453},            // rounds to infinity
+        {"1.17549435e-38", 0x00800000, 0},   // FLT_MIN
+        {"2.35098856e-38", 0x00FFFFFF, 0},
+        {"1e-40", 0x000116C2, 0},            // subnormal
+        {"1.4e-45", 0x00000001, 0},          // the smallest subnormal
+        {"7.1e-46", 0x00000001, 0},
+        {"7e-46", 0, 453},                   // rounds to 0
+        {"0.0", 0, 0},
+        {"0e-99999", 0, 0},
+        {"1.00000005960464477550", 0x3F800001, 0},   // just above a midpoint
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        clearMessages();
+        const object op = number(c.text);
+        EXPECT_EQ(op.type, kTypeFloat);
+        EXPECT_EQ(static_cast<uint32_t>(op.value), c.bits);
+        EXPECT_EQ(messages(), c.message ? Strings{numbered(c.message)} : Strings{});
+    }
+}
+
 TEST_F(LiteralTest, MalformedAndOversizedConstantsAreErrors)
 {
     const struct {

@@ -315,27 +315,42 @@ TEST_F(StatementCompileTest, ALabelTrialLeavesCursorAndCodeAsTheyWere)
 TEST_F(StatementCompileTest, ALabelAfterAStepMarkSitsOnItsRst)
 {
     withStep(true);
-    compiled({"{ ++s;", "  ;", "there: ++s; }"});
-    const symbol* label = lookupSymbol("there", 0, gLocalSymbols);
-    ASSERT_TRUE(label);
-    EXPECT_EQ(gCurrentCodeCache->readByteAt(label->address), 0xEF);
+    newFunction();
+    clearMessages();
+    startCode();
+    const ADDR24 start = compileBody({"{ ++s;", "  ;", "there: ++s; goto there; }"});
+    // The goto's "jp" lands on a mark's rst 0x28 (0xEF).
+    const Bytes body = code();
+    int jumps = 0;
+    for (size_t i = 0; i + 2 < body.size(); ++i) {
+        if (body[i] != 0xC3)
+            continue;
+        const size_t target = static_cast<size_t>(body[i + 1] | body[i + 2] << 8) - start.offset;
+        ASSERT_LT(target, body.size());
+        EXPECT_EQ(body[target], 0xEF);
+        ++jumps;
+    }
+    EXPECT_EQ(jumps, 1);
     EXPECT_EQ(messages(), Strings{});
 }
 
-TEST_F(StatementCompileTest, LabelsDefinedTwiceOrNamingVariablesAreReported)
+// Labels are a name space of their own: a label named like a variable
+// leaves the variable as it is.
+TEST_F(StatementCompileTest, LabelsDefinedTwiceAreReportedAndVariablesKeepTheirNames)
 {
     newFunction();
     frameVariable("v", kTypeInt, 4);
     clearMessages();
-    compileBody({"{ v: ++s; }"});
-    EXPECT_EQ(messages(), Strings{"'v' is defined twice."});
+    compileBody({"{ v: ++s; goto v; }"});
+    EXPECT_EQ(messages(), Strings{});
     const symbol* v = lookupSymbol("v", 0, gLocalSymbols);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->typeCode, kTypeInt);
     EXPECT_EQ(v->value, 4);
     EXPECT_EQ(compiled({"{ a: ; a: ; }"}), Strings{"'a' is defined twice."});
-    // A label used and never defined is reported when the function ends.
-    EXPECT_EQ(compiled({"{ goto nowhere; }"}).size(), 1u);
+    // A label used and never defined is reported, by its name, when the
+    // function ends.
+    EXPECT_EQ(compiled({"{ goto nowhere; }"}), Strings{"Local label nowhere is not defined."});
 }
 
 TEST_F(StatementCompileTest, LaterReturnsJumpToTheFirstEpilog)
