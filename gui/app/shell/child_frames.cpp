@@ -530,6 +530,14 @@ void cDebugFrame::SetupWindow()
     TWindow* client = GetParentObject();
     RECT clientArea{};
     ::GetClientRect(client->GetHandle(), &clientArea);
+    // The lower third's part the main window wrote into a record without a
+    // place (only the normal rectangle valid) is the system's place, not the
+    // user's: it is given here as on any first start.
+    if (record_->state == 1 && kind_.lowerThird != LowerThird::kNone) {
+        const RECT given = lowerThirdPlace(kind_.lowerThird, clientArea);
+        if (EqualRect(&record_->placement.rcNormalPosition, &given))
+            record_->init(1);
+    }
     if (record_->hasPlace()) {
         // A place kept on a larger screen comes back inside the main window,
         // shown there but kept as the user's place: the windows of the lower
@@ -563,6 +571,13 @@ void cDebugFrame::SetupWindow()
         if (kind_.upperRight != UpperRight::kNone)
             placeUpperRight(clientArea);
     }
+    // A place of this screen's, kept as no place of the user's while the
+    // window stands there: the next start, on whatever screen, gives the
+    // window that screen's place instead of this one's.
+    WINDOWPLACEMENT shown{};
+    shown.length = sizeof shown;
+    if (::GetWindowPlacement(GetHandle(), &shown))
+        record_->shownInstead = shown.rcNormalPosition;
 }
 
 void cDebugFrame::placeUpperRight(const RECT& clientArea)
