@@ -249,9 +249,16 @@ void cEditFrame::showFileName(const cEditFrame* closing)
     }
     std::sort(windows.begin(), windows.end(),
               [](const cEditFrame* a, const cEditFrame* b) { return a->serial_ < b->serial_; });
-    const std::string name = editor_->fileName();
-    for (size_t i = 0; i < windows.size(); ++i)
-        windows[i]->SetCaption(windows.size() == 1 ? name.c_str() : (name + ":" + std::to_string(i + 1)).c_str());
+    // An icon's title shows as much as its width below it: the file's own
+    // name tells the minimised editors apart, where the start of a folder
+    // path would read the same for all.
+    const std::string path = editor_->fileName();
+    const std::string name = fileNamePart(path.c_str());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        windows[i]->iconCaption_ = windows[i]->IsIconic();
+        const std::string& shown = windows[i]->iconCaption_ ? name : path;
+        windows[i]->SetCaption(windows.size() == 1 ? shown.c_str() : (shown + ":" + std::to_string(i + 1)).c_str());
+    }
 }
 
 void cEditFrame::SetupWindow()
@@ -377,7 +384,11 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
              gMainWindow->GetHandle())
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
-    return cViewFrame::WindowProc(message, wParam, lParam);
+    const LRESULT result = cViewFrame::WindowProc(message, wParam, lParam);
+    // Minimised it shows the file's name, restored its path again.
+    if (message == WM_SIZE && IsIconic() != iconCaption_)
+        showFileName();
+    return result;
 }
 
 void cEditFrame::focusArrived()
