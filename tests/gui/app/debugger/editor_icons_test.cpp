@@ -125,7 +125,9 @@ TEST_F(EditorIconsTest, NoWindowLiesOverAnIconAfterAnArrangementOrAStop)
             ::SendMessageA(icon->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         pump();
         stopAt(40);
-        if (c.watchAndStdio) {
+        // Before any arrangement: at 1024x768 there is room beside the
+        // editors and the watch and stdio windows.
+        if (c.screen.cx >= 1024) {
             EXPECT_TRUE(iconsSeen(icons)) << "at a stop";
         }
         for (unsigned how : {kTileHorizontally, kTileVertically, kCascade, kArrangeIcons}) {
