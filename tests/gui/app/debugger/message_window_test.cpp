@@ -13,9 +13,11 @@
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -504,6 +506,10 @@ TEST_F(MessageWindowTest, ALongMessageIsReadWholeInRowsOfTheWindowsWidth)
         }
         const std::vector<std::string> shown = rows(view);
         const TRect client = view.GetClientRect();
+        if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
+            WindowCapture(frame_->GetHandle(), true)
+                .save(std::string(pictures) + "\\message " + std::to_string(c.screen.cx) + "x" +
+                      std::to_string(c.screen.cy) + (c.besideWatchAndStdio ? " beside" : "") + ".bmp");
         EXPECT_EQ(view.left(), 1) << "scrolled across";
         std::string all;
         int rowsOfLong = -1;   // the long message's rows come first, then the short one's row
