@@ -7,6 +7,7 @@
 #include "compcore/input/encrypted_reader.h"
 #include "gui/textstore/numbered_text.h"
 #include "gui/textwin/editor_host.h"
+#include "gui/textwin/row_wrap.h"
 #include "gui/textwin/text_position.h"
 #include "gui/textwin/vrxedit.h"
 #include "gui/textwin/window_settings.h"
@@ -32,6 +33,14 @@ constexpr int16_t kSummaryKind = -1;
 constexpr int kRowBufferSize = 1028;
 constexpr int kSummaryBufferSize = 1024;
 constexpr int kStoppedMode = 1;
+// A message wider than the window goes on in rows below, set in by this
+// much; no row is made narrower than the least width.
+constexpr int kContinuationIndent = 2;
+constexpr int kLeastWrapColumns = 8;
+// The rows one message may take in the ring: a message of the longest
+// composed row at the least width.
+constexpr int kRowsPerMessage = (kRowBufferSize + kLeastWrapColumns - kContinuationIndent - 1) /
+                                (kLeastWrapColumns - kContinuationIndent);
 
 // The message windows alive, which forget an editor that goes.
 std::vector<cTextMessage*>& liveWindows()
@@ -45,10 +54,12 @@ COLORREF colourOf(const ColorSetting& setting, COLORREF otherwise)
     return setting.useDefault ? otherwise : setting.colour;
 }
 
-// Colours one row (from its column 0 to column 0 of the next) of a window.
-void colourLine(cTextDisplay& window, int line, const ColorSetting& foreground, const ColorSetting& background)
+// Colours one row (from its column 0 to column 0 of the next), or the rows
+// up to `end`, of a window.
+void colourLine(cTextDisplay& window, int line, const ColorSetting& foreground, const ColorSetting& background,
+                int end = -1)
 {
-    window.setColorRange(textPosition(line, 0), textPosition(line + 1, 0),
+    window.setColorRange(textPosition(line, 0), textPosition(std::max(end, line + 1), 0),
                          colourOf(background, window.textColor()), colourOf(foreground, window.backgroundColor()),
                          true);
 }
@@ -261,7 +272,10 @@ void restoreExecutionHighlight(bool restore)
 
 // ---- The window.
 
-cTextMessage::cTextMessage(TWindow* parent) : cTextCircular(parent, static_cast<uint32_t>(std::max(gMessageRows, 0)), kRowWidth, 0)
+// The ring holds the rows of the newest "Max Rows" messages at any width.
+cTextMessage::cTextMessage(TWindow* parent)
+    : cTextCircular(parent, static_cast<uint32_t>(std::max(gMessageRows, 0)) * kRowsPerMessage, kRowWidth, 0),
+      messageCapacity_(std::max(gMessageRows, 1))
 {
     liveWindows().push_back(this);
     reload();
@@ -286,6 +300,30 @@ void cTextMessage::applyDisplayOptions()
     const DisplayOptions& options = gDisplayOptions[kMessageDisplay];
     setColors(options.foreground, options.background, options.selectionFg, options.selectionBg);
     setFont(options.font);
+    rewrap();
+}
+
+int cTextMessage::wrapColumns()
+{
+    if (!GetHandle() || cellWidth() <= 0)
+        return static_cast<int>(kRowWidth) - 1;
+    const TRect client = GetClientRect();
+    const int columns = (client.Width() - marginX()) / cellWidth();
+    return std::min(std::max(columns, kLeastWrapColumns), static_cast<int>(kRowWidth) - 1);
+}
+
+void cTextMessage::rewrap()
+{
+    if (filling_ || wrapColumns() == wrappedAt_)
+        return;
+    fill();
+}
+
+LRESULT cTextMessage::onSizeMessage(WPARAM wParam, LPARAM lParam)
+{
+    onSize(wParam, lParam);
+    runTextHandler(GetHandle(), [this] { rewrap(); });
+    return 0;
 }
 
 void cTextMessage::clearEditors()
@@ -300,11 +338,6 @@ void cTextMessage::forgetEditor(const cTextDisplay* window)
         currentEditor_ = nullptr;
     if (previousEditor_ && static_cast<const cTextDisplay*>(previousEditor_) == window)
         previousEditor_ = nullptr;
-}
-
-void cTextMessage::colourRow(int row)
-{
-    colourLine(*this, row, gHighlightFg, gHighlightBg);
 }
 
 void cTextMessage::highlightIn(cTextEdit& editor)
@@ -331,34 +364,56 @@ void cTextMessage::reload()
 
 void cTextMessage::fill()
 {
+    filling_ = true;
     clear();
     rowEntries_.clear();
     setKeepCaretVisible(false);
     trimMessages();
+    // Each message in as many rows of the window's width as it needs: the
+    // texts carry what to write, and are read whole without scrolling across.
+    wrappedAt_ = wrapColumns();
+    struct Listed {
+        sError* entry;
+        std::vector<std::string> rows;
+    };
+    std::vector<Listed> listed;
     // A message the trim dropped is current no longer.
     bool currentListed = false;
     for (sError* entry = gErrorState.head; entry; entry = entry->next) {
         currentListed = currentListed || entry == current_;
         if (!entry->text)
             continue;
+        std::string row = entry->text;
         if (std::strstr(entry->text, "ERROR") || std::strstr(entry->text, "WARNING")) {
-            std::string row = formatNumberedText(kKindRowText, static_cast<int>(entry->line), entry->text);
+            row = formatNumberedText(kKindRowText, static_cast<int>(entry->line), entry->text);
             row.resize(std::min<size_t>(row.size(), kRowBufferSize - 1));
-            appendLine(row.c_str());
-        } else {
-            appendLine(entry->text);
         }
-        rowEntries_.push_back(entry);
+        listed.push_back({entry, wrapRow(row, wrappedAt_, kContinuationIndent)});
     }
-    // The ring keeps the newest rows only: the oldest messages have no row.
-    const size_t shown = std::min(rowEntries_.size(), static_cast<size_t>(std::max(capacity(), 0)));
-    rowEntries_.erase(rowEntries_.begin(), rowEntries_.end() - static_cast<std::ptrdiff_t>(shown));
+    // The window keeps the newest messages only, as many as "Max Rows" and
+    // their rows hold: the oldest messages have no row.
+    size_t first = listed.size();
+    for (int rows = 0; first > 0 && listed.size() - first < static_cast<size_t>(messageCapacity_); --first) {
+        rows += static_cast<int>(listed[first - 1].rows.size());
+        if (rows > capacity())
+            break;
+    }
+    for (size_t index = first; index < listed.size(); ++index)
+        for (const std::string& row : listed[index].rows) {
+            appendLine(row.c_str());
+            rowEntries_.push_back(listed[index].entry);
+        }
     if (!currentListed)
         current_ = nullptr;
+    filling_ = false;
     setKeepCaretVisible(true);
     setCursor(getCursor());
     if (gErrorState.head)
         markCurrentRow(current_ ? current_ : entryAt(gErrorState.position));
+    // The rows fit the width: each starts at the window's left edge, also
+    // where the caret scrolled across while the window was still narrow.
+    if (left() != 1)
+        hScroll(SB_LEFT, 0);
 }
 
 int cTextMessage::rowOf(const sError* entry) const
@@ -373,8 +428,14 @@ void cTextMessage::markCurrentRow(const sError* entry)
     const int row = rowOf(entry);
     if (row < 0)
         return;
+    int last = row;
+    while (last + 1 < static_cast<int>(rowEntries_.size()) && rowEntries_[static_cast<size_t>(last) + 1] == entry)
+        ++last;
+    // Its last row brought into view first, then its first: all of the
+    // message is seen where the window is high enough.
+    setCursor(textPosition(last, 0));
     setCursor(textPosition(row, 0));
-    colourRow(row);
+    colourLine(*this, row, gHighlightFg, gHighlightBg, last + 1);
 }
 
 void cTextMessage::showCurrent()
@@ -530,6 +591,7 @@ cTextEdit* cTextMessage::editorForCurrent()
 const TResponseTable& cTextMessage::GetResponseTable() const
 {
     static const TResponseEntry entries[] = {
+        OnMessage(WM_SIZE, &cTextMessage::onSizeMessage),
         OnMessage(WM_LBUTTONDBLCLK, &cTextMessage::onLButtonDblClkMessage),
         OnMessage(WM_LBUTTONDOWN, &cTextMessage::onLButtonDownMessage),
         OnMessage(WM_KILLFOCUS, &cTextMessage::onKillFocusMessage),

@@ -1,4 +1,5 @@
-// cTextMessage: the compiler's messages of the last compile, one a row, with
+// cTextMessage: the compiler's messages of the last compile, one after the
+// other, each in as many rows as it needs at the window's width, with
 // one current message whose source line the window marks in its editor and
 // puts the caret on. It trims the list to the message limits with a summary
 // row and keeps the messages on their lines while the compiled file is
@@ -58,6 +59,8 @@ public:
 protected:
     void SetupWindow() override;
     const TResponseTable& GetResponseTable() const override;
+    // A new width wraps the messages again.
+    LRESULT onSizeMessage(WPARAM, LPARAM);
     LRESULT onLButtonDownMessage(WPARAM, LPARAM);
     LRESULT onLButtonDblClkMessage(WPARAM, LPARAM);
     LRESULT onKillFocusMessage(WPARAM, LPARAM);
@@ -68,19 +71,28 @@ private:
     // After the current message changed: its editor on top with the
     // message's line marked.
     void followToEditor(bool bringToTop, bool markBreakpoints, bool highlight);
-    void colourRow(int row);
-    // The row that shows the message; -1 when it has none (scrolled out of
-    // the ring, or a message without text).
+    // The first row that shows the message; -1 when it has none (scrolled
+    // out of the ring, or a message without text).
     int rowOf(const sError* entry) const;
-    // The caret on the message's row and that row alone coloured.
+    // The caret on the message's first row and its rows alone coloured.
     void markCurrentRow(const sError* entry);
     void highlightIn(cTextEdit& editor);
+    // The columns a row of the window shows whole (at least a few, at most
+    // a ring row's).
+    int wrapColumns();
+    // Lists the messages again when the window's width in columns changed.
+    void rewrap();
     void rememberEditor();
 
     bool restoreExecution_ = false;
+    // The messages the window lists at most ("Max Rows").
+    int messageCapacity_;
+    // The columns the rows were wrapped at; set while they are listed.
+    int wrappedAt_ = 0;
+    bool filling_ = false;
     sError* current_ = nullptr;
-    // The message of each row, top first (rows and entries differ once the
-    // oldest rows have left the ring).
+    // The message of each row, top first: a message takes as many rows as
+    // its text needs at the window's width.
     std::vector<sError*> rowEntries_;
     cTextEdit* currentEditor_ = nullptr;
     cTextEdit* previousEditor_ = nullptr;

@@ -250,9 +250,16 @@ void cEditFrame::showFileName(const cEditFrame* closing)
     }
     std::sort(windows.begin(), windows.end(),
               [](const cEditFrame* a, const cEditFrame* b) { return a->serial_ < b->serial_; });
-    const std::string name = editor_->fileName();
-    for (size_t i = 0; i < windows.size(); ++i)
-        windows[i]->SetCaption(windows.size() == 1 ? name.c_str() : (name + ":" + std::to_string(i + 1)).c_str());
+    // An icon's title shows as much as its width below it: the file's own
+    // name tells the minimised editors apart, where the start of a folder
+    // path would read the same for all.
+    const std::string path = editor_->fileName();
+    const std::string name = fileNamePart(path.c_str());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        windows[i]->iconCaption_ = windows[i]->IsIconic();
+        const std::string& shown = windows[i]->iconCaption_ ? name : path;
+        windows[i]->SetCaption(windows.size() == 1 ? shown.c_str() : (shown + ":" + std::to_string(i + 1)).c_str());
+    }
 }
 
 void cEditFrame::SetupWindow()
@@ -381,7 +388,11 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
              gMainWindow->GetHandle())
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
-    return cViewFrame::WindowProc(message, wParam, lParam);
+    const LRESULT result = cViewFrame::WindowProc(message, wParam, lParam);
+    // Minimised it shows the file's name, restored its path again.
+    if (message == WM_SIZE && IsIconic() != iconCaption_)
+        showFileName();
+    return result;
 }
 
 void cEditFrame::focusArrived()
@@ -534,6 +545,14 @@ void cDebugFrame::SetupWindow()
     TWindow* client = GetParentObject();
     RECT clientArea{};
     ::GetClientRect(client->GetHandle(), &clientArea);
+    // The lower third's part the main window wrote into a record without a
+    // place (only the normal rectangle valid) is the system's place, not the
+    // user's: it is given here as on any first start.
+    if (record_->state == 1 && kind_.lowerThird != LowerThird::kNone) {
+        const RECT given = lowerThirdPlace(kind_.lowerThird, clientArea);
+        if (EqualRect(&record_->placement.rcNormalPosition, &given))
+            record_->init(1);
+    }
     if (record_->hasPlace()) {
         // A place kept on a larger screen comes back inside the main window,
         // shown there but kept as the user's place: the windows of the lower
@@ -567,6 +586,13 @@ void cDebugFrame::SetupWindow()
         if (kind_.upperRight != UpperRight::kNone)
             placeUpperRight(clientArea);
     }
+    // A place of this screen's, kept as no place of the user's while the
+    // window stands there: the next start, on whatever screen, gives the
+    // window that screen's place instead of this one's.
+    WINDOWPLACEMENT shown{};
+    shown.length = sizeof shown;
+    if (::GetWindowPlacement(GetHandle(), &shown))
+        record_->shownInstead = shown.rcNormalPosition;
 }
 
 void cDebugFrame::placeUpperRight(const RECT& clientArea)

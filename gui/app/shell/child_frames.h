@@ -127,6 +127,8 @@ private:
     cTextEdit* editor_;
     // When the window was made, among every editor window of the session.
     uint32_t serial_;
+    // The caption was last set for an icon: the file's name, not its path.
+    bool iconCaption_ = false;
     cEditFrame* prev_ = nullptr;
     cEditFrame* next_ = nullptr;
     FramePlacement own_[2];

@@ -1029,6 +1029,7 @@ void cMainWindow::arrangeIcons()
         return;
     std::vector<HWND> icons;   // from the bottom of the stacking order up
     std::vector<RECT> kept;
+    std::vector<RECT> editors;   // restored: the icons go beside them where there is room
     bool lowerThirdShown = false;
     for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!::IsWindowVisible(child))
@@ -1037,8 +1038,11 @@ void cMainWindow::arrangeIcons()
             icons.insert(icons.begin(), child);
             continue;
         }
-        if (isEditor(child))
+        if (isEditor(child)) {
+            if (!::IsZoomed(child))
+                editors.push_back(placeInClient(client, child));
             continue;
+        }
         kept.push_back(placeInClient(client, child));
         for (DebugWindow which : {kMessageWindow, kWatchWindow, kStdioWindow})
             if (windowOpen(which) && frames_[which]->GetHandle() == child)
@@ -1051,7 +1055,7 @@ void cMainWindow::arrangeIcons()
     const RECT first = placeInClient(client, icons.front());
     const SIZE icon{first.right - first.left, first.bottom - first.top};
     const LONG bottom = lowerThirdShown ? lowerThirdPlace(LowerThird::kWhole, clientArea).top : clientArea.bottom;
-    const std::vector<RECT> places = iconPlaces(clientArea, bottom, kept, icon, icons.size());
+    const std::vector<RECT> places = iconPlaces(clientArea, bottom, kept, editors, icon, icons.size());
     for (size_t index = 0; index < icons.size(); ++index)
         ::SetWindowPos(icons[index], nullptr, places[index].left, places[index].top, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -159,22 +159,27 @@ std::vector<RECT> arrangedPlaces(Arrangement how, const RECT& area, std::size_t 
     return tile(area, count, horizontal, lines);
 }
 
-std::vector<RECT> iconPlaces(const RECT& client, LONG bottom, const std::vector<RECT>& kept, SIZE icon,
-                             std::size_t count)
+std::vector<RECT> iconPlaces(const RECT& client, LONG bottom, const std::vector<RECT>& kept,
+                             const std::vector<RECT>& clearOf, SIZE icon, std::size_t count)
 {
     std::vector<RECT> slots;
-    std::vector<RECT> free;
+    std::vector<RECT> free;        // where nothing lies
+    std::vector<RECT> beside;      // where only a window to keep clear of lies
     if (icon.cx <= 0 || icon.cy <= 0)
         return std::vector<RECT>(count, RECT{});
+    const auto anyOver = [](const std::vector<RECT>& rects, const RECT& slot) {
+        return std::any_of(rects.begin(), rects.end(), [&](const RECT& r) { return overlaps(r, slot); });
+    };
     for (LONG top = std::max(bottom, client.top + icon.cy) - icon.cy; top >= client.top; top -= icon.cy)
         for (LONG left = client.left; left + icon.cx <= client.right; left += icon.cx) {
             const RECT slot{left, top, left + icon.cx, top + icon.cy};
             slots.push_back(slot);
-            if (std::none_of(kept.begin(), kept.end(), [&](const RECT& k) { return overlaps(k, slot); }))
-                free.push_back(slot);
+            if (!anyOver(kept, slot))
+                (anyOver(clearOf, slot) ? beside : free).push_back(slot);
         }
     if (slots.empty())
         slots.push_back(RECT{client.left, client.top, client.left + icon.cx, client.top + icon.cy});
+    free.insert(free.end(), beside.begin(), beside.end());
     std::vector<RECT> places;
     for (std::size_t index = 0; index < count; ++index)
         places.push_back(index < free.size() ? free[index] : slots[(index - free.size()) % slots.size()]);

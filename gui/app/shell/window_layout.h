@@ -41,10 +41,12 @@ std::vector<RECT> arrangedPlaces(Arrangement how, const RECT& area, std::size_t 
 // The places of `count` icons of the given size: in rows from the lower
 // left corner of the part above `bottom` (the lower third's top when a
 // window of it is shown, else the client's bottom) up, left to right, each
-// where no kept rectangle lies; icons that find no free place there go to
-// the first places of the rows, seen above the lower third all the same.
-std::vector<RECT> iconPlaces(const RECT& client, LONG bottom, const std::vector<RECT>& kept, SIZE icon,
-                             std::size_t count);
+// where neither a kept rectangle (the debug windows) nor a rectangle to
+// keep clear of (the restored editors) lies; then where no kept rectangle
+// lies; icons that find no free place there go to the first places of the
+// rows, seen above the lower third all the same.
+std::vector<RECT> iconPlaces(const RECT& client, LONG bottom, const std::vector<RECT>& kept,
+                             const std::vector<RECT>& clearOf, SIZE icon, std::size_t count);
 
 // The part of the MDI client's lower third a debug window takes when it has
 // no place of its own: the message window all of it, the watch and stdio

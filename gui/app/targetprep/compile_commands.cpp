@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 uint8_t gCompileCommandRunning = 0;
 
@@ -133,13 +134,20 @@ void bringToTop(cFrame* frame)
     }
 }
 
-// The message window shown, filled from the compiler's messages, focused.
+// The message window was maximised when a compile hid it: while hidden,
+// the activation of the compiled file's editor takes the maximise from it.
+bool gMessagesMaximised = false;
+
+// The message window shown, filled from the compiler's messages, focused;
+// maximised again when the user had it so.
 void showMessages(cMainWindow& window)
 {
     cFrame* frame = window.debugFrame(kMessageWindow);
     if (!frame || !frame->GetHandle() || !frame->textClient())
         return;
     frame->Show(SW_SHOW);
+    if (std::exchange(gMessagesMaximised, false) && !frame->IsZoomed())
+        ::SendMessageA(window.GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
     static_cast<cTextMessage*>(frame->textClient())->reload();
     bringToTop(frame);
 }
@@ -297,6 +305,7 @@ void emptyMessageWindow()
     if (cFrame* message = gMainWindow->debugFrame(kMessageWindow); message && message->GetHandle()) {
         if (auto* view = static_cast<cTextMessage*>(message->textClient()))
             view->clear();
+        gMessagesMaximised = gMessagesMaximised || message->IsZoomed();
         message->Show(SW_HIDE);
     }
 }

@@ -13,9 +13,11 @@
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 #include "tests/fixtures/tools/encipher_core.h"
 #include "tests/gui/app/debugger/debugger_fixture.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -449,6 +451,98 @@ TEST_F(MessageWindowTest, ARealCompileListsItsErrorsOnTheirLines)
     cEditFrame* frame = cEditFrame::findByFileName(folder_.file("BROKEN.C").c_str());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(positionLine(frame->editor()->getCursor()), lines[1] - 1);
+}
+
+// A message longer than its window is read whole in the window that shows
+// it: it goes on in rows of the window's width, at every screen, in the
+// whole lower third and in its third beside the watch and stdio windows,
+// and after the user made the window narrower. A click on any of its rows
+// makes it current with all its rows marked; a double-click there leads to
+// its line.
+TEST_F(MessageWindowTest, ALongMessageIsReadWholeInRowsOfTheWindowsWidth)
+{
+    const std::string longText = "the value of 'counter_for_the_serial_receive_buffer_overflow' does not fit the "
+                                 "unsigned char it is assigned to; write (unsigned char)(value & 0xFF) to keep its "
+                                 "low byte";
+    reportError(5, 5, "%s", longText.c_str());
+    reportError(6, 5, "short");
+    // Blanks aside, the rows' text in order: a row break may fall on a blank.
+    const auto solid = [](const std::string& text) {
+        std::string kept;
+        for (char c : text)
+            if (c != ' ')
+                kept += c;
+        return kept;
+    };
+    struct Case {
+        SIZE screen;
+        bool besideWatchAndStdio;
+        int narrowedTo;   // the frame's width the user gives it; 0: as placed
+    } cases[] = {
+        {{800, 600}, false, 0}, {{800, 600}, true, 0}, {{1920, 1080}, false, 0}, {{1024, 768}, false, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.cx) + "x" + std::to_string(c.screen.cy) +
+                     (c.besideWatchAndStdio ? " beside watch and stdio" : "") +
+                     (c.narrowedTo ? " narrowed to " + std::to_string(c.narrowedTo) : ""));
+        // A first start on each screen: no place kept from the last.
+        for (DebugWindow which : {kMessageWindow, kWatchWindow, kStdioWindow})
+            window_->placement(which).init(0);
+        ::MoveWindow(frame_->GetHandle(), 0, 0, c.screen.cx, c.screen.cy, TRUE);
+        pump();
+        if (c.besideWatchAndStdio) {
+            window_->openWatchWindow(kCreateWindow);
+            window_->openStdioWindow(kCreateWindow);
+        }
+        cTextMessage& view = messages();
+        view.reload();
+        HWND messageFrame = window_->debugFrame(kMessageWindow)->GetHandle();
+        if (c.narrowedTo) {
+            RECT placed{};
+            GetWindowRect(messageFrame, &placed);
+            MapWindowPoints(nullptr, window_->GetHandle(), reinterpret_cast<POINT*>(&placed), 2);
+            ::MoveWindow(messageFrame, placed.left, placed.top, c.narrowedTo, placed.bottom - placed.top, TRUE);
+            pump();
+        }
+        const std::vector<std::string> shown = rows(view);
+        const TRect client = view.GetClientRect();
+        if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
+            WindowCapture(frame_->GetHandle(), true)
+                .save(std::string(pictures) + "\\message " + std::to_string(c.screen.cx) + "x" +
+                      std::to_string(c.screen.cy) + (c.besideWatchAndStdio ? " beside" : "") + ".bmp");
+        EXPECT_EQ(view.left(), 1) << "scrolled across";
+        std::string all;
+        int rowsOfLong = -1;   // the long message's rows come first, then the short one's row
+        for (size_t row = 0; row < shown.size(); ++row) {
+            const LONG right = view.marginX() + static_cast<LONG>(shown[row].size()) * view.cellWidth();
+            EXPECT_LE(right, client.Width()) << "row " << row << " \"" << shown[row] << "\" cut at the window's edge";
+            all += shown[row];
+            if (rowsOfLong < 0 && shown[row].rfind("line 6:", 0) == 0)
+                rowsOfLong = static_cast<int>(row);
+        }
+        EXPECT_NE(solid(all).find(solid(longText)), std::string::npos) << "the long message whole";
+        ASSERT_GT(rowsOfLong, c.screen.cx >= 1920 && !c.besideWatchAndStdio ? 0 : 1);
+        EXPECT_EQ(colouredStretches(view), (Stretches{{textPosition(0, 0), textPosition(rowsOfLong, 0),
+                                                       kHighlightBackground, kHighlightText}}))
+            << "every row of the current message marked";
+
+        // The short message's row, then the long message's second row.
+        const auto rowShownAt = [&view](int row) { return rowY(view, row - view.firstVisibleLine()); };
+        clickRow(view, rowShownAt(rowsOfLong));
+        EXPECT_EQ(currentIndex(), 1);
+        clickRow(view, rowShownAt(1));
+        EXPECT_EQ(currentIndex(), 0) << "a click on a row the message went on in";
+        cEditFrame* editor = cEditFrame::findByFileName(source_.c_str());
+        ASSERT_NE(editor, nullptr);
+        editor->editor()->setCursor(textPosition(0, 0));
+        clickRow(view, rowShownAt(1), WM_LBUTTONDBLCLK);
+        EXPECT_EQ(editor->editor()->getCursor(), textPosition(4, 4)) << "the double-click leads to its line";
+
+        for (DebugWindow which : {kMessageWindow, kWatchWindow, kStdioWindow})
+            if (cFrame* debug = window_->debugFrame(which); debug && debug->GetHandle())
+                debug->SendMessage(WM_CLOSE);
+        pump();
+    }
 }
 
 } // namespace

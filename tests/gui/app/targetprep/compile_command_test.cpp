@@ -1139,3 +1139,38 @@ TEST_P(CompileErrorShownTest, InFrontAndOnTheStatusBar)
 INSTANTIATE_TEST_SUITE_P(Files, CompileErrorShownTest,
                          testing::Combine(testing::Range(0, static_cast<int>(std::size(kBrokenFiles))),
                                           testing::Bool()));
+
+// The user's place of the message window outlives the compiles that hide
+// and show it again: the size he dragged it to, and a maximise.
+TEST_F(TcpCompileTest, TheMessageWindowComesBackAtEachCompileAsTheUserLeftIt)
+{
+    ::MoveWindow(frame->GetHandle(), 0, 0, 800, 600, TRUE);
+    pump();
+    open("BAD.C", std::string("#error \"broken\"\n") + kProgram);
+    compile();
+    ASSERT_TRUE(messagesShown());
+    const auto messages = [this] { return window->debugFrame(kMessageWindow)->GetHandle(); };
+    const auto place = [](HWND child) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+
+    ::MoveWindow(messages(), 10, 100, 700, 300, TRUE);
+    compile();
+    ASSERT_TRUE(messagesShown());
+    const RECT sized{10, 100, 710, 400};
+    const RECT now = place(messages());
+    EXPECT_TRUE(EqualRect(&now, &sized)) << now.left << "," << now.top << "-" << now.right << "," << now.bottom;
+
+    ::SendMessageA(window->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(messages()), 0);
+    pump();
+    compile();
+    ASSERT_TRUE(messagesShown());
+    EXPECT_TRUE(IsZoomed(messages())) << "maximised just before the compile";
+    ::SendMessageA(window->GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(messages()), 0);
+    pump();
+    const RECT restored = place(messages());
+    EXPECT_TRUE(EqualRect(&restored, &sized)) << "restored to the size the user gave it";
+}
