@@ -335,27 +335,6 @@ private:
         return text;
     }
 
-    // Some functions take names beside those of the implementation: beside
-    // the run-time routines the compiler calls ("c_" command handlers, one
-    // letter), the kit library's functions C leaves to the program (itoa,
-    // ltoa, gets_s, declared by the kit with other parameters) and the
-    // words the bit built-ins answer to. Each is the program's own. Drawn
-    // apart, so that the rest of the program is what the seed gave before.
-    void nameFunctionsLikeTheImplementation()
-    {
-        static const std::vector<std::string> kNames = {
-            "c_help", "c_run", "c_mul", "c_divide", "c_negate", "L_addr", "G_mult", "F_scale",
-            "cl_eqv", "e", "n", "o", "x", "a", "itoa", "ltoa", "gets_s", "intr", "entint",
-            "set", "res", "bit", "ipset", "ipres"};
-        Rng extra(p_.seed ^ 0x5EEDF00Dull);
-        if (!extra.chance(30))
-            return;
-        const int first = extra.below(static_cast<int>(kNames.size()));
-        int next = 0;
-        for (Function& f : p_.functions) {
-            if (f.name == "main" || next >= static_cast<int>(kNames.size()) || !extra.chance(50))
-                continue;
-            f.name = kNames[static_cast<size_t>(first + next++) % kNames.size()];
     // Now and then an int constant is written as an enumeration constant of
     // its value (one for each value).
     NodeP spelledAsEnumeration(NodeP node)
@@ -422,6 +401,30 @@ private:
             renameLabels(s->orelse, names, taken);
             for (Case& c : s->cases)
                 renameLabels(c.body, names, taken);
+        }
+    }
+
+    // Some functions take names beside those of the implementation: beside
+    // the run-time routines the compiler calls ("c_" command handlers, one
+    // letter), the kit library's functions C leaves to the program (itoa,
+    // ltoa, gets_s, declared by the kit with other parameters) and the
+    // words the bit built-ins answer to. Each is the program's own. Drawn
+    // apart, so that the rest of the program is what the seed gave before.
+    void nameFunctionsLikeTheImplementation()
+    {
+        static const std::vector<std::string> kNames = {
+            "c_help", "c_run", "c_mul", "c_divide", "c_negate", "L_addr", "G_mult", "F_scale",
+            "cl_eqv", "e", "n", "o", "x", "a", "itoa", "ltoa", "gets_s", "intr", "entint",
+            "set", "res", "bit", "ipset", "ipres"};
+        Rng extra(p_.seed ^ 0x5EEDF00Dull);
+        if (!extra.chance(30))
+            return;
+        const int first = extra.below(static_cast<int>(kNames.size()));
+        int next = 0;
+        for (Function& f : p_.functions) {
+            if (f.name == "main" || next >= static_cast<int>(kNames.size()) || !extra.chance(50))
+                continue;
+            f.name = kNames[static_cast<size_t>(first + next++) % kNames.size()];
         }
     }
 
