@@ -97,6 +97,15 @@ void FramePlacement::applyAt(HWND window, const RECT& shown)
     shownInstead = EqualRect(&shown, &placement.rcNormalPosition) ? RECT{} : shown;
 }
 
+void FramePlacement::applyWithin(HWND window, const RECT& area)
+{
+    if (!hasPlace()) {
+        apply(window);
+        return;
+    }
+    applyAt(window, placeWithin(placement.rcNormalPosition, area));
+}
+
 bool FramePlacement::hasPlace() const
 {
     const RECT& r = placement.rcNormalPosition;

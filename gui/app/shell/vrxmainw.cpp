@@ -541,7 +541,9 @@ LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
             gDebugEditor->editor()->setEditMode(0);
             if (FramePlacement* record = gDebugEditor->placementRecord()) {
                 record->capture(gDebugEditor->GetHandle());
-                record->apply(gDebugEditor->GetHandle());
+                RECT area{};
+                ::GetClientRect(GetHandle(), &area);
+                record->applyWithin(gDebugEditor->GetHandle(), area);
             }
         }
     }
