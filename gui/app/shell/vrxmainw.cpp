@@ -489,11 +489,12 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnEnable(99, &W::ceArrange),
         OnEnable(100, &W::ceArrange),
         OnEnable(102, &W::ceArrange),
-        OnEnable(107, &W::ceDebugWindow),
-        OnEnable(108, &W::ceDebugWindow),
-        OnEnable(106, &W::ceDebugWindow),
-        OnEnable(105, &W::ceDebugWindow),
-        OnEnable(104, &W::ceDebugWindow),
+        OnEnable(103, &W::ceWindowItem<kMessageWindow>),
+        OnEnable(107, &W::ceWindowItem<kRegisterWindow>),
+        OnEnable(108, &W::ceWindowItem<kStackWindow>),
+        OnEnable(106, &W::ceWindowItem<kAssemblyWindow>),
+        OnEnable(105, &W::ceWindowItem<kStdioWindow>),
+        OnEnable(104, &W::ceWindowItem<kWatchWindow>),
     };
     static const TResponseTable table{&TWindow::BaseTable(), entries, std::size(entries)};
     return table;
@@ -738,8 +739,12 @@ void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
     fitMaximisedEditor();
     bringCaptionsIntoView();
     arrangeIcons();
-    for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
-        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible())
+    // The watch and stdio windows are raised last: moved over the upper
+    // windows, their values and newest rows stay seen at every stop.
+    static const DebugWindow kRaisingOrder[] = {kAssemblyWindow, kDumpWindow,  kRegisterWindow,
+                                                kStackWindow,    kWatchWindow, kStdioWindow};
+    for (DebugWindow which : kRaisingOrder)
+        if (windowOpen(which) && frames_[which]->IsWindowVisible())
             ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -955,6 +960,15 @@ void cMainWindow::ceAssumePallexCpu(TCommandEnabler& enabler)
 void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)
 {
     enabler.Enable(debugMode_ == 1 || debugMode_ == 2);
+}
+
+void cMainWindow::ceWindowItem(TCommandEnabler& enabler, DebugWindow which)
+{
+    if (which == kMessageWindow)
+        enabler.Enable(true);
+    else
+        ceDebugWindow(enabler);
+    enabler.SetCheck(windowOpen(which) ? 1 : 0);
 }
 
 namespace {

@@ -241,6 +241,14 @@ public:
     void cmRegisterWindow();
     void cmStackWindow();
     void ceDebugWindow(TCommandEnabler& enabler);
+    // The Window menu's item of a debug window: checked while it is open;
+    // the message window's item is never greyed.
+    void ceWindowItem(TCommandEnabler& enabler, DebugWindow which);
+    template <DebugWindow Which>
+    void ceWindowItem(TCommandEnabler& enabler)
+    {
+        ceWindowItem(enabler, Which);
+    }
     void cmSaveEnvironment();
     // Commands 55 and 70: reconnect and load the BIOS (serial link only).
     void cmReconnectAndLoadBios();
