@@ -730,11 +730,11 @@ void cMainWindow::showFrame(cFrame* frame, uint32_t flags)
     arrangeIcons();
 }
 
-void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
+void cMainWindow::keepDebugWindowsAbove()
 {
     // Above a maximised editor too: the program's state is seen at every
     // stop, and the editor stays maximised below them.
-    if (!editor || !editor->GetHandle())
+    if (!GetHandle())
         return;
     fitMaximisedEditor();
     bringCaptionsIntoView();

@@ -72,9 +72,10 @@ public:
     void activateFrame(cFrame* frame, uint32_t flags);
     void refreshActiveChild(uint32_t flags);
     void showFrame(cFrame* frame, uint32_t flags);
-    // Puts the open debug windows back above an editor just raised (for a
-    // stop), without taking the activation from it.
-    void keepDebugWindowsAbove(cFrame* editor);
+    // Puts the open debug windows back above the editors (one just raised
+    // for a stop, or one the user brought forward), without taking the
+    // activation from it.
+    void keepDebugWindowsAbove();
     // The icons of the minimised windows where they are seen: above the
     // lower third, clear of the debug windows.
     void arrangeIcons();
