@@ -94,6 +94,11 @@ void FramePlacement::applyAt(HWND window, const RECT& shown)
     if (state == 0)
         moved.state = 1;
     moved.apply(window);
+    noteShownAt(shown);
+}
+
+void FramePlacement::noteShownAt(const RECT& shown)
+{
     shownInstead = EqualRect(&shown, &placement.rcNormalPosition) ? RECT{} : shown;
 }
 

@@ -527,29 +527,45 @@ void cDebugFrame::SetupWindow()
     if (!record_)
         return;
     record_->open = 1;
-    TWindow* client = GetParentObject();
     RECT clientArea{};
-    ::GetClientRect(client->GetHandle(), &clientArea);
+    ::GetClientRect(GetParentObject()->GetHandle(), &clientArea);
+    takePlace(clientArea, true);
+}
+
+RECT cDebugFrame::keptPlaceIn(const RECT& clientArea)
+{
+    // A place kept on a larger screen comes back inside the main window,
+    // shown there but kept as the user's place: the windows of the lower
+    // third, whose newest rows lie at their bottom, wholly inside or else to
+    // their parts of it (moved in alone they would lie over each other), the
+    // others moved in above the lower third, so as not to cover the newest
+    // rows there: so is one whose kept place fits but would lie over a part
+    // taken by a window of the lower third.
+    const RECT& kept = record_->placement.rcNormalPosition;
+    if (kind_.lowerThird != LowerThird::kNone)
+        return whollyWithin(kept, clientArea) ? kept : lowerThirdPlace(kind_.lowerThird, clientArea);
+    const RECT inside = placeWithin(kept, clientArea);
+    auto* main = dynamic_cast<cMainWindow*>(GetParentObject());
+    if (EqualRect(&inside, &kept) && !(main && overLowerThirdTaken(*main, kept, clientArea)))
+        return kept;
+    RECT upper = clientArea;
+    upper.bottom = lowerThirdPlace(LowerThird::kWhole, clientArea).top;
+    return aboveLowerThird(kept, upper);
+}
+
+void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
+{
+    if (!record_ || !GetHandle())
+        return;
     if (record_->hasPlace()) {
-        // A place kept on a larger screen comes back inside the main window,
-        // shown there but kept as the user's place: the windows of the lower
-        // third, whose newest rows lie at their bottom, wholly inside or else
-        // to their parts of it (moved in alone they would lie over each
-        // other), the others moved in above the lower third, so as not to
-        // cover the newest rows there: so is one whose kept place fits but
-        // would lie over a part taken by a window of the lower third.
-        const RECT& kept = record_->placement.rcNormalPosition;
-        if (kind_.lowerThird == LowerThird::kNone) {
-            const RECT inside = placeWithin(kept, clientArea);
-            auto* main = dynamic_cast<cMainWindow*>(client);
-            const bool stays = EqualRect(&inside, &kept) && !(main && overLowerThirdTaken(*main, kept, clientArea));
-            RECT upper = clientArea;
-            upper.bottom = lowerThirdPlace(LowerThird::kWhole, clientArea).top;
-            record_->applyAt(GetHandle(), stays ? kept : aboveLowerThird(kept, upper));
-            return;
+        const RECT place = keptPlaceIn(clientArea);
+        if (opening) {
+            record_->applyAt(GetHandle(), place);
+        } else {
+            ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
+                           place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
+            record_->noteShownAt(place);
         }
-        record_->applyAt(GetHandle(), whollyWithin(kept, clientArea) ? kept
-                                                                      : lowerThirdPlace(kind_.lowerThird, clientArea));
         return;
     }
     if (kind_.lowerThird != LowerThird::kNone) {
@@ -558,6 +574,7 @@ void cDebugFrame::SetupWindow()
         const RECT place = lowerThirdPlace(kind_.lowerThird, clientArea);
         ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
+        record_->noteShownAt(place);
     } else {
         sizeToText(kind_.rows, kind_.columns);
         if (kind_.upperRight != UpperRight::kNone)
@@ -577,6 +594,8 @@ void cDebugFrame::placeUpperRight(const RECT& clientArea)
     const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, columns);
     ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOACTIVATE | SWP_NOZORDER);
+    if (record_)
+        record_->noteShownAt(place);
 }
 
 cMessageFrame::cMessageFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)

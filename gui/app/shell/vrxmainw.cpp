@@ -386,6 +386,7 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_OPENPROJECT, &W::evOpenProject),
         OnMessage(WM_CHILDPLACED, &W::evChildPlaced),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
+        OnMessage(WM_SIZE, &W::evSize),
         OnMessage(WM_TIMER, &W::evTimer),
         OnCommand(1250, &W::cmCompile),
         OnEnable(1250, &W::ceCompile),
@@ -603,16 +604,6 @@ bool cMainWindow::windowOpen(DebugWindow which) const
     return frameHasView(frames_[which]);
 }
 
-void cMainWindow::placementDefault(FramePlacement& record, LowerThird part)
-{
-    RECT& normal = record.placement.rcNormalPosition;
-    if (part == LowerThird::kNone || normal.left || normal.top || normal.right || normal.bottom)
-        return;
-    const TRect area = GetClientRect();
-    normal = lowerThirdPlace(part, RECT{0, 0, area.right - area.left, area.bottom - area.top});
-    record.state = 1;
-}
-
 template <class View, class Frame>
 View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst)
 {
@@ -621,7 +612,6 @@ View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refre
     } else if (flags & kCreateWindow) {
         auto* view = new View(nullptr);
         auto* frame = new Frame(*this, view, &placements_[which]);
-        placementDefault(placements_[which], frame->kind().lowerThird);
         frame->Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
         frames_[which] = frame;
         // Making a child restores a maximised one; the user's choice stays.
@@ -1087,10 +1077,42 @@ void cMainWindow::shareLowerThird()
         HWND window = frames_[kinds[kind]]->GetHandle();
         const RECT now = placeInClient(client, window);
         const RECT part = sharedLowerThirdPlace(kind, shown, clientArea);
-        if (isLowerThirdPart(now, clientArea) && !EqualRect(&now, &part))
+        if (isLowerThirdPart(now, clientArea) && !EqualRect(&now, &part)) {
             ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
+            // Shared, not the user's place: another screen shares anew.
+            if (FramePlacement* record = frames_[kinds[kind]]->placementRecord())
+                record->noteShownAt(part);
+        }
     }
+}
+
+LRESULT cMainWindow::evSize(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = DefaultProcessing(WM_SIZE, wParam, lParam);
+    if (wParam == SIZE_MINIMIZED || ending_)
+        return result;
+    RECT clientArea{};
+    ::GetClientRect(GetHandle(), &clientArea);
+    if (IsRectEmpty(&clientArea))
+        return result;
+    bool moved = false;
+    for (cFrame* frame : frames_) {
+        if (!frameHasView(frame) || !frame->IsWindowVisible() || frame->IsIconic() || frame->IsZoomed())
+            continue;
+        // A place the user gave since is kept as the user's; one the layout
+        // gave goes to the part of the new size.
+        if (FramePlacement* record = frame->placementRecord())
+            record->capture(frame->GetHandle());
+        static_cast<cDebugFrame*>(frame)->takePlace(clientArea, false);
+        moved = true;
+    }
+    if (moved) {
+        shareLowerThird();
+        fitMaximisedEditor();
+        arrangeIcons();
+    }
+    return result;
 }
 
 LRESULT cMainWindow::evChildPlaced(WPARAM, LPARAM)

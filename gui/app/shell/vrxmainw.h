@@ -199,6 +199,9 @@ public:
     LRESULT evBufferModified(WPARAM, LPARAM);
     LRESULT evInsertMode(WPARAM, LPARAM);
     LRESULT evSysColorChange(WPARAM, LPARAM);
+    // The client's new size (the main window's border dragged, maximised or
+    // not): the debug windows take their places in it.
+    LRESULT evSize(WPARAM, LPARAM);
     LRESULT evOpenProject(WPARAM, LPARAM);
     // The file and project commands; they run outside CommandHandler, so a
     // failed open is shown and leaves the link alone.
@@ -319,7 +322,6 @@ private:
     View* openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst);
     // The record's rectangle over its part of the client's lower third when
     // it is all zero (then only the rectangle counts).
-    void placementDefault(FramePlacement& record, LowerThird part);
     bool windowOpen(DebugWindow which) const;
 
     class ProjectView;
