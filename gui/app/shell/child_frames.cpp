@@ -377,6 +377,12 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
              gMainWindow->GetHandle())
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
+    // Restore, or Maximise again (a second double-click on the caption), of
+    // an editor that a maximise beside the debug windows filled their part
+    // with: back to its place before.
+    else if (message == WM_SYSCOMMAND && ((wParam & 0xFFF0) == SC_RESTORE || (wParam & 0xFFF0) == SC_MAXIMIZE) &&
+             !IsZoomed() && !IsIconic() && gMainWindow && gMainWindow->restoreFilledEditor(GetHandle()))
+        return 0;
     return cViewFrame::WindowProc(message, wParam, lParam);
 }
 

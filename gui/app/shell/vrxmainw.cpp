@@ -562,6 +562,7 @@ LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
         }
     }
     shareLowerThird();
+    fitMaximisedEditor();
     return 1;
 }
 
@@ -1148,16 +1149,77 @@ RECT cMainWindow::editorsPart() const
 void cMainWindow::fitMaximisedEditor()
 {
     HWND client = GetHandle();
-    if (!client || !debugWindowShown())
+    if (!client)
         return;
-    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
-        if (!frame->GetHandle() || !frame->IsZoomed())
-            continue;
-        ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
-        const RECT part = editorsPart();
-        ::SetWindowPos(frame->GetHandle(), nullptr, part.left, part.top, part.right - part.left,
-                       part.bottom - part.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!debugWindowShown()) {
+        giveBackMaximise();
+        return;
     }
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        HWND editor = frame->GetHandle();
+        if (!editor || !frame->IsZoomed())
+            continue;
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        ::GetWindowPlacement(editor, &placement);
+        const RECT before = placement.rcNormalPosition;
+        ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(editor), 0);
+        auto entry = std::find_if(filled_.begin(), filled_.end(),
+                                  [&](const FilledEditor& filled) { return filled.editor == editor; });
+        // Maximised again while it fills the part: the way back.
+        if (entry != filled_.end() && EqualRect(&before, &entry->filled)) {
+            restoreFilledEditor(editor);
+            continue;
+        }
+        const RECT part = editorsPart();
+        ::SetWindowPos(editor, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        const RECT filled = placeInClient(client, editor);
+        if (entry != filled_.end())
+            *entry = FilledEditor{editor, before, filled};
+        else
+            filled_.push_back(FilledEditor{editor, before, filled});
+    }
+}
+
+bool cMainWindow::restoreFilledEditor(HWND editor)
+{
+    auto entry = std::find_if(filled_.begin(), filled_.end(),
+                              [&](const FilledEditor& filled) { return filled.editor == editor; });
+    if (entry == filled_.end())
+        return false;
+    const FilledEditor filled = *entry;
+    filled_.erase(entry);
+    const RECT now = placeInClient(GetHandle(), editor);
+    if (!::IsWindow(editor) || ::IsIconic(editor) || ::IsZoomed(editor) || !EqualRect(&now, &filled.filled))
+        return false;
+    const RECT& before = filled.before;
+    ::SetWindowPos(editor, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void cMainWindow::giveBackMaximise()
+{
+    if (filled_.empty())
+        return;
+    HWND client = GetHandle();
+    // The highest in the stacking order takes MDI's maximise; the others
+    // their places before.
+    HWND maximised = nullptr;
+    for (HWND child = ::GetWindow(client, GW_CHILD); child && !maximised; child = ::GetWindow(child, GW_HWNDNEXT))
+        for (const FilledEditor& filled : filled_)
+            if (filled.editor == child) {
+                const RECT now = placeInClient(client, child);
+                if (!::IsIconic(child) && !::IsZoomed(child) && EqualRect(&now, &filled.filled))
+                    maximised = child;
+            }
+    const std::vector<FilledEditor> editors = filled_;
+    for (const FilledEditor& filled : editors)
+        restoreFilledEditor(filled.editor);
+    filled_.clear();
+    if (maximised)
+        ::SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(maximised), 0);
 }
 
 void cMainWindow::bringCaptionsIntoView()

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct RecentFileEntry;
 class xErr;
@@ -90,6 +91,10 @@ public:
     // one maximised is restored and fills the part the debug windows leave,
     // its caption seen. With none shown, maximise is MDI's own.
     void fitMaximisedEditor();
+    // A Restore (or a second Maximise) of an editor that a maximise filled
+    // the part with: it goes back to its place before; false when it is not
+    // such an editor (or was moved since).
+    bool restoreFilledEditor(HWND editor);
     // An editor opened while a debug window is shown lies inside the part
     // they leave, so that its caption is seen at the next stop.
     void placeNewEditor(cFrame* editor);
@@ -320,9 +325,11 @@ private:
     void pollFailed(const xErr& error, bool shown);
     template <class View, class Frame>
     View* openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst);
-    // The record's rectangle over its part of the client's lower third when
-    // it is all zero (then only the rectangle counts).
     bool windowOpen(DebugWindow which) const;
+    // With no debug window shown, the editors filled beside them take MDI's
+    // maximise again (the one highest in the stacking order), each with its
+    // place before the maximise as the place to restore to.
+    void giveBackMaximise();
 
     class ProjectView;
     std::unique_ptr<ProjectView> projectView_;
@@ -334,6 +341,14 @@ private:
     char biosSourcePath_[260] = {};
     cFrame* frames_[kDebugWindowCount] = {};
     FramePlacement placements_[kDebugWindowCount];
+    // The editors a maximise filled the part beside the debug windows with:
+    // the place each had before, and the part it filled.
+    struct FilledEditor {
+        HWND editor;
+        RECT before;
+        RECT filled;
+    };
+    std::vector<FilledEditor> filled_;
     int debugMode_ = 0;
     UINT_PTR pollTimer_ = 0;
     uint8_t skipResetOnLeave_ = 0;
