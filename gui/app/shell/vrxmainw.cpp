@@ -1264,11 +1264,21 @@ void cMainWindow::bringCaptionsIntoView()
 
 void cMainWindow::placeNewEditor(cFrame* editor)
 {
-    if (!editor || !editor->GetHandle() || editor->IsZoomed() || editor->IsIconic() || !debugWindowShown())
+    if (!editor || !editor->GetHandle() || editor->IsZoomed() || editor->IsIconic())
         return;
-    const RECT place = placeWithin(placeInClient(GetHandle(), editor->GetHandle()), editorsPart());
-    ::SetWindowPos(editor->GetHandle(), nullptr, place.left, place.top, place.right - place.left,
-                   place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND client = GetHandle();
+    HWND window = editor->GetHandle();
+    std::vector<RECT> others;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+        if (frame->GetHandle() && frame->GetHandle() != window && frame->IsWindowVisible() && !frame->IsIconic() &&
+            !frame->IsZoomed())
+            others.push_back(placeInClient(client, frame->GetHandle()));
+    const RECT part = editorsPart();
+    const RECT shown = placeInClient(client, window);
+    const RECT place = newWindowPlace(part, shown, captionStep(window), leastEditorSize(window, part), others);
+    if (!EqualRect(&place, &shown))
+        ::SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool cMainWindow::moveIntoEditorsPart(cFrame& editor)

@@ -95,8 +95,9 @@ public:
     // the part with: it goes back to its place before; false when it is not
     // such an editor (or was moved since).
     bool restoreFilledEditor(HWND editor);
-    // An editor opened while a debug window is shown lies inside the part
-    // they leave, so that its caption is seen at the next stop.
+    // A new editor lies inside the part the debug windows leave (the whole
+    // client without them), over no other editor's caption: the system's
+    // place while it does, else the first free step of a cascade there.
     void placeNewEditor(cFrame* editor);
     // An editor left under the debug windows, or reaching past the main
     // window's edge, goes wholly into the part the debug windows leave (the

@@ -769,10 +769,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, ShrunkMainWindowTest,
 // first.
 TEST_F(WindowLayoutTest, FilesOpenedWhileStoppedOrEditingLieApartWithEveryCaptionSeen)
 {
-    screen(1024, 768);
+    screen(800, 600);
     std::vector<cEditFrame*> editing = openFiles(11);
     EXPECT_TRUE(captionsSeen(editing));
     closeEditors();
+    screen(1024, 768);
     openDebugEditor();
     openEveryDebugWindow();
     stopAt(30);
