@@ -527,6 +527,16 @@ void cDebugFrame::CleanupWindow()
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
 }
 
+LRESULT cDebugFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_WINDOWPOSCHANGED && gMainWindow && gMainWindow->GetHandle()) {
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if ((position->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+            ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
+    }
+    return cFrame::WindowProc(message, wParam, lParam);
+}
+
 void cDebugFrame::SetupWindow()
 {
     cFrame::SetupWindow();

@@ -162,6 +162,9 @@ public:
     // taken the record.
     void CleanupWindow() override;
     const DebugFrameKind& kind() const { return kind_; }
+    // A move or new size (the user's drag too) tells the main window, so
+    // that the icons go where they are seen.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void placeUpperRight(const RECT& clientArea);

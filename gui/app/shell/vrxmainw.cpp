@@ -727,6 +727,7 @@ void cMainWindow::keepDebugWindowsAbove()
     // stop, and the editor stays maximised below them.
     if (!GetHandle())
         return;
+    bringDebugWindowsInside();
     fitMaximisedEditor();
     bringCaptionsIntoView();
     arrangeIcons();
@@ -1023,6 +1024,28 @@ RECT placeInClient(HWND client, HWND child)
 }
 
 } // namespace
+
+void cMainWindow::bringDebugWindowsInside()
+{
+    RECT clientArea{};
+    ::GetClientRect(GetHandle(), &clientArea);
+    for (cFrame* frame : frames_) {
+        if (!frameHasView(frame) || !frame->IsWindowVisible() || frame->IsIconic() || frame->IsZoomed())
+            continue;
+        const RECT now = placeInClient(GetHandle(), frame->GetHandle());
+        if (whollyWithin(now, clientArea))
+            continue;
+        // The place the user dragged it to stays the one kept.
+        FramePlacement* record = frame->placementRecord();
+        if (record)
+            record->capture(frame->GetHandle());
+        const RECT inside = moveInside(now, clientArea);
+        ::SetWindowPos(frame->GetHandle(), nullptr, inside.left, inside.top, inside.right - inside.left,
+                       inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (record)
+            record->noteShownAt(inside);
+    }
+}
 
 void cMainWindow::arrangeIcons()
 {

@@ -77,6 +77,9 @@ public:
     // for a stop, or one the user brought forward), without taking the
     // activation from it.
     void keepDebugWindowsAbove();
+    // A debug window reaching past the client's edge (dragged there) is
+    // shown wholly inside; the place the user gave it stays kept.
+    void bringDebugWindowsInside();
     // The icons of the minimised windows where they are seen: above the
     // lower third, clear of the debug windows.
     void arrangeIcons();

@@ -1055,7 +1055,8 @@ std::vector<LayoutCase> pairwiseLayouts()
 class GeneratedLayoutTest : public MaximisedStateTest {
 protected:
     enum Event { kStop, kCascadeEvent, kTileHEvent, kTileVEvent, kIconsEvent, kMaximise, kRestore, kMinimise,
-                 kOpenFile, kOpenWindow, kCloseEditor, kCloseWindow, kNewScreen, kEventKinds };
+                 kOpenFile, kOpenWindow, kCloseEditor, kCloseWindow, kNewScreen, kMoveWindow, kResizeMain,
+                 kUndoMaximise, kEventKinds };
 
     static int failures()
     {
@@ -1252,6 +1253,43 @@ private:
             stop(random);
             return "a new screen " + std::to_string(kLayoutScreens[screenIndex_].cx);
         }
+        case kMoveWindow: {
+            // The user drags a window (a debug window or an editor) anywhere,
+            // over others and partly outside the main window, its size kept.
+            std::vector<HWND> movable;
+            for (HWND child = GetWindow(window_->GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                if (IsWindowVisible(child) && !IsIconic(child) && !IsZoomed(child))
+                    movable.push_back(child);
+            if (movable.empty())
+                return "move a window (none)";
+            HWND moved = movable[static_cast<size_t>(random.below(static_cast<int>(movable.size())))];
+            RECT area{};
+            GetClientRect(window_->GetHandle(), &area);
+            const RECT place = placeInParent(moved);
+            const LONG width = place.right - place.left;
+            const LONG height = place.bottom - place.top;
+            const LONG left = -width / 4 + random.below(static_cast<int>(std::max<LONG>(1, area.right - width / 2)));
+            const LONG top = random.below(static_cast<int>(std::max<LONG>(1, area.bottom - height / 2)));
+            ::MoveWindow(moved, left, top, width, height, TRUE);
+            pump();
+            return "move " + describeWindow(moved);
+        }
+        case kResizeMain: {
+            // The main window's border dragged (or un-maximised): no new
+            // session, the windows stay open.
+            screenIndex_ = random.below(static_cast<int>(std::size(kLayoutScreens)));
+            screen(kLayoutScreens[screenIndex_].cx, kLayoutScreens[screenIndex_].cy);
+            stop(random);
+            return "the main window made " + std::to_string(kLayoutScreens[screenIndex_].cx) + " wide";
+        }
+        case kUndoMaximise:
+            // Restore by the system menu (or a second double-click) of any
+            // editor shown: a maximise beside the debug windows is undone.
+            if (cEditFrame* editor = anyOf(editors(false), random)) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, random.below(2) ? SC_RESTORE : SC_MAXIMIZE, 0);
+                pump();
+            }
+            return "restore or maximise again an editor";
         default: return "nothing";
         }
     }
@@ -1277,7 +1315,14 @@ private:
         if (event == kCascadeEvent || ((event == kTileHEvent || event == kTileVEvent) && !clearOfEachOther(restored))) {
             EXPECT_TRUE(captionsSeen(restored));
         }
-        if (event == kStop || event == kNewScreen) {
+        if (event == kStop || event == kNewScreen || event == kResizeMain) {
+            RECT area{};
+            GetClientRect(window_->GetHandle(), &area);
+            for (DebugWindow which : wanted_)
+                if (shown(which) && !window_->debugFrame(which)->IsZoomed()) {
+                    EXPECT_TRUE(inside(placeInParent(window_->debugFrame(which)->GetHandle()), area))
+                        << describeWindow(window_->debugFrame(which)->GetHandle()) << " outside the client";
+                }
             if (view) {
                 EXPECT_TRUE(lineSeen());
             }
