@@ -596,6 +596,13 @@ void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
         if (kind_.upperRight != UpperRight::kNone)
             placeUpperRight(clientArea);
     }
+    // Kept maximised (or minimised) at the layout's place: it comes back so.
+    if (opening && record_->state == 2 && record_->placement.showCmd != SW_SHOWNORMAL) {
+        RECT now{};
+        ::GetWindowRect(GetHandle(), &now);
+        ::MapWindowPoints(nullptr, GetParentObject()->GetHandle(), reinterpret_cast<POINT*>(&now), 2);
+        record_->applyAt(GetHandle(), now);
+    }
 }
 
 void cDebugFrame::placeUpperRight(const RECT& clientArea)
