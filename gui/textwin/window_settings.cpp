@@ -94,7 +94,21 @@ void FramePlacement::applyAt(HWND window, const RECT& shown)
     if (state == 0)
         moved.state = 1;
     moved.apply(window);
+    noteShownAt(shown);
+}
+
+void FramePlacement::noteShownAt(const RECT& shown)
+{
     shownInstead = EqualRect(&shown, &placement.rcNormalPosition) ? RECT{} : shown;
+}
+
+void FramePlacement::applyWithin(HWND window, const RECT& area)
+{
+    if (!hasPlace()) {
+        apply(window);
+        return;
+    }
+    applyAt(window, placeWithin(placement.rcNormalPosition, area));
 }
 
 bool FramePlacement::hasPlace() const

@@ -76,6 +76,15 @@ struct FramePlacement {
     // State 2 sets the whole placement, state 1 restores the window to the
     // normal rectangle, state 0 does nothing.
     void apply(HWND window) const;
+    // The window was put at `shown` by the layout, not by the user: kept as
+    // shownInstead unless it is the kept normal rectangle itself, so that a
+    // capture while it stands there keeps the user's place (none, when the
+    // user never gave it one).
+    void noteShownAt(const RECT& shown);
+    // Applies the record with its normal rectangle brought inside the area
+    // (the parent's client rectangle) by placeWithin: a place kept on a
+    // larger screen is shown inside and stays kept for that screen.
+    void applyWithin(HWND window, const RECT& area);
     // Whether a rectangle with a size is stored.
     bool hasPlace() const;
     // The record with its normal rectangle brought inside the area (a

@@ -115,7 +115,9 @@ void releaseDebugEditor(cMainWindow& window)
         clearColours(editor);
     }
     frame->setPlacementRecord(&frame->ownPlacement(0));
-    frame->ownPlacement(0).apply(frame->GetHandle());
+    RECT area{};
+    ::GetClientRect(window.GetHandle(), &area);
+    frame->ownPlacement(0).applyWithin(frame->GetHandle(), area);
     if (above)
         ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -99,6 +99,27 @@ cTextEdit* editorOpenedFor(const QnString& file)
     return frame && frame->GetHandle() ? frame->editor() : nullptr;
 }
 
+// The statement the address lies in: the one that starts there, else the
+// last one starting below it, as long as a later statement starts above it
+// (an address past the program's last statement, or below its first, lies
+// in code without statements: the BIOS, a library without debug
+// information). An instruction step stops inside a statement as often as at
+// its start. False when none.
+bool statementAround(ADDR24 address, uint16_t& line, uint8_t& column, QnString& file)
+{
+    if (lookupSourceByAddress(address, line, column, file))
+        return true;
+    const auto& index = gBrkptTable.byAddress();
+    QBrkptInfo probe = {};
+    probe.physical = addr24Physical(address);
+    const auto above = index.lower_bound(pQBrkptObjKey{&probe});
+    if (above == index.begin() || above == index.end())
+        return false;
+    // The first span recorded at the statement's address names it.
+    const uint32_t start = std::prev(above)->second->physical;
+    return lookupSourceByAddress(addr24FromPhysical(start), line, column, file) != 0;
+}
+
 // Every open window of the file: a file open in two windows shows its
 // marks in both.
 std::vector<cTextEdit*> openEditorsOf(const QnString& file)
@@ -567,8 +588,12 @@ void showExecutionPoint()
     uint16_t line = 0;
     uint8_t column = 0;
     QnString file;
-    if (!lookupSourceByAddress(gTargetRegisters.pc, line, column, file) || line == 0 || column == 0)
+    if (!statementAround(gTargetRegisters.pc, line, column, file) || line == 0 || column == 0) {
+        // No statement to show: the program's state is seen all the same,
+        // above whatever editor the user brought forward.
+        window->keepDebugWindowsAbove();
         return;
+    }
     if (isEncryptedFile(file.text())) {
         showModalBox(GetActiveWindow(), kEncryptedText, file.text(), MB_OK | MB_ICONWARNING);
         return;
@@ -599,7 +624,7 @@ void showExecutionPoint()
     }
     window->activateFrame(frame, kActivateWindow);
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    window->keepDebugWindowsAbove(frame);
+    window->keepDebugWindowsAbove();
     showStatementColumns(view, window->executionPos);
     uncoverExecutionLine(*window, *frame, view, shownTop);
     frame->SetFocus();

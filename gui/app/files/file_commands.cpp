@@ -262,6 +262,8 @@ void cMainWindow::openFile(const char* fileName, uint32_t)
     ::SendMessageA(GetHandle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
     const int16_t position = fileName ? recentPosition(fileName) : int16_t(-1);
     const RecentFileEntry* entry = position >= 0 ? &recentFileEntry(position) : nullptr;
+    // A place kept for the file is the user's: it stays.
+    const bool keptPlace = entry && entry->width != 0;
     cEditFrame* frame = createEditorFrame(*this, fileName, entry, kOpenFileSites);
     if (entry) {
         removeRecentFile(position);
@@ -270,7 +272,8 @@ void cMainWindow::openFile(const char* fileName, uint32_t)
     if (maximised && !frame->IsZoomed())
         ::SendMessageA(GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
     fitMaximisedEditor();
-    placeNewEditor(frame);
+    if (!keptPlace)
+        placeNewEditor(frame);
     frame->editor()->SetFocus();
 }
 

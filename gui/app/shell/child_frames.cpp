@@ -388,6 +388,12 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
              gMainWindow->GetHandle())
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
+    // Restore, or Maximise again (a second double-click on the caption), of
+    // an editor that a maximise beside the debug windows filled their part
+    // with: back to its place before.
+    else if (message == WM_SYSCOMMAND && ((wParam & 0xFFF0) == SC_RESTORE || (wParam & 0xFFF0) == SC_MAXIMIZE) &&
+             !IsZoomed() && !IsIconic() && gMainWindow && gMainWindow->restoreFilledEditor(GetHandle()))
+        return 0;
     const LRESULT result = cViewFrame::WindowProc(message, wParam, lParam);
     // Minimised it shows the file's name, restored its path again.
     if (message == WM_SIZE && IsIconic() != iconCaption_)
@@ -536,15 +542,24 @@ void cDebugFrame::CleanupWindow()
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
 }
 
+LRESULT cDebugFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_WINDOWPOSCHANGED && gMainWindow && gMainWindow->GetHandle()) {
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if ((position->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+            ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
+    }
+    return cFrame::WindowProc(message, wParam, lParam);
+}
+
 void cDebugFrame::SetupWindow()
 {
     cFrame::SetupWindow();
     if (!record_)
         return;
     record_->open = 1;
-    TWindow* client = GetParentObject();
     RECT clientArea{};
-    ::GetClientRect(client->GetHandle(), &clientArea);
+    ::GetClientRect(GetParentObject()->GetHandle(), &clientArea);
     // The lower third's part the main window wrote into a record without a
     // place (only the normal rectangle valid) is the system's place, not the
     // user's: it is given here as on any first start.
@@ -553,26 +568,43 @@ void cDebugFrame::SetupWindow()
         if (EqualRect(&record_->placement.rcNormalPosition, &given))
             record_->init(1);
     }
+    takePlace(clientArea, true);
+}
+
+RECT cDebugFrame::keptPlaceIn(const RECT& clientArea)
+{
+    // A place kept on a larger screen comes back inside the main window,
+    // shown there but kept as the user's place: the windows of the lower
+    // third, whose newest rows lie at their bottom, wholly inside or else to
+    // their parts of it (moved in alone they would lie over each other), the
+    // others moved in above the lower third, so as not to cover the newest
+    // rows there: so is one whose kept place fits but would lie over a part
+    // taken by a window of the lower third.
+    const RECT& kept = record_->placement.rcNormalPosition;
+    if (kind_.lowerThird != LowerThird::kNone)
+        return whollyWithin(kept, clientArea) ? kept : lowerThirdPlace(kind_.lowerThird, clientArea);
+    const RECT inside = placeWithin(kept, clientArea);
+    auto* main = dynamic_cast<cMainWindow*>(GetParentObject());
+    if (EqualRect(&inside, &kept) && !(main && overLowerThirdTaken(*main, kept, clientArea)))
+        return kept;
+    RECT upper = clientArea;
+    upper.bottom = lowerThirdPlace(LowerThird::kWhole, clientArea).top;
+    return aboveLowerThird(kept, upper);
+}
+
+void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
+{
+    if (!record_ || !GetHandle())
+        return;
     if (record_->hasPlace()) {
-        // A place kept on a larger screen comes back inside the main window,
-        // shown there but kept as the user's place: the windows of the lower
-        // third, whose newest rows lie at their bottom, wholly inside or else
-        // to their parts of it (moved in alone they would lie over each
-        // other), the others moved in above the lower third, so as not to
-        // cover the newest rows there: so is one whose kept place fits but
-        // would lie over a part taken by a window of the lower third.
-        const RECT& kept = record_->placement.rcNormalPosition;
-        if (kind_.lowerThird == LowerThird::kNone) {
-            const RECT inside = placeWithin(kept, clientArea);
-            auto* main = dynamic_cast<cMainWindow*>(client);
-            const bool stays = EqualRect(&inside, &kept) && !(main && overLowerThirdTaken(*main, kept, clientArea));
-            RECT upper = clientArea;
-            upper.bottom = lowerThirdPlace(LowerThird::kWhole, clientArea).top;
-            record_->applyAt(GetHandle(), stays ? kept : aboveLowerThird(kept, upper));
-            return;
+        const RECT place = keptPlaceIn(clientArea);
+        if (opening) {
+            record_->applyAt(GetHandle(), place);
+        } else {
+            ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
+                           place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
+            record_->noteShownAt(place);
         }
-        record_->applyAt(GetHandle(), whollyWithin(kept, clientArea) ? kept
-                                                                      : lowerThirdPlace(kind_.lowerThird, clientArea));
         return;
     }
     if (kind_.lowerThird != LowerThird::kNone) {
@@ -581,10 +613,18 @@ void cDebugFrame::SetupWindow()
         const RECT place = lowerThirdPlace(kind_.lowerThird, clientArea);
         ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
+        record_->noteShownAt(place);
     } else {
         sizeToText(kind_.rows, kind_.columns);
         if (kind_.upperRight != UpperRight::kNone)
             placeUpperRight(clientArea);
+    }
+    // Kept maximised (or minimised) at the layout's place: it comes back so.
+    if (opening && record_->state == 2 && record_->placement.showCmd != SW_SHOWNORMAL) {
+        RECT now{};
+        ::GetWindowRect(GetHandle(), &now);
+        ::MapWindowPoints(nullptr, GetParentObject()->GetHandle(), reinterpret_cast<POINT*>(&now), 2);
+        record_->applyAt(GetHandle(), now);
     }
     // A place of this screen's, kept as no place of the user's while the
     // window stands there: the next start, on whatever screen, gives the
@@ -607,6 +647,8 @@ void cDebugFrame::placeUpperRight(const RECT& clientArea)
     const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, columns);
     ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOACTIVATE | SWP_NOZORDER);
+    if (record_)
+        record_->noteShownAt(place);
 }
 
 cMessageFrame::cMessageFrame(TMDIClient& parent, cTextDisplay* client, FramePlacement* record)

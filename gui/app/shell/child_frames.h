@@ -151,14 +151,27 @@ public:
     // Clears the record's open flag: the window is no longer open.
     ~cDebugFrame() override;
     void SetupWindow() override;
+    // Takes its place in the client area (the MDI client's, in its own
+    // coordinates): the place its record keeps, brought inside when it does
+    // not fit; without one, the part of the client its kind takes, noted in the
+    // record as given by the layout, so that another size of the main
+    // window (or another screen) gives it the part of that size.
+    // Opening, the record's whole placement is applied; else the window is
+    // moved alone, the activation left.
+    void takePlace(const RECT& clientArea, bool opening);
     // The window going clears the record's open flag and gives the record
     // up: the object may go later, when a newer window of the kind has
     // taken the record.
     void CleanupWindow() override;
     const DebugFrameKind& kind() const { return kind_; }
+    // A move or new size (the user's drag too) tells the main window, so
+    // that the icons go where they are seen.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void placeUpperRight(const RECT& clientArea);
+    // Where the place its record keeps is shown in the client area.
+    RECT keptPlaceIn(const RECT& clientArea);
 
     const DebugFrameKind& kind_;
 };

@@ -391,6 +391,7 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnMessage(WM_CHILDPLACED, &W::evChildPlaced),
         OnMessage(WM_CHECKFILES, &W::evCheckFiles),
         OnMessage(WM_SYSCOLORCHANGE, &W::evSysColorChange),
+        OnMessage(WM_SIZE, &W::evSize),
         OnMessage(WM_TIMER, &W::evTimer),
         OnCommand(1250, &W::cmCompile),
         OnEnable(1250, &W::ceCompile),
@@ -494,11 +495,12 @@ const TResponseTable& cMainWindow::GetResponseTable() const
         OnEnable(99, &W::ceArrange),
         OnEnable(100, &W::ceArrange),
         OnEnable(102, &W::ceArrange),
-        OnEnable(107, &W::ceDebugWindow),
-        OnEnable(108, &W::ceDebugWindow),
-        OnEnable(106, &W::ceDebugWindow),
-        OnEnable(105, &W::ceDebugWindow),
-        OnEnable(104, &W::ceDebugWindow),
+        OnEnable(103, &W::ceWindowItem<kMessageWindow>),
+        OnEnable(107, &W::ceWindowItem<kRegisterWindow>),
+        OnEnable(108, &W::ceWindowItem<kStackWindow>),
+        OnEnable(106, &W::ceWindowItem<kAssemblyWindow>),
+        OnEnable(105, &W::ceWindowItem<kStdioWindow>),
+        OnEnable(104, &W::ceWindowItem<kWatchWindow>),
     };
     static const TResponseTable table{&TWindow::BaseTable(), entries, std::size(entries)};
     return table;
@@ -546,7 +548,9 @@ LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
             gDebugEditor->editor()->setEditMode(0);
             if (FramePlacement* record = gDebugEditor->placementRecord()) {
                 record->capture(gDebugEditor->GetHandle());
-                record->apply(gDebugEditor->GetHandle());
+                RECT area{};
+                ::GetClientRect(GetHandle(), &area);
+                record->applyWithin(gDebugEditor->GetHandle(), area);
             }
         }
     }
@@ -563,6 +567,7 @@ LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
         }
     }
     shareLowerThird();
+    fitMaximisedEditor();
     return 1;
 }
 
@@ -605,16 +610,6 @@ bool cMainWindow::windowOpen(DebugWindow which) const
     return frameHasView(frames_[which]);
 }
 
-void cMainWindow::placementDefault(FramePlacement& record, LowerThird part)
-{
-    RECT& normal = record.placement.rcNormalPosition;
-    if (part == LowerThird::kNone || normal.left || normal.top || normal.right || normal.bottom)
-        return;
-    const TRect area = GetClientRect();
-    normal = lowerThirdPlace(part, RECT{0, 0, area.right - area.left, area.bottom - area.top});
-    record.state = 1;
-}
-
 template <class View, class Frame>
 View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst)
 {
@@ -623,7 +618,6 @@ View* cMainWindow::openDebugWindow(DebugWindow which, uint32_t flags, bool refre
     } else if (flags & kCreateWindow) {
         auto* view = new View(nullptr);
         auto* frame = new Frame(*this, view, &placements_[which]);
-        placementDefault(placements_[which], frame->kind().lowerThird);
         frame->Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
         frames_[which] = frame;
         // Making a child restores a maximised one; the user's choice stays.
@@ -732,17 +726,22 @@ void cMainWindow::showFrame(cFrame* frame, uint32_t flags)
     arrangeIcons();
 }
 
-void cMainWindow::keepDebugWindowsAbove(cFrame* editor)
+void cMainWindow::keepDebugWindowsAbove()
 {
     // Above a maximised editor too: the program's state is seen at every
     // stop, and the editor stays maximised below them.
-    if (!editor || !editor->GetHandle())
+    if (!GetHandle())
         return;
+    bringDebugWindowsInside();
     fitMaximisedEditor();
     bringCaptionsIntoView();
     arrangeIcons();
-    for (int which = kWatchWindow; which < kDebugWindowCount; ++which)
-        if (windowOpen(static_cast<DebugWindow>(which)) && frames_[which]->IsWindowVisible())
+    // The watch and stdio windows are raised last: moved over the upper
+    // windows, their values and newest rows stay seen at every stop.
+    static const DebugWindow kRaisingOrder[] = {kAssemblyWindow, kDumpWindow,  kRegisterWindow,
+                                                kStackWindow,    kWatchWindow, kStdioWindow};
+    for (DebugWindow which : kRaisingOrder)
+        if (windowOpen(which) && frames_[which]->IsWindowVisible())
             ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -960,6 +959,15 @@ void cMainWindow::ceDebugWindow(TCommandEnabler& enabler)
     enabler.Enable(debugMode_ == 1 || debugMode_ == 2);
 }
 
+void cMainWindow::ceWindowItem(TCommandEnabler& enabler, DebugWindow which)
+{
+    if (which == kMessageWindow)
+        enabler.Enable(true);
+    else
+        ceDebugWindow(enabler);
+    enabler.SetCheck(windowOpen(which) ? 1 : 0);
+}
+
 namespace {
 
 bool isEditor(HWND window)
@@ -1022,6 +1030,28 @@ RECT placeInClient(HWND client, HWND child)
 
 } // namespace
 
+void cMainWindow::bringDebugWindowsInside()
+{
+    RECT clientArea{};
+    ::GetClientRect(GetHandle(), &clientArea);
+    for (cFrame* frame : frames_) {
+        if (!frameHasView(frame) || !frame->IsWindowVisible() || frame->IsIconic() || frame->IsZoomed())
+            continue;
+        const RECT now = placeInClient(GetHandle(), frame->GetHandle());
+        if (whollyWithin(now, clientArea))
+            continue;
+        // The place the user dragged it to stays the one kept.
+        FramePlacement* record = frame->placementRecord();
+        if (record)
+            record->capture(frame->GetHandle());
+        const RECT inside = moveInside(now, clientArea);
+        ::SetWindowPos(frame->GetHandle(), nullptr, inside.left, inside.top, inside.right - inside.left,
+                       inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (record)
+            record->noteShownAt(inside);
+    }
+}
+
 void cMainWindow::arrangeIcons()
 {
     HWND client = GetHandle();
@@ -1080,9 +1110,13 @@ void cMainWindow::shareLowerThird()
         HWND window = frames_[kinds[kind]]->GetHandle();
         const RECT now = placeInClient(client, window);
         const RECT part = sharedLowerThirdPlace(kind, shown, clientArea);
-        if (isLowerThirdPart(now, clientArea) && !EqualRect(&now, &part))
+        if (isLowerThirdPart(now, clientArea) && !EqualRect(&now, &part)) {
             ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
+            // Shared, not the user's place: another screen shares anew.
+            if (FramePlacement* record = frames_[kinds[kind]]->placementRecord())
+                record->noteShownAt(part);
+        }
     }
 }
 
@@ -1090,6 +1124,34 @@ LRESULT cMainWindow::evCheckFiles(WPARAM, LPARAM)
 {
     checkFilesOnDisk(GetHandle());
     return 0;
+}
+
+LRESULT cMainWindow::evSize(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = DefaultProcessing(WM_SIZE, wParam, lParam);
+    if (wParam == SIZE_MINIMIZED || ending_)
+        return result;
+    RECT clientArea{};
+    ::GetClientRect(GetHandle(), &clientArea);
+    if (IsRectEmpty(&clientArea))
+        return result;
+    bool moved = false;
+    for (cFrame* frame : frames_) {
+        if (!frameHasView(frame) || !frame->IsWindowVisible() || frame->IsIconic() || frame->IsZoomed())
+            continue;
+        // A place the user gave since is kept as the user's; one the layout
+        // gave goes to the part of the new size.
+        if (FramePlacement* record = frame->placementRecord())
+            record->capture(frame->GetHandle());
+        static_cast<cDebugFrame*>(frame)->takePlace(clientArea, false);
+        moved = true;
+    }
+    if (moved) {
+        shareLowerThird();
+        fitMaximisedEditor();
+        arrangeIcons();
+    }
+    return result;
 }
 
 LRESULT cMainWindow::evChildPlaced(WPARAM, LPARAM)
@@ -1125,16 +1187,77 @@ RECT cMainWindow::editorsPart() const
 void cMainWindow::fitMaximisedEditor()
 {
     HWND client = GetHandle();
-    if (!client || !debugWindowShown())
+    if (!client)
         return;
-    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
-        if (!frame->GetHandle() || !frame->IsZoomed())
-            continue;
-        ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
-        const RECT part = editorsPart();
-        ::SetWindowPos(frame->GetHandle(), nullptr, part.left, part.top, part.right - part.left,
-                       part.bottom - part.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!debugWindowShown()) {
+        giveBackMaximise();
+        return;
     }
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        HWND editor = frame->GetHandle();
+        if (!editor || !frame->IsZoomed())
+            continue;
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        ::GetWindowPlacement(editor, &placement);
+        const RECT before = placement.rcNormalPosition;
+        ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(editor), 0);
+        auto entry = std::find_if(filled_.begin(), filled_.end(),
+                                  [&](const FilledEditor& filled) { return filled.editor == editor; });
+        // Maximised again while it fills the part: the way back.
+        if (entry != filled_.end() && EqualRect(&before, &entry->filled)) {
+            restoreFilledEditor(editor);
+            continue;
+        }
+        const RECT part = editorsPart();
+        ::SetWindowPos(editor, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        const RECT filled = placeInClient(client, editor);
+        if (entry != filled_.end())
+            *entry = FilledEditor{editor, before, filled};
+        else
+            filled_.push_back(FilledEditor{editor, before, filled});
+    }
+}
+
+bool cMainWindow::restoreFilledEditor(HWND editor)
+{
+    auto entry = std::find_if(filled_.begin(), filled_.end(),
+                              [&](const FilledEditor& filled) { return filled.editor == editor; });
+    if (entry == filled_.end())
+        return false;
+    const FilledEditor filled = *entry;
+    filled_.erase(entry);
+    const RECT now = placeInClient(GetHandle(), editor);
+    if (!::IsWindow(editor) || ::IsIconic(editor) || ::IsZoomed(editor) || !EqualRect(&now, &filled.filled))
+        return false;
+    const RECT& before = filled.before;
+    ::SetWindowPos(editor, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void cMainWindow::giveBackMaximise()
+{
+    if (filled_.empty())
+        return;
+    HWND client = GetHandle();
+    // The highest in the stacking order takes MDI's maximise; the others
+    // their places before.
+    HWND maximised = nullptr;
+    for (HWND child = ::GetWindow(client, GW_CHILD); child && !maximised; child = ::GetWindow(child, GW_HWNDNEXT))
+        for (const FilledEditor& filled : filled_)
+            if (filled.editor == child) {
+                const RECT now = placeInClient(client, child);
+                if (!::IsIconic(child) && !::IsZoomed(child) && EqualRect(&now, &filled.filled))
+                    maximised = child;
+            }
+    const std::vector<FilledEditor> editors = filled_;
+    for (const FilledEditor& filled : editors)
+        restoreFilledEditor(filled.editor);
+    filled_.clear();
+    if (maximised)
+        ::SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(maximised), 0);
 }
 
 void cMainWindow::bringCaptionsIntoView()
@@ -1179,11 +1302,21 @@ void cMainWindow::bringCaptionsIntoView()
 
 void cMainWindow::placeNewEditor(cFrame* editor)
 {
-    if (!editor || !editor->GetHandle() || editor->IsZoomed() || editor->IsIconic() || !debugWindowShown())
+    if (!editor || !editor->GetHandle() || editor->IsZoomed() || editor->IsIconic())
         return;
-    const RECT place = placeWithin(placeInClient(GetHandle(), editor->GetHandle()), editorsPart());
-    ::SetWindowPos(editor->GetHandle(), nullptr, place.left, place.top, place.right - place.left,
-                   place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND client = GetHandle();
+    HWND window = editor->GetHandle();
+    std::vector<RECT> others;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor())
+        if (frame->GetHandle() && frame->GetHandle() != window && frame->IsWindowVisible() && !frame->IsIconic() &&
+            !frame->IsZoomed())
+            others.push_back(placeInClient(client, frame->GetHandle()));
+    const RECT part = editorsPart();
+    const RECT shown = placeInClient(client, window);
+    const RECT place = newWindowPlace(part, shown, captionStep(window), leastEditorSize(window, part), others);
+    if (!EqualRect(&place, &shown))
+        ::SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool cMainWindow::moveIntoEditorsPart(cFrame& editor)

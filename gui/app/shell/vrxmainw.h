@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct RecentFileEntry;
 class xErr;
@@ -72,9 +73,13 @@ public:
     void activateFrame(cFrame* frame, uint32_t flags);
     void refreshActiveChild(uint32_t flags);
     void showFrame(cFrame* frame, uint32_t flags);
-    // Puts the open debug windows back above an editor just raised (for a
-    // stop), without taking the activation from it.
-    void keepDebugWindowsAbove(cFrame* editor);
+    // Puts the open debug windows back above the editors (one just raised
+    // for a stop, or one the user brought forward), without taking the
+    // activation from it.
+    void keepDebugWindowsAbove();
+    // A debug window reaching past the client's edge (dragged there) is
+    // shown wholly inside; the place the user gave it stays kept.
+    void bringDebugWindowsInside();
     // The icons of the minimised windows where they are seen: above the
     // lower third, clear of the debug windows.
     void arrangeIcons();
@@ -89,8 +94,13 @@ public:
     // one maximised is restored and fills the part the debug windows leave,
     // its caption seen. With none shown, maximise is MDI's own.
     void fitMaximisedEditor();
-    // An editor opened while a debug window is shown lies inside the part
-    // they leave, so that its caption is seen at the next stop.
+    // A Restore (or a second Maximise) of an editor that a maximise filled
+    // the part with: it goes back to its place before; false when it is not
+    // such an editor (or was moved since).
+    bool restoreFilledEditor(HWND editor);
+    // A new editor lies inside the part the debug windows leave (the whole
+    // client without them), over no other editor's caption: the system's
+    // place while it does, else the first free step of a cascade there.
     void placeNewEditor(cFrame* editor);
     // An editor left under the debug windows, or reaching past the main
     // window's edge, goes wholly into the part the debug windows leave (the
@@ -198,6 +208,9 @@ public:
     LRESULT evBufferModified(WPARAM, LPARAM);
     LRESULT evInsertMode(WPARAM, LPARAM);
     LRESULT evSysColorChange(WPARAM, LPARAM);
+    // The client's new size (the main window's border dragged, maximised or
+    // not): the debug windows take their places in it.
+    LRESULT evSize(WPARAM, LPARAM);
     LRESULT evOpenProject(WPARAM, LPARAM);
     // The file and project commands; they run outside CommandHandler, so a
     // failed open is shown and leaves the link alone.
@@ -241,6 +254,14 @@ public:
     void cmRegisterWindow();
     void cmStackWindow();
     void ceDebugWindow(TCommandEnabler& enabler);
+    // The Window menu's item of a debug window: checked while it is open;
+    // the message window's item is never greyed.
+    void ceWindowItem(TCommandEnabler& enabler, DebugWindow which);
+    template <DebugWindow Which>
+    void ceWindowItem(TCommandEnabler& enabler)
+    {
+        ceWindowItem(enabler, Which);
+    }
     void cmSaveEnvironment();
     // Commands 55 and 70: reconnect and load the BIOS (serial link only).
     void cmReconnectAndLoadBios();
@@ -309,10 +330,11 @@ private:
     void pollFailed(const xErr& error, bool shown);
     template <class View, class Frame>
     View* openDebugWindow(DebugWindow which, uint32_t flags, bool refreshFirst);
-    // The record's rectangle over its part of the client's lower third when
-    // it is all zero (then only the rectangle counts).
-    void placementDefault(FramePlacement& record, LowerThird part);
     bool windowOpen(DebugWindow which) const;
+    // With no debug window shown, the editors filled beside them take MDI's
+    // maximise again (the one highest in the stacking order), each with its
+    // place before the maximise as the place to restore to.
+    void giveBackMaximise();
 
     class ProjectView;
     std::unique_ptr<ProjectView> projectView_;
@@ -324,6 +346,14 @@ private:
     char biosSourcePath_[260] = {};
     cFrame* frames_[kDebugWindowCount] = {};
     FramePlacement placements_[kDebugWindowCount];
+    // The editors a maximise filled the part beside the debug windows with:
+    // the place each had before, and the part it filled.
+    struct FilledEditor {
+        HWND editor;
+        RECT before;
+        RECT filled;
+    };
+    std::vector<FilledEditor> filled_;
     int debugMode_ = 0;
     UINT_PTR pollTimer_ = 0;
     uint8_t skipResetOnLeave_ = 0;

@@ -159,6 +159,48 @@ std::vector<RECT> arrangedPlaces(Arrangement how, const RECT& area, std::size_t 
     return tile(area, count, horizontal, lines);
 }
 
+RECT newWindowPlace(const RECT& area, const RECT& given, int captionStep, SIZE least, const std::vector<RECT>& others)
+{
+    const LONG step = std::max(captionStep, 1);
+    const auto covered = [&](const RECT& place) {
+        int count = 0;
+        for (const RECT& other : others) {
+            const RECT captionStart{other.left, other.top, std::min(other.right, other.left + kCaptionGrip),
+                                    std::min(other.bottom, other.top + step)};
+            count += overlaps(place, captionStart) ? 1 : 0;
+        }
+        return count;
+    };
+    const bool givenInside = given.left >= area.left && given.top >= area.top && given.right <= area.right &&
+                             given.bottom <= area.bottom;
+    if (givenInside && covered(given) == 0)
+        return given;
+    const LONG width = given.right - given.left;
+    const LONG height = given.bottom - given.top;
+    RECT best{};
+    int bestCovered = -1;
+    for (LONG k = 0;; ++k) {
+        const LONG left = area.left + k * step;
+        const LONG top = area.top + k * step;
+        // Its caption at least lies in the area.
+        if (k > 0 && (top + step > area.bottom || left + kCaptionGrip > area.right))
+            break;
+        const LONG w = std::max(std::min(width, area.right - left), std::min(least.cx, area.right - area.left));
+        const LONG h = std::max(std::min(height, area.bottom - top), std::min(least.cy, area.bottom - area.top));
+        // A window wider than the part left of the step stays inside it.
+        const LONG shiftedLeft = std::max(area.left, std::min(left, area.right - w));
+        const RECT place{shiftedLeft, top, shiftedLeft + w, top + h};
+        const int count = covered(place);
+        if (bestCovered < 0 || count < bestCovered) {
+            best = place;
+            bestCovered = count;
+        }
+        if (count == 0)
+            break;
+    }
+    return best;
+}
+
 std::vector<RECT> iconPlaces(const RECT& client, LONG bottom, const std::vector<RECT>& kept,
                              const std::vector<RECT>& clearOf, SIZE icon, std::size_t count)
 {

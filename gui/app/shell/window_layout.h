@@ -38,6 +38,14 @@ RECT areaLeftToEditors(const RECT& client, const std::vector<RECT>& kept);
 // overlap nor leave a gap, and fill the area.
 std::vector<RECT> arrangedPlaces(Arrangement how, const RECT& area, std::size_t count, int captionStep, SIZE least);
 
+// The place of a window opened over the area beside `others` (the windows
+// shown there, in the same coordinates), none of whose captions it may
+// cover: where the system put it (`given`) when that lies in the area and
+// covers no other's caption start; else the first step of a cascade down
+// from the area's corner that covers none, cut to the area but not below
+// `least`; where every step covers one, the step that covers fewest.
+RECT newWindowPlace(const RECT& area, const RECT& given, int captionStep, SIZE least, const std::vector<RECT>& others);
+
 // The places of `count` icons of the given size: in rows from the lower
 // left corner of the part above `bottom` (the lower third's top when a
 // window of it is shown, else the client's bottom) up, left to right, each

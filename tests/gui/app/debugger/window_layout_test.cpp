@@ -603,6 +603,346 @@ TEST_F(MaximisedStateTest, MaximiseBesideTheDebugWindowsFillsTheirPartAndIsMdisW
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
 }
 
+// ---- What users do beside the debug windows: a window moved over others,
+// the main window made smaller, files opened while stopped, a maximise
+// undone, a stop inside a statement, the Window menu's check marks.
+
+// A debug window's rectangle in the client.
+RECT debugPlace(cMainWindow& window, DebugWindow which)
+{
+    return placeInParent(window.debugFrame(which)->GetHandle());
+}
+
+struct MovedOver {
+    SIZE screen;
+    DebugWindow moved;    // the watch or the stdio window
+    DebugWindow under;    // the window it is moved over
+};
+
+class MovedOverTest : public WindowLayoutTest, public testing::WithParamInterface<MovedOver> {};
+
+// The user moves the watch (or stdio) window up beside the registers, over
+// the upper windows: at every stop its rows stay seen.
+TEST_P(MovedOverTest, TheWatchesAndTheOutputStaySeenOverTheUpperWindows)
+{
+    const MovedOver& c = GetParam();
+    screen(c.screen.cx, c.screen.cy);
+    openDebugEditor();
+    openEveryDebugWindow();
+    stopAt(30);
+    RECT area{};
+    GetClientRect(window_->GetHandle(), &area);
+    const RECT moved = debugPlace(*window_, c.moved);
+    const RECT target = debugPlace(*window_, c.under);
+    const LONG width = moved.right - moved.left;
+    const LONG height = moved.bottom - moved.top;
+    const LONG left = std::max(area.left, std::min(target.left + 10, area.right - width));
+    const LONG top = std::max(area.top, std::min(target.top + 10, area.bottom - height));
+    ::MoveWindow(window_->debugFrame(c.moved)->GetHandle(), left, top, width, height, TRUE);
+    pump();
+    for (int line : {40, 41}) {
+        SCOPED_TRACE("stop at line " + std::to_string(line));
+        stopAt(line);
+        EXPECT_TRUE(c.moved == kWatchWindow ? watchesSeen() : outputSeen());
+        EXPECT_TRUE(lineSeen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MovedOverTest,
+                         testing::Values(MovedOver{{1024, 768}, kWatchWindow, kRegisterWindow},
+                                         MovedOver{{1024, 768}, kWatchWindow, kAssemblyWindow},
+                                         MovedOver{{800, 600}, kWatchWindow, kStackWindow},
+                                         MovedOver{{1280, 1024}, kStdioWindow, kDumpWindow},
+                                         MovedOver{{800, 600}, kStdioWindow, kRegisterWindow}));
+
+// The Window menu's items of the debug windows carry a check mark exactly
+// while their window is open; the register, stack and disassembly items
+// close an open window.
+TEST_F(WindowLayoutTest, TheWindowMenuChecksEveryDebugWindowThatIsOpen)
+{
+    screen(1024, 768);
+    openDebugEditor();
+    stopAt(30);
+    const auto state = [&](unsigned id) {
+        HMENU bar = GetMenu(frame_->GetHandle());
+        for (int index = 0; index < GetMenuItemCount(bar); ++index)
+            if (HMENU popup = GetSubMenu(bar, index); popup && GetMenuState(popup, id, MF_BYCOMMAND) != UINT(-1)) {
+                ::SendMessageA(frame_->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), index);
+                return GetMenuState(popup, id, MF_BYCOMMAND);
+            }
+        return UINT(-1);
+    };
+    const struct {
+        unsigned id;
+        DebugWindow which;
+    } items[] = {{103, kMessageWindow}, {104, kWatchWindow},    {105, kStdioWindow},
+                 {106, kAssemblyWindow}, {107, kRegisterWindow}, {108, kStackWindow}};
+    for (const auto& item : items) {
+        SCOPED_TRACE("command " + std::to_string(item.id));
+        ASSERT_NE(state(item.id), UINT(-1));
+        EXPECT_FALSE(state(item.id) & MF_CHECKED);
+        command(item.id);
+        ASSERT_TRUE(window_->debugFrame(item.which) && window_->debugFrame(item.which)->GetHandle());
+        EXPECT_TRUE(state(item.id) & MF_CHECKED);
+        ::SendMessageA(window_->debugFrame(item.which)->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+        EXPECT_FALSE(state(item.id) & MF_CHECKED);
+    }
+}
+
+// An instruction step with the disassembly open stops inside a statement:
+// the statement is marked, and the debug windows come above the editor the
+// user brought forward, as at a statement's start.
+TEST_F(WindowLayoutTest, AStopInsideAStatementMarksItAndKeepsTheDebugWindowsSeen)
+{
+    screen(1024, 768);
+    openDebugEditor();
+    // The statements again, four bytes each.
+    for (std::uint16_t line = 3; line <= 80; ++line)
+        addStatementSpan(QnString(path.c_str()), line, 5, makeAddr24(0, static_cast<std::uint16_t>(0x6000 + 4 * line)));
+    openEveryDebugWindow();
+    stopAt(30);
+    cEditFrame* other = openFiles(1).front();
+    ::MoveWindow(other->GetHandle(), 0, 0, 1000, 700, TRUE);
+    ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other->GetHandle()), 0);
+    pump();
+    gTargetRegisters.pc = makeAddr24(0, 0x6000 + 4 * 40 + 2);
+    onTargetStopped(0);
+    pump();
+    EXPECT_EQ(positionLine(window_->executionPos), 39);
+    bool marked = false;
+    for (const ColouredStretch& stretch : colouredStretches(*view))
+        marked |= positionLine(stretch.start) == 39 && stretch.background == gExecutionBg.colour;
+    EXPECT_TRUE(marked) << "no mark on line 40";
+    EXPECT_TRUE(allSeen());
+}
+
+struct Shrunk {
+    SIZE from;
+    SIZE to;
+};
+
+class ShrunkMainWindowTest : public WindowLayoutTest, public testing::WithParamInterface<Shrunk> {};
+
+// The main window made smaller while stopped (its border dragged, or
+// un-maximised): every debug window comes inside, the lower third's rows
+// seen; made larger again, each is where it was.
+TEST_P(ShrunkMainWindowTest, EveryDebugWindowComesInsideAndBackWhenItGrowsAgain)
+{
+    const Shrunk& c = GetParam();
+    screen(c.from.cx, c.from.cy);
+    openDebugEditor();
+    openEveryDebugWindow();
+    command(kMessagesCommand);
+    stopAt(30);
+    RECT before[kDebugWindowCount]{};
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        before[which] = debugPlace(*window_, static_cast<DebugWindow>(which));
+    const auto everyWindowInside = [&]() {
+        RECT area{};
+        GetClientRect(window_->GetHandle(), &area);
+        for (int which = 0; which < kDebugWindowCount; ++which) {
+            const RECT place = debugPlace(*window_, static_cast<DebugWindow>(which));
+            EXPECT_TRUE(inside(place, area)) << "window " << which << " at " << describe(place) << " outside "
+                                             << describe(area);
+        }
+    };
+    screen(c.to.cx, c.to.cy);
+    everyWindowInside();
+    stopAt(40);
+    everyWindowInside();
+    EXPECT_TRUE(allSeen());
+    screen(c.from.cx, c.from.cy);
+    for (int which = 0; which < kDebugWindowCount; ++which) {
+        const RECT place = debugPlace(*window_, static_cast<DebugWindow>(which));
+        EXPECT_TRUE(EqualRect(&place, &before[which]))
+            << "window " << which << " at " << describe(place) << ", before " << describe(before[which]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ShrunkMainWindowTest,
+                         testing::Values(Shrunk{{1024, 768}, {800, 600}}, Shrunk{{1920, 1080}, {1024, 700}},
+                                         Shrunk{{1280, 1024}, {900, 650}}));
+
+// Files opened while stopped lie apart, each caption seen beside the debug
+// windows; without debug windows the eleventh editor does not lie over the
+// first.
+TEST_F(WindowLayoutTest, FilesOpenedWhileStoppedOrEditingLieApartWithEveryCaptionSeen)
+{
+    screen(800, 600);
+    std::vector<cEditFrame*> editing = openFiles(11);
+    EXPECT_TRUE(captionsSeen(editing));
+    closeEditors();
+    screen(1024, 768);
+    openDebugEditor();
+    openEveryDebugWindow();
+    stopAt(30);
+    std::vector<cEditFrame*> editors = openFiles(3);
+    EXPECT_TRUE(captionsSeen(editors));
+    stopAt(40);
+    EXPECT_TRUE(captionsSeen(editors, true));
+    // None of them lies over another's caption.
+    for (cEditFrame* editor : editors) {
+        RECT strip = captionStrip(editor->GetHandle());
+        strip.right = std::min(strip.right, strip.left + 48);
+        for (HWND above = GetWindow(editor->GetHandle(), GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+            for (cEditFrame* other : editors)
+                if (other->GetHandle() == above) {
+                    EXPECT_FALSE(overlap(placeInParent(above), strip))
+                        << describeWindow(above) << " over the caption of " << describeWindow(editor->GetHandle());
+                }
+    }
+    std::set<std::pair<LONG, LONG>> corners;
+    for (cEditFrame* editor : editors) {
+        const RECT place = placeInParent(editor->GetHandle());
+        EXPECT_TRUE(corners.insert({place.left, place.top}).second) << "two editors at " << describe(place);
+    }
+}
+
+// A maximise beside the debug windows (filling the part they leave) is
+// undone by each path a user takes back, to the place before; after Leave
+// Debugging the editor is MDI's maximised one.
+TEST_F(MaximisedStateTest, AMaximiseBesideTheDebugWindowsIsUndoneByEveryPathBack)
+{
+    screen(1024, 768);
+    const int barAlone = menuBarItems();
+    openDebugEditor();
+    watchAndOutput("hello 0\r\n");
+    stopAt(30);
+    const RECT users{20, 10, 420, 300};
+    const struct {
+        const char* name;
+        WPARAM restore;   // 0: a second double-click on the caption
+    } paths[] = {{"double-click", 0}, {"system menu's Restore", SC_RESTORE}, {"Maximise again", SC_MAXIMIZE}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        ::MoveWindow(frame->GetHandle(), users.left, users.top, users.right - users.left, users.bottom - users.top,
+                     TRUE);
+        pump();
+        ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        pump();
+        const RECT filled = placeInParent(frame->GetHandle());
+        EXPECT_FALSE(EqualRect(&filled, &users)) << "not filled";
+        if (path.restore) {
+            ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, path.restore, 0);
+        } else {
+            const RECT strip = captionStrip(frame->GetHandle());
+            POINT middle{(strip.left + strip.right) / 2, (strip.top + strip.bottom) / 2};
+            MapWindowPoints(window_->GetHandle(), nullptr, &middle, 1);
+            ::SendMessageA(frame->GetHandle(), WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(middle.x, middle.y));
+        }
+        pump();
+        const RECT back = placeInParent(frame->GetHandle());
+        EXPECT_TRUE(EqualRect(&back, &users)) << "at " << describe(back) << ", not " << describe(users);
+        EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+    }
+    ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    window_->setDebugMode(0);
+    pump();
+    EXPECT_TRUE(frame->IsZoomed()) << "not maximised after Leave Debugging";
+    EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
+    ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    pump();
+    const RECT back = placeInParent(frame->GetHandle());
+    EXPECT_TRUE(EqualRect(&back, &users)) << "at " << describe(back) << ", not " << describe(users);
+}
+
+// The debug windows' places across screens: the places the layout gave them
+// are not kept as the user's, so another screen gives them its own; no
+// debug window lies over another, the lower third's at its bottom.
+class AnotherScreenTest : public WindowLayoutTest, public testing::WithParamInterface<Shrunk> {};
+
+TEST_P(AnotherScreenTest, TheDebugWindowsTakeTheNewScreensPlaces)
+{
+    const Shrunk& c = GetParam();
+    const auto session = [&](SIZE size) {
+        screen(size.cx, size.cy);
+        openEveryDebugWindow();
+        command(kMessagesCommand);
+        stopAt(30);
+    };
+    const auto endSession = [&]() {
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        pump();
+    };
+    openDebugEditor();
+    session(c.from);
+    endSession();
+    session(c.to);
+    RECT area{};
+    GetClientRect(window_->GetHandle(), &area);
+    for (int a = 0; a < kDebugWindowCount; ++a) {
+        const RECT first = debugPlace(*window_, static_cast<DebugWindow>(a));
+        EXPECT_TRUE(inside(first, area)) << "window " << a << " at " << describe(first);
+        for (int b = a + 1; b < kDebugWindowCount; ++b)
+            EXPECT_FALSE(overlap(first, debugPlace(*window_, static_cast<DebugWindow>(b))))
+                << "window " << a << " at " << describe(first) << " over window " << b << " at "
+                << describe(debugPlace(*window_, static_cast<DebugWindow>(b)));
+    }
+    const LONG lowerTop = lowerThirdPlace(LowerThird::kWhole, area).top;
+    for (DebugWindow which : {kWatchWindow, kStdioWindow, kMessageWindow})
+        EXPECT_EQ(debugPlace(*window_, which).top, lowerTop) << "window " << which;
+    EXPECT_TRUE(allSeen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AnotherScreenTest,
+                         testing::Values(Shrunk{{800, 600}, {1600, 900}}, Shrunk{{1024, 768}, {800, 600}},
+                                         Shrunk{{1920, 1080}, {1024, 768}}));
+
+// Leaving debug mode hands the program's window its own place again: a
+// place kept on a larger screen comes back inside the main window (and
+// stays the user's for that screen).
+TEST_F(WindowLayoutTest, LeavingDebuggingBringsTheEditorsOwnPlaceInside)
+{
+    screen(1920, 1080);
+    window_->openFile(path.c_str(), 1);
+    pump();
+    frame = cEditFrame::findByFileName(path.c_str());
+    ASSERT_NE(frame, nullptr);
+    const RECT users{1300, 650, 1860, 1030};
+    ::MoveWindow(frame->GetHandle(), users.left, users.top, users.right - users.left, users.bottom - users.top, TRUE);
+    pump();
+    ASSERT_TRUE(frame->CanClose());
+    frame->Destroy();
+    delete frame;
+    frame = nullptr;
+    gDebugEditor = nullptr;
+    screen(1024, 700);
+    window_->openFile(path.c_str(), 1);
+    pump();
+    frame = cEditFrame::findByFileName(path.c_str());
+    ASSERT_NE(frame, nullptr);
+    gDebugEditor = frame;
+    view = frame->editor();
+    window_->setDebugMode(1);
+    watchAndOutput("hello 0\r\n");
+    stopAt(30);
+    window_->setDebugMode(0);
+    pump();
+    RECT area{};
+    GetClientRect(window_->GetHandle(), &area);
+    const RECT place = placeInParent(frame->GetHandle());
+    RECT common{};
+    EXPECT_TRUE(IntersectRect(&common, &place, &area) && captionStrip(frame->GetHandle()).top >= area.top &&
+                inside(captionStrip(frame->GetHandle()), area))
+        << describe(place) << " outside " << describe(area);
+    // Given back on the larger screen.
+    ASSERT_TRUE(frame->CanClose());
+    frame->Destroy();
+    delete frame;
+    frame = nullptr;
+    screen(1920, 1080);
+    window_->openFile(path.c_str(), 1);
+    pump();
+    frame = cEditFrame::findByFileName(path.c_str());
+    ASSERT_NE(frame, nullptr);
+    const RECT back = placeInParent(frame->GetHandle());
+    EXPECT_TRUE(EqualRect(&back, &users)) << describe(back);
+}
+
 // ---- Generated layouts: a screen, a number of editors (some minimised), a
 // set of debug windows and a run of placing events in an order drawn from a
 // seed, each step checked against the layout's rules.
@@ -715,7 +1055,8 @@ std::vector<LayoutCase> pairwiseLayouts()
 class GeneratedLayoutTest : public MaximisedStateTest {
 protected:
     enum Event { kStop, kCascadeEvent, kTileHEvent, kTileVEvent, kIconsEvent, kMaximise, kRestore, kMinimise,
-                 kOpenFile, kOpenWindow, kCloseEditor, kCloseWindow, kNewScreen, kEventKinds };
+                 kOpenFile, kOpenWindow, kCloseEditor, kCloseWindow, kNewScreen, kMoveWindow, kResizeMain,
+                 kUndoMaximise, kEventKinds };
 
     static int failures()
     {
@@ -912,6 +1253,43 @@ private:
             stop(random);
             return "a new screen " + std::to_string(kLayoutScreens[screenIndex_].cx);
         }
+        case kMoveWindow: {
+            // The user drags a window (a debug window or an editor) anywhere,
+            // over others and partly outside the main window, its size kept.
+            std::vector<HWND> movable;
+            for (HWND child = GetWindow(window_->GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                if (IsWindowVisible(child) && !IsIconic(child) && !IsZoomed(child))
+                    movable.push_back(child);
+            if (movable.empty())
+                return "move a window (none)";
+            HWND moved = movable[static_cast<size_t>(random.below(static_cast<int>(movable.size())))];
+            RECT area{};
+            GetClientRect(window_->GetHandle(), &area);
+            const RECT place = placeInParent(moved);
+            const LONG width = place.right - place.left;
+            const LONG height = place.bottom - place.top;
+            const LONG left = -width / 4 + random.below(static_cast<int>(std::max<LONG>(1, area.right - width / 2)));
+            const LONG top = random.below(static_cast<int>(std::max<LONG>(1, area.bottom - height / 2)));
+            ::MoveWindow(moved, left, top, width, height, TRUE);
+            pump();
+            return "move " + describeWindow(moved);
+        }
+        case kResizeMain: {
+            // The main window's border dragged (or un-maximised): no new
+            // session, the windows stay open.
+            screenIndex_ = random.below(static_cast<int>(std::size(kLayoutScreens)));
+            screen(kLayoutScreens[screenIndex_].cx, kLayoutScreens[screenIndex_].cy);
+            stop(random);
+            return "the main window made " + std::to_string(kLayoutScreens[screenIndex_].cx) + " wide";
+        }
+        case kUndoMaximise:
+            // Restore by the system menu (or a second double-click) of any
+            // editor shown: a maximise beside the debug windows is undone.
+            if (cEditFrame* editor = anyOf(editors(false), random)) {
+                ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, random.below(2) ? SC_RESTORE : SC_MAXIMIZE, 0);
+                pump();
+            }
+            return "restore or maximise again an editor";
         default: return "nothing";
         }
     }
@@ -937,7 +1315,14 @@ private:
         if (event == kCascadeEvent || ((event == kTileHEvent || event == kTileVEvent) && !clearOfEachOther(restored))) {
             EXPECT_TRUE(captionsSeen(restored));
         }
-        if (event == kStop || event == kNewScreen) {
+        if (event == kStop || event == kNewScreen || event == kResizeMain) {
+            RECT area{};
+            GetClientRect(window_->GetHandle(), &area);
+            for (DebugWindow which : wanted_)
+                if (shown(which) && !window_->debugFrame(which)->IsZoomed()) {
+                    EXPECT_TRUE(inside(placeInParent(window_->debugFrame(which)->GetHandle()), area))
+                        << describeWindow(window_->debugFrame(which)->GetHandle()) << " outside the client";
+                }
             if (view) {
                 EXPECT_TRUE(lineSeen());
             }

@@ -161,12 +161,15 @@ TEST_F(FrameTest, WindowsOverAnEmptyRectangleTakeTheirPartOfTheLowerThird)
         case kWatchWindow: ASSERT_NE(window_->openWatchWindow(kCreateWindow | kActivateWindow), nullptr); break;
         default: ASSERT_NE(window_->openStdioWindow(kCreateWindow | kActivateWindow), nullptr); break;
         }
+        // The part is the layout's, not a place the user gave: the record
+        // keeps none, so that another screen gives the part of its size.
         const FramePlacement& record = window_->placement(c.which);
-        EXPECT_EQ(record.state, 1);
+        EXPECT_FALSE(record.hasPlace());
         EXPECT_EQ(record.open, 1);
-        const RECT& normal = record.placement.rcNormalPosition;
-        EXPECT_TRUE(EqualRect(&normal, &c.expected)) << normal.left << "," << normal.top << "," << normal.right
-                                                     << "," << normal.bottom;
+        const RECT& normal = record.shownInstead;
+        const RECT standing = childRect(window_->debugFrame(c.which)->GetHandle());
+        EXPECT_TRUE(EqualRect(&normal, &standing)) << normal.left << "," << normal.top << "," << normal.right
+                                                    << "," << normal.bottom;
         RECT shown = childRect(window_->debugFrame(c.which)->GetHandle());
         const bool all[kLowerThirdKinds] = {true, true, true};
         const RECT sharing = sharedLowerThirdPlace(1, all, RECT{0, 0, client.right, client.bottom});
