@@ -104,6 +104,9 @@ const ProseForm kProseForms[] = {
      "int temperature_sensor_calibration_offset;\nint temperature_sensor_calibration_origin;\n\nint main()\n{\n"
      "    return 0;\n}\n",
      nullptr, 2269},
+    {"A declaration of the program's own that differs from the kit's",
+     "char b[10];\nchar *itoa(int v, char *s, int radix);\n\nint main()\n{\n    itoa(5, b, 10);\n    return b[0];\n}\n",
+     nullptr, 3052},
     {"`1e39`", "float f;\n\nint main()\n{\n    f = 1e39;\n    return 0;\n}\n", nullptr, 453},
     {"`(const int)g`", "int g;\n\nint main()\n{\n    return (const int)g;\n}\n", nullptr, 2191},
     {"`int f(const char *s)`", "int f(const char *s)\n{\n    return *s;\n}\n\nint main()\n{\n    return f(\"a\");\n}\n",
