@@ -524,6 +524,11 @@ const Row kRefusedThenUsed[] = {
      {{2223, 1}}},
     {"int put(FILE *f, int c);\nlong n;\nmain()\n{\n    put(&n, 1);\n}\nint put(FILE *f, int c)\n{\n    return c;\n}\n",
      {{2223, 1}, {2223, 7}}},
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nmain()\n{\n    put(0, 1);\n}\n", {{2223, 1}}},
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nstruct S {\n    int a;\n} s;\nmain()\n{\n    put(&s, 1);\n"
+     "    put((char *)0, 2);\n}\n",
+     {{2223, 1}}},
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nFILE *fp;\nmain()\n{\n    put(fp, 1);\n}\n", {{2223, 1}, {2223, 5}}},
 };
 
 // What the kit's library lacks, said where the program uses it: a file
