@@ -98,6 +98,9 @@ constexpr uint16_t kSymbolInternalIoBit = 0x4000;
 constexpr uint16_t kSymbolExternalIoBit = 0x8000;
 // refFlags bit 0: the symbol's address was used as a value.
 constexpr uint8_t kSymbolAddressTaken = 0x01;
+// refFlags bit 2: the declaration was refused and said (more declarator
+// levels than the compiler holds): its uses say nothing more.
+constexpr uint8_t kSymbolDeclarationRefused = 0x04;
 
 // Non-zero while the condition of "#if" or "#elif" is computed: int and
 // unsigned act there as long and unsigned long.

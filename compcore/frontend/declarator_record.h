@@ -35,6 +35,7 @@ struct DeclaratorRecord {
     int16_t baseSize;                       // the element's below every array level
     uint16_t type;                          // base type code
     symbol* typedefSymbol;                  // the typedef name used as base type
+    bool levelsRefused;                     // more levels than a declarator holds (said)
 };
 
 extern DeclaratorRecord gDeclarator;

@@ -319,6 +319,7 @@ int16_t readDeclarator(bool allowName)
         gDeclarator.dims[i] = 0;
     gDeclarator.dimCount = static_cast<int16_t>(count);
     std::memcpy(gDeclarator.name, own.name, sizeof gDeclarator.name);
+    gDeclarator.levelsRefused = own.tooMany;
 
     if (lowestLevel(gDeclarator.modifier) != kDerivationFunction)
         return kNoFunctionDeclarator;
@@ -434,6 +435,7 @@ int16_t parseDeclarator(int16_t type, bool reset)
     }
     if (gDeclaratorActive) {
         reportNumberedError(kTooManyLevelsText);
+        gDeclarator.levelsRefused = true;
         gDeclarator.size = static_cast<int16_t>(gDeclarator.size * gDeclarator.baseSize);
         return kNoFunctionDeclarator;
     }

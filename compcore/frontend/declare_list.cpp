@@ -7,6 +7,7 @@
 #include "compcore/codegen/emit_cache_instances.h"
 #include "compcore/codegen/instruction_emitters.h"
 #include "compcore/codegen/label_fixups.h"
+#include "compcore/codegen/operand.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/driver/map_file.h"
 #include "compcore/frontend/constant_statics.h"
@@ -104,6 +105,8 @@ symbol* define(Declared& d)
                                  gDeclarator.dimCount);
     if (!entry)
         return nullptr;
+    if (gDeclarator.levelsRefused)
+        entry->refFlags |= kSymbolDeclarationRefused;
     const uint32_t lowest = lowestLevel(gDeclarator.modifier);
     entry->flags = static_cast<uint16_t>(d.initialised ? entry->flags & ~kAttrNoInitialiser
                                                        : entry->flags | kAttrNoInitialiser);

@@ -457,6 +457,13 @@ void compileName(object& op, const char* name)
             return;
         }
     }
+    if (entry->refFlags & kSymbolDeclarationRefused) {
+        // The declaration holds fewer levels than were written: what the
+        // statement does with the name would only be a cascade of the
+        // message said at the declaration.
+        gErrorSeen = 1;
+        holdRestOfConstruct();
+    }
     entry->refFlags |= kSymbolReferenced;
     uint8_t location = 0;
     int32_t value = 0;

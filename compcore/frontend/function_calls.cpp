@@ -247,9 +247,15 @@ int compileArgument(const uint8_t* prototype, const uint8_t*& entry, int& index,
     entry = nullptr;
     if (prototype && position >= 0 && position < parameterCount) {
         entry = prototype + position * kEntrySize;
-        const int16_t cls = classifyAssignmentTypes(static_cast<int16_t>(entryType(entry)),
-                                                    static_cast<int16_t>(argument.type), entryModifier(entry),
-                                                    argument.modifier);
+        int16_t cls = classifyAssignmentTypes(static_cast<int16_t>(entryType(entry)),
+                                              static_cast<int16_t>(argument.type), entryModifier(entry),
+                                              argument.modifier);
+        // 0 is the null pointer: a parameter that takes any pointer (a void
+        // pointer, and so a FILE pointer refused at its declaration) takes
+        // it as well.
+        if (entryType(entry) == kTypeVoid && firstLevel(entryModifier(entry)) == kLevelPointer &&
+            firstLevel(argument.modifier) == kLevelPlain && isZeroConstant(argument))
+            cls = 0;
         reportArgumentClass(cls, position + 1);
     }
     return 0;

@@ -6,7 +6,9 @@
 // the mistake were not there.
 #include "tests/compcore/driver/driver_fixture.h"
 
+#include "compcore/base/holding.h"
 #include "compcore/diag/cc_er.h"
+#include "compcore/tables/compiler_options.h"
 #include "platform/services/resource_strings.h"
 
 #include <cctype>
@@ -506,6 +508,29 @@ const Row kEveryPlace[] = {
     {"#define W L\"ab\"\nconst char *t = L\"cd\";\nchar *s;\nmain()\n{\n    s = W;\n}\n", {{2264, 2}, {2264, 6}}},
 };
 
+// A refused declaration said once on its line, what it declares used as
+// written afterwards: eight levels of pointer read through, stored to and
+// taken the address of; a FILE pointer parameter passed what the caller has.
+// With every warning on, as a user's compile has them.
+const Row kRefusedThenUsed[] = {
+    {"int ********p;\nint *******q;\nint g;\nmain()\n{\n    p = &q;\n    g = ********p;\n    *p = q;\n}\n",
+     {{416, 1}}},
+    {"int g;\nmain()\n{\n    char *********q;\n    char *******r;\n\n    q = &r;\n    r = *q;\n    g = *********q;\n}\n",
+     {{416, 4}}},
+    {"int ********p;\nint g;\nint f(int ********a)\n{\n    return ********a;\n}\nmain()\n{\n    g = f(p);\n}\n",
+     {{416, 1}, {416, 3}}},
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nchar buf[4];\nint *ip;\nmain()\n{\n    put(buf, 1);\n"
+     "    put(ip, 2);\n    put(\"x\", 3);\n}\n",
+     {{2223, 1}}},
+    {"int put(FILE *f, int c);\nlong n;\nmain()\n{\n    put(&n, 1);\n}\nint put(FILE *f, int c)\n{\n    return c;\n}\n",
+     {{2223, 1}, {2223, 7}}},
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nmain()\n{\n    put(0, 1);\n}\n", {{2223, 1}}},
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nstruct S {\n    int a;\n} s;\nmain()\n{\n    put(&s, 1);\n"
+     "    put((char *)0, 2);\n}\n",
+     {{2223, 1}}},
+    {"int put(FILE *f, int c)\n{\n    return c;\n}\nFILE *fp;\nmain()\n{\n    put(fp, 1);\n}\n", {{2223, 1}, {2223, 5}}},
+};
+
 // What the kit's library lacks, said where the program uses it: a file
 // function as a value and the streams at the use, a math function when the
 // program is linked, at its first call.
@@ -636,6 +661,14 @@ TEST_P(RefusedFormsOnBothCpusTest, AMissingClosingBraceIsSaidOnceWhereTheNextIte
 TEST_P(RefusedFormsOnBothCpusTest, AFirstColumnDeclarationInABodyThatClosesIsNoMissingBrace)
 {
     for (const Row& row : kNoMissingBraces)
+        check(row);
+}
+
+TEST_P(RefusedFormsOnBothCpusTest, ARefusedDeclarationIsSaidOnceAndItsUsesCompile)
+{
+    const Holding<int16_t> level(gCompilerOptions[kOptionWarningLevel], 2);
+    const Holding<WarningWords> words(gWarningWords, WarningWords{1, 1, 1});
+    for (const Row& row : kRefusedThenUsed)
         check(row);
 }
 
