@@ -138,9 +138,16 @@ symbol* define(Declared& d)
 // capture the compiler's own calls (or collide with the library's definition
 // in a library file). One error here; the declaration goes on under a name of
 // its own, so that nothing else is said of it.
+bool endsWithoutBody(int16_t kind);
+
 void refuseDialectName(int16_t kind, int16_t storage)
 {
-    if (gInputState != kInputProgram || gBiosCompileFlag || storage == kStorageTypedef)
+    if (gInputState != kInputProgram || gBiosCompileFlag || storage == kStorageTypedef || storage == kStorageExtern)
+        return;
+    // A prototype without a body declares the implementation's own routine
+    // (a program may call the "_GLOBAL_INIT" chain itself): nothing is
+    // captured until the program gives it a body.
+    if (kind != kNoFunctionDeclarator && endsWithoutBody(kind))
         return;
     const DialectName* entry = dialectRoutine(gDeclarator.name);
     if (!entry)

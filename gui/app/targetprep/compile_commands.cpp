@@ -138,6 +138,14 @@ void bringToTop(cFrame* frame)
 // the activation of the compiled file's editor takes the maximise from it.
 bool gMessagesMaximised = false;
 
+// The message window maximised again when the user had it so.
+void remaximiseMessages(cMainWindow& window)
+{
+    cFrame* frame = window.debugFrame(kMessageWindow);
+    if (std::exchange(gMessagesMaximised, false) && frame && frame->GetHandle() && !frame->IsZoomed())
+        ::SendMessageA(window.GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+}
+
 // The message window shown, filled from the compiler's messages, focused;
 // maximised again when the user had it so.
 void showMessages(cMainWindow& window)
@@ -146,8 +154,7 @@ void showMessages(cMainWindow& window)
     if (!frame || !frame->GetHandle() || !frame->textClient())
         return;
     frame->Show(SW_SHOW);
-    if (std::exchange(gMessagesMaximised, false) && !frame->IsZoomed())
-        ::SendMessageA(window.GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    remaximiseMessages(window);
     static_cast<cTextMessage*>(frame->textClient())->reload();
     bringToTop(frame);
 }
@@ -446,6 +453,7 @@ int16_t cMainWindow::runCompile()
             setBiosStale(1);
         if (compileErrorsListed()) {
             showCompileFailed(*this);
+            remaximiseMessages(*this);
         } else if (gErrorCount != 0 || gErrorState.warnings != 0) {
             if (!errorWithoutMessages)
                 openMessageWindow(kCreateWindow | kActivateWindow | kRestoreActive);

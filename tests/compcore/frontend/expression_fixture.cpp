@@ -103,7 +103,11 @@ symbol* ExpressionTest::global(const char* name, int32_t type, uint16_t address,
 
 symbol* ExpressionTest::function(const char* name, int32_t type)
 {
-    return define(name, type, kLevelFunction, 0, kKindGlobal);
+    // Declared as the kit's libraries declare their functions, in no file
+    // of the program's: the built-ins go by such names.
+    symbol* entry = define(name, type, kLevelFunction, 0, kKindGlobal);
+    entry->file = "";
+    return entry;
 }
 
 symbol* ExpressionTest::frameVariable(const char* name, int32_t type, int16_t offset, uint32_t modifier)
