@@ -304,6 +304,17 @@ TEST_F(UserSession, RunsExitsAndComesBackAsLeft)
     EXPECT_EQ(editorCount(client, "session.c"), 1) << mdiCaptions(client);
     command(kCompile);
     ASSERT_TRUE(awaitStop("the compile after the restart"));
+    // The stop shows in the status bar before every window it reopens has
+    // come up: wait for those the user left, as the user would look.
+    waitUntil(
+        [&] {
+            const std::map<std::string, Placement> now = debugWindows();
+            for (const auto& entry : left)
+                if (now.find(entry.first) == now.end())
+                    return false;
+            return true;
+        },
+        kStepMs);
     const std::map<std::string, Placement> back = debugWindows();
     picture("restored_windows");
     for (const auto& [caption, was] : left) {
