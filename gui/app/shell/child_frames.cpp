@@ -552,6 +552,17 @@ LRESULT cDebugFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return cFrame::WindowProc(message, wParam, lParam);
 }
 
+void cDebugFrame::Destroy(int returnValue)
+{
+    if (GetHandle() && IsZoomed() && GetParentObject()) {
+        // The state kept is the user's maximise, not the restore below.
+        if (record_)
+            record_->capture(GetHandle());
+        ::SendMessageA(GetParentObject()->GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(GetHandle()), 0);
+    }
+    cFrame::Destroy(returnValue);
+}
+
 void cDebugFrame::SetupWindow()
 {
     cFrame::SetupWindow();

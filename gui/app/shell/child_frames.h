@@ -167,6 +167,9 @@ public:
     // A move or new size (the user's drag too) tells the main window, so
     // that the icons go where they are seen.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Maximised, it is restored first (its record keeping the maximised
+    // state): MDI would hand its maximise to the window it activates next.
+    void Destroy(int returnValue = 0) override;
 
 private:
     void placeUpperRight(const RECT& clientArea);

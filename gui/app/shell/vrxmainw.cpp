@@ -744,6 +744,9 @@ void cMainWindow::keepDebugWindowsAbove()
         if (windowOpen(which) && frames_[which]->IsWindowVisible())
             ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // One the user maximised stays over the others, all of it seen.
+    if (cFrame* maximised = maximisedDebugWindow())
+        ::SetWindowPos(maximised->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // ---- Editors
@@ -1169,6 +1172,14 @@ bool cMainWindow::debugWindowShown() const
             !frames_[which]->IsIconic())
             return true;
     return false;
+}
+
+cFrame* cMainWindow::maximisedDebugWindow() const
+{
+    for (cFrame* frame : frames_)
+        if (frameHasView(frame) && frame->IsWindowVisible() && frame->IsZoomed())
+            return frame;
+    return nullptr;
 }
 
 RECT cMainWindow::editorsPart() const

@@ -88,6 +88,8 @@ public:
     void shareLowerThird();
     // Whether a debug window is shown and not minimised.
     bool debugWindowShown() const;
+    // The debug window the user maximised (MDI's maximised child), if any.
+    cFrame* maximisedDebugWindow() const;
     // The part of the client the shown debug windows leave to the editors.
     RECT editorsPart() const;
     // While a debug window is shown no editor keeps MDI's maximised state:
