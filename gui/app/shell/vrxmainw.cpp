@@ -1023,6 +1023,19 @@ SIZE leastEditorSize(HWND editor, const RECT& area)
     return least;
 }
 
+// Holds a window's drawing (WM_SETREDRAW) for its lifetime: moves made
+// meanwhile paint nothing.
+class HeldRedraw {
+public:
+    explicit HeldRedraw(HWND window) : window_(window) { ::SendMessageA(window_, WM_SETREDRAW, FALSE, 0); }
+    ~HeldRedraw() { ::SendMessageA(window_, WM_SETREDRAW, TRUE, 0); }
+    HeldRedraw(const HeldRedraw&) = delete;
+    HeldRedraw& operator=(const HeldRedraw&) = delete;
+
+private:
+    HWND window_;
+};
+
 RECT placeInClient(HWND client, HWND child)
 {
     RECT place{};
@@ -1380,11 +1393,23 @@ void cMainWindow::arrangeEditors(Arrangement how)
     std::reverse(editors.begin(), editors.end());
     const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()),
                                                     leastEditorSize(editors.front(), area));
-    for (size_t index = 0; index < editors.size(); ++index) {
-        const RECT& place = places[index];
-        ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
-                       place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Moved one by one with drawing on, each move painted the frames and
+    // backgrounds of every window it uncovered and the editor itself, most
+    // of it covered again by the next move: seconds of stale pictures at a
+    // large screen. The moves are made with the client's drawing held, then
+    // the editors and the background they left are painted once; the other
+    // windows stayed where they were and keep their pixels.
+    {
+        const HeldRedraw held(client);
+        for (size_t index = 0; index < editors.size(); ++index) {
+            const RECT& place = places[index];
+            ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
+                           place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
+    ::RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+    for (HWND editor : editors)
+        ::RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void cMainWindow::cmCascade()
