@@ -1430,6 +1430,42 @@ void cMainWindow::cmTileVertically()
 void cMainWindow::cmArrangeIcons()
 {
     arrangeIcons();
+    makeRoomForIcons();
+}
+
+void cMainWindow::makeRoomForIcons()
+{
+    HWND client = GetHandle();
+    std::vector<RECT> icons;
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child) && ::IsIconic(child))
+            icons.push_back(placeInClient(client, child));
+    if (icons.empty())
+        return;
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        HWND editor = frame->GetHandle();
+        if (!editor || !::IsWindowVisible(editor) || ::IsIconic(editor) || ::IsZoomed(editor))
+            continue;
+        RECT place = placeInClient(client, editor);
+        // The icons lie in rows from the bottom up: the editor ends above
+        // the highest it covers, moved up where that would leave it below
+        // its least height.
+        LONG limit = place.bottom;
+        for (const RECT& icon : icons) {
+            RECT common{};
+            if (IntersectRect(&common, &icon, &place))
+                limit = std::min(limit, icon.top);
+        }
+        if (limit == place.bottom)
+            continue;
+        const LONG least = leastEditorSize(editor, clientArea).cy;
+        place.top = std::max(clientArea.top, std::min(place.top, limit - least));
+        place.bottom = limit;
+        ::SetWindowPos(editor, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void cMainWindow::ceArrange(TCommandEnabler& enabler)

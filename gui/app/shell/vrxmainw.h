@@ -86,6 +86,9 @@ public:
     // The windows of the lower third standing at parts of it (not moved by
     // the user) share it with those shown beside them, each its column.
     void shareLowerThird();
+    // Window > Arrange Icons: restored editors that lie over an icon (no
+    // free place was left beside them) end above the icons' rows.
+    void makeRoomForIcons();
     // Whether a debug window is shown and not minimised.
     bool debugWindowShown() const;
     // The debug window the user maximised (MDI's maximised child), if any.
