@@ -1085,7 +1085,7 @@ void cMainWindow::arrangeIcons()
             continue;
         }
         if (isEditor(child)) {
-            if (!::IsZoomed(child))
+            if (!::IsZoomed(child) || fillsEditorsPart(child))
                 editors.push_back(placeInClient(client, child));
             continue;
         }
@@ -1219,7 +1219,7 @@ void cMainWindow::fitMaximisedEditor()
     }
     for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
         HWND editor = frame->GetHandle();
-        if (!editor || !frame->IsZoomed())
+        if (!editor || !frame->IsZoomed() || fillsEditorsPart(editor))
             continue;
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
@@ -1241,7 +1241,19 @@ void cMainWindow::fitMaximisedEditor()
             *entry = FilledEditor{editor, before, filled};
         else
             filled_.push_back(FilledEditor{editor, before, filled});
+        if (GetActiveMDIChild() == frame)
+            frame->showFilledAsMaximised(true);
     }
+}
+
+bool cMainWindow::fillsEditorsPart(HWND editor) const
+{
+    auto entry = std::find_if(filled_.begin(), filled_.end(),
+                              [&](const FilledEditor& filled) { return filled.editor == editor; });
+    if (entry == filled_.end() || !::IsWindow(editor) || ::IsIconic(editor))
+        return false;
+    const RECT now = placeInClient(GetHandle(), editor);
+    return EqualRect(&now, &entry->filled) != 0;
 }
 
 bool cMainWindow::restoreFilledEditor(HWND editor)
@@ -1250,8 +1262,11 @@ bool cMainWindow::restoreFilledEditor(HWND editor)
                               [&](const FilledEditor& filled) { return filled.editor == editor; });
     if (entry == filled_.end())
         return false;
+    const bool filling = fillsEditorsPart(editor);
     const FilledEditor filled = *entry;
     filled_.erase(entry);
+    if (cEditFrame* frame = editorFrame(editor); frame && filling)
+        frame->showFilledAsMaximised(false);
     const RECT now = placeInClient(GetHandle(), editor);
     if (!::IsWindow(editor) || ::IsIconic(editor) || ::IsZoomed(editor) || !EqualRect(&now, &filled.filled))
         return false;
@@ -1273,7 +1288,7 @@ void cMainWindow::giveBackMaximise()
         for (const FilledEditor& filled : filled_)
             if (filled.editor == child) {
                 const RECT now = placeInClient(client, child);
-                if (!::IsIconic(child) && !::IsZoomed(child) && EqualRect(&now, &filled.filled))
+                if (!::IsIconic(child) && EqualRect(&now, &filled.filled))
                     maximised = child;
             }
     const std::vector<FilledEditor> editors = filled_;

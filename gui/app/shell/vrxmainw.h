@@ -103,6 +103,11 @@ public:
     // the part with: it goes back to its place before; false when it is not
     // such an editor (or was moved since).
     bool restoreFilledEditor(HWND editor);
+    // Whether the editor stands where a maximise beside the debug windows
+    // filled their part with it (not moved since): shown as a maximised
+    // window while it is the active one, Restore on its caption and system
+    // menu, without MDI's maximised state.
+    bool fillsEditorsPart(HWND editor) const;
     // A new editor lies inside the part the debug windows leave (the whole
     // client without them), over no other editor's caption: the system's
     // place while it does, else the first free step of a cascade there.

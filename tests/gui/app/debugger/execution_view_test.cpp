@@ -96,7 +96,13 @@ TEST_F(ExecutionViewTest, AMaximisedEditorFillsThePartTheDebugWindowsLeaveAndKee
     ASSERT_TRUE(frame->IsZoomed());
     stopAt(8);
     watchAndOutput("hello 0\r\n");
-    EXPECT_FALSE(frame->IsZoomed()) << "maximised beside the debug windows";
+    // Not MDI's maximise (its text over the whole client, the menu bar's
+    // buttons): the part the debug windows leave.
+    const RECT text = screenClientRect(frame->GetHandle());
+    const RECT client = mdiArea();
+    EXPECT_FALSE(text.left <= client.left && text.top <= client.top && text.right >= client.right &&
+                 text.bottom >= client.bottom)
+        << "maximised beside the debug windows";
     const RECT filled = windowRect(frame);
     for (DebugWindow which : {kWatchWindow, kStdioWindow}) {
         RECT common{};

@@ -154,4 +154,56 @@ TEST_F(MaximisedDebugWindowTest, ClosingAMaximisedStdioWindowMaximisesNoOtherWin
     }
 }
 
+// An editor maximised beside the debug windows fills the part they leave
+// and, while it is the active window, shows Restore on its caption and
+// system menu as a maximised window does, without taking MDI's maximise:
+// another window brought forward (a click, Ctrl+F6) is not maximised, and
+// Restore (a double-click) gives the place before.
+TEST_F(MaximisedDebugWindowTest, AnEditorFilledBesideTheDebugWindowsShowsRestoreWhileActive)
+{
+    screen(1024, 768);
+    const int barAlone = menuBarItems();
+    openDebugEditor();
+    watchAndOutput("hello 0\r\n");
+    stopAt(30);
+    const RECT users{20, 10, 420, 300};
+    ::MoveWindow(frame->GetHandle(), users.left, users.top, users.right - users.left, users.bottom - users.top, TRUE);
+    pump();
+    ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    const RECT filled = placeInParent(frame->GetHandle());
+    ASSERT_FALSE(EqualRect(&filled, &users)) << "not filled";
+    EXPECT_TRUE(IsZoomed(frame->GetHandle())) << "the caption and system menu offer Maximise, not Restore";
+    EXPECT_EQ(menuBarItems(), barAlone) << "MDI's maximise taken";
+    const auto nothingMaximised = [&](const char* after) {
+        EXPECT_EQ(menuBarItems(), barAlone) << after;
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (HWND debug = debugWindow(static_cast<DebugWindow>(which))) {
+                EXPECT_FALSE(IsZoomed(debug)) << describeWindow(debug) << " maximised " << after;
+            }
+        const RECT now = placeInParent(frame->GetHandle());
+        EXPECT_TRUE(EqualRect(&now, &filled)) << after << ": the editor at " << describe(now);
+    };
+    ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(debugWindow(kStdioWindow)), 0);
+    pump();
+    nothingMaximised("a click into the stdio window");
+    ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    pump();
+    EXPECT_TRUE(IsZoomed(frame->GetHandle())) << "active again, Maximise on its caption";
+    ::SendMessageA(frame->GetHandle(), WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
+    pump();
+    nothingMaximised("Ctrl+F6");
+    ::SendMessageA(window_->GetHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    pump();
+    const RECT strip = captionStrip(frame->GetHandle());
+    POINT middle{(strip.left + strip.right) / 2, (strip.top + strip.bottom) / 2};
+    MapWindowPoints(window_->GetHandle(), nullptr, &middle, 1);
+    ::SendMessageA(frame->GetHandle(), WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(middle.x, middle.y));
+    pump();
+    const RECT back = placeInParent(frame->GetHandle());
+    EXPECT_TRUE(EqualRect(&back, &users)) << "at " << describe(back) << ", not " << describe(users);
+    EXPECT_FALSE(IsZoomed(frame->GetHandle()));
+    EXPECT_EQ(menuBarItems(), barAlone);
+}
+
 } // namespace

@@ -447,6 +447,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, TenEditorsTest, testing::Values(SIZE{800, 600}
 
 class MaximisedStateTest : public WindowLayoutTest {
 protected:
+    // Maximised as MDI maximises: the window's client area covers the MDI
+    // client's. An editor filling the part beside the debug windows looks
+    // maximised (its caption's Restore) without that.
+    bool mdiMaximised(HWND child) const
+    {
+        const RECT inner = screenClientRect(child);
+        const RECT client = screenClientRect(window_->GetHandle());
+        return IsZoomed(child) && inner.left <= client.left && inner.top <= client.top &&
+               inner.right >= client.right && inner.bottom >= client.bottom;
+    }
     // Whether the menu bar's buttons belong to the window MDI keeps
     // maximised: it is the active child, on top of the editors, and the bar
     // is longer by its system menu and three buttons; with none maximised
@@ -457,7 +467,7 @@ protected:
         HWND active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
         std::vector<HWND> zoomed;
         for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            if (IsWindowVisible(child) && IsZoomed(child))
+            if (IsWindowVisible(child) && mdiMaximised(child))
                 zoomed.push_back(child);
         const int items = menuBarItems();
         if (zoomed.empty())
@@ -597,7 +607,9 @@ TEST_F(MaximisedStateTest, MaximiseBesideTheDebugWindowsFillsTheirPartAndIsMdisW
     watchAndOutput("hello 0\r\n");
     stopAt(30);
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
-    EXPECT_FALSE(frame->IsZoomed());
+    // Filling the part it shows Restore, as a maximised window does.
+    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_FALSE(mdiMaximised(frame->GetHandle()));
     EXPECT_TRUE(captionsSeen({frame}));
     EXPECT_TRUE(allSeen());
     const RECT filled = placeInParent(frame->GetHandle());
@@ -605,7 +617,9 @@ TEST_F(MaximisedStateTest, MaximiseBesideTheDebugWindowsFillsTheirPartAndIsMdisW
         EXPECT_FALSE(overlap(filled, placeInParent(window_->debugFrame(which)->GetHandle())));
     ::SendMessageA(editors[1]->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     pump();
-    EXPECT_FALSE(editors[1]->IsZoomed());
+    EXPECT_TRUE(editors[1]->IsZoomed());
+    EXPECT_FALSE(mdiMaximised(editors[1]->GetHandle()));
+    EXPECT_FALSE(frame->IsZoomed()) << "the editor no longer active still shows Restore";
     const RECT second = placeInParent(editors[1]->GetHandle());
     EXPECT_TRUE(EqualRect(&second, &filled)) << describe(second) << " not " << describe(filled);
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
@@ -1479,7 +1493,8 @@ private:
         EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone_));
         if (anyDebugWindowShown()) {
             for (cEditFrame* editor : editors(false))
-                EXPECT_FALSE(editor->IsZoomed()) << "an editor in MDI's maximised state beside the debug windows";
+                EXPECT_FALSE(mdiMaximised(editor->GetHandle()))
+                    << "an editor in MDI's maximised state beside the debug windows";
         }
         for (cEditFrame* icon : editors(true)) {
             EXPECT_TRUE(clearOfDebugWindows(placeInParent(icon->GetHandle())))
