@@ -258,14 +258,14 @@ void forgetMessageEditor(const cTextDisplay* window)
         messages->forgetEditor(window);
 }
 
-void restoreExecutionHighlight(bool restore)
+void restoreExecutionHighlight(bool restore, bool activate)
 {
     EditorHost* host = editorHost();
     std::string file;
     uint32_t position = 0;
     if (!host || host->debugMode() == 0 || !host->executionPoint(file, position))
         return;
-    cTextEdit* view = host->activateExecutionEditor(file.c_str());
+    cTextEdit* view = activate ? host->activateExecutionEditor(file.c_str()) : host->openEditorView(file.c_str());
     if (view && view->GetHandle() && restore && host->debugMode() == kStoppedMode)
         colourExecution(*view, position);
 }
@@ -524,7 +524,9 @@ LRESULT cTextMessage::onKillFocusMessage(WPARAM wParam, LPARAM lParam)
         currentEditor_->clearColorRanges(true);
         if (EditorHost* host = editorHost())
             host->markEditorBreakpoints(*currentEditor_);
-        restoreExecutionHighlight(true);
+        // Where the focus went stays in front: the stop's editor gets its
+        // mark back where it lies.
+        restoreExecutionHighlight(true, false);
         if (current_ && currentEditor_)
             putCaretOnMessage(*currentEditor_, *current_);
         rememberEditor();

@@ -101,9 +101,10 @@ private:
 // Drops errors beyond "Max Errors" and warnings beyond the two warning
 // limits from the compiler's list and appends a summary row when any went.
 void trimMessages();
-// While debugging, shows the execution point's file again; with the flag
-// and the program stopped, colours the execution point there.
-void restoreExecutionHighlight(bool restore);
+// While debugging, shows the execution point's file again (brought to the
+// front unless `activate` is false); with the flag and the program stopped,
+// colours the execution point there.
+void restoreExecutionHighlight(bool restore, bool activate = true);
 // The messages of the compiled file follow an edit that replaced the text
 // from start to oldEnd by text ending at newEnd (text positions).
 void shiftMessageLines(const char* fileName, int32_t start, int32_t oldEnd, int32_t newEnd);

@@ -622,12 +622,23 @@ void showExecutionPoint()
         shown->clearColorRange(window->executionPos, false);
         colourStatement(*shown, window->executionPos, gExecutionFg, gExecutionBg);
     }
-    window->activateFrame(frame, kActivateWindow);
-    ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // A debug window the user maximised (the output read whole) stays so:
+    // the stop's editor waits right under it, its line marked and in view,
+    // for a Restore or the next window.
+    cFrame* maximised = window->maximisedDebugWindow();
+    if (maximised) {
+        ::SetWindowPos(frame->GetHandle(), maximised->GetHandle(), 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else {
+        window->activateFrame(frame, kActivateWindow);
+        ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
     window->keepDebugWindowsAbove();
     showStatementColumns(view, window->executionPos);
-    uncoverExecutionLine(*window, *frame, view, shownTop);
-    frame->SetFocus();
+    if (!maximised) {
+        uncoverExecutionLine(*window, *frame, view, shownTop);
+        frame->SetFocus();
+    }
 }
 
 void clearExecutionPoint()

@@ -376,8 +376,39 @@ const TResponseTable& cEditFrame::GetResponseTable() const
     return table;
 }
 
+void cEditFrame::showFilledAsMaximised(bool on)
+{
+    HWND window = GetHandle();
+    if (!window)
+        return;
+    const LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
+    const LONG_PTR wanted = on ? (style | WS_MAXIMIZE) : (style & ~static_cast<LONG_PTR>(WS_MAXIMIZE));
+    if (wanted == style)
+        return;
+    ::SetWindowLongPtrA(window, GWL_STYLE, wanted);
+    ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void cEditFrame::Destroy(int returnValue)
+{
+    if (gMainWindow && gMainWindow->GetHandle() && gMainWindow->fillsEditorsPart(GetHandle()))
+        showFilledAsMaximised(false);
+    cViewFrame::Destroy(returnValue);
+}
+
 LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const bool filling = gMainWindow && gMainWindow->GetHandle() && gMainWindow->fillsEditorsPart(GetHandle());
+    if (message == WM_MDIACTIVATE && filling)
+        showFilledAsMaximised(reinterpret_cast<HWND>(lParam) == GetHandle());
+    else if (message == WM_SYSCOMMAND && filling &&
+             ((wParam & 0xFFF0) == SC_NEXTWINDOW || (wParam & 0xFFF0) == SC_PREVWINDOW ||
+              (wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_CLOSE))
+        showFilledAsMaximised(false);
+    // Looking maximised is no MDI maximise.
+    if (message == WM_SIZE && wParam == SIZE_MAXIMIZED && filling)
+        wParam = SIZE_RESTORED;
     if (message == WM_SETFOCUS)
         focusArrived();
     else if (message == WM_MDIACTIVATE && reinterpret_cast<HWND>(lParam) == GetHandle()) {
@@ -392,7 +423,7 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // an editor that a maximise beside the debug windows filled their part
     // with: back to its place before.
     else if (message == WM_SYSCOMMAND && ((wParam & 0xFFF0) == SC_RESTORE || (wParam & 0xFFF0) == SC_MAXIMIZE) &&
-             !IsZoomed() && !IsIconic() && gMainWindow && gMainWindow->restoreFilledEditor(GetHandle()))
+             filling && gMainWindow->restoreFilledEditor(GetHandle()))
         return 0;
     const LRESULT result = cViewFrame::WindowProc(message, wParam, lParam);
     // Minimised it shows the file's name, restored its path again.
@@ -550,6 +581,17 @@ LRESULT cDebugFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
     }
     return cFrame::WindowProc(message, wParam, lParam);
+}
+
+void cDebugFrame::Destroy(int returnValue)
+{
+    if (GetHandle() && IsZoomed() && GetParentObject()) {
+        // The state kept is the user's maximise, not the restore below.
+        if (record_)
+            record_->capture(GetHandle());
+        ::SendMessageA(GetParentObject()->GetHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(GetHandle()), 0);
+    }
+    cFrame::Destroy(returnValue);
 }
 
 void cDebugFrame::SetupWindow()

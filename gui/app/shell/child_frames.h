@@ -103,6 +103,13 @@ public:
     void CleanupWindow() override;
     const TResponseTable& GetResponseTable() const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Filling the part beside the debug windows (a maximise there), the
+    // active editor looks maximised: Restore on its caption and system menu,
+    // not moved by a drag. The look goes before anything in which the system
+    // would take it for MDI's maximised window (another window activated,
+    // Ctrl+F6, minimise, close): that would maximise the next window.
+    void showFilledAsMaximised(bool on);
+    void Destroy(int returnValue = 0) override;
     LRESULT evQueryEndSession(WPARAM, LPARAM);
     void cmSave();
     void ceSave(TCommandEnabler& enabler);
@@ -167,6 +174,9 @@ public:
     // A move or new size (the user's drag too) tells the main window, so
     // that the icons go where they are seen.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Maximised, it is restored first (its record keeping the maximised
+    // state): MDI would hand its maximise to the window it activates next.
+    void Destroy(int returnValue = 0) override;
 
 private:
     void placeUpperRight(const RECT& clientArea);

@@ -744,6 +744,9 @@ void cMainWindow::keepDebugWindowsAbove()
         if (windowOpen(which) && frames_[which]->IsWindowVisible())
             ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // One the user maximised stays over the others, all of it seen.
+    if (cFrame* maximised = maximisedDebugWindow())
+        ::SetWindowPos(maximised->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // ---- Editors
@@ -1020,6 +1023,19 @@ SIZE leastEditorSize(HWND editor, const RECT& area)
     return least;
 }
 
+// Holds a window's drawing (WM_SETREDRAW) for its lifetime: moves made
+// meanwhile paint nothing.
+class HeldRedraw {
+public:
+    explicit HeldRedraw(HWND window) : window_(window) { ::SendMessageA(window_, WM_SETREDRAW, FALSE, 0); }
+    ~HeldRedraw() { ::SendMessageA(window_, WM_SETREDRAW, TRUE, 0); }
+    HeldRedraw(const HeldRedraw&) = delete;
+    HeldRedraw& operator=(const HeldRedraw&) = delete;
+
+private:
+    HWND window_;
+};
+
 RECT placeInClient(HWND client, HWND child)
 {
     RECT place{};
@@ -1069,7 +1085,7 @@ void cMainWindow::arrangeIcons()
             continue;
         }
         if (isEditor(child)) {
-            if (!::IsZoomed(child))
+            if (!::IsZoomed(child) || fillsEditorsPart(child))
                 editors.push_back(placeInClient(client, child));
             continue;
         }
@@ -1171,6 +1187,14 @@ bool cMainWindow::debugWindowShown() const
     return false;
 }
 
+cFrame* cMainWindow::maximisedDebugWindow() const
+{
+    for (cFrame* frame : frames_)
+        if (frameHasView(frame) && frame->IsWindowVisible() && frame->IsZoomed())
+            return frame;
+    return nullptr;
+}
+
 RECT cMainWindow::editorsPart() const
 {
     HWND client = GetHandle();
@@ -1195,7 +1219,7 @@ void cMainWindow::fitMaximisedEditor()
     }
     for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
         HWND editor = frame->GetHandle();
-        if (!editor || !frame->IsZoomed())
+        if (!editor || !frame->IsZoomed() || fillsEditorsPart(editor))
             continue;
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
@@ -1217,7 +1241,19 @@ void cMainWindow::fitMaximisedEditor()
             *entry = FilledEditor{editor, before, filled};
         else
             filled_.push_back(FilledEditor{editor, before, filled});
+        if (GetActiveMDIChild() == frame)
+            frame->showFilledAsMaximised(true);
     }
+}
+
+bool cMainWindow::fillsEditorsPart(HWND editor) const
+{
+    auto entry = std::find_if(filled_.begin(), filled_.end(),
+                              [&](const FilledEditor& filled) { return filled.editor == editor; });
+    if (entry == filled_.end() || !::IsWindow(editor) || ::IsIconic(editor))
+        return false;
+    const RECT now = placeInClient(GetHandle(), editor);
+    return EqualRect(&now, &entry->filled) != 0;
 }
 
 bool cMainWindow::restoreFilledEditor(HWND editor)
@@ -1226,8 +1262,11 @@ bool cMainWindow::restoreFilledEditor(HWND editor)
                               [&](const FilledEditor& filled) { return filled.editor == editor; });
     if (entry == filled_.end())
         return false;
+    const bool filling = fillsEditorsPart(editor);
     const FilledEditor filled = *entry;
     filled_.erase(entry);
+    if (cEditFrame* frame = editorFrame(editor); frame && filling)
+        frame->showFilledAsMaximised(false);
     const RECT now = placeInClient(GetHandle(), editor);
     if (!::IsWindow(editor) || ::IsIconic(editor) || ::IsZoomed(editor) || !EqualRect(&now, &filled.filled))
         return false;
@@ -1249,7 +1288,7 @@ void cMainWindow::giveBackMaximise()
         for (const FilledEditor& filled : filled_)
             if (filled.editor == child) {
                 const RECT now = placeInClient(client, child);
-                if (!::IsIconic(child) && !::IsZoomed(child) && EqualRect(&now, &filled.filled))
+                if (!::IsIconic(child) && EqualRect(&now, &filled.filled))
                     maximised = child;
             }
     const std::vector<FilledEditor> editors = filled_;
@@ -1369,11 +1408,23 @@ void cMainWindow::arrangeEditors(Arrangement how)
     std::reverse(editors.begin(), editors.end());
     const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()),
                                                     leastEditorSize(editors.front(), area));
-    for (size_t index = 0; index < editors.size(); ++index) {
-        const RECT& place = places[index];
-        ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
-                       place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Moved one by one with drawing on, each move painted the frames and
+    // backgrounds of every window it uncovered and the editor itself, most
+    // of it covered again by the next move: seconds of stale pictures at a
+    // large screen. The moves are made with the client's drawing held, then
+    // the editors and the background they left are painted once; the other
+    // windows stayed where they were and keep their pixels.
+    {
+        const HeldRedraw held(client);
+        for (size_t index = 0; index < editors.size(); ++index) {
+            const RECT& place = places[index];
+            ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
+                           place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
+    ::RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+    for (HWND editor : editors)
+        ::RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void cMainWindow::cmCascade()
@@ -1394,6 +1445,42 @@ void cMainWindow::cmTileVertically()
 void cMainWindow::cmArrangeIcons()
 {
     arrangeIcons();
+    makeRoomForIcons();
+}
+
+void cMainWindow::makeRoomForIcons()
+{
+    HWND client = GetHandle();
+    std::vector<RECT> icons;
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child) && ::IsIconic(child))
+            icons.push_back(placeInClient(client, child));
+    if (icons.empty())
+        return;
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        HWND editor = frame->GetHandle();
+        if (!editor || !::IsWindowVisible(editor) || ::IsIconic(editor) || ::IsZoomed(editor))
+            continue;
+        RECT place = placeInClient(client, editor);
+        // The icons lie in rows from the bottom up: the editor ends above
+        // the highest it covers, moved up where that would leave it below
+        // its least height.
+        LONG limit = place.bottom;
+        for (const RECT& icon : icons) {
+            RECT common{};
+            if (IntersectRect(&common, &icon, &place))
+                limit = std::min(limit, icon.top);
+        }
+        if (limit == place.bottom)
+            continue;
+        const LONG least = leastEditorSize(editor, clientArea).cy;
+        place.top = std::max(clientArea.top, std::min(place.top, limit - least));
+        place.bottom = limit;
+        ::SetWindowPos(editor, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void cMainWindow::ceArrange(TCommandEnabler& enabler)

@@ -86,8 +86,13 @@ public:
     // The windows of the lower third standing at parts of it (not moved by
     // the user) share it with those shown beside them, each its column.
     void shareLowerThird();
+    // Window > Arrange Icons: restored editors that lie over an icon (no
+    // free place was left beside them) end above the icons' rows.
+    void makeRoomForIcons();
     // Whether a debug window is shown and not minimised.
     bool debugWindowShown() const;
+    // The debug window the user maximised (MDI's maximised child), if any.
+    cFrame* maximisedDebugWindow() const;
     // The part of the client the shown debug windows leave to the editors.
     RECT editorsPart() const;
     // While a debug window is shown no editor keeps MDI's maximised state:
@@ -98,6 +103,11 @@ public:
     // the part with: it goes back to its place before; false when it is not
     // such an editor (or was moved since).
     bool restoreFilledEditor(HWND editor);
+    // Whether the editor stands where a maximise beside the debug windows
+    // filled their part with it (not moved since): shown as a maximised
+    // window while it is the active one, Restore on its caption and system
+    // menu, without MDI's maximised state.
+    bool fillsEditorsPart(HWND editor) const;
     // A new editor lies inside the part the debug windows leave (the whole
     // client without them), over no other editor's caption: the system's
     // place while it does, else the first free step of a cascade there.

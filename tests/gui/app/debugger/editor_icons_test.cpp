@@ -150,4 +150,58 @@ TEST_F(EditorIconsTest, NoWindowLiesOverAnIconAfterAnArrangementOrAStop)
     }
 }
 
+// Restored editors the user sized over the whole client (the part the
+// debug windows leave when they are shown): after Tile, Cascade or Arrange
+// Icons no restored editor lies over an icon, however many there are, and
+// each icon shows its file's name.
+TEST_F(EditorIconsTest, IconsAreSeenWhenRestoredEditorsCoverTheWholeClient)
+{
+    openDebugEditor();
+    screen(800, 600);
+    const struct {
+        bool stopped;
+        int minimised;
+    } cases[] = {{false, 1}, {false, 6}, {true, 3}, {true, 6}};
+    for (const auto& [stopped, minimised] : cases) {
+        SCOPED_TRACE(std::string(stopped ? "stopped beside watch and stdio, " : "editing, ") +
+                     std::to_string(minimised) + " minimised");
+        if (stopped) {
+            watchAndOutput("hello\r\n");
+            stopAt(30);
+        }
+        std::vector<cEditFrame*> editors = openFiles(minimised + 2);
+        const std::vector<cEditFrame*> icons(editors.begin(), editors.begin() + minimised);
+        std::vector<cEditFrame*> restored(editors.begin() + minimised, editors.end());
+        restored.push_back(frame);
+        for (cEditFrame* icon : icons)
+            ::SendMessageA(icon->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        pump();
+        for (unsigned how : {kArrangeIcons, kTileHorizontally, kTileVertically, kCascade}) {
+            RECT area{};
+            GetClientRect(window_->GetHandle(), &area);
+            for (cEditFrame* editor : restored)
+                ::MoveWindow(editor->GetHandle(), 0, 0, area.right, area.bottom, TRUE);
+            pump();
+            command(how);
+            EXPECT_TRUE(iconsSeen(icons)) << "after command " << how;
+            for (size_t index = 0; index < icons.size(); ++index) {
+                char title[300] = "";
+                GetWindowTextA(icons[index]->GetHandle(), title, sizeof title);
+                EXPECT_EQ(std::string(title), "part" + std::to_string(index) + ".c");
+            }
+        }
+        for (cEditFrame* editor : opened_) {
+            editor->Destroy();
+            delete editor;
+        }
+        opened_.clear();
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+        for (int which = 0; which < kDebugWindowCount; ++which)
+            window_->placement(static_cast<DebugWindow>(which)).init(0);
+        pump();
+    }
+}
+
 } // namespace

@@ -96,7 +96,13 @@ TEST_F(ExecutionViewTest, AMaximisedEditorFillsThePartTheDebugWindowsLeaveAndKee
     ASSERT_TRUE(frame->IsZoomed());
     stopAt(8);
     watchAndOutput("hello 0\r\n");
-    EXPECT_FALSE(frame->IsZoomed()) << "maximised beside the debug windows";
+    // Not MDI's maximise (its text over the whole client, the menu bar's
+    // buttons): the part the debug windows leave.
+    const RECT text = screenClientRect(frame->GetHandle());
+    const RECT client = mdiArea();
+    EXPECT_FALSE(text.left <= client.left && text.top <= client.top && text.right >= client.right &&
+                 text.bottom >= client.bottom)
+        << "maximised beside the debug windows";
     const RECT filled = windowRect(frame);
     for (DebugWindow which : {kWatchWindow, kStdioWindow}) {
         RECT common{};
@@ -382,8 +388,12 @@ TEST_P(ArrangementTest, CascadeAndTileLeaveTheDebugWindowsAndTheStoppedLineInVie
             if (arrangement.maximisedBefore) {
                 ::SendMessageA(window_->GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(second->GetHandle()), 0);
                 pump();
-                // Beside the debug windows it fills the part they leave.
-                EXPECT_FALSE(second->IsZoomed());
+                // Beside the debug windows it fills the part they leave, not
+                // the client as MDI's maximise.
+                const RECT text = screenClientRect(second->GetHandle());
+                const RECT client = mdiArea();
+                EXPECT_FALSE(text.left <= client.left && text.top <= client.top && text.right >= client.right &&
+                             text.bottom >= client.bottom);
             }
             ::SendMessageA(window_->GetHandle(), WM_COMMAND, arrangement.command, 0);
             pump();

@@ -3,8 +3,10 @@
 // minimised editors, the lower third shared, editors' places across
 // screens, a file opened while debugging, and the maximised state, judged
 // by the windows' rectangles, their stacking and the menu bar's items.
+#include "compcore/diag/cc_er.h"
 #include "gui/app/shell/main_frame.h"
 #include "gui/app/shell/window_layout.h"
+#include "gui/app/targetprep/compile_outcome.h"
 #include "tests/gui/app/debugger/execution_view_fixture.h"
 #include "tests/gui/app/debugger/window_layout_checks.h"
 #include "tests/support/window_capture.h"
@@ -445,6 +447,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, TenEditorsTest, testing::Values(SIZE{800, 600}
 
 class MaximisedStateTest : public WindowLayoutTest {
 protected:
+    // Maximised as MDI maximises: the window's client area covers the MDI
+    // client's. An editor filling the part beside the debug windows looks
+    // maximised (its caption's Restore) without that.
+    bool mdiMaximised(HWND child) const
+    {
+        const RECT inner = screenClientRect(child);
+        const RECT client = screenClientRect(window_->GetHandle());
+        return IsZoomed(child) && inner.left <= client.left && inner.top <= client.top &&
+               inner.right >= client.right && inner.bottom >= client.bottom;
+    }
     // Whether the menu bar's buttons belong to the window MDI keeps
     // maximised: it is the active child, on top of the editors, and the bar
     // is longer by its system menu and three buttons; with none maximised
@@ -455,7 +467,7 @@ protected:
         HWND active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
         std::vector<HWND> zoomed;
         for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            if (IsWindowVisible(child) && IsZoomed(child))
+            if (IsWindowVisible(child) && mdiMaximised(child))
                 zoomed.push_back(child);
         const int items = menuBarItems();
         if (zoomed.empty())
@@ -566,8 +578,14 @@ TEST_F(MaximisedStateTest, ADebugWindowTheUserMaximisedShowsItsRowsAtTheNextStop
     ::SendMessageA(window_->debugFrame(kStdioWindow)->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     pump();
     command(kWatchesCommand);
+    // The window MDI keeps maximised (the one the user went on to) stays so,
+    // its rows seen.
+    const bool watchMaximised = window_->debugFrame(kWatchWindow)->IsZoomed();
+    ASSERT_TRUE(watchMaximised || window_->debugFrame(kStdioWindow)->IsZoomed());
     stopAt(40);
-    EXPECT_TRUE(allSeen());
+    EXPECT_TRUE(watchMaximised ? window_->debugFrame(kWatchWindow)->IsZoomed()
+                               : window_->debugFrame(kStdioWindow)->IsZoomed());
+    EXPECT_TRUE(watchMaximised ? watchesSeen() : outputSeen());
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
 }
 
@@ -589,7 +607,9 @@ TEST_F(MaximisedStateTest, MaximiseBesideTheDebugWindowsFillsTheirPartAndIsMdisW
     watchAndOutput("hello 0\r\n");
     stopAt(30);
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
-    EXPECT_FALSE(frame->IsZoomed());
+    // Filling the part it shows Restore, as a maximised window does.
+    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_FALSE(mdiMaximised(frame->GetHandle()));
     EXPECT_TRUE(captionsSeen({frame}));
     EXPECT_TRUE(allSeen());
     const RECT filled = placeInParent(frame->GetHandle());
@@ -597,7 +617,9 @@ TEST_F(MaximisedStateTest, MaximiseBesideTheDebugWindowsFillsTheirPartAndIsMdisW
         EXPECT_FALSE(overlap(filled, placeInParent(window_->debugFrame(which)->GetHandle())));
     ::SendMessageA(editors[1]->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     pump();
-    EXPECT_FALSE(editors[1]->IsZoomed());
+    EXPECT_TRUE(editors[1]->IsZoomed());
+    EXPECT_FALSE(mdiMaximised(editors[1]->GetHandle()));
+    EXPECT_FALSE(frame->IsZoomed()) << "the editor no longer active still shows Restore";
     const RECT second = placeInParent(editors[1]->GetHandle());
     EXPECT_TRUE(EqualRect(&second, &filled)) << describe(second) << " not " << describe(filled);
     EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone));
@@ -1056,7 +1078,8 @@ class GeneratedLayoutTest : public MaximisedStateTest {
 protected:
     enum Event { kStop, kCascadeEvent, kTileHEvent, kTileVEvent, kIconsEvent, kMaximise, kRestore, kMinimise,
                  kOpenFile, kOpenWindow, kCloseEditor, kCloseWindow, kNewScreen, kMoveWindow, kResizeMain,
-                 kUndoMaximise, kEventKinds };
+                 kUndoMaximise, kCompileErrors, kLeaveDebugging, kInstructionStep, kCloseAny, kWindowState,
+                 kEventKinds };
 
     static int failures()
     {
@@ -1084,6 +1107,8 @@ protected:
         wanted_.clear();
         openedWhileDebugging_.clear();
         outputs_ = 0;
+        clearErrorList();
+        debugging_ = true;
     }
 
 public:
@@ -1099,6 +1124,14 @@ public:
         screen(kLayoutScreens[screenIndex_].cx, kLayoutScreens[screenIndex_].cy);
         barAlone_ = menuBarItems();
         openDebugEditor();
+        // The statements again further up, four bytes each: an instruction
+        // step stops inside them.
+        if (!insideSpans_) {
+            for (std::uint16_t line = 3; line <= 80; ++line)
+                addStatementSpan(QnString(path.c_str()), line, 5,
+                                 makeAddr24(0, static_cast<std::uint16_t>(kInsideBase + 4 * line)));
+            insideSpans_ = true;
+        }
         openFiles(kEditorCounts[c[kLayoutEditors]] - 1);
         const int minimised = std::min(kMinimisedCounts[c[kLayoutMinimised]], static_cast<int>(opened_.size()));
         for (int index = 0; index < minimised; ++index)
@@ -1157,13 +1190,88 @@ protected:
     }
 
 private:
+    // After Leave Debugging the program is started again: debug mode, the
+    // program's editor its debug editor, the debug windows the case wants
+    // opened as a new session opens them.
+    void debugAgain()
+    {
+        if (debugging_)
+            return;
+        frame = cEditFrame::findByFileName(path.c_str());
+        gDebugEditor = frame;
+        debugging_ = true;
+        for (DebugWindow which : wanted_)
+            if (!shown(which))
+                openWindow(which);
+    }
     void stop(CaseRandom& random)
     {
+        debugAgain();
         if (shown(kStdioWindow))
             output();
         stopAt(3 + random.below(78));
         frame = cEditFrame::findByFileName(path.c_str());
         view = frame ? frame->editor() : nullptr;
+    }
+    // The shown children of the MDI client (icons and maximised ones too)
+    // but the program's own editor.
+    std::vector<HWND> children() const
+    {
+        std::vector<HWND> found;
+        for (HWND child = GetWindow(window_->GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child) && (!frame || child != frame->GetHandle()))
+                found.push_back(child);
+        return found;
+    }
+    void forget(HWND closed)
+    {
+        const auto gone = [&](cEditFrame* editor) { return editor->GetHandle() == closed; };
+        opened_.erase(std::remove_if(opened_.begin(), opened_.end(), gone), opened_.end());
+        openedWhileDebugging_.erase(
+            std::remove_if(openedWhileDebugging_.begin(), openedWhileDebugging_.end(), gone),
+            openedWhileDebugging_.end());
+    }
+    // Maximise, restore or minimise a window by one of the user's paths: a
+    // double-click on its caption (or icon), its system menu (the menu
+    // bar's buttons and the keyboard's Alt+- lead there too), its item in
+    // the Window menu (an icon comes back), the program's own MDI message.
+    // The path's name.
+    std::string changeState(HWND window, WPARAM state, int path)
+    {
+        switch (path) {
+        case 0: {
+            if (!(IsZoomed(window) ? state == SC_RESTORE : IsIconic(window) ? state == SC_RESTORE
+                                                                           : state == SC_MAXIMIZE))
+                break;
+            const RECT strip = captionStrip(window);
+            POINT middle{(strip.left + strip.right) / 2, (strip.top + strip.bottom) / 2};
+            if (IsIconic(window)) {
+                const RECT icon = placeInParent(window);
+                middle = POINT{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+            }
+            MapWindowPoints(window_->GetHandle(), nullptr, &middle, 1);
+            ::SendMessageA(window, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(middle.x, middle.y));
+            pump();
+            return "a double-click on the caption";
+        }
+        case 2:
+            if (state != SC_RESTORE || !IsIconic(window))
+                break;
+            ::SendMessageA(frame_->GetHandle(), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)), 0);
+            pump();
+            return "the Window menu";
+        case 3:
+            if (state == SC_MINIMIZE)
+                break;
+            ::SendMessageA(window_->GetHandle(), state == SC_MAXIMIZE ? WM_MDIMAXIMIZE : WM_MDIRESTORE,
+                           reinterpret_cast<WPARAM>(window), 0);
+            pump();
+            return "the MDI message";
+        default: break;
+        }
+        ::SendMessageA(window, WM_SYSCOMMAND, state, 0);
+        pump();
+        return "the system menu";
     }
     std::vector<cEditFrame*> editors(bool iconic) const
     {
@@ -1282,6 +1390,85 @@ private:
             stop(random);
             return "the main window made " + std::to_string(kLayoutScreens[screenIndex_].cx) + " wide";
         }
+        case kCompileErrors: {
+            // The Messages window comes up as a failed compile shows it,
+            // its first message long enough to need more than a row.
+            clearErrorList();
+            setErrorFile(path.c_str(), 1);
+            const int line = 3 + random.below(70);
+            reportError(line, 1, "undeclared identifier 'k%d': declare it before the statement that uses it, "
+                                 "or include the header that declares it", line);
+            showCompileFailed(*window_);
+            pump();
+            if (std::find(wanted_.begin(), wanted_.end(), kMessageWindow) == wanted_.end())
+                wanted_.push_back(kMessageWindow);
+            return "a compile with errors";
+        }
+        case kLeaveDebugging:
+            if (debugging_) {
+                window_->setDebugMode(0);
+                pump();
+                debugging_ = false;
+            }
+            return "Leave Debugging";
+        case kInstructionStep: {
+            // An instruction step with the disassembly open stops inside a
+            // statement.
+            debugAgain();
+            if (!shown(kAssemblyWindow)) {
+                openWindow(kAssemblyWindow);
+                if (std::find(wanted_.begin(), wanted_.end(), kAssemblyWindow) == wanted_.end())
+                    wanted_.push_back(kAssemblyWindow);
+            }
+            const int line = 3 + random.below(78);
+            gTargetRegisters.pc = makeAddr24(0, static_cast<std::uint16_t>(kInsideBase + 4 * line + 2));
+            onTargetStopped(0);
+            pump();
+            frame = cEditFrame::findByFileName(path.c_str());
+            view = frame ? frame->editor() : nullptr;
+            return "an instruction step inside line " + std::to_string(line);
+        }
+        case kCloseAny: {
+            // Any window but the program's editor, maximised or minimised
+            // ones too, by its close box.
+            const std::vector<HWND> shownNow = children();
+            if (shownNow.empty())
+                return "close any window (none)";
+            HWND closed = shownNow[static_cast<size_t>(random.below(static_cast<int>(shownNow.size())))];
+            const std::string name = describeWindow(closed) + (IsZoomed(closed) ? " (maximised)" : "");
+            forget(closed);
+            ::SendMessageA(closed, WM_SYSCOMMAND, SC_CLOSE, 0);
+            pump();
+            return "close " + name;
+        }
+        case kWindowState: {
+            // Maximise, restore or minimise any window by any path; half of
+            // the maximises are undone at once by a Restore, which gives
+            // the window its place before.
+            std::vector<HWND> shownNow = children();
+            if (frame && frame->GetHandle() && frame->IsWindowVisible())
+                shownNow.push_back(frame->GetHandle());
+            if (shownNow.empty())
+                return "change a window's state (none)";
+            HWND window = shownNow[static_cast<size_t>(random.below(static_cast<int>(shownNow.size())))];
+            static const WPARAM kStates[] = {SC_MAXIMIZE, SC_RESTORE, SC_MINIMIZE};
+            WPARAM state = kStates[random.below(3)];
+            if (state == SC_MINIMIZE && frame && window == frame->GetHandle())
+                state = SC_MAXIMIZE;
+            const bool wasRestored = !IsZoomed(window) && !IsIconic(window);
+            const RECT before = placeInParent(window);
+            const std::string name = describeWindow(window);
+            std::string what = changeState(window, state, random.below(4));
+            what = (state == SC_MAXIMIZE ? "maximise " : state == SC_RESTORE ? "restore " : "minimise ") + name +
+                   " by " + what;
+            if (state == SC_MAXIMIZE && wasRestored && random.below(2)) {
+                what += ", restored by " + changeState(window, SC_RESTORE, random.below(4));
+                const RECT back = placeInParent(window);
+                EXPECT_TRUE(EqualRect(&back, &before))
+                    << what << ": at " << describe(back) << ", before " << describe(before);
+            }
+            return what;
+        }
         case kUndoMaximise:
             // Restore by the system menu (or a second double-click) of any
             // editor shown: a maximise beside the debug windows is undone.
@@ -1306,16 +1493,40 @@ private:
         EXPECT_TRUE(menuBarBelongsToTheMaximised(barAlone_));
         if (anyDebugWindowShown()) {
             for (cEditFrame* editor : editors(false))
-                EXPECT_FALSE(editor->IsZoomed()) << "an editor in MDI's maximised state beside the debug windows";
+                EXPECT_FALSE(mdiMaximised(editor->GetHandle()))
+                    << "an editor in MDI's maximised state beside the debug windows";
         }
-        for (cEditFrame* icon : editors(true))
+        for (cEditFrame* icon : editors(true)) {
             EXPECT_TRUE(clearOfDebugWindows(placeInParent(icon->GetHandle())))
                 << "the icon of " << describeWindow(icon->GetHandle());
+            // Named by its file.
+            const std::string name = icon->editor()->fileName();
+            char title[300] = "";
+            GetWindowTextA(icon->GetHandle(), title, sizeof title);
+            EXPECT_EQ(std::string(title), name.substr(name.find_last_of("\\/") + 1));
+        }
+        if (event == kCompileErrors) {
+            cFrame* message = window_->debugFrame(kMessageWindow);
+            ASSERT_TRUE(message && message->textClient()) << "no Messages window after a compile with errors";
+            EXPECT_TRUE(windowSeen(kMessageWindow, screenClientRect(message->textClient()->GetHandle())));
+        }
         const std::vector<cEditFrame*> restored = editors(false);
         if (event == kCascadeEvent || ((event == kTileHEvent || event == kTileVEvent) && !clearOfEachOther(restored))) {
             EXPECT_TRUE(captionsSeen(restored));
         }
-        if (event == kStop || event == kNewScreen || event == kResizeMain) {
+        // A debug window the user keeps maximised shows its own rows alone.
+        DebugWindow maximised = kDebugWindowCount;
+        for (DebugWindow which : wanted_)
+            if (shown(which) && window_->debugFrame(which)->IsZoomed())
+                maximised = which;
+        if (maximised != kDebugWindowCount && (event == kStop || event == kInstructionStep)) {
+            if (maximised == kStdioWindow) {
+                EXPECT_TRUE(outputSeen());
+            }
+            if (maximised == kWatchWindow) {
+                EXPECT_TRUE(watchesSeen());
+            }
+        } else if (event == kStop || event == kNewScreen || event == kResizeMain || event == kInstructionStep) {
             RECT area{};
             GetClientRect(window_->GetHandle(), &area);
             for (DebugWindow which : wanted_)
@@ -1340,6 +1551,9 @@ private:
         }
     }
 
+    static constexpr std::uint16_t kInsideBase = 0x6000;
+    bool insideSpans_ = false;
+    bool debugging_ = true;
     int screenIndex_ = 0;
     int barAlone_ = 0;
     int outputs_ = 0;

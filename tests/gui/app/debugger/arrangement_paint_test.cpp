@@ -1,0 +1,150 @@
+// What Window > Cascade and Tile paint: twelve editors beside every debug
+// window at a large screen, each arrangement painting each window it moved
+// once and leaving the windows it did not move alone, so that no picture
+// of a half-arranged main window is drawn on the way. Judged by the paint
+// messages the windows get.
+#include "gui/app/shell/main_frame.h"
+#include "tests/gui/app/debugger/execution_view_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kCascade = 24361;
+constexpr unsigned kTileHorizontally = 99;
+constexpr unsigned kTileVertically = 100;
+constexpr unsigned kMessagesCommand = 103;
+
+// The paint messages each window got, sent or taken from the queue.
+struct Paints {
+    int client = 0;   // WM_PAINT
+    int frame = 0;    // WM_NCPAINT
+    int erase = 0;    // WM_ERASEBKGND
+};
+std::map<HWND, Paints> gPaints;
+
+void note(HWND window, UINT message)
+{
+    if (message == WM_PAINT)
+        ++gPaints[window].client;
+    else if (message == WM_NCPAINT)
+        ++gPaints[window].frame;
+    else if (message == WM_ERASEBKGND)
+        ++gPaints[window].erase;
+}
+
+LRESULT CALLBACK onSent(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        note(sent->hwnd, sent->message);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK onTaken(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && wParam == PM_REMOVE) {
+        const auto* taken = reinterpret_cast<const MSG*>(lParam);
+        if (taken->message == WM_PAINT)
+            note(taken->hwnd, taken->message);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class ArrangementPaintTest : public ExecutionViewTest {
+protected:
+    void TearDown() override
+    {
+        for (cEditFrame* editor : opened_) {
+            editor->Destroy();
+            delete editor;
+        }
+        if (frame) {
+            frame->Destroy();
+            delete frame;
+            frame = nullptr;
+        }
+        ExecutionViewTest::TearDown();
+    }
+    void command(unsigned id)
+    {
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, id, 0);
+        pump();
+    }
+    // The window and the windows inside it.
+    static std::vector<HWND> windowsOf(HWND window)
+    {
+        std::vector<HWND> found{window};
+        for (HWND inner = GetWindow(window, GW_CHILD); inner; inner = GetWindow(inner, GW_HWNDNEXT))
+            found.push_back(inner);
+        return found;
+    }
+
+    std::vector<cEditFrame*> opened_;
+};
+
+TEST_F(ArrangementPaintTest, EachArrangementPaintsTheEditorsOnceAndNoDebugWindow)
+{
+    screen(1920, 1080);
+    openDebugEditor();
+    watchAndOutput("hello 0\r\n");
+    window_->openRegisterWindow(kCreateWindow);
+    window_->openStackWindow(kCreateWindow);
+    window_->openAssemblyWindow(kCreateWindow);
+    window_->openDumpWindow(kCreateWindow);
+    command(kMessagesCommand);
+    stopAt(30);
+    for (int index = 1; index < 12; ++index) {
+        const std::string name = "more" + std::to_string(index) + ".c";
+        folder.addFile(name, longSource().c_str());
+        window_->openFile(folder.file(name).c_str(), 1);
+        pump();
+        opened_.push_back(cEditFrame::findByFileName(folder.file(name).c_str()));
+        ASSERT_NE(opened_.back(), nullptr);
+    }
+    std::vector<cEditFrame*> editors = opened_;
+    editors.push_back(frame);
+    HHOOK sent = SetWindowsHookExA(WH_CALLWNDPROC, onSent, nullptr, GetCurrentThreadId());
+    HHOOK taken = SetWindowsHookExA(WH_GETMESSAGE, onTaken, nullptr, GetCurrentThreadId());
+    const struct {
+        unsigned id;
+        const char* name;
+    } arrangements[] = {{kCascade, "Cascade"}, {kTileVertically, "Tile vertically"},
+                        {kCascade, "Cascade again"}, {kTileHorizontally, "Tile horizontally"}};
+    for (const auto& arrangement : arrangements) {
+        SCOPED_TRACE(arrangement.name);
+        gPaints.clear();
+        command(arrangement.id);
+        // Each of an editor's windows (its frame, its text) painted once.
+        for (cEditFrame* editor : editors)
+            for (HWND window : windowsOf(editor->GetHandle())) {
+                const Paints& paints = gPaints[window];
+                EXPECT_LE(paints.frame, 1) << describeWindow(editor->GetHandle()) << ": a frame painted "
+                                           << paints.frame << " times";
+                EXPECT_LE(paints.erase, 1) << describeWindow(editor->GetHandle()) << ": a background erased "
+                                           << paints.erase << " times";
+                EXPECT_LE(paints.client, 1) << describeWindow(editor->GetHandle()) << ": painted " << paints.client
+                                            << " times";
+            }
+        for (int which = 0; which < kDebugWindowCount; ++which) {
+            cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which));
+            if (!debug || !debug->GetHandle())
+                continue;
+            for (HWND window : windowsOf(debug->GetHandle())) {
+                const Paints& paints = gPaints[window];
+                EXPECT_EQ(paints.client + paints.frame + paints.erase, 0)
+                    << describeWindow(debug->GetHandle()) << " painted (" << paints.client << " client, "
+                    << paints.frame << " frame, " << paints.erase << " erase) though it did not move";
+            }
+        }
+    }
+    UnhookWindowsHookEx(sent);
+    UnhookWindowsHookEx(taken);
+}
+
+} // namespace
