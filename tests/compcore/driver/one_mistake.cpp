@@ -13,7 +13,8 @@ namespace {
 const char* const kDeclarationWords[] = {"char",     "int",    "short",  "long",     "unsigned", "float",
                                          "double",   "void",   "struct", "union",    "enum",     "static",
                                          "extern",   "auto",   "register", "const",  "typedef",  "shared",
-                                         "protected", "bbram", "root",   "xmem",     "volatile"};
+                                         "protected", "bbram", "root",   "xmem",     "volatile", "xdata",
+                                         "xstring"};
 const char* const kOtherWords[] = {"if",     "else",  "while",   "for",     "do",       "return",  "break",
                                    "switch", "case",  "default", "goto",    "continue", "sizeof",  "costate",
                                    "waitfor", "yield", "abort",  "waitfordone", "wfd",  "slice",   "asm"};
@@ -231,12 +232,13 @@ bool wordAt(const std::string& code, size_t at, const char* word)
     return code.compare(at, length, word) == 0 && (at + length >= code.size() || !isNameChar(code[at + length]));
 }
 
-// The line (from 1) a '}' missing at the index is seen on. Each '}' after
-// it closes the block one level further in than written, so the first
-// token after a '}' that was written to close a block around the missing
-// one stands inside that block: an "else" there, or a do's "while (...);",
-// shows the '}' missing. Else it is seen where the next file-level item
-// starts (a name on a line's first column), or at the last line.
+// The line (from 1) a '}' taken out of the line at the index (the rest of
+// the line kept) is seen on. Each '}' after it closes the block one level
+// further in than written, so the first token after the missing '}', or
+// after a '}' written to close a block around it, stands inside that
+// block: an "else" there, or a do's "while (...);", shows the '}' missing.
+// Else it is seen where the next file-level item starts (a name on a
+// line's first column), or at the last line.
 int braceSeenLine(const std::vector<std::string>& lines, size_t index)
 {
     bool inComment = false;
@@ -245,7 +247,7 @@ int braceSeenLine(const std::vector<std::string>& lines, size_t index)
     int lowest = 0;
     // The next token follows the missing '}' or a '}' of a block around it.
     bool afterClose = true;
-    for (size_t i = index + 1; i < lines.size(); ++i) {
+    for (size_t i = index; i < lines.size(); ++i) {
         const bool commentBefore = inComment;
         const std::string code = codeOf(lines[i], inComment);
         const std::string text = trimmed(code);
@@ -294,8 +296,9 @@ int lastCodeLine(const std::vector<std::string>& lines)
     return last;
 }
 
-// Takes out the first '}' alone on its line after the site; false when
-// there is none in the site's function.
+// Takes out the first '}' after the site that stands alone on its line or
+// before an "else" or a do's "while" there; false when there is none in
+// the site's function.
 bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& out)
 {
     bool inComment = false;
@@ -305,10 +308,15 @@ bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& 
             continue;
         if (isNameStart(lines[i][0]) || text[0] == '#')
             return false;
-        if (text != "}")
+        // A '}' alone, or the one before an "else" or a do's "while" on its line.
+        const std::string after = firstWord(text.substr(1));
+        if (text[0] != '}' || (text != "}" && after != "else" && after != "while"))
             continue;
         out.line = static_cast<int>(i) + 1;
-        lines[i].clear();
+        if (text == "}")
+            lines[i].clear();
+        else
+            lines[i].erase(lines[i].find('}'), 1);
         out.saidLine = braceSeenLine(lines, i);
         // Seen at the end of the input: on the last line that holds code.
         if (out.saidLine == static_cast<int>(lines.size()))
