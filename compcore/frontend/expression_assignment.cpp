@@ -14,6 +14,7 @@
 #include "compcore/codegen/operand.h"
 #include "compcore/codegen/operand_moves.h"
 #include "compcore/codegen/pending_push.h"
+#include "compcore/diag/cc_er.h"
 #include "compcore/frontend/condition_walk.h"
 #include "compcore/frontend/constant_statics.h"
 #include "compcore/frontend/declarators.h"
@@ -112,9 +113,14 @@ public:
 
 // After the outermost expression nothing may be left on the stack but a
 // structure value the expression yields (and the watch code's own word).
+// Once the compile has an error the check says nothing: an expression the
+// error cut short may leave what it pushed, and a statement that goes on
+// with its value (a return moving it to HL) takes it off after the check,
+// so the next expression would be found off by it. The compile fails
+// anyway; the depth starts again from nothing.
 void checkStackBalance(const object& op)
 {
-    if (gErrorSeen) {
+    if (gErrorSeen || gErrorCount > 0) {
         gErrorSeen = 0;
         gStackDepth = 0;
         gFrameBias = 0;

@@ -5,6 +5,8 @@
 #include "tests/compcore/driver/driver_fixture.h"
 #include "tests/compcore/driver/compilefile/compile_file_core.h"
 
+#include "compcore/base/target_cpu.h"
+
 #include "compcore/diag/cc_er.h"
 
 #include <string>
@@ -103,6 +105,38 @@ TEST_F(ErrorRecoveryTest, OneMistakeInEachPlaceIsOneMessageOnItsLine)
         for (size_t i = 0; i < m.said.size(); ++i) {
             EXPECT_TRUE(isNumber(found[i], m.said[i].number)) << "expected " << m.said[i].number << ":\n" << listedText();
             EXPECT_EQ(found[i]->line, m.said[i].line) << listedText();
+        }
+    }
+}
+
+// An expression an error cut short, whose value a statement still takes
+// (a return), with the IDE's settings (run-time checks on an index push
+// onto the stack): the next statement's expression is not found to leave
+// the stack unbalanced. Compiled to files as the IDE does, on each CPU.
+TEST_F(ErrorRecoveryTest, AValueCutShortByAnErrorLeavesTheNextStatementsStackAlone)
+{
+    const char* const kReturns[] = {"return t[a] - (1 || 2;", "return t[a] + t[a - 1] * (0 || 3;",
+                                    "return *p - (1 || 2;"};
+    for (const char* statement : kReturns) {
+        const std::string program = std::string("int g;\nint t[3];\nint *p;\nint f(int a)\n{\n    if (a)\n        ") +
+                                    statement + "\n    for (g = 0; g < 2; g++)\n        a = a + g;\n    return a;\n}\n"
+                                    "main()\n{\n    p = t;\n    g = f(1);\n}\n";
+        folder_.addFile("cut.c", program);
+        for (int cpu : {kMakerCpu, kZ180Cpu}) {
+            SCOPED_TRACE(std::string(statement) + (cpu == kZ180Cpu ? " for the Z180" : " for the maker's CPU"));
+            CompileFileOptions options;
+            options.cpu = cpu;
+            options.libDir = folder_.file("Lib.dir");
+            options.bios = folder_.file(cpu == kZ180Cpu ? "Z180Bios.c" : "PallexBios.c");
+            options.program = folder_.file("cut.c");
+            std::vector<std::string> lines;
+            EXPECT_EQ(compileFileToImages(options, lines), kCompileFailed);
+            std::string listed;
+            for (const std::string& line : lines)
+                listed += line + "\n";
+            ASSERT_EQ(lines.size(), 1u) << listed;
+            EXPECT_NE(lines[0].find("(7,"), std::string::npos) << listed;
+            EXPECT_NE(lines[0].find("error 758:"), std::string::npos) << listed;
         }
     }
 }

@@ -13,7 +13,8 @@ namespace {
 const char* const kDeclarationWords[] = {"char",     "int",    "short",  "long",     "unsigned", "float",
                                          "double",   "void",   "struct", "union",    "enum",     "static",
                                          "extern",   "auto",   "register", "const",  "typedef",  "shared",
-                                         "protected", "bbram", "root",   "xmem",     "volatile"};
+                                         "protected", "bbram", "root",   "xmem",     "volatile", "xdata",
+                                         "xstring"};
 const char* const kOtherWords[] = {"if",     "else",  "while",   "for",     "do",       "return",  "break",
                                    "switch", "case",  "default", "goto",    "continue", "sizeof",  "costate",
                                    "waitfor", "yield", "abort",  "waitfordone", "wfd",  "slice",   "asm"};
@@ -224,14 +225,29 @@ int nextCodeLine(const std::vector<std::string>& lines, int index)
     return index + 1;
 }
 
-// The line (from 1) a missing '}' at the index is seen on: where the next
-// file-level item starts (a name on a line's first column), else the last
-// line.
+// Whether the code from `at` starts with the word.
+bool wordAt(const std::string& code, size_t at, const char* word)
+{
+    const size_t length = std::strlen(word);
+    return code.compare(at, length, word) == 0 && (at + length >= code.size() || !isNameChar(code[at + length]));
+}
+
+// The line (from 1) a '}' taken out of the line at the index (the rest of
+// the line kept) is seen on. Each '}' after it closes the block one level
+// further in than written, so the first token after the missing '}', or
+// after a '}' written to close a block around it, stands inside that
+// block: an "else" there, or a do's "while (...);", shows the '}' missing.
+// Else it is seen where the next file-level item starts (a name on a
+// line's first column), or at the last line.
 int braceSeenLine(const std::vector<std::string>& lines, size_t index)
 {
     bool inComment = false;
     bool inAsm = false;
-    for (size_t i = index + 1; i < lines.size(); ++i) {
+    int depth = 0;
+    int lowest = 0;
+    // The next token follows the missing '}' or a '}' of a block around it.
+    bool afterClose = true;
+    for (size_t i = index; i < lines.size(); ++i) {
         const bool commentBefore = inComment;
         const std::string code = codeOf(lines[i], inComment);
         const std::string text = trimmed(code);
@@ -242,11 +258,29 @@ int braceSeenLine(const std::vector<std::string>& lines, size_t index)
                 inAsm = false;
             continue;
         }
+        if (text.empty() || text[0] == '#')
+            continue;
         // A label on the first column ("again:") stays in the function.
         const bool label = text.back() == ':' && text.find("::") == std::string::npos &&
                            text.find_first_of(" \t(") == std::string::npos;
-        if (!commentBefore && !code.empty() && isNameStart(code[0]) && !label)
+        if (!commentBefore && isNameStart(code[0]) && !label)
             return static_cast<int>(i) + 1;
+        for (size_t at = 0; at < code.size(); ++at) {
+            const char c = code[at];
+            if (c == ' ' || c == '\t')
+                continue;
+            if (afterClose) {
+                afterClose = false;
+                if (wordAt(code, at, "else") || (wordAt(code, at, "while") && text.back() == ';'))
+                    return static_cast<int>(i) + 1;
+            }
+            if (c == '{') {
+                ++depth;
+            } else if (c == '}' && --depth < lowest) {
+                lowest = depth;
+                afterClose = true;
+            }
+        }
     }
     return static_cast<int>(lines.size());
 }
@@ -262,9 +296,9 @@ int lastCodeLine(const std::vector<std::string>& lines)
     return last;
 }
 
-// Takes out the first '}' alone on its line after the site; false when
-// there is none in the site's function. Before an "else" or a do's "while"
-// the '}' is said missing there.
+// Takes out the first '}' after the site that stands alone on its line or
+// before an "else" or a do's "while" there; false when there is none in
+// the site's function.
 bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& out)
 {
     bool inComment = false;
@@ -274,18 +308,15 @@ bool takeOutBrace(std::vector<std::string>& lines, size_t site, MistakeProgram& 
             continue;
         if (isNameStart(lines[i][0]) || text[0] == '#')
             return false;
-        if (text != "}")
+        // A '}' alone, or the one before an "else" or a do's "while" on its line.
+        const std::string after = firstWord(text.substr(1));
+        if (text[0] != '}' || (text != "}" && after != "else" && after != "while"))
             continue;
-        const int next = nextCodeLine(lines, static_cast<int>(i));
-        bool nextComment = false;
-        const std::string after =
-            next - 1 > static_cast<int>(i) ? firstWord(codeOf(lines[static_cast<size_t>(next) - 1], nextComment)) : "";
         out.line = static_cast<int>(i) + 1;
-        lines[i].clear();
-        if (after == "else" || after == "while") {
-            out.saidLine = next;
-            return true;
-        }
+        if (text == "}")
+            lines[i].clear();
+        else
+            lines[i].erase(lines[i].find('}'), 1);
         out.saidLine = braceSeenLine(lines, i);
         // Seen at the end of the input: on the last line that holds code.
         if (out.saidLine == static_cast<int>(lines.size()))

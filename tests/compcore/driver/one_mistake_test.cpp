@@ -6,7 +6,8 @@
 // the IDE's settings: the compile fails without a box and lists exactly one
 // message, on the line where the mistake shows.
 // The suite tries one site for each slip; with VIREON_ONE_MISTAKE_WHOLE set
-// (bench/one-mistake) every site takes every slip, and the counts print.
+// (bench/one-mistake) every site takes every slip, and the counts print;
+// VIREON_ONE_MISTAKE_PART ("K/N") takes one part of N of that.
 #include "tests/compcore/driver/driver_fixture.h"
 #include "tests/compcore/driver/corpus_program.h"
 #include "tests/compcore/driver/one_mistake.h"
@@ -83,6 +84,31 @@ bool wholeRun()
 {
     const char* whole = std::getenv("VIREON_ONE_MISTAKE_WHOLE");
     return whole && *whole && std::string(whole) != "0";
+}
+
+// A part of the whole run: with VIREON_ONE_MISTAKE_PART set to "K/N" the
+// run takes the mistakes whose site line, slip and layout add up to K
+// modulo N, so the N parts together are the whole (it takes hours on a
+// shared machine) and each part is a spread over every program, slip and
+// layout.
+struct WholePart {
+    int index = 0;
+    int count = 1;
+};
+
+WholePart wholePart()
+{
+    WholePart part;
+    const char* text = std::getenv("VIREON_ONE_MISTAKE_PART");
+    if (!text || std::sscanf(text, "%d/%d", &part.index, &part.count) != 2 || part.count < 1 || part.index < 0 ||
+        part.index >= part.count)
+        return WholePart{};
+    return part;
+}
+
+bool inPart(const WholePart& part, int line, Slip slip, SiteLayout layout)
+{
+    return (line + static_cast<int>(slip) + static_cast<int>(layout)) % part.count == part.index;
 }
 
 // The box a compile to file ends with when it wrote the image files.
@@ -187,6 +213,7 @@ TEST_P(OneMistakeTest, EachSlipIsOneMessageOnItsLine)
     uint64_t state = GetParam().seed ^ std::hash<std::string>()(GetParam().program);
     int tried = 0;
     int saidOnce = 0;
+    const WholePart part = wholePart();
     for (Slip slip : kSlips) {
         std::vector<MistakeSite> order = sites;
         // The spread takes one site at random; the whole run every site.
@@ -206,6 +233,8 @@ TEST_P(OneMistakeTest, EachSlipIsOneMessageOnItsLine)
                 MistakeProgram mistake;
                 // Sites of one block take out the same '}': it is tried once.
                 if (!putMistake(text, site, slip, mistake, layout) || !mistakeLines.insert({mistake.line, layout}).second)
+                    continue;
+                if (wholeRun() && !inPart(part, site.line, slip, layout))
                     continue;
                 ++tried;
                 std::vector<std::string> boxes;

@@ -563,6 +563,18 @@ const Row kMissingBraces[] = {
     {"int g;\nint f(int a)\n{\n    do {\n        if (a) {\n            g = g + a;\n        }\n\n    while (g < 10);\n"
      "    return g;\n}\nmain()\n{\n    g = f(2);\n}\n",
      {{3061, 9}}},
+    // Missing in a block inside an if's then-part or a do's body: each '}'
+    // after it closes one block further in, so the "else" or the "while"
+    // after the then-part's or the body's '}' shows it.
+    {"int g;\nint f(int a)\n{\n    if (a > 1) {\n        switch (a) {\n        case 2:\n            g = 1;\n\n"
+     "    } else {\n        g = 2;\n    }\n    return g;\n}\nmain()\n{\n    g = f(2);\n}\n",
+     {{3060, 9}}},
+    {"int g;\nint f(int a)\n{\n    if (a > 1) {\n        while (a > 5) {\n            if (a == 7) {\n                a = 1;\n"
+     "\n            a = a - 1;\n        }\n    }\n    else\n        g = 2;\n    return g;\n}\nmain()\n{\n    g = f(2);\n}\n",
+     {{3060, 12}}},
+    {"int g;\nint f(int a)\n{\n    do {\n        if (a) {\n            g = g + a;\n\n        a = a - 1;\n    } while (a > 0);\n"
+     "    return g;\n}\nmain()\n{\n    g = f(2);\n}\n",
+     {{3061, 9}}},
     // A statement label on a line's first column before "if (...) {" is no
     // function head: nothing is missing.
     {"int g;\nmain()\n{\n    g = 0;\nagain: if (g < 3) {\n        g = g + 1;\n        goto again;\n    }\n}\n", {}},
