@@ -471,11 +471,11 @@ namespace {
 const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0, LowerThird::kWhole, UpperRight::kNone};
 const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0, LowerThird::kLeftHalf, UpperRight::kNone};
 const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf, UpperRight::kNone};
-const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone, UpperRight::kOuter};
+const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone, UpperRight::kOuterBelow};
 const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone, UpperRight::kBelowCode};
-const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone, UpperRight::kInnerTop};
+const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone, UpperRight::kOuterTop};
 // Wide enough for the execution header ("Line 65535, column 65535").
-const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, UpperRight::kInnerBelow};
+const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, UpperRight::kInner};
 
 // The windows of the lower third.
 struct LowerThirdWindow {
@@ -640,10 +640,12 @@ void cDebugFrame::placeUpperRight(const RECT& clientArea)
     RECT sized{};
     ::GetWindowRect(GetHandle(), &sized);
     const SIZE size{sized.right - sized.left, sized.bottom - sized.top};
-    // The columns are as wide as the disassembly and register windows of
-    // this font.
+    // The columns are as wide as the disassembly and stack windows of this
+    // font; the register window above the disassembly as high as its rows.
     const LONG cell = textClient() ? static_cast<LONG>(textClient()->cellWidth()) : 8;
-    const UpperColumns columns{kAssemblyKind.columns * cell + 20, kRegisterKind.columns * cell + 20};
+    const LONG row = textClient() ? static_cast<LONG>(textClient()->cellHeight()) : 16;
+    const UpperColumns columns{kAssemblyKind.columns * cell + 20, kStackKind.columns * cell + 20,
+                               kRegisterKind.rows * row};
     const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, columns);
     ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOACTIVATE | SWP_NOZORDER);

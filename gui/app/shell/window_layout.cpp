@@ -285,7 +285,8 @@ bool isLowerThirdPart(const RECT& place, const RECT& area)
 RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns columns)
 {
     const LONG upperBottom = area.top + (area.bottom - area.top) * 2 / 3 - kLowerThirdInset;
-    const LONG upperHeight = upperBottom - area.top - kLowerThirdInset;
+    const LONG upperTop = area.top + kLowerThirdInset;
+    const LONG upperHeight = upperBottom - upperTop;
     const LONG room = (area.right - area.left) * 2 / 3 - 3 * kLowerThirdInset;
     LONG outer = std::max<LONG>(columns.outer, 0);
     LONG inner = std::max<LONG>(columns.inner, 0);
@@ -295,19 +296,33 @@ RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns 
     }
     const LONG outerRight = area.right - kLowerThirdInset;
     const LONG innerRight = outerRight - outer - kLowerThirdInset;
-    if (slot == UpperRight::kBelowCode) {
+    const LONG outerTopHeight = std::min<LONG>(std::max<LONG>(columns.outerTop, 0), upperHeight / 2);
+    LONG top = upperTop;
+    LONG right = outerRight;
+    LONG width = std::min<LONG>(size.cx, outer);
+    LONG height = 0;
+    switch (slot) {
+    case UpperRight::kBelowCode: {
         // The foot of the code's part: the code keeps two thirds of it.
-        const LONG height = std::min<LONG>(size.cy, upperHeight / 3);
-        const LONG right = std::max<LONG>(innerRight - inner - kLowerThirdInset, area.left + kLowerThirdInset);
+        height = std::min<LONG>(size.cy, upperHeight / 3);
+        right = std::max<LONG>(innerRight - inner - kLowerThirdInset, area.left + kLowerThirdInset);
         const LONG left = std::max<LONG>(right - size.cx, area.left + kLowerThirdInset);
         return RECT{left, upperBottom - height, right, upperBottom};
     }
-    const bool inOuter = slot == UpperRight::kOuter;
-    const LONG height = std::min<LONG>(size.cy, inOuter ? upperHeight : upperHeight / 2);
-    const LONG right = inOuter ? outerRight : innerRight;
-    const LONG width = std::min<LONG>(size.cx, inOuter ? outer : inner);
-    const LONG top = slot == UpperRight::kInnerBelow ? area.top + kLowerThirdInset + upperHeight / 2
-                                                     : area.top + kLowerThirdInset;
+    case UpperRight::kOuterTop:
+        height = std::min<LONG>(size.cy, upperHeight / 2);
+        break;
+    case UpperRight::kOuterBelow:
+        top = upperTop + outerTopHeight + kLowerThirdInset;
+        height = std::min<LONG>(size.cy, upperBottom - top);
+        break;
+    case UpperRight::kInner:
+    case UpperRight::kNone:
+        height = std::min<LONG>(size.cy, upperHeight);
+        right = innerRight;
+        width = std::min<LONG>(size.cx, inner);
+        break;
+    }
     const LONG left = std::max<LONG>(right - width, area.left);
     return RECT{left, top, right, top + height};
 }
