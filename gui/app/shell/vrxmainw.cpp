@@ -1363,6 +1363,11 @@ void cMainWindow::arrangeEditors(Arrangement how)
     RECT clientArea{};
     ::GetClientRect(client, &clientArea);
     const RECT area = areaLeftToEditors(clientArea, kept);
+    // At a stop the editor holding it takes the top place: its stopped line
+    // stays in sight beside the others' captions, not under them.
+    HWND stopped = stoppedEditor();
+    if (auto found = std::find(editors.begin(), editors.end(), stopped); found != editors.end())
+        std::rotate(editors.begin(), found, found + 1);
     // The places go out from the bottom of the stacking order up: in a
     // cascade (a tile too small for the editors is one) each caption then
     // shows above the one below.
@@ -1374,6 +1379,17 @@ void cMainWindow::arrangeEditors(Arrangement how)
         ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (stopped)
+        keepExecutionLineSeen();
+}
+
+HWND cMainWindow::stoppedEditor() const
+{
+    const char* file = executionFile.text();
+    if (debugMode_ != 1 || !executionShown || !file || !file[0])
+        return nullptr;
+    cEditFrame* frame = cEditFrame::findByFileName(file);
+    return frame && frame->GetHandle() && !frame->IsIconic() ? frame->GetHandle() : nullptr;
 }
 
 void cMainWindow::cmCascade()

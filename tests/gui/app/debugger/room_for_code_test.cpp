@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ protected:
     }
     void TearDown() override
     {
+        for (cEditFrame* editor : opened_) {
+            editor->Destroy();
+            delete editor;
+        }
+        opened_.clear();
         if (frame) {
             frame->Destroy();
             delete frame;
@@ -75,6 +81,27 @@ protected:
         ExecutionViewTest::TearDown();
         for (int kind = 0; kind < kDisplayKindCount; ++kind)
             gDisplayOptions[kind].font = savedFonts_[kind];
+    }
+    // More editors on files of their own, opened as File > Open opens them.
+    std::vector<cEditFrame*> openFiles(int count)
+    {
+        std::vector<cEditFrame*> opened;
+        for (int index = 0; index < count; ++index) {
+            const std::string name = "more" + std::to_string(opened_.size()) + ".c";
+            folder.addFile(name, longSource().c_str());
+            window_->openFile(folder.file(name).c_str(), 1);
+            pump();
+            cEditFrame* editor = cEditFrame::findByFileName(folder.file(name).c_str());
+            EXPECT_NE(editor, nullptr);
+            opened_.push_back(editor);
+            opened.push_back(editor);
+        }
+        return opened;
+    }
+    void command(unsigned id)
+    {
+        ::SendMessageA(window_->GetHandle(), WM_COMMAND, id, 0);
+        pump();
     }
     void openDebugWindows(Shown shown)
     {
@@ -112,6 +139,8 @@ protected:
         }
         return room;
     }
+
+    std::vector<cEditFrame*> opened_;
 
 private:
     std::array<LOGFONTA, kDisplayKindCount> savedFonts_{};
@@ -152,5 +181,71 @@ INSTANTIATE_TEST_SUITE_P(
                     RoomCase{{1280, 1024}, Shown::kEveryDebugWindow, kEveryWindow},
                     RoomCase{{1920, 1080}, Shown::kEveryDebugWindow, kEveryWindow}),
     caseName);
+
+// ---- Window > Cascade and Tile at a stop
+
+constexpr unsigned kCascade = 24361;
+constexpr unsigned kTileHorizontally = 99;
+constexpr unsigned kTileVertically = 100;
+
+struct Arranged {
+    SIZE screen;
+    unsigned command;
+    const char* name;
+};
+
+class ArrangedAtAStopTest : public RoomForCodeTest, public testing::WithParamInterface<Arranged> {};
+
+// Twelve editors beside every debug window, the user's newer files over the
+// stopped one: right after the arrangement (not only at the next stop) the
+// stopped line is seen in its editor. From 1024x768 on every caption can be
+// grabbed; at 800x600, where the part the debug windows leave holds no
+// cascade of twelve whole captions, each editor's caption keeps a stretch to
+// grab that no debug window covers.
+TEST_P(ArrangedAtAStopTest, TheStoppedLineStaysSeenRightAfterTheArrangement)
+{
+    const Arranged& c = GetParam();
+    screen(c.screen.cx, c.screen.cy);
+    openDebugEditor();
+    openDebugWindows(Shown::kEveryDebugWindow);
+    stopAt(60);
+    std::vector<cEditFrame*> editors = openFiles(11);
+    editors.push_back(frame);
+    command(c.command);
+    EXPECT_TRUE(lineSeen());
+    if (c.screen.cx >= 1024) {
+        EXPECT_TRUE(everyCaptionGrabbable(window_->GetHandle()));
+        return;
+    }
+    std::vector<RECT> debugPlaces;
+    for (int which = 0; which < kDebugWindowCount; ++which)
+        if (cFrame* debug = window_->debugFrame(static_cast<DebugWindow>(which)); debug && debug->GetHandle())
+            debugPlaces.push_back(placeInParent(debug->GetHandle()));
+    for (cEditFrame* editor : editors) {
+        const RECT strip = captionStrip(editor->GetHandle());
+        const LONG middle = (strip.top + strip.bottom) / 2;
+        LONG run = 0;
+        LONG longest = 0;
+        for (LONG x = strip.left; x < strip.right; x += 4) {
+            const POINT point{x, middle};
+            const bool covered = std::any_of(debugPlaces.begin(), debugPlaces.end(),
+                                             [&](const RECT& place) { return PtInRect(&place, point) != 0; });
+            run = covered ? 0 : run + 4;
+            longest = std::max(longest, run);
+        }
+        EXPECT_GE(longest, 32) << "the caption of " << describeWindow(editor->GetHandle());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ArrangedAtAStopTest,
+                         testing::Values(Arranged{{1024, 768}, kCascade, "Cascade"},
+                                         Arranged{{1024, 768}, kTileHorizontally, "TileHorizontally"},
+                                         Arranged{{800, 600}, kTileVertically, "TileVertically"},
+                                         Arranged{{800, 600}, kCascade, "Cascade"},
+                                         Arranged{{1920, 1080}, kCascade, "Cascade"}),
+                         [](const testing::TestParamInfo<Arranged>& info) {
+                             return std::to_string(info.param.screen.cx) + "x" +
+                                    std::to_string(info.param.screen.cy) + info.param.name;
+                         });
 
 } // namespace
