@@ -44,6 +44,7 @@
 #include "gui/debugwin/watch_window.h"
 #include "gui/textstore/buffer_notice.h"
 #include "gui/textstore/vrxfile.h"
+#include "gui/textstore/watch_format.h"
 #include "gui/textwin/editor_host.h"
 #include "gui/textwin/funclookup/vrxfnins.h"
 #include "gui/textwin/message_window.h"
@@ -1020,6 +1021,23 @@ SIZE leastEditorSize(HWND editor, const RECT& area)
     return least;
 }
 
+// The width of the watch window whose lines show every value whole: the
+// frame's border, a scroll bar, the margin and the columns of such a line.
+// Taken from the frame and the font alone, so that it stays the same while
+// the scroll bar comes and goes.
+LONG leastWatchWidth(cFrame& watch)
+{
+    cTextDisplay* text = watch.textClient();
+    if (!text || !text->GetHandle() || text->cellWidth() <= 0)
+        return 0;
+    RECT frame{};
+    RECT inside{};
+    ::GetWindowRect(watch.GetHandle(), &frame);
+    ::GetClientRect(watch.GetHandle(), &inside);
+    return (frame.right - frame.left) - (inside.right - inside.left) + GetSystemMetrics(SM_CXVSCROLL) +
+           text->marginX() + kLeastWholeValueColumns * static_cast<LONG>(text->cellWidth());
+}
+
 RECT placeInClient(HWND client, HWND child)
 {
     RECT place{};
@@ -1104,13 +1122,14 @@ void cMainWindow::shareLowerThird()
     }
     RECT clientArea{};
     ::GetClientRect(client, &clientArea);
+    const LONG watchLeast = shown[0] ? leastWatchWidth(*frames_[kWatchWindow]) : 0;
     for (int kind = 0; kind < kLowerThirdKinds; ++kind) {
         if (!shown[kind])
             continue;
         HWND window = frames_[kinds[kind]]->GetHandle();
         const RECT now = placeInClient(client, window);
-        const RECT part = sharedLowerThirdPlace(kind, shown, clientArea);
-        if (isLowerThirdPart(now, clientArea) && !EqualRect(&now, &part)) {
+        const RECT part = sharedLowerThirdPlace(kind, shown, clientArea, watchLeast);
+        if (isLowerThirdPart(now, clientArea, watchLeast) && !EqualRect(&now, &part)) {
             ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
             // Shared, not the user's place: another screen shares anew.

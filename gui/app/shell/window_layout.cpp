@@ -242,7 +242,7 @@ RECT lowerThirdPlace(LowerThird part, const RECT& area)
     return place;
 }
 
-RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area)
+RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area, LONG watchLeast)
 {
     constexpr int kMessage = 2;
     const bool sharedWithMessage = shown[kMessage] && (shown[0] || shown[1]);
@@ -262,19 +262,27 @@ RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], con
     RECT place = lowerThirdPlace(LowerThird::kWhole, area);
     const LONG left = area.left + kLowerThirdInset / 2;
     const LONG right = area.right - kLowerThirdInset / 2;
-    place.left = std::max(place.left, cut(left, right, column, columns) + kLowerThirdInset / 2);
-    place.right = std::min(place.right, cut(left, right, column + 1, columns) - kLowerThirdInset / 2);
+    // The watch window, when it is among the columns, is the first.
+    const bool watchShared = shown[0] || which == 0;
+    const LONG watchWidth = std::min<LONG>(watchLeast + kLowerThirdInset, (right - left) / 2);
+    const auto edge = [&](int k) {
+        if (!watchShared || watchWidth <= (right - left) / columns || k == 0)
+            return cut(left, right, static_cast<std::size_t>(k), static_cast<std::size_t>(columns));
+        return cut(left + watchWidth, right, static_cast<std::size_t>(k - 1), static_cast<std::size_t>(columns - 1));
+    };
+    place.left = std::max(place.left, edge(column) + kLowerThirdInset / 2);
+    place.right = std::min(place.right, edge(column + 1) - kLowerThirdInset / 2);
     return place;
 }
 
-bool isLowerThirdPart(const RECT& place, const RECT& area)
+bool isLowerThirdPart(const RECT& place, const RECT& area, LONG watchLeast)
 {
     for (int set = 1; set < 1 << kLowerThirdKinds; ++set) {
         const bool shown[kLowerThirdKinds] = {(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
         for (int which = 0; which < kLowerThirdKinds; ++which) {
             if (!shown[which])
                 continue;
-            const RECT part = sharedLowerThirdPlace(which, shown, area);
+            const RECT part = sharedLowerThirdPlace(which, shown, area, watchLeast);
             if (EqualRect(&part, &place))
                 return true;
         }

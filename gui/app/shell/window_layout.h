@@ -70,13 +70,17 @@ RECT lowerThirdPlace(LowerThird part, const RECT& area);
 // message window's right of both. `shown` holds which of watch, stdio and
 // message are shown (in that order); the place of window `which` (0 watch,
 // 1 stdio, 2 message). The watch and stdio windows without the message
-// window keep their halves; the message window alone the whole.
+// window keep their halves; the message window alone the whole. Shared
+// three ways, the watch window's column is at least `watchLeast` wide (as
+// wide as a watch line that shows its value whole), up to half the width,
+// and the others share the rest: the message window wraps its messages,
+// while a watch value cut at the window's edge cannot be read.
 constexpr int kLowerThirdKinds = 3;
-RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area);
+RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area, LONG watchLeast = 0);
 // Whether a rectangle is a part the lower third gives any of its windows
-// with any set of them shown: a window standing there was placed, not
-// moved by the user.
-bool isLowerThirdPart(const RECT& place, const RECT& area);
+// with any set of them shown (the watch window's column at least
+// `watchLeast`): a window standing there was placed, not moved by the user.
+bool isLowerThirdPart(const RECT& place, const RECT& area, LONG watchLeast = 0);
 
 // Where the register, stack, disassembly and dump windows start when
 // nothing is saved: at the right edge of the MDI client's upper two thirds,
