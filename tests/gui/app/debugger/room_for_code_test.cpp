@@ -6,11 +6,13 @@
 #include "gui/textwin/window_settings.h"
 #include "tests/gui/app/debugger/execution_view_fixture.h"
 #include "tests/gui/app/debugger/window_layout_checks.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,11 +167,19 @@ TEST_P(RoomAtAStopTest, TheMaximisedEditorShowsTheRowsAndColumnsOfItsScreen)
     EXPECT_GE(room.rows, c.least.rows) << "in " << describe(placeInParent(frame->GetHandle()));
     EXPECT_GE(room.columns, c.least.columns) << "in " << describe(placeInParent(frame->GetHandle()));
     EXPECT_TRUE(allSeen());
+    // With VIREON_LAYOUT_PICTURES naming a folder, a picture of the main
+    // window goes there.
+    if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
+        WindowCapture(frame_->GetHandle(), true)
+            .save(std::string(pictures) + "\\room-" + caseName(testing::TestParamInfo<RoomCase>(c, 0)) + ".bmp");
 }
 
 constexpr TextRoom kSmallScreen{10, 40};
 constexpr TextRoom kLargerScreen{15, 60};
 constexpr TextRoom kEveryWindow{10, 40};
+// On the smallest screen beside every debug window: the rows and columns an
+// arranged editor keeps at least.
+constexpr TextRoom kLeastEditor{4, 24};
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, RoomAtAStopTest,
@@ -177,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoomCase{{1024, 768}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen},
                     RoomCase{{1280, 1024}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen},
                     RoomCase{{1920, 1080}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen},
+                    RoomCase{{800, 600}, Shown::kEveryDebugWindow, kLeastEditor},
                     RoomCase{{1024, 768}, Shown::kEveryDebugWindow, kEveryWindow},
                     RoomCase{{1280, 1024}, Shown::kEveryDebugWindow, kEveryWindow},
                     RoomCase{{1920, 1080}, Shown::kEveryDebugWindow, kEveryWindow}),
