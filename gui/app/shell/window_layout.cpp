@@ -304,7 +304,12 @@ RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns 
     }
     const LONG outerRight = area.right - kLowerThirdInset;
     const LONG innerRight = outerRight - outer - kLowerThirdInset;
-    const LONG outerTopHeight = std::min<LONG>(std::max<LONG>(columns.outerTop, 0), upperHeight / 2);
+    // The window at the outer column's top (a stop's block of registers)
+    // takes the rows it needs up to three fifths of the height: on the
+    // smallest screen its block is read whole, the disassembly below it
+    // keeps the rest.
+    const LONG outerTopShare = upperHeight * 3 / 5;
+    const LONG outerTopHeight = std::min<LONG>(std::max<LONG>(columns.outerTop, 0), outerTopShare);
     LONG top = upperTop;
     LONG right = outerRight;
     LONG width = std::min<LONG>(size.cx, outer);
@@ -318,7 +323,7 @@ RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns 
         return RECT{left, upperBottom - height, right, upperBottom};
     }
     case UpperRight::kOuterTop:
-        height = std::min<LONG>(size.cy, upperHeight / 2);
+        height = std::min<LONG>(size.cy, outerTopShare);
         break;
     case UpperRight::kOuterBelow:
         top = upperTop + outerTopHeight + kLowerThirdInset;

@@ -105,8 +105,8 @@ struct UpperColumns {
 
 // The place of a window of that size (limited to its part of the upper two
 // thirds) in the area, beside the outer column (for the slot below the code:
-// beside both). The window at the outer column's top takes at most half of
-// the upper part's height, the one below it the rest. On a narrow screen
+// beside both). The window at the outer column's top takes at most three
+// fifths of the upper part's height, the one below it the rest. On a narrow screen
 // the columns share two thirds of the area's width, each in proportion to
 // what it asks: the code keeps a third, room for an editor whose stopped
 // line no debug window covers.

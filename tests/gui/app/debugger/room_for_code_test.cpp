@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct RoomCase {
     SIZE screen;
     Shown shown;
     TextRoom least;
+    // The lines of the newest stop's block in the register window read
+    // whole (the block has nine).
+    int registerLines;
 };
 
 std::string caseName(const testing::TestParamInfo<RoomCase>& info)
@@ -142,6 +146,38 @@ protected:
         return room;
     }
 
+    // The lines of the newest stop's block (the two of the execution point
+    // and the seven of the registers) that the register window shows whole:
+    // each line's text inside the window's text area and the main window's
+    // client, under no window above the register window.
+    int registerLinesSeen()
+    {
+        cFrame* registers = window_->debugFrame(kRegisterWindow);
+        cTextDisplay* text = registers ? registers->textClient() : nullptr;
+        if (!text || !text->GetHandle() || !registers->IsWindowVisible() || registers->IsIconic())
+            return 0;
+        const RECT client = screenClientRect(text->GetHandle());
+        const int height = text->cellHeight();
+        const int width = text->cellWidth();
+        // The text's last line; the empty line after it holds the caret.
+        const int last = text->lineCount() - 2;
+        int seen = 0;
+        for (int line = last - kBlockLines + 1; line <= last; ++line) {
+            const char* bytes = text->lockLine(line);
+            const int length = bytes ? static_cast<int>(std::strlen(bytes)) : 0;
+            text->unlockLine(line);
+            const int row = line + 1 - text->top();
+            RECT shown{text->marginX() + width * (1 - text->left()), row * height,
+                       text->marginX() + width * (std::max(length, 1) + 1 - text->left()), (row + 1) * height};
+            MapWindowPoints(text->GetHandle(), nullptr, reinterpret_cast<POINT*>(&shown), 2);
+            if (row >= 0 && inside(shown, client) && inside(shown, mdiArea()) &&
+                !coveredAbove(registers->GetHandle(), shown))
+                ++seen;
+        }
+        return seen;
+    }
+    static constexpr int kBlockLines = 9;
+
     std::vector<cEditFrame*> opened_;
 
 private:
@@ -167,6 +203,8 @@ TEST_P(RoomAtAStopTest, TheMaximisedEditorShowsTheRowsAndColumnsOfItsScreen)
     EXPECT_GE(room.rows, c.least.rows) << "in " << describe(placeInParent(frame->GetHandle()));
     EXPECT_GE(room.columns, c.least.columns) << "in " << describe(placeInParent(frame->GetHandle()));
     EXPECT_TRUE(allSeen());
+    EXPECT_GE(registerLinesSeen(), c.registerLines)
+        << "in " << describeWindow(window_->debugFrame(kRegisterWindow)->GetHandle());
     // With VIREON_LAYOUT_PICTURES naming a folder, a picture of the main
     // window goes there.
     if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
@@ -183,14 +221,14 @@ constexpr TextRoom kLeastEditor{4, 24};
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, RoomAtAStopTest,
-    testing::Values(RoomCase{{800, 600}, Shown::kWatchStdioRegistersDisassembly, kSmallScreen},
-                    RoomCase{{1024, 768}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen},
-                    RoomCase{{1280, 1024}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen},
-                    RoomCase{{1920, 1080}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen},
-                    RoomCase{{800, 600}, Shown::kEveryDebugWindow, kLeastEditor},
-                    RoomCase{{1024, 768}, Shown::kEveryDebugWindow, kEveryWindow},
-                    RoomCase{{1280, 1024}, Shown::kEveryDebugWindow, kEveryWindow},
-                    RoomCase{{1920, 1080}, Shown::kEveryDebugWindow, kEveryWindow}),
+    testing::Values(RoomCase{{800, 600}, Shown::kWatchStdioRegistersDisassembly, kSmallScreen, 9},
+                    RoomCase{{1024, 768}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen, 9},
+                    RoomCase{{1280, 1024}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen, 9},
+                    RoomCase{{1920, 1080}, Shown::kWatchStdioRegistersDisassembly, kLargerScreen, 9},
+                    RoomCase{{800, 600}, Shown::kEveryDebugWindow, kLeastEditor, 9},
+                    RoomCase{{1024, 768}, Shown::kEveryDebugWindow, kEveryWindow, 9},
+                    RoomCase{{1280, 1024}, Shown::kEveryDebugWindow, kEveryWindow, 9},
+                    RoomCase{{1920, 1080}, Shown::kEveryDebugWindow, kEveryWindow, 9}),
     caseName);
 
 // ---- Window > Cascade and Tile at a stop
