@@ -330,6 +330,11 @@ RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns 
         height = std::min<LONG>(size.cy, upperBottom - top);
         break;
     case UpperRight::kInner:
+        // The column is the stack window's alone: its calls fill all of it.
+        height = upperHeight;
+        right = innerRight;
+        width = std::min<LONG>(size.cx, inner);
+        break;
     case UpperRight::kNone:
         height = std::min<LONG>(size.cy, upperHeight);
         right = innerRight;

@@ -87,7 +87,8 @@ bool isLowerThirdPart(const RECT& place, const RECT& area, LONG watchLeast = 0);
 // beside the code and above the watch and stdio windows, each no larger than
 // its text asks. The outer column holds the register window at its top (a
 // stop's block of registers needs its rows, not a column of its own) and
-// the disassembly below it; the inner column the stack window; the dump
+// the disassembly below it; the inner column the stack window, down to the
+// lower third (a stack's rows grow with the calls); the dump
 // window the foot of the code's part left of them, no more than a third of
 // its height. The code keeps the rest of the width and the whole height:
 // an editor maximised or arranged beside them shows lines long enough to

@@ -205,6 +205,14 @@ TEST_P(RoomAtAStopTest, TheMaximisedEditorShowsTheRowsAndColumnsOfItsScreen)
     EXPECT_TRUE(allSeen());
     EXPECT_GE(registerLinesSeen(), c.registerLines)
         << "in " << describeWindow(window_->debugFrame(kRegisterWindow)->GetHandle());
+    // The stack window's column is its own: it reaches down to the lower
+    // third's windows, no room left unused under it.
+    if (c.shown == Shown::kEveryDebugWindow) {
+        const HWND stack = window_->debugFrame(kStackWindow)->GetHandle();
+        const RECT lowerThird = placeInParent(window_->debugFrame(kWatchWindow)->GetHandle());
+        EXPECT_LT(lowerThird.top - placeInParent(stack).bottom, view->cellHeight())
+            << "under " << describeWindow(stack);
+    }
     // With VIREON_LAYOUT_PICTURES naming a folder, a picture of the main
     // window goes there.
     if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
