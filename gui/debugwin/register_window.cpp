@@ -115,6 +115,8 @@ void showRegisters(cTextRegister& window, const TargetRegisters& registers)
 cTextRegister::cTextRegister(TWindow* parent)
     : cTextCircular(parent, kRows, std::max(kRowWidth, executionHeaderRowWidth()), 0)
 {
+    // The newest stop's registers fill the window down to its last row.
+    setCaretOnLastRow(true);
 }
 
 cTextRegister::~cTextRegister()

@@ -187,8 +187,7 @@ std::string watchValueText(std::uint8_t typeIndex, std::uint32_t declarator, con
 
 namespace {
 
-// The narrowest the expression and type columns get.
-constexpr int kLeastExpressionColumns = 8;
+// The narrowest the type column gets.
 constexpr int kLeastTypeColumns = 5;
 
 int shownLength(const std::string& text, int column)
@@ -228,7 +227,7 @@ WatchColumns watchColumnsFor(int visibleColumns, const std::vector<WatchTexts>& 
         lacking -= columns.type + 1;
         columns.type = 0;
     }
-    giveUp(columns.expression, kLeastExpressionColumns);
+    giveUp(columns.expression, kLeastWatchExpressionColumns);
     return columns;
 }
 

@@ -61,6 +61,11 @@ constexpr char kWatchCutMark = '~';
 // The columns of a window wide enough for them: 30, 16 and 29.
 constexpr WatchColumns kWideWatchColumns{30, 16, 29};
 
+// The narrowest the expression column gets, and the narrowest line whose
+// value column shows every value whole (the type left out).
+constexpr int kLeastWatchExpressionColumns = 8;
+constexpr int kLeastWholeValueColumns = kLeastWatchExpressionColumns + 1 + kWideWatchColumns.value;
+
 // The three texts of one watch's line.
 struct WatchTexts {
     std::string expression;

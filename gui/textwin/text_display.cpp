@@ -346,10 +346,11 @@ int cTextDisplay::setCursor(uint32_t position)
         return 1;
 
     DisplayPosition d = textToDisplay(caret_);
+    const int lowest = lowestCaretLine();
     if (d.line < top_)
         vScroll(SB_THUMBPOSITION, d.line);
-    else if (d.line > bottom_ - 3)
-        vScroll(SB_THUMBPOSITION, top_ + d.line - (bottom_ - 3));
+    else if (d.line > lowest)
+        vScroll(SB_THUMBPOSITION, top_ + d.line - lowest);
     if (left_ > 1 && d.column < left_ + 3)
         hScroll(SB_THUMBPOSITION, d.column - 1);
     else if (d.column > right_ - 2)
@@ -686,6 +687,29 @@ void cTextDisplay::pageDown()
     setCursor(textPosition(positionLine(caret_) + step, positionColumn(caret_)));
 }
 
+int cTextDisplay::lowestCaretLine()
+{
+    if (!caretOnLastRow_ || cellHeight_ <= 0 || !GetHandle())
+        return bottom_ - 3;
+    RECT client{};
+    ::GetClientRect(GetHandle(), &client);
+    const int wholeRows = std::max(static_cast<int>(client.bottom - client.top - marginY_) / cellHeight_, 1);
+    // The caret on the empty line after the text (where the next line comes)
+    // leaves the newest text line on the last whole row.
+    const bool afterText = lineCount() > 1 && positionLine(caret_) >= lineCount() - 1;
+    return top_ + wholeRows - 1 + (afterText ? 1 : 0);
+}
+
+void cTextDisplay::keepLastLineLowest()
+{
+    if (!caretOnLastRow_ || !keepCaretVisible_ || positionLine(caret_) < lineCount() - 2)
+        return;
+    const int line = textToDisplay(caret_).line;
+    const int lowest = lowestCaretLine();
+    if (line != lowest)
+        vScroll(SB_THUMBPOSITION, std::max(top_ + line - lowest, 1));
+}
+
 void cTextDisplay::recomputeExtent()
 {
     if (!GetHandle())
@@ -842,6 +866,7 @@ LRESULT cTextDisplay::onSize(WPARAM wParam, LPARAM lParam)
     runTextHandler(GetHandle(), [this] {
         updateScrollRange();
         recomputeExtent();
+        keepLastLineLowest();
     });
     return 0;
 }

@@ -142,6 +142,11 @@ public:
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     void setSelectionAllowed(bool allowed) { selectionAllowed_ = allowed; }
     void setKeepCaretVisible(bool keep) { keepCaretVisible_ = keep; }
+    // A log whose newest line holds the caret: that line sits on the last
+    // whole row (not two rows above the bottom, room an editor keeps for the
+    // next lines typed), and stays there when the window is resized, older
+    // lines filling the rows above instead of blank rows below.
+    void setCaretOnLastRow(bool onLastRow) { caretOnLastRow_ = onLastRow; }
     void setKeepSelectionOnFocusLoss(bool keep) { keepSelectionOnFocusLoss_ = keep; }
     void setMonochrome(bool monochrome) { monochrome_ = monochrome; }
     void setLinesPerPage(int lines) { linesPerPage_ = lines; }
@@ -202,6 +207,11 @@ protected:
     // The x of a display column and the y of a display line.
     int columnX(int column) const { return marginX_ + cellWidth_ * (column - left_); }
     int lineY(int line) const { return marginY_ + cellHeight_ * (line - top_); }
+    // The lowest display line the caret may stand on without scrolling.
+    int lowestCaretLine();
+    // With the caret on the last text line, the view brought to put it on
+    // the lowest row it may stand on.
+    void keepLastLineLowest();
 
     // Message handlers.
     void cmCut();
@@ -263,6 +273,7 @@ protected:
     uint8_t selectionAllowed_ = 1;
     uint8_t dragging_ = 0;
     uint8_t keepCaretVisible_ = 1;
+    bool caretOnLastRow_ = false;
     uint8_t mouseCaptured_ = 0;
     uint8_t keepSelectionOnFocusLoss_ = 0;
     uint8_t monochrome_ = 0;

@@ -641,6 +641,24 @@ void showExecutionPoint()
     }
 }
 
+void keepExecutionLineSeen()
+{
+    cMainWindow* window = gMainWindow;
+    const char* file = window ? window->executionFile.text() : nullptr;
+    if (!window || window->debugMode() != kStoppedMode || !window->executionShown || !file || !file[0])
+        return;
+    cEditFrame* frame = cEditFrame::findByFileName(file);
+    if (!frame || !frame->GetHandle() || !frame->editor() || frame->IsIconic())
+        return;
+    cTextEdit& view = *frame->editor();
+    const int shownTop = view.top();
+    window->activateFrame(frame, kActivateWindow);
+    ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    window->keepDebugWindowsAbove();
+    showStatementColumns(view, window->executionPos);
+    uncoverExecutionLine(*window, *frame, view, shownTop);
+}
+
 void clearExecutionPoint()
 {
     cMainWindow* window = gMainWindow;

@@ -56,6 +56,11 @@ void showStopState(bool skipChecks);
 
 // ---- The execution point.
 void showExecutionPoint();
+// After the editors were arranged at a stop: the editor holding the stop in
+// front of the others and its stopped line among its rows, clear of the
+// debug windows; its marks and caret stay. Nothing while no stop is shown
+// or while that editor is minimised.
+void keepExecutionLineSeen();
 void clearExecutionPoint();
 void setExecutionFile(cMainWindow& window, const QnString& file);
 // Colours (on) or uncolours the first character of the statement at (line,

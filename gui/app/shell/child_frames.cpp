@@ -105,6 +105,21 @@ void cFrame::sizeToText(int rows, int columns)
     ::SetWindowPos(GetHandle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
+LONG cFrame::heightForRows(int rows) const
+{
+    const LONG row = text_ ? static_cast<LONG>(text_->cellHeight()) : 16;
+    RECT frame{};
+    RECT text{};
+    LONG around = 0;
+    if (GetHandle() && text_ && text_->GetHandle() && ::GetWindowRect(GetHandle(), &frame) &&
+        ::GetClientRect(text_->GetHandle(), &text))
+        around = (frame.bottom - frame.top) - (text.bottom - text.top);
+    if (around <= 0)
+        around = ::GetSystemMetrics(SM_CYCAPTION) + 2 * ::GetSystemMetrics(SM_CYSIZEFRAME) +
+                 ::GetSystemMetrics(SM_CYHSCROLL);
+    return around + rows * row;
+}
+
 LRESULT cFrame::EvCommand(uint32_t id, HWND control, uint32_t code)
 {
     LRESULT result = 0;
@@ -502,11 +517,13 @@ namespace {
 const DebugFrameKind kMessageKind{48, "ICON_MESSAGE", 0, 0, LowerThird::kWhole, UpperRight::kNone};
 const DebugFrameKind kWatchKind{49, "ICON_WATCH", 0, 0, LowerThird::kLeftHalf, UpperRight::kNone};
 const DebugFrameKind kStdioKind{50, "ICON_STDIO", 0, 0, LowerThird::kRightHalf, UpperRight::kNone};
-const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone, UpperRight::kOuter};
+const DebugFrameKind kAssemblyKind{51, "ICON_ASSEMBLY", 25, 35, LowerThird::kNone, UpperRight::kOuterBelow};
 const DebugFrameKind kDumpKind{54, "ICON_ASSEMBLY", 11, 74, LowerThird::kNone, UpperRight::kBelowCode};
-const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone, UpperRight::kInnerTop};
+// As high as the block a stop writes: the execution point and the seven
+// lines of registers.
+const DebugFrameKind kRegisterKind{52, "ICON_REGISTER", 12, 42, LowerThird::kNone, UpperRight::kOuterTop, 9};
 // Wide enough for the execution header ("Line 65535, column 65535").
-const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, UpperRight::kInnerBelow};
+const DebugFrameKind kStackKind{53, "ICON_STACK", 12, 24, LowerThird::kNone, UpperRight::kInner};
 
 // The windows of the lower third.
 struct LowerThirdWindow {
@@ -658,6 +675,12 @@ void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
         record_->noteShownAt(place);
     } else {
         sizeToText(kind_.rows, kind_.columns);
+        if (kind_.wholeRows > 0) {
+            RECT sized{};
+            ::GetWindowRect(GetHandle(), &sized);
+            ::SetWindowPos(GetHandle(), nullptr, 0, 0, sized.right - sized.left, heightForRows(kind_.wholeRows),
+                           SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+        }
         if (kind_.upperRight != UpperRight::kNone)
             placeUpperRight(clientArea);
     }
@@ -682,10 +705,11 @@ void cDebugFrame::placeUpperRight(const RECT& clientArea)
     RECT sized{};
     ::GetWindowRect(GetHandle(), &sized);
     const SIZE size{sized.right - sized.left, sized.bottom - sized.top};
-    // The columns are as wide as the disassembly and register windows of
-    // this font.
+    // The columns are as wide as the disassembly and stack windows of this
+    // font; the register window above the disassembly as high as its block.
     const LONG cell = textClient() ? static_cast<LONG>(textClient()->cellWidth()) : 8;
-    const UpperColumns columns{kAssemblyKind.columns * cell + 20, kRegisterKind.columns * cell + 20};
+    const UpperColumns columns{kAssemblyKind.columns * cell + 20, kStackKind.columns * cell + 20,
+                               heightForRows(kRegisterKind.wholeRows)};
     const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, columns);
     ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOACTIVATE | SWP_NOZORDER);

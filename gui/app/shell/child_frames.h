@@ -30,6 +30,10 @@ public:
     // Columns × the cell width + 20 by rows × the line height, where the
     // frame stands, without activating it.
     void sizeToText(int rows, int columns);
+    // The frame's height whose text area shows that many whole rows: every
+    // debug frame has the same caption, borders and scroll bars around its
+    // text.
+    LONG heightForRows(int rows) const;
 
     const TResponseTable& GetResponseTable() const override;
     // Command 80: add a watch on the selection or the identifier at the caret.
@@ -150,6 +154,9 @@ struct DebugFrameKind {
     int columns;
     LowerThird lowerThird;
     UpperRight upperRight;
+    // Non-zero: the rows its text area shows whole (the block a stop
+    // writes), the frame as high as they need.
+    int wholeRows = 0;
 };
 
 class cDebugFrame : public cFrame {

@@ -44,6 +44,7 @@
 #include "gui/debugwin/watch_window.h"
 #include "gui/textstore/buffer_notice.h"
 #include "gui/textstore/vrxfile.h"
+#include "gui/textstore/watch_format.h"
 #include "gui/textwin/editor_host.h"
 #include "gui/textwin/funclookup/vrxfnins.h"
 #include "gui/textwin/message_window.h"
@@ -1036,6 +1037,23 @@ private:
     HWND window_;
 };
 
+// The width of the watch window whose lines show every value whole: the
+// frame's border, a scroll bar, the margin and the columns of such a line.
+// Taken from the frame and the font alone, so that it stays the same while
+// the scroll bar comes and goes.
+LONG leastWatchWidth(cFrame& watch)
+{
+    cTextDisplay* text = watch.textClient();
+    if (!text || !text->GetHandle() || text->cellWidth() <= 0)
+        return 0;
+    RECT frame{};
+    RECT inside{};
+    ::GetWindowRect(watch.GetHandle(), &frame);
+    ::GetClientRect(watch.GetHandle(), &inside);
+    return (frame.right - frame.left) - (inside.right - inside.left) + GetSystemMetrics(SM_CXVSCROLL) +
+           text->marginX() + kLeastWholeValueColumns * static_cast<LONG>(text->cellWidth());
+}
+
 RECT placeInClient(HWND client, HWND child)
 {
     RECT place{};
@@ -1120,13 +1138,14 @@ void cMainWindow::shareLowerThird()
     }
     RECT clientArea{};
     ::GetClientRect(client, &clientArea);
+    const LONG watchLeast = shown[0] ? leastWatchWidth(*frames_[kWatchWindow]) : 0;
     for (int kind = 0; kind < kLowerThirdKinds; ++kind) {
         if (!shown[kind])
             continue;
         HWND window = frames_[kinds[kind]]->GetHandle();
         const RECT now = placeInClient(client, window);
-        const RECT part = sharedLowerThirdPlace(kind, shown, clientArea);
-        if (isLowerThirdPart(now, clientArea) && !EqualRect(&now, &part)) {
+        const RECT part = sharedLowerThirdPlace(kind, shown, clientArea, watchLeast);
+        if (isLowerThirdPart(now, clientArea, watchLeast) && !EqualRect(&now, &part)) {
             ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
             // Shared, not the user's place: another screen shares anew.
@@ -1402,6 +1421,11 @@ void cMainWindow::arrangeEditors(Arrangement how)
     RECT clientArea{};
     ::GetClientRect(client, &clientArea);
     const RECT area = areaLeftToEditors(clientArea, kept);
+    // At a stop the editor holding it takes the top place: its stopped line
+    // stays in sight beside the others' captions, not under them.
+    HWND stopped = stoppedEditor();
+    if (auto found = std::find(editors.begin(), editors.end(), stopped); found != editors.end())
+        std::rotate(editors.begin(), found, found + 1);
     // The places go out from the bottom of the stacking order up: in a
     // cascade (a tile too small for the editors is one) each caption then
     // shows above the one below.
@@ -1425,6 +1449,17 @@ void cMainWindow::arrangeEditors(Arrangement how)
     ::RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
     for (HWND editor : editors)
         ::RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if (stopped)
+        keepExecutionLineSeen();
+}
+
+HWND cMainWindow::stoppedEditor() const
+{
+    const char* file = executionFile.text();
+    if (debugMode_ != 1 || !executionShown || !file || !file[0])
+        return nullptr;
+    cEditFrame* frame = cEditFrame::findByFileName(file);
+    return frame && frame->GetHandle() && !frame->IsIconic() ? frame->GetHandle() : nullptr;
 }
 
 void cMainWindow::cmCascade()

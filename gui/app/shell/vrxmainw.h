@@ -277,6 +277,9 @@ public:
     void cmReconnectAndLoadBios();
     void ceReconnectAndLoadBios(TCommandEnabler& enabler);
     void arrangeEditors(Arrangement how);
+    // The editor that shows the stopped line (not minimised); null while no
+    // stop is shown.
+    HWND stoppedEditor() const;
     void cmCascade();
     void cmTileHorizontally();
     void cmTileVertically();

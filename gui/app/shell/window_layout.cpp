@@ -242,7 +242,7 @@ RECT lowerThirdPlace(LowerThird part, const RECT& area)
     return place;
 }
 
-RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area)
+RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area, LONG watchLeast)
 {
     constexpr int kMessage = 2;
     const bool sharedWithMessage = shown[kMessage] && (shown[0] || shown[1]);
@@ -262,19 +262,27 @@ RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], con
     RECT place = lowerThirdPlace(LowerThird::kWhole, area);
     const LONG left = area.left + kLowerThirdInset / 2;
     const LONG right = area.right - kLowerThirdInset / 2;
-    place.left = std::max(place.left, cut(left, right, column, columns) + kLowerThirdInset / 2);
-    place.right = std::min(place.right, cut(left, right, column + 1, columns) - kLowerThirdInset / 2);
+    // The watch window, when it is among the columns, is the first.
+    const bool watchShared = shown[0] || which == 0;
+    const LONG watchWidth = std::min<LONG>(watchLeast + kLowerThirdInset, (right - left) / 2);
+    const auto edge = [&](int k) {
+        if (!watchShared || watchWidth <= (right - left) / columns || k == 0)
+            return cut(left, right, static_cast<std::size_t>(k), static_cast<std::size_t>(columns));
+        return cut(left + watchWidth, right, static_cast<std::size_t>(k - 1), static_cast<std::size_t>(columns - 1));
+    };
+    place.left = std::max(place.left, edge(column) + kLowerThirdInset / 2);
+    place.right = std::min(place.right, edge(column + 1) - kLowerThirdInset / 2);
     return place;
 }
 
-bool isLowerThirdPart(const RECT& place, const RECT& area)
+bool isLowerThirdPart(const RECT& place, const RECT& area, LONG watchLeast)
 {
     for (int set = 1; set < 1 << kLowerThirdKinds; ++set) {
         const bool shown[kLowerThirdKinds] = {(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
         for (int which = 0; which < kLowerThirdKinds; ++which) {
             if (!shown[which])
                 continue;
-            const RECT part = sharedLowerThirdPlace(which, shown, area);
+            const RECT part = sharedLowerThirdPlace(which, shown, area, watchLeast);
             if (EqualRect(&part, &place))
                 return true;
         }
@@ -285,7 +293,8 @@ bool isLowerThirdPart(const RECT& place, const RECT& area)
 RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns columns)
 {
     const LONG upperBottom = area.top + (area.bottom - area.top) * 2 / 3 - kLowerThirdInset;
-    const LONG upperHeight = upperBottom - area.top - kLowerThirdInset;
+    const LONG upperTop = area.top + kLowerThirdInset;
+    const LONG upperHeight = upperBottom - upperTop;
     const LONG room = (area.right - area.left) * 2 / 3 - 3 * kLowerThirdInset;
     LONG outer = std::max<LONG>(columns.outer, 0);
     LONG inner = std::max<LONG>(columns.inner, 0);
@@ -295,19 +304,43 @@ RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns 
     }
     const LONG outerRight = area.right - kLowerThirdInset;
     const LONG innerRight = outerRight - outer - kLowerThirdInset;
-    if (slot == UpperRight::kBelowCode) {
+    // The window at the outer column's top (a stop's block of registers)
+    // takes the rows it needs up to three fifths of the height: on the
+    // smallest screen its block is read whole, the disassembly below it
+    // keeps the rest.
+    const LONG outerTopShare = upperHeight * 3 / 5;
+    const LONG outerTopHeight = std::min<LONG>(std::max<LONG>(columns.outerTop, 0), outerTopShare);
+    LONG top = upperTop;
+    LONG right = outerRight;
+    LONG width = std::min<LONG>(size.cx, outer);
+    LONG height = 0;
+    switch (slot) {
+    case UpperRight::kBelowCode: {
         // The foot of the code's part: the code keeps two thirds of it.
-        const LONG height = std::min<LONG>(size.cy, upperHeight / 3);
-        const LONG right = std::max<LONG>(innerRight - inner - kLowerThirdInset, area.left + kLowerThirdInset);
+        height = std::min<LONG>(size.cy, upperHeight / 3);
+        right = std::max<LONG>(innerRight - inner - kLowerThirdInset, area.left + kLowerThirdInset);
         const LONG left = std::max<LONG>(right - size.cx, area.left + kLowerThirdInset);
         return RECT{left, upperBottom - height, right, upperBottom};
     }
-    const bool inOuter = slot == UpperRight::kOuter;
-    const LONG height = std::min<LONG>(size.cy, inOuter ? upperHeight : upperHeight / 2);
-    const LONG right = inOuter ? outerRight : innerRight;
-    const LONG width = std::min<LONG>(size.cx, inOuter ? outer : inner);
-    const LONG top = slot == UpperRight::kInnerBelow ? area.top + kLowerThirdInset + upperHeight / 2
-                                                     : area.top + kLowerThirdInset;
+    case UpperRight::kOuterTop:
+        height = std::min<LONG>(size.cy, outerTopShare);
+        break;
+    case UpperRight::kOuterBelow:
+        top = upperTop + outerTopHeight + kLowerThirdInset;
+        height = std::min<LONG>(size.cy, upperBottom - top);
+        break;
+    case UpperRight::kInner:
+        // The column is the stack window's alone: its calls fill all of it.
+        height = upperHeight;
+        right = innerRight;
+        width = std::min<LONG>(size.cx, inner);
+        break;
+    case UpperRight::kNone:
+        height = std::min<LONG>(size.cy, upperHeight);
+        right = innerRight;
+        width = std::min<LONG>(size.cx, inner);
+        break;
+    }
     const LONG left = std::max<LONG>(right - width, area.left);
     return RECT{left, top, right, top + height};
 }

@@ -70,33 +70,45 @@ RECT lowerThirdPlace(LowerThird part, const RECT& area);
 // message window's right of both. `shown` holds which of watch, stdio and
 // message are shown (in that order); the place of window `which` (0 watch,
 // 1 stdio, 2 message). The watch and stdio windows without the message
-// window keep their halves; the message window alone the whole.
+// window keep their halves; the message window alone the whole. Shared
+// three ways, the watch window's column is at least `watchLeast` wide (as
+// wide as a watch line that shows its value whole), up to half the width,
+// and the others share the rest: the message window wraps its messages,
+// while a watch value cut at the window's edge cannot be read.
 constexpr int kLowerThirdKinds = 3;
-RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area);
+RECT sharedLowerThirdPlace(int which, const bool (&shown)[kLowerThirdKinds], const RECT& area, LONG watchLeast = 0);
 // Whether a rectangle is a part the lower third gives any of its windows
-// with any set of them shown: a window standing there was placed, not
-// moved by the user.
-bool isLowerThirdPart(const RECT& place, const RECT& area);
+// with any set of them shown (the watch window's column at least
+// `watchLeast`): a window standing there was placed, not moved by the user.
+bool isLowerThirdPart(const RECT& place, const RECT& area, LONG watchLeast = 0);
 
-// Where the register, stack and disassembly windows start when nothing is
-// saved: at the right edge of the MDI client's upper two thirds, beside the
-// code and above the watch and stdio windows. The disassembly takes the
-// outer column; the register window and below it the stack window the
-// inner one; the dump window the foot of the code's part left of them, no
-// more than a third of its height, so that editors arranged by Window >
-// Cascade or Tile keep a useful part of the main window beside them.
-enum class UpperRight { kNone, kOuter, kInnerTop, kInnerBelow, kBelowCode };
+// Where the register, stack, disassembly and dump windows start when
+// nothing is saved: at the right edge of the MDI client's upper two thirds,
+// beside the code and above the watch and stdio windows, each no larger than
+// its text asks. The outer column holds the register window at its top (a
+// stop's block of registers needs its rows, not a column of its own) and
+// the disassembly below it; the inner column the stack window, down to the
+// lower third (a stack's rows grow with the calls); the dump
+// window the foot of the code's part left of them, no more than a third of
+// its height. The code keeps the rest of the width and the whole height:
+// an editor maximised or arranged beside them shows lines long enough to
+// read.
+enum class UpperRight { kNone, kOuterTop, kOuterBelow, kInner, kBelowCode };
 
-// The widths the two columns' windows ask for their text: the outer
-// (disassembly) and the inner (register and stack).
+// What the windows of the upper right ask for their text: the widths of the
+// outer column (the disassembly's) and of the inner (the stack's), and the
+// height of the window at the outer column's top (the register window's).
 struct UpperColumns {
     LONG outer;
     LONG inner;
+    LONG outerTop;
 };
 
 // The place of a window of that size (limited to its part of the upper two
 // thirds) in the area, beside the outer column (for the slot below the code:
-// beside both). On a narrow screen the columns share two thirds of the
-// area's width, each in proportion to what it asks: the code keeps a third,
-// room for an editor whose stopped line no debug window covers.
+// beside both). The window at the outer column's top takes at most three
+// fifths of the upper part's height, the one below it the rest. On a narrow screen
+// the columns share two thirds of the area's width, each in proportion to
+// what it asks: the code keeps a third, room for an editor whose stopped
+// line no debug window covers.
 RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns columns);

@@ -206,18 +206,21 @@ TEST_F(FrameTest, FirstOpenGetsTheDefaultSizeAndACapturedPlacementComesBackMaxim
     ASSERT_NE(window_->openRegisterWindow(kCreateWindow | kActivateWindow), nullptr);
     cFrame* frame = window_->debugFrame(kRegisterWindow);
     RECT size = childRect(frame->GetHandle());
-    EXPECT_EQ(size.right - size.left, 42 * frame->textClient()->cellWidth() + 20);
-    // 12 rows high, or as high as its part of the upper two thirds, at the
-    // right edge beside the disassembly's column: the code and the lower
-    // third stay free.
+    // Its text area as high as the nine rows of a stop's block, at the top
+    // of the right edge's column as wide as the disassembly below it (its
+    // block's rows need no wider): the code and the lower third stay free.
     const TRect client = window_->GetClientRect();
     const RECT area{0, 0, client.right, client.bottom};
-    const LONG rows = static_cast<LONG>(12 * frame->textClient()->cellHeight());
+    RECT text{};
+    ::GetClientRect(frame->textClient()->GetHandle(), &text);
+    EXPECT_EQ(text.bottom / frame->textClient()->cellHeight(), 9);
+    const LONG rows = size.bottom - size.top;
     const LONG cell = static_cast<LONG>(frame->textClient()->cellWidth());
-    const RECT place = upperRightPlace(UpperRight::kInnerTop, area, SIZE{size.right - size.left, rows},
-                                       UpperColumns{35 * cell + 20, 42 * cell + 20});
-    EXPECT_EQ(size.bottom - size.top, std::min<LONG>(rows, place.bottom - place.top));
+    EXPECT_EQ(size.right - size.left, std::min<LONG>(42 * cell + 20, 35 * cell + 20));
+    const RECT place = upperRightPlace(UpperRight::kOuterTop, area, SIZE{42 * cell + 20, rows},
+                                       UpperColumns{35 * cell + 20, 24 * cell + 20, rows});
     EXPECT_TRUE(EqualRect(&size, &place)) << size.left << "," << size.top << " " << place.left << "," << place.top;
+    EXPECT_EQ(size.right, area.right - 2);
     EXPECT_LE(size.bottom, client.bottom * 2 / 3);
     EXPECT_EQ(std::string(frame->GetCaption()), resourceText(52));
 
