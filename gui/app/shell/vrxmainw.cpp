@@ -1445,12 +1445,13 @@ void cMainWindow::arrangeEditors(Arrangement how)
             ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
                            place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
         }
+        // Scrolled to its stopped line before the one painting, not after it.
+        if (stopped)
+            keepExecutionLineSeen();
     }
     ::RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
     for (HWND editor : editors)
         ::RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    if (stopped)
-        keepExecutionLineSeen();
 }
 
 HWND cMainWindow::stoppedEditor() const
