@@ -106,6 +106,16 @@ bool refuseModuleForProgramDeclaration(const char* name)
     return true;
 }
 
+bool programMayStillDefine(const char* name)
+{
+    if (gBiosCompileFlag || !name || !*name)
+        return false;
+    if (gUndefinedDeclarations.count(name))
+        return true;
+    const symbol* entry = lookupSymbol(name, 0, gGlobalSymbols);
+    return declaredByLibraryHeader(entry) && !entry->precompiled;
+}
+
 void forgetWithdrawnDeclarations()
 {
     gUndefinedDeclarations.clear();

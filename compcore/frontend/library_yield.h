@@ -20,5 +20,10 @@ void noteProgramDefinition(const char* name);
 // compiled against the program's declaration: the error goes to the
 // program's declaration instead, and true says the module is not linked.
 bool refuseModuleForProgramDeclaration(const char* name);
+// The program, not yet at its end, may still define the name itself: it
+// withdrew the library's declaration by one of its own, or the name's
+// declaration is still a library header's (a definition below would
+// withdraw it), and no #precompile asked for the library's body now.
+bool programMayStillDefine(const char* name);
 // A compile's start: nothing withdrawn.
 void forgetWithdrawnDeclarations();

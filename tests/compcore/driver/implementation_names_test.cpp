@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -513,6 +514,172 @@ INSTANTIATE_TEST_SUITE_P(BothCpus, OwnDeclarationTest, testing::Values(kMakerCpu
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == kZ180Cpu ? "z180" : "kx5");
                          });
+
+// ---- The program's own kit names, defined below an early fetch ----------------
+
+// The functions the kit's C libraries declare for every program (each
+// gives way to a program's own definition).
+const std::vector<std::string>& kitFunctionNames()
+{
+    static const std::vector<std::string> names = {
+        "printf", "sprintf", "puts", "gets", "gets_s",
+        "strlen", "strcpy", "strncpy", "strcat", "strncat", "strcmp", "strncmp", "strchr", "strrchr", "strstr",
+        "strspn", "strcspn", "strpbrk", "strtok", "memcpy", "memmove", "memset", "memcmp", "memchr",
+        "atoi", "atol", "itoa", "ltoa", "abs", "labs", "rand", "srand", "exit",
+        "isdigit", "isxdigit", "isupper", "islower", "isalpha", "isalnum", "isspace", "iscntrl", "isprint",
+        "isgraph", "ispunct", "toupper", "tolower"};
+    return names;
+}
+
+// How the program declares its own function above the uses: a prototype
+// (with a placement or debug word, or static), or not at all (the kit's
+// declaration is in force at the uses).
+struct OwnDeclaration {
+    const char* name;
+    const char* words;   // before "int NAME(int a, int b)"
+    bool prototype;
+};
+const OwnDeclaration kOwnDeclarations[] = {
+    {"prototype", "", true},       {"static", "static ", true}, {"xmem", "xmem ", true},
+    {"root", "root ", true},       {"nodebug", "nodebug ", true}, {"none", "", false},
+};
+
+// How its address is taken above its definition.
+enum class AddressUse { Table, Assignment, Cast, Call };
+constexpr int kAddressUses = 4;
+
+// When the kit's bodies are fetched while the program goes on: by the many
+// names waiting for a definition, or by #flushlib.
+enum class EarlyFetch { PendingNames, Flushlib };
+
+struct KitNameProgram {
+    int declaration;   // of kOwnDeclarations
+    int rotation;      // the name k takes address use (k + rotation) % 4
+    EarlyFetch fetch;
+};
+
+AddressUse addressUseOf(size_t k, int rotation)
+{
+    return static_cast<AddressUse>((k + static_cast<size_t>(rotation)) % kAddressUses);
+}
+
+// Every kit name defined by the program as int NAME(int a, int b), giving
+// a * (k + 2) + b for the k-th name; R(k) is NAME(k, 3) reached through
+// the address taken above the definition. Without a declaration of the
+// program's own a call would be checked against the kit's prototype, so
+// such names' calls go through a cast.
+std::string kitNameProgram(const KitNameProgram& p, std::vector<int32_t>& results)
+{
+    const OwnDeclaration& declaration = kOwnDeclarations[p.declaration];
+    const std::vector<std::string>& names = kitFunctionNames();
+    std::string declarations, table, assignments, calls, reads, definitions;
+    int tableSize = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const std::string& name = names[k];
+        const std::string index = std::to_string(k);
+        if (declaration.prototype)
+            declarations += std::string(declaration.words) + "int " + name + "(int a, int b);\n";
+        AddressUse use = addressUseOf(k, p.rotation);
+        if (use == AddressUse::Call && !declaration.prototype)
+            use = AddressUse::Cast;
+        switch (use) {
+        case AddressUse::Table:
+            table += (tableSize ? ", " : "") + name;
+            reads += "    R(" + index + ", table[" + std::to_string(tableSize++) + "](" + index + ", 3));\n";
+            break;
+        case AddressUse::Assignment:
+            assignments += "    fp[" + index + "] = " + name + ";\n";
+            reads += "    R(" + index + ", fp[" + index + "](" + index + ", 3));\n";
+            break;
+        case AddressUse::Cast:
+            assignments += "    fp[" + index + "] = (int (*)())" + name + ";\n";
+            reads += "    R(" + index + ", fp[" + index + "](" + index + ", 3));\n";
+            break;
+        case AddressUse::Call:
+            calls += "    R(" + index + ", " + name + "(" + index + ", 3));\n";
+            break;
+        }
+        definitions += std::string(declaration.words) + "int " + name + "(int a, int b)\n{\n    return a * " +
+                       std::to_string(k + 2) + " + b;\n}\n";
+        results.push_back(static_cast<int32_t>(k * (k + 2) + 3));
+    }
+    std::string text = declarations;
+    text += "int (*table[" + std::to_string(std::max(tableSize, 1)) + "])() = { " + (tableSize ? table : "0") +
+            " };\nint (*fp[" + std::to_string(names.size()) + "])();\n";
+    text += "void takeAddresses()\n{\n" + assignments + "}\nvoid callAbove()\n{\n" + calls + "}\n";
+    if (p.fetch == EarlyFetch::Flushlib) {
+        text += "#flushlib\n";
+    } else {
+        // More names waiting for a definition than the compiler keeps
+        // before it fetches the kit's bodies.
+        std::string waiting;
+        for (int n = 0; n < 70; ++n) {
+            text += "int w" + std::to_string(n) + "(void);\n";
+            waiting += (n ? ", w" : "w") + std::to_string(n);
+        }
+        text += "int (*waiting[])() = { " + waiting + " };\n";
+        for (int n = 0; n < 70; ++n)
+            definitions += "int w" + std::to_string(n) + "(void) { return " + std::to_string(n) + "; }\n";
+    }
+    text += definitions;
+    text += "int main()\n{\n    takeAddresses();\n    callAbove();\n" + reads + "    return 0;\n}\n";
+    return text;
+}
+
+std::vector<KitNameProgram> kitNamePrograms()
+{
+    std::vector<KitNameProgram> programs;
+    for (int declaration = 0; declaration < static_cast<int>(std::size(kOwnDeclarations)); ++declaration)
+        for (int rotation = 0; rotation < kAddressUses; ++rotation)
+            programs.push_back({declaration, rotation, rotation % 2 ? EarlyFetch::Flushlib : EarlyFetch::PendingNames});
+    return programs;
+}
+
+struct KitNamePrograms {
+    static std::string rowName(int row)
+    {
+        const KitNameProgram p = kitNamePrograms()[static_cast<size_t>(row)];
+        return std::string(kOwnDeclarations[p.declaration].name) + "_rotation" + std::to_string(p.rotation) +
+               (p.fetch == EarlyFetch::Flushlib ? "_flushlib" : "_pending");
+    }
+    static std::string rowDescription(int row) { return rowName(row); }
+};
+using KitNameCase = TableCase<KitNamePrograms>;
+
+std::vector<KitNameCase> kitNameCases()
+{
+    std::vector<KitNameCase> cases;
+    for (int row = 0; row < static_cast<int>(kitNamePrograms().size()); ++row)
+        for (int cpu : {kMakerCpu, kZ180Cpu})
+            cases.push_back({row, cpu, true});
+    return cases;
+}
+
+// Every kit function the program defines itself, declared every way, its
+// address taken every way above the definition, while the kit's bodies are
+// fetched in the middle of the program: the program's own functions serve
+// (no kit module defines them a second time, no "never defined").
+class KitNamesBelowAnEarlyFetchTest : public GeneratedProgramTest, public testing::WithParamInterface<KitNameCase> {};
+
+TEST_P(KitNamesBelowAnEarlyFetchTest, TheProgramsOwnFunctionsServe)
+{
+    std::vector<int32_t> results;
+    const std::string text = kitNameProgram(kitNamePrograms()[static_cast<size_t>(GetParam().row)], results);
+    std::vector<ExpectedBytes> expected;
+    for (size_t n = 0; n < results.size(); ++n)
+        expected.push_back({"R(" + std::to_string(n) + ")", static_cast<uint16_t>(4 * n), longBytes(results[n])});
+    folder_.addFile("prog.c", std::string(kHead) + text);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(compilesClean("prog.c", GetParam().cpu, GetParam().ideSettings, lines));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(" error "), std::string::npos) << line;
+    sim::Simulator simulator(simulatorCpu(GetParam().cpu));
+    ASSERT_TRUE(runsToExit("prog.c", simulator, kRamStart, kRamEnd, kStepLimit));
+    EXPECT_EQ(countWrongResults(simulator, kResultArea, expected, "result"), 0) << "of " << expected.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(KitNames, KitNamesBelowAnEarlyFetchTest, testing::ValuesIn(kitNameCases()),
+                         tableCaseName<KitNamePrograms>);
 
 INSTANTIATE_TEST_SUITE_P(ProgramNames, ProgramNamesRunTest,
                          testing::ValuesIn(allCases<Case>(static_cast<int>(programs().size()))),
