@@ -681,6 +681,129 @@ TEST_P(KitNamesBelowAnEarlyFetchTest, TheProgramsOwnFunctionsServe)
 INSTANTIATE_TEST_SUITE_P(KitNames, KitNamesBelowAnEarlyFetchTest, testing::ValuesIn(kitNameCases()),
                          tableCaseName<KitNamePrograms>);
 
+// ---- Names inside a function named like the run-time routines ----------------
+
+// How a function's own names take the routines' names.
+enum class InnerName { Local, Parameter, BlockStatic, StatementLabel, StructTag, Macro };
+struct InnerNameForm {
+    const char* name;
+    InnerName form;
+};
+const InnerNameForm kInnerNameForms[] = {
+    {"local", InnerName::Local},          {"parameter", InnerName::Parameter},
+    {"block_static", InnerName::BlockStatic}, {"statement_label", InnerName::StatementLabel},
+    {"struct_tag", InnerName::StructTag}, {"macro", InnerName::Macro},
+};
+
+// The routines the code generator writes into lines of its own (negation,
+// complement and '!' of each type, the zero tests, the block copy): few
+// enough for a parameter list.
+const std::vector<std::string>& routinesOfGeneratedLines()
+{
+    static const std::vector<std::string> names = {"swap4_",  "c_neg",  "c_not",    "c_com",     "L_com",
+                                                   "L_neg",   "F_neg",  "L_not",    "F_not",     "long_0",
+                                                   "flt_0",   "doldir_s", "ldir_func", "bound_e", "xmem_next_page"};
+    return names;
+}
+
+// A function whose own names (of the form) are the routines' names, doing
+// the operations that call them; R(0) and R(1) are what C gives
+// (v = -37, l = 123456, f = 2.5; worked out by hand and on a host with a
+// 16-bit int model).
+std::string innerNameProgram(InnerName form)
+{
+    const std::vector<std::string> names =
+        form == InnerName::Parameter ? routinesOfGeneratedLines() : routineNames();
+    std::string macros, parameters, declarations, labels;
+    for (const std::string& name : names) {
+        switch (form) {
+        case InnerName::Local: declarations += "    int " + name + ";\n"; break;
+        case InnerName::Parameter: parameters += ", int " + name; break;
+        case InnerName::BlockStatic: declarations += "    static int " + name + ";\n"; break;
+        case InnerName::StatementLabel: labels += name + ":\n"; break;
+        case InnerName::StructTag: declarations += "    struct " + name + " { int m; };\n"; break;
+        case InnerName::Macro: macros += "#define " + name + " 1\n"; break;
+        }
+    }
+    std::string arguments;
+    if (form == InnerName::Parameter)
+        for (size_t n = 0; n < names.size(); ++n)
+            arguments += ", 0";
+    return macros + R"(struct big { long a; long b; int c[6]; };
+struct big src, dst;
+long first(int v, long l, float f)" +
+           parameters + R"()
+{
+)" + declarations +
+           R"(    long r;
+    r = -v;
+    r += !v;
+    r += ~v;
+    r += ~l;
+    r += -l;
+    r += !l;
+    r += (long)(-f);
+    r += !f;
+)" + labels + R"(    if (l)
+        r += 1000;
+    if (f)
+        r += 2000;
+    dst = src;
+    r += dst.c[5];
+    r += v * 3;
+    r += v / 2;
+    r += v % 5;
+    r += v << 2;
+    r += v >> 1;
+    r += (unsigned)v >> 3;
+    r += l * 3 + l / 7 + l % 9;
+    return r;
+}
+long second(long l, float f)
+{
+    return (long)(f * 4.0 + f / 2.0) + (l < 200000L) + (l == 123456L) + (unsigned long)l / 3UL + (l >> 3) +
+           (l << 1) + (l & 0xFFF) + (l | 1) + (l ^ 0xFF);
+}
+int main()
+{
+    src.c[5] = 77;
+    R(0, first(-37, 123456L, 2.5)" +
+           arguments + R"());
+    R(1, second(123456L, 2.5));
+    return 0;
+}
+)";
+}
+
+struct InnerNamePrograms {
+    static std::string rowName(int row) { return kInnerNameForms[row].name; }
+    static std::string rowDescription(int row) { return std::string("routine names as a ") + kInnerNameForms[row].name; }
+};
+using InnerNameCase = TableCase<InnerNamePrograms>;
+
+// A local, parameter, block-scope static, statement label, structure tag or
+// macro of the program named like a run-time routine hides nothing from the
+// code the compiler generates: its own calls still reach the routine.
+class RoutineNamesInsideAFunctionTest : public GeneratedProgramTest,
+                                         public testing::WithParamInterface<InnerNameCase> {};
+
+TEST_P(RoutineNamesInsideAFunctionTest, TheCompilersOwnCallsReachTheRoutines)
+{
+    folder_.addFile("prog.c", std::string(kHead) + innerNameProgram(kInnerNameForms[GetParam().row].form));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(compilesClean("prog.c", GetParam().cpu, GetParam().ideSettings, lines));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(" error "), std::string::npos) << line;
+    sim::Simulator simulator(simulatorCpu(GetParam().cpu));
+    ASSERT_TRUE(runsToExit("prog.c", simulator, kRamStart, kRamEnd, kStepLimit));
+    const std::vector<ExpectedBytes> expected = {{"R(0)", 0, longBytes(152131)}, {"R(1)", 4, longBytes(551125)}};
+    EXPECT_EQ(countWrongResults(simulator, kResultArea, expected, "result"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InnerNames, RoutineNamesInsideAFunctionTest,
+                         testing::ValuesIn(allCases<InnerNameCase>(static_cast<int>(std::size(kInnerNameForms)))),
+                         tableCaseName<InnerNamePrograms>);
+
 INSTANTIATE_TEST_SUITE_P(ProgramNames, ProgramNamesRunTest,
                          testing::ValuesIn(allCases<Case>(static_cast<int>(programs().size()))),
                          tableCaseName<Programs>);
