@@ -346,6 +346,23 @@ int main()
 }
 )",
          {3, '-' * 256 + '5'}},
+        // A kit function called first and defined below by the program
+        // as the kit declares it: the call reaches the program's own.
+        {"kit_function_called_then_defined_alike", R"(
+char b[10];
+int main()
+{
+    R(0, itoa(42, b) - b);
+    R(1, b[0]);
+    return 0;
+}
+char *itoa(int value, char *buffer)
+{
+    buffer[0] = (char)(value + 1);
+    return buffer + 3;
+}
+)",
+         {3, 43}},
         // Variables of any type named like the kit's functions.
         {"variables_named_like_kit_functions", R"(
 int itoa;
@@ -508,6 +525,27 @@ TEST_P(OwnDeclarationTest, AnUndefinedOwnDeclarationIsToldAtItsLine)
     EXPECT_NE(messages[0].find("error 3052: 'itoa' is declared here unlike the kit library's itoa"),
               std::string::npos)
         << messages[0];
+}
+
+// A call compiled against the kit's declaration of a name the program then
+// declares otherwise (its arguments converted for the kit's ltoa, a long
+// and a pointer): one error at the program's declaration that names the
+// call's line, never a program that passes its function the wrong bytes.
+TEST_P(OwnDeclarationTest, ACallAboveADifferentOwnDeclarationIsToldAtTheDeclaration)
+{
+    folder_.addFile("prog.c", "int main()\n{\n    return ltoa(5, 3);\n}\n"
+                              "int ltoa(int a, int b)\n{\n    return a * 10 + b;\n}\n");
+    std::vector<std::string> lines;
+    EXPECT_EQ(compileWithBios("prog.c", GetParam(), true, lines), kCompileFailed);
+    std::vector<std::string> errors;
+    for (const std::string& line : lines)
+        if (line.find(" error ") != std::string::npos)
+            errors.push_back(line);
+    ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(errors[0].find("prog.c(5,"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("error 3053: 'ltoa' is called on line 3 with the kit library's declaration of ltoa"),
+              std::string::npos)
+        << errors[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCpus, OwnDeclarationTest, testing::Values(kMakerCpu, kZ180Cpu),
