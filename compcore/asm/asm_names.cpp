@@ -2,6 +2,7 @@
 
 #include "compcore/asm/line_assembler.h"
 #include "compcore/codegen/emit_cache_instances.h"
+#include "compcore/codegen/emission.h"
 #include "compcore/codegen/emit_state.h"
 #include "compcore/codegen/label_fixups.h"
 #include "compcore/diag/cc_er.h"
@@ -75,14 +76,21 @@ AsmNameValue symbolResult(const symbol& entry)
 AsmNameValue resolveAsmName(const std::string& name)
 {
     const char* text = name.c_str();
-    for (symbol* entry : {lookupSymbol(text, 0, gLocalSymbols), findMember(name, gLocalSymbols)})
-        if (entry && isDefinedSymbol(*entry))
-            return symbolResult(*entry);
-    // A C statement label of the function, already placed.
-    const LabelReference statementLabel =
-        referenceLabel(statementLabelKey(text).c_str(), gNullAddress, kFixupLocal | kFixupResolveOnly, 0, 0, nullptr);
-    if (statementLabel.defined)
-        return {true, addr24Value(statementLabel.address) & kValueMask};
+    // A line the compiler writes names its run-time routines and its own
+    // labels, never the program's: a local, a parameter, a statement label,
+    // a macro or a tag of the program named like one (a local c_neg) hides
+    // nothing from it.
+    const bool programsNames = !gInGeneratedLine;
+    if (programsNames) {
+        for (symbol* entry : {lookupSymbol(text, 0, gLocalSymbols), findMember(name, gLocalSymbols)})
+            if (entry && isDefinedSymbol(*entry))
+                return symbolResult(*entry);
+        // A C statement label of the function, already placed.
+        const LabelReference statementLabel = referenceLabel(statementLabelKey(text).c_str(), gNullAddress,
+                                                             kFixupLocal | kFixupResolveOnly, 0, 0, nullptr);
+        if (statementLabel.defined)
+            return {true, addr24Value(statementLabel.address) & kValueMask};
+    }
     for (uint32_t query : {kQueryGlobalLabel, kQueryAnyLabel}) {
         const LabelReference label = referenceLabel(text, gNullAddress, query, 0, 0, nullptr);
         if (label.defined)
@@ -91,6 +99,8 @@ AsmNameValue resolveAsmName(const std::string& name)
     for (symbol* entry : {lookupSymbol(text, 0, gGlobalSymbols), findMember(name, gGlobalSymbols)})
         if (entry && isDefinedSymbol(*entry))
             return symbolResult(*entry);
+    if (!programsNames)
+        return {false, 0};
     int16_t macroValue = 0;
     if (numericMacroValue(text, macroValue))
         return {true, static_cast<uint32_t>(static_cast<int32_t>(macroValue)) & kValueMask, false};

@@ -20,6 +20,7 @@
 #include "compcore/frontend/costatement.h"
 #include "compcore/frontend/expression_entry.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/library_yield.h"
 #include "compcore/frontend/operand_checks.h"
 #include "compcore/frontend/statement_marks.h"
 #include "compcore/frontend/statement_utils.h"
@@ -335,6 +336,7 @@ int16_t compileCallArguments(object& callee, const CallPlace& place, int16_t sta
                              int emit)
 {
     const uint8_t* prototype = prototypeOf(callee, emit);
+    noteCallUnderLibraryDeclaration(callee.symbol);
     uint8_t terminator = kPlainEnd;
     const int parameters = parameterCountOf(prototype, terminator);
     if (prototype && parameters < gCallArgumentCount && terminator == kPlainEnd) {

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr unsigned kDeclaredUnlikeLibraryText = 3052;
+constexpr unsigned kCalledUnderLibraryDeclarationText = 3053;
 
 // Where the program declared a name whose library declaration it withdrew,
 // while it has not defined the name.
@@ -58,6 +59,16 @@ bool declaredAsTheLibraryDoes(const char* name, const ProgramDeclaration& librar
            prototypeBytes(entry->prototype) == prototypeBytes(library.prototype);
 }
 std::map<std::string, ProgramDeclaration> gUndefinedDeclarations;
+// The first call of each name compiled against a library header's
+// declaration (the line of the call).
+std::map<std::string, int> gCallsUnderLibraryDeclaration;
+// Names called under the library's declaration that the program declared
+// afterwards: the program's declaration (with the library's), and the call.
+struct CalledThenDeclared {
+    ProgramDeclaration declaration;
+    int callLine;
+};
+std::map<std::string, CalledThenDeclared> gCalledThenDeclared;
 
 // The entry was declared by the header of a library module that defines
 // the name, and nothing has defined it yet.
@@ -80,8 +91,12 @@ bool yieldLibraryDeclaration(const char* name)
     symbol* entry = lookupSymbol(name, 0, gGlobalSymbols);
     if (!declaredByLibraryHeader(entry))
         return false;
-    gUndefinedDeclarations[name] = {gCurrentFileRecord ? gCurrentFileRecord->name : "", currentSourceLine(),
-                                    currentSourceColumn(), entry->modifier, entry->typeCode, entry->prototype};
+    const ProgramDeclaration declaration{gCurrentFileRecord ? gCurrentFileRecord->name : "", currentSourceLine(),
+                                         currentSourceColumn(), entry->modifier, entry->typeCode, entry->prototype};
+    gUndefinedDeclarations[name] = declaration;
+    const auto call = gCallsUnderLibraryDeclaration.find(name);
+    if (call != gCallsUnderLibraryDeclaration.end())
+        gCalledThenDeclared.emplace(name, CalledThenDeclared{declaration, call->second});
     withdrawSymbol(entry);
     return true;
 }
@@ -106,7 +121,39 @@ bool refuseModuleForProgramDeclaration(const char* name)
     return true;
 }
 
+bool programMayStillDefine(const char* name)
+{
+    if (gBiosCompileFlag || !name || !*name)
+        return false;
+    if (gUndefinedDeclarations.count(name))
+        return true;
+    const symbol* entry = lookupSymbol(name, 0, gGlobalSymbols);
+    return declaredByLibraryHeader(entry) && !entry->precompiled;
+}
+
+void noteCallUnderLibraryDeclaration(const symbol* entry)
+{
+    if (gInputState != kInputProgram || gBiosCompileFlag || !declaredByLibraryHeader(entry))
+        return;
+    gCallsUnderLibraryDeclaration.emplace(entry->name, currentSourceLine());
+}
+
+void checkCallsAboveOwnDeclarations()
+{
+    for (const auto& [name, called] : gCalledThenDeclared) {
+        if (declaredAsTheLibraryDoes(name.c_str(), called.declaration))
+            continue;
+        MessageFileSwitch inFile(called.declaration.file.c_str());
+        reportErrorAt(called.declaration.line, called.declaration.column,
+                      loadResourceString(kCalledUnderLibraryDeclarationText), name.c_str(), called.callLine,
+                      name.c_str(), name.c_str());
+    }
+    gCalledThenDeclared.clear();
+}
+
 void forgetWithdrawnDeclarations()
 {
     gUndefinedDeclarations.clear();
+    gCallsUnderLibraryDeclaration.clear();
+    gCalledThenDeclared.clear();
 }

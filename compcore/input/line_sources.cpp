@@ -514,6 +514,28 @@ int LbRegLnkThread::getLine(char* buffer, int length)
     }
 }
 
+namespace {
+
+// Pending names passed over by one search, back on the pending list (in
+// their order) when the search ends.
+class HeldBackNames {
+public:
+    HeldBackNames() = default;
+    HeldBackNames(const HeldBackNames&) = delete;
+    HeldBackNames& operator=(const HeldBackNames&) = delete;
+    ~HeldBackNames()
+    {
+        for (auto name = names_.rbegin(); name != names_.rend(); ++name)
+            gPendingGlobalLabels.add(*name);
+    }
+    void keep(FixupAssoc* name) { names_.push_back(name); }
+
+private:
+    std::vector<FixupAssoc*> names_;
+};
+
+}  // namespace
+
 QModEntry* nextNeededModule(LbRegLnkThread* source)
 {
     if (gErrorState.count != static_cast<int16_t>(gErrorState.warnings))
@@ -522,11 +544,21 @@ QModEntry* nextNeededModule(LbRegLnkThread* source)
     QLibMaster* master = source->master();
     if (!master)
         return nullptr;
+    // Bodies fetched early, in the middle of the program, leave the names the
+    // program may still define itself further down waiting for its end: a
+    // kit module compiled now would define them a second time (or refuse the
+    // program's own declaration of one as never defined).
+    const bool programGoesOn = gInputState == kInputInterleavedBodies;
+    HeldBackNames heldBack;
     while (FixupAssoc* pending = gPendingGlobalLabels.get()) {
         const QnString name = pending->key();
         QModEntry* module = master->contains(ModName{name, nullptr});
         if (!module)
             continue;   // undefined: the fixup layer reports it at the end
+        if (programGoesOn && programMayStillDefine(name.text())) {
+            heldBack.keep(pending);
+            continue;
+        }
         if (refuseModuleForProgramDeclaration(name.text()))
             return nullptr;
         const char* path = module->library->path.text();

@@ -6,6 +6,7 @@
 #include "compcore/base/version.h"
 #include "compcore/diag/cc_er.h"
 #include "compcore/frontend/function_state.h"
+#include "compcore/frontend/library_yield.h"
 #include "compcore/frontend/missing_brace.h"
 #include "compcore/input/block_matching.h"
 #include "compcore/input/source_editors.h"
@@ -170,6 +171,7 @@ const char* nextSourceLine()
                     missingBraceAtEnd();
                 reportOpenBlocks();
                 reportOpenConditionals();
+                checkCallsAboveOwnDeclarations();
                 ++gProgramEndCount;
                 closeStatementSpan(currentSourceLine(), currentSourceColumn(), currentCodeAddress());
                 gProgressLines = 0;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,23 @@ int main()
 }
 )",
          {3, '-' * 256 + '5'}},
+        // A kit function called first and defined below by the program
+        // as the kit declares it: the call reaches the program's own.
+        {"kit_function_called_then_defined_alike", R"(
+char b[10];
+int main()
+{
+    R(0, itoa(42, b) - b);
+    R(1, b[0]);
+    return 0;
+}
+char *itoa(int value, char *buffer)
+{
+    buffer[0] = (char)(value + 1);
+    return buffer + 3;
+}
+)",
+         {3, 43}},
         // Variables of any type named like the kit's functions.
         {"variables_named_like_kit_functions", R"(
 int itoa;
@@ -509,10 +527,320 @@ TEST_P(OwnDeclarationTest, AnUndefinedOwnDeclarationIsToldAtItsLine)
         << messages[0];
 }
 
+// A call compiled against the kit's declaration of a name the program then
+// declares otherwise (its arguments converted for the kit's ltoa, a long
+// and a pointer): one error at the program's declaration that names the
+// call's line, never a program that passes its function the wrong bytes.
+TEST_P(OwnDeclarationTest, ACallAboveADifferentOwnDeclarationIsToldAtTheDeclaration)
+{
+    folder_.addFile("prog.c", "int main()\n{\n    return ltoa(5, 3);\n}\n"
+                              "int ltoa(int a, int b)\n{\n    return a * 10 + b;\n}\n");
+    std::vector<std::string> lines;
+    EXPECT_EQ(compileWithBios("prog.c", GetParam(), true, lines), kCompileFailed);
+    std::vector<std::string> errors;
+    for (const std::string& line : lines)
+        if (line.find(" error ") != std::string::npos)
+            errors.push_back(line);
+    ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(errors[0].find("prog.c(5,"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("error 3053: 'ltoa' is called on line 3 with the kit library's declaration of ltoa"),
+              std::string::npos)
+        << errors[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCpus, OwnDeclarationTest, testing::Values(kMakerCpu, kZ180Cpu),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == kZ180Cpu ? "z180" : "kx5");
                          });
+
+// ---- The program's own kit names, defined below an early fetch ----------------
+
+// The functions the kit's C libraries declare for every program (each
+// gives way to a program's own definition).
+const std::vector<std::string>& kitFunctionNames()
+{
+    static const std::vector<std::string> names = {
+        "printf", "sprintf", "puts", "gets", "gets_s",
+        "strlen", "strcpy", "strncpy", "strcat", "strncat", "strcmp", "strncmp", "strchr", "strrchr", "strstr",
+        "strspn", "strcspn", "strpbrk", "strtok", "memcpy", "memmove", "memset", "memcmp", "memchr",
+        "atoi", "atol", "itoa", "ltoa", "abs", "labs", "rand", "srand", "exit",
+        "isdigit", "isxdigit", "isupper", "islower", "isalpha", "isalnum", "isspace", "iscntrl", "isprint",
+        "isgraph", "ispunct", "toupper", "tolower"};
+    return names;
+}
+
+// How the program declares its own function above the uses: a prototype
+// (with a placement or debug word, or static), or not at all (the kit's
+// declaration is in force at the uses).
+struct OwnDeclaration {
+    const char* name;
+    const char* words;   // before "int NAME(int a, int b)"
+    bool prototype;
+};
+const OwnDeclaration kOwnDeclarations[] = {
+    {"prototype", "", true},       {"static", "static ", true}, {"xmem", "xmem ", true},
+    {"root", "root ", true},       {"nodebug", "nodebug ", true}, {"none", "", false},
+};
+
+// How its address is taken above its definition.
+enum class AddressUse { Table, Assignment, Cast, Call };
+constexpr int kAddressUses = 4;
+
+// When the kit's bodies are fetched while the program goes on: by the many
+// names waiting for a definition, or by #flushlib.
+enum class EarlyFetch { PendingNames, Flushlib };
+
+struct KitNameProgram {
+    int declaration;   // of kOwnDeclarations
+    int rotation;      // the name k takes address use (k + rotation) % 4
+    EarlyFetch fetch;
+};
+
+AddressUse addressUseOf(size_t k, int rotation)
+{
+    return static_cast<AddressUse>((k + static_cast<size_t>(rotation)) % kAddressUses);
+}
+
+// Every kit name defined by the program as int NAME(int a, int b), giving
+// a * (k + 2) + b for the k-th name; R(k) is NAME(k, 3) reached through
+// the address taken above the definition. Without a declaration of the
+// program's own a call would be checked against the kit's prototype, so
+// such names' calls go through a cast.
+std::string kitNameProgram(const KitNameProgram& p, std::vector<int32_t>& results)
+{
+    const OwnDeclaration& declaration = kOwnDeclarations[p.declaration];
+    const std::vector<std::string>& names = kitFunctionNames();
+    std::string declarations, table, assignments, calls, reads, definitions;
+    int tableSize = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const std::string& name = names[k];
+        const std::string index = std::to_string(k);
+        if (declaration.prototype)
+            declarations += std::string(declaration.words) + "int " + name + "(int a, int b);\n";
+        AddressUse use = addressUseOf(k, p.rotation);
+        if (use == AddressUse::Call && !declaration.prototype)
+            use = AddressUse::Cast;
+        switch (use) {
+        case AddressUse::Table:
+            table += (tableSize ? ", " : "") + name;
+            reads += "    R(" + index + ", table[" + std::to_string(tableSize++) + "](" + index + ", 3));\n";
+            break;
+        case AddressUse::Assignment:
+            assignments += "    fp[" + index + "] = " + name + ";\n";
+            reads += "    R(" + index + ", fp[" + index + "](" + index + ", 3));\n";
+            break;
+        case AddressUse::Cast:
+            assignments += "    fp[" + index + "] = (int (*)())" + name + ";\n";
+            reads += "    R(" + index + ", fp[" + index + "](" + index + ", 3));\n";
+            break;
+        case AddressUse::Call:
+            calls += "    R(" + index + ", " + name + "(" + index + ", 3));\n";
+            break;
+        }
+        definitions += std::string(declaration.words) + "int " + name + "(int a, int b)\n{\n    return a * " +
+                       std::to_string(k + 2) + " + b;\n}\n";
+        results.push_back(static_cast<int32_t>(k * (k + 2) + 3));
+    }
+    std::string text = declarations;
+    text += "int (*table[" + std::to_string(std::max(tableSize, 1)) + "])() = { " + (tableSize ? table : "0") +
+            " };\nint (*fp[" + std::to_string(names.size()) + "])();\n";
+    text += "void takeAddresses()\n{\n" + assignments + "}\nvoid callAbove()\n{\n" + calls + "}\n";
+    if (p.fetch == EarlyFetch::Flushlib) {
+        text += "#flushlib\n";
+    } else {
+        // More names waiting for a definition than the compiler keeps
+        // before it fetches the kit's bodies.
+        std::string waiting;
+        for (int n = 0; n < 70; ++n) {
+            text += "int w" + std::to_string(n) + "(void);\n";
+            waiting += (n ? ", w" : "w") + std::to_string(n);
+        }
+        text += "int (*waiting[])() = { " + waiting + " };\n";
+        for (int n = 0; n < 70; ++n)
+            definitions += "int w" + std::to_string(n) + "(void) { return " + std::to_string(n) + "; }\n";
+    }
+    text += definitions;
+    text += "int main()\n{\n    takeAddresses();\n    callAbove();\n" + reads + "    return 0;\n}\n";
+    return text;
+}
+
+std::vector<KitNameProgram> kitNamePrograms()
+{
+    std::vector<KitNameProgram> programs;
+    for (int declaration = 0; declaration < static_cast<int>(std::size(kOwnDeclarations)); ++declaration)
+        for (int rotation = 0; rotation < kAddressUses; ++rotation)
+            programs.push_back({declaration, rotation, rotation % 2 ? EarlyFetch::Flushlib : EarlyFetch::PendingNames});
+    return programs;
+}
+
+struct KitNamePrograms {
+    static std::string rowName(int row)
+    {
+        const KitNameProgram p = kitNamePrograms()[static_cast<size_t>(row)];
+        return std::string(kOwnDeclarations[p.declaration].name) + "_rotation" + std::to_string(p.rotation) +
+               (p.fetch == EarlyFetch::Flushlib ? "_flushlib" : "_pending");
+    }
+    static std::string rowDescription(int row) { return rowName(row); }
+};
+using KitNameCase = TableCase<KitNamePrograms>;
+
+std::vector<KitNameCase> kitNameCases()
+{
+    std::vector<KitNameCase> cases;
+    for (int row = 0; row < static_cast<int>(kitNamePrograms().size()); ++row)
+        for (int cpu : {kMakerCpu, kZ180Cpu})
+            cases.push_back({row, cpu, true});
+    return cases;
+}
+
+// Every kit function the program defines itself, declared every way, its
+// address taken every way above the definition, while the kit's bodies are
+// fetched in the middle of the program: the program's own functions serve
+// (no kit module defines them a second time, no "never defined").
+class KitNamesBelowAnEarlyFetchTest : public GeneratedProgramTest, public testing::WithParamInterface<KitNameCase> {};
+
+TEST_P(KitNamesBelowAnEarlyFetchTest, TheProgramsOwnFunctionsServe)
+{
+    std::vector<int32_t> results;
+    const std::string text = kitNameProgram(kitNamePrograms()[static_cast<size_t>(GetParam().row)], results);
+    std::vector<ExpectedBytes> expected;
+    for (size_t n = 0; n < results.size(); ++n)
+        expected.push_back({"R(" + std::to_string(n) + ")", static_cast<uint16_t>(4 * n), longBytes(results[n])});
+    folder_.addFile("prog.c", std::string(kHead) + text);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(compilesClean("prog.c", GetParam().cpu, GetParam().ideSettings, lines));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(" error "), std::string::npos) << line;
+    sim::Simulator simulator(simulatorCpu(GetParam().cpu));
+    ASSERT_TRUE(runsToExit("prog.c", simulator, kRamStart, kRamEnd, kStepLimit));
+    EXPECT_EQ(countWrongResults(simulator, kResultArea, expected, "result"), 0) << "of " << expected.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(KitNames, KitNamesBelowAnEarlyFetchTest, testing::ValuesIn(kitNameCases()),
+                         tableCaseName<KitNamePrograms>);
+
+// ---- Names inside a function named like the run-time routines ----------------
+
+// How a function's own names take the routines' names.
+enum class InnerName { Local, Parameter, BlockStatic, StatementLabel, StructTag, Macro };
+struct InnerNameForm {
+    const char* name;
+    InnerName form;
+};
+const InnerNameForm kInnerNameForms[] = {
+    {"local", InnerName::Local},          {"parameter", InnerName::Parameter},
+    {"block_static", InnerName::BlockStatic}, {"statement_label", InnerName::StatementLabel},
+    {"struct_tag", InnerName::StructTag}, {"macro", InnerName::Macro},
+};
+
+// The routines the code generator writes into lines of its own (negation,
+// complement and '!' of each type, the zero tests, the block copy): few
+// enough for a parameter list.
+const std::vector<std::string>& routinesOfGeneratedLines()
+{
+    static const std::vector<std::string> names = {"swap4_",  "c_neg",  "c_not",    "c_com",     "L_com",
+                                                   "L_neg",   "F_neg",  "L_not",    "F_not",     "long_0",
+                                                   "flt_0",   "doldir_s", "ldir_func", "bound_e", "xmem_next_page"};
+    return names;
+}
+
+// A function whose own names (of the form) are the routines' names, doing
+// the operations that call them; R(0) and R(1) are what C gives
+// (v = -37, l = 123456, f = 2.5; worked out by hand and on a host with a
+// 16-bit int model).
+std::string innerNameProgram(InnerName form)
+{
+    const std::vector<std::string> names =
+        form == InnerName::Parameter ? routinesOfGeneratedLines() : routineNames();
+    std::string macros, parameters, declarations, labels;
+    for (const std::string& name : names) {
+        switch (form) {
+        case InnerName::Local: declarations += "    int " + name + ";\n"; break;
+        case InnerName::Parameter: parameters += ", int " + name; break;
+        case InnerName::BlockStatic: declarations += "    static int " + name + ";\n"; break;
+        case InnerName::StatementLabel: labels += name + ":\n"; break;
+        case InnerName::StructTag: declarations += "    struct " + name + " { int m; };\n"; break;
+        case InnerName::Macro: macros += "#define " + name + " 1\n"; break;
+        }
+    }
+    std::string arguments;
+    if (form == InnerName::Parameter)
+        for (size_t n = 0; n < names.size(); ++n)
+            arguments += ", 0";
+    return macros + R"(struct big { long a; long b; int c[6]; };
+struct big src, dst;
+long first(int v, long l, float f)" +
+           parameters + R"()
+{
+)" + declarations +
+           R"(    long r;
+    r = -v;
+    r += !v;
+    r += ~v;
+    r += ~l;
+    r += -l;
+    r += !l;
+    r += (long)(-f);
+    r += !f;
+)" + labels + R"(    if (l)
+        r += 1000;
+    if (f)
+        r += 2000;
+    dst = src;
+    r += dst.c[5];
+    r += v * 3;
+    r += v / 2;
+    r += v % 5;
+    r += v << 2;
+    r += v >> 1;
+    r += (unsigned)v >> 3;
+    r += l * 3 + l / 7 + l % 9;
+    return r;
+}
+long second(long l, float f)
+{
+    return (long)(f * 4.0 + f / 2.0) + (l < 200000L) + (l == 123456L) + (unsigned long)l / 3UL + (l >> 3) +
+           (l << 1) + (l & 0xFFF) + (l | 1) + (l ^ 0xFF);
+}
+int main()
+{
+    src.c[5] = 77;
+    R(0, first(-37, 123456L, 2.5)" +
+           arguments + R"());
+    R(1, second(123456L, 2.5));
+    return 0;
+}
+)";
+}
+
+struct InnerNamePrograms {
+    static std::string rowName(int row) { return kInnerNameForms[row].name; }
+    static std::string rowDescription(int row) { return std::string("routine names as a ") + kInnerNameForms[row].name; }
+};
+using InnerNameCase = TableCase<InnerNamePrograms>;
+
+// A local, parameter, block-scope static, statement label, structure tag or
+// macro of the program named like a run-time routine hides nothing from the
+// code the compiler generates: its own calls still reach the routine.
+class RoutineNamesInsideAFunctionTest : public GeneratedProgramTest,
+                                         public testing::WithParamInterface<InnerNameCase> {};
+
+TEST_P(RoutineNamesInsideAFunctionTest, TheCompilersOwnCallsReachTheRoutines)
+{
+    folder_.addFile("prog.c", std::string(kHead) + innerNameProgram(kInnerNameForms[GetParam().row].form));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(compilesClean("prog.c", GetParam().cpu, GetParam().ideSettings, lines));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(" error "), std::string::npos) << line;
+    sim::Simulator simulator(simulatorCpu(GetParam().cpu));
+    ASSERT_TRUE(runsToExit("prog.c", simulator, kRamStart, kRamEnd, kStepLimit));
+    const std::vector<ExpectedBytes> expected = {{"R(0)", 0, longBytes(152131)}, {"R(1)", 4, longBytes(551125)}};
+    EXPECT_EQ(countWrongResults(simulator, kResultArea, expected, "result"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InnerNames, RoutineNamesInsideAFunctionTest,
+                         testing::ValuesIn(allCases<InnerNameCase>(static_cast<int>(std::size(kInnerNameForms)))),
+                         tableCaseName<InnerNamePrograms>);
 
 INSTANTIATE_TEST_SUITE_P(ProgramNames, ProgramNamesRunTest,
                          testing::ValuesIn(allCases<Case>(static_cast<int>(programs().size()))),

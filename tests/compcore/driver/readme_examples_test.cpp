@@ -107,6 +107,10 @@ const ProseForm kProseForms[] = {
     {"A declaration of the program's own that differs from the kit's",
      "char b[10];\nchar *itoa(int v, char *s, int radix);\n\nint main()\n{\n    itoa(5, b, 10);\n    return b[0];\n}\n",
      nullptr, 3052},
+    {"A call of such a function placed above the program's own declaration of it",
+     "int main()\n{\n    return *ltoa(5L, \"abcdefghij\");\n}\n\n"
+     "char *ltoa(long value, char *s, int radix)\n{\n    s[0] = (char)radix;\n    return s;\n}\n",
+     nullptr, 3053},
     {"`1e39`", "float f;\n\nint main()\n{\n    f = 1e39;\n    return 0;\n}\n", nullptr, 453},
     {"`(const int)g`", "int g;\n\nint main()\n{\n    return (const int)g;\n}\n", nullptr, 2191},
     {"`int f(const char *s)`", "int f(const char *s)\n{\n    return *s;\n}\n\nint main()\n{\n    return f(\"a\");\n}\n",
