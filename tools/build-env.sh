@@ -9,9 +9,10 @@ BUILD_DIR="${VIREON_BUILD_DIR:-$ROOT/build}"
 # of MDI children (without it they show as letters).
 # xdotool types the keys of the road test that drives the IDE in a process of
 # its own (tests/tools/board_road_test.sh). clang-format writes the corpus in
-# the common layouts for bench/layout-invariance.
+# the common layouts for the layout tests, and g++ builds the host's printer
+# of the generated programs they take too.
 REQUIRED_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth
-                   googletest pccts socat binutils xdotool x11-utils clang-format)
+                   googletest pccts socat binutils xdotool x11-utils clang-format g++)
 
 # What the IDE needs to run: the program (which pulls in the language
 # library) and the simulated board that ./vireon --board starts. ./vireon

@@ -51,7 +51,7 @@ void applyCharConstant(const char* text, object& op, int16_t value);
 // pointer).
 void removeIndirectionLevel(object& op);
 // After blanks and tabs: an identifier, blanks and tabs, then "++" or "--"
-// followed by the end of the text, ")" or ";".
+// followed (after blanks and tabs) by the end of the text, ")" or ";".
 bool isIncrementStatement();
 void setChainStatementFlag(int16_t value);
 

@@ -465,6 +465,7 @@ bool isIncrementStatement()
     p = skipBlanksAndTabs(p);
     if ((p[0] != '+' && p[0] != '-') || p[1] != p[0])
         return false;
-    const char after = p[2];
+    // A blank (or a comment, read as one) before the end changes nothing.
+    const char after = *skipBlanksAndTabs(p + 2);
     return after == 0 || after == ')' || after == ';';
 }

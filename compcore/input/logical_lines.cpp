@@ -231,7 +231,19 @@ void LineBuilder::run()
             continue;
         }
         if (ch == '/') {
-            const PositionedChar next = read();
+            PositionedChar next = read();
+            // A '\' that ends the physical line joins the '/' with what the
+            // next line starts with ("a /\" then "b" is "a / b", and "/\"
+            // then "* ..." opens a comment); any other '\' is read as it
+            // stands, after the '/'.
+            while (next.character == '\\') {
+                const PositionedChar after = read();
+                if (after.character != 0) {
+                    unread(after);
+                    break;
+                }
+                next = read();
+            }
             if (next.character == '*') {
                 trackBlock(kCommentOpen, next.line, next.column);
                 appendCommentBlank(next.line, next.column);
