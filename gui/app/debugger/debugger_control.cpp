@@ -391,9 +391,17 @@ std::optional<LineRow> rowForTheLine(cMainWindow& window, cEditFrame& frame, cTe
 // newest output stay in sight beside the line. Only where even that part
 // shows no row of it does the line stay where it stands, or go to the middle
 // of the rows seen, and the windows over it go below the editor.
-void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop)
+void uncoverExecutionLine(cMainWindow& window, cEditFrame& frame, cTextEdit& view, int shownTop,
+                          bool keepPlace = false)
 {
     std::optional<LineRow> chosen = rowForTheLine(window, frame, view, shownTop);
+    if (keepPlace) {
+        // An arrangement just gave the editor its place among the others:
+        // it is only scrolled, so that no other editor's caption is covered.
+        if (chosen && positionLine(window.executionPos) + 1 - chosen->row != view.top())
+            view.vScroll(SB_THUMBPOSITION, positionLine(window.executionPos) + 1 - chosen->row);
+        return;
+    }
     if ((!chosen || !chosen->free) && window.moveIntoEditorsPart(frame)) {
         showStatementColumns(view, window.executionPos);
         chosen = rowForTheLine(window, frame, view, shownTop);
@@ -641,7 +649,7 @@ void showExecutionPoint()
     }
 }
 
-void keepExecutionLineSeen()
+void keepExecutionLineSeen(bool keepPlace)
 {
     cMainWindow* window = gMainWindow;
     const char* file = window ? window->executionFile.text() : nullptr;
@@ -656,7 +664,7 @@ void keepExecutionLineSeen()
     ::SetWindowPos(frame->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     window->keepDebugWindowsAbove();
     showStatementColumns(view, window->executionPos);
-    uncoverExecutionLine(*window, *frame, view, shownTop);
+    uncoverExecutionLine(*window, *frame, view, shownTop, keepPlace);
 }
 
 void clearExecutionPoint()

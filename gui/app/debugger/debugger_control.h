@@ -60,7 +60,8 @@ void showExecutionPoint();
 // front of the others and its stopped line among its rows, clear of the
 // debug windows; its marks and caret stay. Nothing while no stop is shown
 // or while that editor is minimised.
-void keepExecutionLineSeen();
+// With keepPlace the editor is not moved (an arrangement placed it).
+void keepExecutionLineSeen(bool keepPlace = false);
 void clearExecutionPoint();
 void setExecutionFile(cMainWindow& window, const QnString& file);
 // Colours (on) or uncolours the first character of the statement at (line,

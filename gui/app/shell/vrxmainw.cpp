@@ -1447,7 +1447,7 @@ void cMainWindow::arrangeEditors(Arrangement how)
         }
         // Scrolled to its stopped line before the one painting, not after it.
         if (stopped)
-            keepExecutionLineSeen();
+            keepExecutionLineSeen(true);
     }
     ::RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
     for (HWND editor : editors)
