@@ -213,13 +213,13 @@ bool allBlocks(const std::vector<Brace>& braces)
 }
 
 // The line of the next token after the index (a directive is no token of
-// the statement's).
+// the statement's; an "#asm" block is a statement of its own).
 int nextCodeLine(const std::vector<std::string>& lines, int index)
 {
     bool inComment = false;
     for (size_t i = static_cast<size_t>(index) + 1; i < lines.size(); ++i) {
         const std::string text = trimmed(codeOf(lines[i], inComment));
-        if (!text.empty() && text[0] != '#')
+        if (!text.empty() && (text[0] != '#' || text.compare(0, 4, "#asm") == 0))
             return static_cast<int>(i) + 1;
     }
     return index + 1;
