@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr unsigned kCascade = 24361;
 constexpr unsigned kTileHorizontally = 99;
 constexpr unsigned kArrangeIcons = 102;
 
@@ -22,12 +23,14 @@ constexpr unsigned kArrangeIcons = 102;
 enum class Rule {
     kArrangeIcons,        // Arrange Icons shortened an editor over the icons' row
     kTileBesideIcons,     // Tile left the icons' row free
+    kCascadeBesideIcons,  // Cascade left the icons' row free
     kDebugWindows,        // a stop brought a caption out from under the debug windows
     kSmallerMainWindow,   // a stop brought a caption inside the smaller main window
 };
 
-// How the need ends.
-enum class End { kIconRestored, kIconClosed, kLeaveDebugging, kMainWindowLarger };
+// How the need ends (or, for the last, does not: another icon stays in the
+// row).
+enum class End { kIconRestored, kIconClosed, kLeaveDebugging, kMainWindowLarger, kOtherIconLeft };
 
 struct TakenCase {
     SIZE screen;
@@ -36,14 +39,15 @@ struct TakenCase {
 
 const char* ruleName(Rule rule)
 {
-    static const char* const names[] = {"ArrangeIcons", "TileBesideIcons", "DebugWindows", "SmallerMainWindow"};
+    static const char* const names[] = {"ArrangeIcons", "TileBesideIcons", "CascadeBesideIcons", "DebugWindows",
+                                        "SmallerMainWindow"};
     return names[static_cast<int>(rule)];
 }
 
 const char* endName(End end)
 {
     static const char* const names[] = {"the icon restored", "the icon closed", "Leave Debugging",
-                                        "the main window larger"};
+                                        "the main window larger", "one of two icons restored"};
     return names[static_cast<int>(end)];
 }
 
@@ -53,7 +57,7 @@ std::vector<End> endsOf(Rule rule)
     switch (rule) {
     case Rule::kDebugWindows: return {End::kLeaveDebugging};
     case Rule::kSmallerMainWindow: return {End::kMainWindowLarger};
-    default: return {End::kIconRestored, End::kIconClosed};
+    default: return {End::kIconRestored, End::kIconClosed, End::kOtherIconLeft};
     }
 }
 
@@ -124,7 +128,20 @@ protected:
         cEditFrame* icon = nullptr;
     };
 
-    Taken take(const TakenCase& c)
+    // The icon whose end is tried, and a second one left in the row when
+    // the case asks for it, minimised.
+    cEditFrame* minimiseIcons(Taken& taken, End end)
+    {
+        taken.icon = openFile();
+        cEditFrame* other = end == End::kOtherIconLeft ? openFile() : nullptr;
+        for (cEditFrame* icon : {taken.icon, other})
+            if (icon)
+                ::SendMessageA(icon->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        pump();
+        return taken.icon;
+    }
+
+    Taken take(const TakenCase& c, End end)
     {
         Taken taken;
         const RECT area = clientArea();
@@ -132,22 +149,18 @@ protected:
         const LONG h = area.bottom;
         switch (c.rule) {
         case Rule::kArrangeIcons: {
-            taken.icon = openFile();
             cEditFrame* editor = openFile();
             // The user sized it over the whole client.
             place(editor, area);
-            ::SendMessageA(taken.icon->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            pump();
+            minimiseIcons(taken, end);
             command(kArrangeIcons);
             taken.editors = {editor};
             taken.own = {area};
             break;
         }
         case Rule::kTileBesideIcons: {
-            taken.icon = openFile();
             taken.editors = {openFile(), openFile()};
-            ::SendMessageA(taken.icon->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            pump();
+            minimiseIcons(taken, end);
             command(kTileHorizontally);
             // Without the icon two editors tiled in rows share the whole
             // client: each gets the row its tile lies in.
@@ -155,6 +168,26 @@ protected:
             const RECT lower{0, h / 2, w, h};
             for (cEditFrame* editor : taken.editors)
                 taken.own.push_back(placeInParent(editor->GetHandle()).top == 0 ? upper : lower);
+            break;
+        }
+        case Rule::kCascadeBesideIcons: {
+            taken.editors = {openFile(), openFile()};
+            minimiseIcons(taken, end);
+            command(kCascade);
+            // Two editors cascaded over the whole client: of one size, the
+            // first at its upper left corner, the second a step (as far as
+            // beside the icon) right of and below it, reaching the lower
+            // right corner.
+            RECT first = placeInParent(taken.editors[0]->GetHandle());
+            RECT second = placeInParent(taken.editors[1]->GetHandle());
+            const bool firstIsUpper = first.top <= second.top;
+            if (!firstIsUpper)
+                std::swap(first, second);
+            const LONG stepX = second.left - first.left;
+            const LONG stepY = second.top - first.top;
+            const RECT upper{0, 0, w - stepX, h - stepY};
+            const RECT lower{stepX, stepY, w, h};
+            taken.own = firstIsUpper ? std::vector<RECT>{upper, lower} : std::vector<RECT>{lower, upper};
             break;
         }
         case Rule::kDebugWindows: {
@@ -194,6 +227,7 @@ protected:
     {
         switch (end) {
         case End::kIconRestored:
+        case End::kOtherIconLeft:
             ::SendMessageA(icon->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
             pump();
             break;
@@ -223,7 +257,7 @@ TEST_P(TakenPlacesTest, EachPlaceComesBackOnceItsRuleNoLongerNeedsItUnlessTheUse
         for (bool moved : {false, true}) {
             SCOPED_TRACE(std::string(endName(end)) + (moved ? ", the editor moved by the user before" : ""));
             screen(c.screen.cx, c.screen.cy);
-            Taken taken = take(c);
+            Taken taken = take(c, end);
             ASSERT_FALSE(taken.editors.empty());
             // The rule took the place.
             for (size_t index = 0; index < taken.editors.size(); ++index) {
@@ -231,8 +265,12 @@ TEST_P(TakenPlacesTest, EachPlaceComesBackOnceItsRuleNoLongerNeedsItUnlessTheUse
                 EXPECT_FALSE(EqualRect(&now, &taken.own[index]))
                     << describeWindow(taken.editors[index]->GetHandle()) << " not moved from " << describe(now);
             }
-            // The model: the place each editor belongs at afterwards.
+            // The model: the place each editor belongs at afterwards; while
+            // an icon stays in the row, the one the rule gave.
             std::vector<RECT> expected = taken.own;
+            if (end == End::kOtherIconLeft)
+                for (size_t index = 0; index < taken.editors.size(); ++index)
+                    expected[index] = placeInParent(taken.editors[index]->GetHandle());
             if (moved) {
                 const RECT users{10, 10, 310, 190};
                 place(taken.editors.front(), users);
@@ -252,7 +290,8 @@ TEST_P(TakenPlacesTest, EachPlaceComesBackOnceItsRuleNoLongerNeedsItUnlessTheUse
 std::vector<TakenCase> takenCases()
 {
     const SIZE screens[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
-    const Rule rules[] = {Rule::kArrangeIcons, Rule::kTileBesideIcons, Rule::kDebugWindows, Rule::kSmallerMainWindow};
+    const Rule rules[] = {Rule::kArrangeIcons, Rule::kTileBesideIcons, Rule::kCascadeBesideIcons, Rule::kDebugWindows,
+                          Rule::kSmallerMainWindow};
     std::vector<TakenCase> cases;
     for (const SIZE& screen : screens)
         for (Rule rule : rules)
