@@ -287,6 +287,9 @@ void cEditFrame::CleanupWindow()
 {
     showFileName(this);
     cViewFrame::CleanupWindow();
+    // Gone, its icon leaves its row: places taken for the row may come back.
+    if (gMainWindow && gMainWindow->GetHandle())
+        ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
 }
 
 namespace {
@@ -431,8 +434,11 @@ LRESULT cEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (bufferNoticeWindow())
             ::PostMessageA(bufferNoticeWindow(), WM_CHECKFILES, 0, 0);
     }
-    else if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) && gMainWindow &&
-             gMainWindow->GetHandle())
+    // Minimised, maximised, or an icon restored (places taken for its row
+    // may be given back).
+    else if (message == WM_SIZE &&
+             (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED || (wParam == SIZE_RESTORED && iconCaption_)) &&
+             gMainWindow && gMainWindow->GetHandle())
         ::PostMessageA(gMainWindow->GetHandle(), WM_CHILDPLACED, 0, 0);
     // Restore, or Maximise again (a second double-click on the caption), of
     // an editor that a maximise beside the debug windows filled their part

@@ -569,6 +569,7 @@ LRESULT cMainWindow::onFrameClosed(WPARAM, LPARAM)
     }
     shareLowerThird();
     fitMaximisedEditor();
+    giveBackTakenPlaces();
     return 1;
 }
 
@@ -1186,6 +1187,8 @@ LRESULT cMainWindow::evSize(WPARAM wParam, LPARAM lParam)
         fitMaximisedEditor();
         arrangeIcons();
     }
+    // A larger main window may hold an editor's own place again.
+    giveBackTakenPlaces();
     return result;
 }
 
@@ -1194,7 +1197,50 @@ LRESULT cMainWindow::evChildPlaced(WPARAM, LPARAM)
     shareLowerThird();
     fitMaximisedEditor();
     arrangeIcons();
+    giveBackTakenPlaces();
     return 0;
+}
+
+bool cMainWindow::takenPlaceNeeded(const TakenPlace& taken) const
+{
+    HWND client = GetHandle();
+    RECT clientArea{};
+    ::GetClientRect(client, &clientArea);
+    const RECT& own = taken.own;
+    if ((taken.rules & kTakenForClient) && !whollyWithin(own, clientArea))
+        return true;
+    const auto overAny = [&](const RECT& place, bool icons) {
+        for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (child == taken.editor || !::IsWindowVisible(child) || (::IsIconic(child) != icons))
+                continue;
+            if (!icons && (isEditor(child) || ::IsZoomed(child)))
+                continue;
+            RECT common{};
+            const RECT at = placeInClient(client, child);
+            if (IntersectRect(&common, &at, &place))
+                return true;
+        }
+        return false;
+    };
+    if ((taken.rules & kTakenForIcons) && overAny(taken.clearOf, true))
+        return true;
+    // At a stop the debug windows come above the editors: the place comes
+    // back once none of them lies over it.
+    return (taken.rules & kTakenForDebugWindows) && overAny(own, false);
+}
+
+void cMainWindow::giveBackTakenPlaces()
+{
+    if (GetHandle())
+        taken_.giveBack(GetHandle(), [this](const TakenPlace& taken) { return takenPlaceNeeded(taken); });
+}
+
+std::uint8_t cMainWindow::rulesAtAStop(const RECT& now) const
+{
+    RECT clientArea{};
+    ::GetClientRect(GetHandle(), &clientArea);
+    return static_cast<std::uint8_t>((debugWindowShown() ? kTakenForDebugWindows : 0) |
+                                     (whollyWithin(now, clientArea) ? 0 : kTakenForClient));
 }
 
 bool cMainWindow::debugWindowShown() const
@@ -1355,6 +1401,7 @@ void cMainWindow::bringCaptionsIntoView()
         const LONG left = std::max(part.left, std::min(place.left, part.right - kCaptionGrip));
         const LONG top = std::max(part.top, std::min(place.top, part.bottom - captionStep(editor)));
         ::SetWindowPos(editor, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        taken_.note(editor, place, placeInClient(client, editor), rulesAtAStop(place));
     }
 }
 
@@ -1387,6 +1434,7 @@ bool cMainWindow::moveIntoEditorsPart(cFrame& editor)
         return false;
     ::SetWindowPos(editor.GetHandle(), nullptr, place.left, place.top, place.right - place.left,
                    place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    taken_.note(editor.GetHandle(), now, placeInClient(GetHandle(), editor.GetHandle()), rulesAtAStop(now));
     return true;
 }
 
@@ -1407,6 +1455,7 @@ void cMainWindow::arrangeEditors(Arrangement how)
     arrangeIcons();
     std::vector<HWND> editors;   // from the top of the stacking order down
     std::vector<RECT> kept;
+    std::vector<RECT> keptButIcons;
     for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!::IsWindowVisible(child))
             continue;
@@ -1415,12 +1464,18 @@ void cMainWindow::arrangeEditors(Arrangement how)
             continue;
         }
         kept.push_back(placeInClient(client, child));
+        if (!::IsIconic(child))
+            keptButIcons.push_back(kept.back());
     }
     if (editors.empty())
         return;
     RECT clientArea{};
     ::GetClientRect(client, &clientArea);
     const RECT area = areaLeftToEditors(clientArea, kept);
+    // The part the editors would fill without the icons: once the icons
+    // are gone, the editors that stand where this arrangement put them take
+    // their places in it.
+    const RECT areaButIcons = areaLeftToEditors(clientArea, keptButIcons);
     // At a stop the editor holding it takes the top place: its stopped line
     // stays in sight beside the others' captions, not under them.
     HWND stopped = stoppedEditor();
@@ -1432,6 +1487,10 @@ void cMainWindow::arrangeEditors(Arrangement how)
     std::reverse(editors.begin(), editors.end());
     const std::vector<RECT> places = arrangedPlaces(how, area, editors.size(), captionStep(editors.front()),
                                                     leastEditorSize(editors.front(), area));
+    const std::vector<RECT> placesButIcons =
+        EqualRect(&area, &areaButIcons) ? places
+                                        : arrangedPlaces(how, areaButIcons, editors.size(), captionStep(editors.front()),
+                                                         leastEditorSize(editors.front(), areaButIcons));
     // Moved one by one with drawing on, each move painted the frames and
     // backgrounds of every window it uncovered and the editor itself, most
     // of it covered again by the next move: seconds of stale pictures at a
@@ -1444,6 +1503,8 @@ void cMainWindow::arrangeEditors(Arrangement how)
             const RECT& place = places[index];
             ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
                            place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            taken_.noteArranged(editors[index], placesButIcons[index], placeInClient(client, editors[index]),
+                                areaButIcons);
         }
         // Scrolled to its stopped line before the one painting, not after it.
         if (stopped)
@@ -1511,11 +1572,13 @@ void cMainWindow::makeRoomForIcons()
         }
         if (limit == place.bottom)
             continue;
+        const RECT before = place;
         const LONG least = leastEditorSize(editor, clientArea).cy;
         place.top = std::max(clientArea.top, std::min(place.top, limit - least));
         place.bottom = limit;
         ::SetWindowPos(editor, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
+        taken_.note(editor, before, placeInClient(client, editor), kTakenForIcons);
     }
 }
 

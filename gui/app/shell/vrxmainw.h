@@ -6,6 +6,7 @@
 #pragma once
 
 #include "compcore/base/qn_string.h"
+#include "gui/app/shell/taken_places.h"
 #include "gui/app/shell/window_layout.h"
 #include "gui/textwin/window_settings.h"
 #include "platform/owl/frame.h"
@@ -348,6 +349,15 @@ private:
     // maximise again (the one highest in the stacking order), each with its
     // place before the maximise as the place to restore to.
     void giveBackMaximise();
+    // The editors whose places the layout took for a rule get them back
+    // once no rule needs them (the icons gone, the debug windows closed or
+    // clear of the place, the main window large enough again).
+    void giveBackTakenPlaces();
+    // Whether a rule of the record still needs the editor's place taken.
+    bool takenPlaceNeeded(const TakenPlace& taken) const;
+    // The rules an editor standing at `now` is moved for at a stop: the
+    // debug windows' part, and the client's edges when it reaches past them.
+    std::uint8_t rulesAtAStop(const RECT& now) const;
 
     class ProjectView;
     std::unique_ptr<ProjectView> projectView_;
@@ -367,6 +377,7 @@ private:
         RECT filled;
     };
     std::vector<FilledEditor> filled_;
+    TakenPlaces taken_;
     int debugMode_ = 0;
     UINT_PTR pollTimer_ = 0;
     uint8_t skipResetOnLeave_ = 0;

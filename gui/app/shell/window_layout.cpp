@@ -310,30 +310,35 @@ RECT upperRightPlace(UpperRight slot, const RECT& area, SIZE size, UpperColumns 
     // keeps the rest.
     const LONG outerTopShare = upperHeight * 3 / 5;
     const LONG outerTopHeight = std::min<LONG>(std::max<LONG>(columns.outerTop, 0), outerTopShare);
+    // Each window fills its part across (the columns are as wide as their
+    // text asks): a strip beside a narrower window would lie unused, the
+    // code's part no wider for it.
     LONG top = upperTop;
     LONG right = outerRight;
-    LONG width = std::min<LONG>(size.cx, outer);
+    LONG width = outer;
     LONG height = 0;
     switch (slot) {
     case UpperRight::kBelowCode: {
-        // The foot of the code's part: the code keeps two thirds of it.
+        // The foot of the code's part, all of its width: the code keeps two
+        // thirds of its height and the whole width above it.
         height = std::min<LONG>(size.cy, upperHeight / 3);
         right = std::max<LONG>(innerRight - inner - kLowerThirdInset, area.left + kLowerThirdInset);
-        const LONG left = std::max<LONG>(right - size.cx, area.left + kLowerThirdInset);
-        return RECT{left, upperBottom - height, right, upperBottom};
+        return RECT{area.left + kLowerThirdInset, upperBottom - height, right, upperBottom};
     }
     case UpperRight::kOuterTop:
         height = std::min<LONG>(size.cy, outerTopShare);
         break;
     case UpperRight::kOuterBelow:
+        // The rest of the column down to the lower third: more of the code
+        // around the stop, no room left under it.
         top = upperTop + outerTopHeight + kLowerThirdInset;
-        height = std::min<LONG>(size.cy, upperBottom - top);
+        height = upperBottom - top;
         break;
     case UpperRight::kInner:
         // The column is the stack window's alone: its calls fill all of it.
         height = upperHeight;
         right = innerRight;
-        width = std::min<LONG>(size.cx, inner);
+        width = inner;
         break;
     case UpperRight::kNone:
         height = std::min<LONG>(size.cy, upperHeight);

@@ -84,15 +84,16 @@ bool isLowerThirdPart(const RECT& place, const RECT& area, LONG watchLeast = 0);
 
 // Where the register, stack, disassembly and dump windows start when
 // nothing is saved: at the right edge of the MDI client's upper two thirds,
-// beside the code and above the watch and stdio windows, each no larger than
-// its text asks. The outer column holds the register window at its top (a
-// stop's block of registers needs its rows, not a column of its own) and
-// the disassembly below it; the inner column the stack window, down to the
-// lower third (a stack's rows grow with the calls); the dump
-// window the foot of the code's part left of them, no more than a third of
-// its height. The code keeps the rest of the width and the whole height:
-// an editor maximised or arranged beside them shows lines long enough to
-// read.
+// beside the code and above the watch and stdio windows, in columns as wide
+// as their text asks, each window filling its part so that no room between
+// them lies unused. The outer column holds the register window at its top
+// (a stop's block of registers needs its rows, not a column of its own) and
+// the disassembly below it, down to the lower third; the inner column the
+// stack window, down to the lower third (a stack's rows grow with the
+// calls); the dump window the foot of the code's part left of them, all of
+// its width and no more than a third of its height. The code keeps the rest
+// of the width and of the height: an editor maximised or arranged beside
+// them shows lines long enough to read.
 enum class UpperRight { kNone, kOuterTop, kOuterBelow, kInner, kBelowCode };
 
 // What the windows of the upper right ask for their text: the widths of the
@@ -104,9 +105,10 @@ struct UpperColumns {
     LONG outerTop;
 };
 
-// The place of a window of that size (limited to its part of the upper two
-// thirds) in the area, beside the outer column (for the slot below the code:
-// beside both). The window at the outer column's top takes at most three
+// The place of a window of that size in the area: its column's width (for
+// the slot below the code: the code's width left of both columns), its
+// height limited to its part of the upper two thirds (the disassembly's and
+// the stack's the whole of theirs). The window at the outer column's top takes at most three
 // fifths of the upper part's height, the one below it the rest. On a narrow screen
 // the columns share two thirds of the area's width, each in proportion to
 // what it asks: the code keeps a third, room for an editor whose stopped

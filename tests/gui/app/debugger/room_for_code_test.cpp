@@ -55,6 +55,40 @@ struct RoomCase {
     int registerLines;
 };
 
+// The side of the largest square of the area (client coordinates) that none
+// of the rectangles covers, and where it lies: room left unused between
+// the windows and the client's edges. Measured on a grid of two pixels.
+struct Unused {
+    LONG side = 0;
+    RECT at{};
+};
+
+Unused largestUnusedSquare(const RECT& area, const std::vector<RECT>& used)
+{
+    constexpr LONG kStep = 2;
+    const LONG columns = (area.right - area.left) / kStep;
+    const LONG rows = (area.bottom - area.top) / kStep;
+    std::vector<LONG> previous(static_cast<size_t>(columns) + 1, 0);
+    std::vector<LONG> current(previous.size(), 0);
+    Unused found;
+    for (LONG row = 0; row < rows; ++row) {
+        for (LONG column = 0; column < columns; ++column) {
+            const POINT cell{area.left + column * kStep + kStep / 2, area.top + row * kStep + kStep / 2};
+            const bool covered = std::any_of(used.begin(), used.end(),
+                                             [&](const RECT& r) { return PtInRect(&r, cell) != 0; });
+            const size_t k = static_cast<size_t>(column) + 1;
+            current[k] = covered ? 0 : 1 + std::min({previous[k], previous[k - 1], current[k - 1]});
+            if (current[k] * kStep > found.side) {
+                found.side = current[k] * kStep;
+                found.at = RECT{cell.x + kStep / 2 - found.side, cell.y + kStep / 2 - found.side,
+                                cell.x + kStep / 2, cell.y + kStep / 2};
+            }
+        }
+        std::swap(previous, current);
+    }
+    return found;
+}
+
 std::string caseName(const testing::TestParamInfo<RoomCase>& info)
 {
     const RoomCase& c = info.param;
@@ -213,6 +247,26 @@ TEST_P(RoomAtAStopTest, TheMaximisedEditorShowsTheRowsAndColumnsOfItsScreen)
         EXPECT_LT(lowerThird.top - placeInParent(stack).bottom, view->cellHeight())
             << "under " << describeWindow(stack);
     }
+    // Every debug window fills its part: beside the editor filling the part
+    // they leave, no strip of the client lies unused between them and the
+    // client's edges, and none lies over another.
+    if (c.shown == Shown::kEveryDebugWindow) {
+        std::vector<RECT> used{placeInParent(frame->GetHandle())};
+        for (int which = 0; which < kDebugWindowCount; ++which) {
+            const RECT place = placeInParent(window_->debugFrame(static_cast<DebugWindow>(which))->GetHandle());
+            for (size_t other = 1; other < used.size(); ++other) {
+                RECT common{};
+                EXPECT_FALSE(IntersectRect(&common, &place, &used[other]))
+                    << "window " << which << " at " << describe(place) << " over " << describe(used[other]);
+            }
+            used.push_back(place);
+        }
+        RECT area{};
+        GetClientRect(window_->GetHandle(), &area);
+        constexpr LONG kMargin = 8;
+        const Unused unused = largestUnusedSquare(area, used);
+        EXPECT_LE(unused.side, kMargin) << "room unused at " << describe(unused.at);
+    }
     // With VIREON_LAYOUT_PICTURES naming a folder, a picture of the main
     // window goes there.
     if (const char* pictures = std::getenv("VIREON_LAYOUT_PICTURES"); pictures && *pictures)
@@ -236,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RoomCase{{800, 600}, Shown::kEveryDebugWindow, kLeastEditor, 9},
                     RoomCase{{1024, 768}, Shown::kEveryDebugWindow, kEveryWindow, 9},
                     RoomCase{{1280, 1024}, Shown::kEveryDebugWindow, kEveryWindow, 9},
+                    RoomCase{{1366, 768}, Shown::kEveryDebugWindow, kEveryWindow, 9},
+                    RoomCase{{1600, 900}, Shown::kEveryDebugWindow, kEveryWindow, 9},
                     RoomCase{{1920, 1080}, Shown::kEveryDebugWindow, kEveryWindow, 9}),
     caseName);
 
