@@ -194,8 +194,12 @@ void TDecoratedFrame::Layout()
             area.bottom -= height;
         }
     }
+    // The client's background and children are erased at the paint, not
+    // at the move: the client lays out its children on its new size first,
+    // and a child that moves then is painted once, not before and after.
     if (client_ && client_->GetHandle())
-        client_->MoveWindow(area);
+        client_->SetWindowPos(nullptr, area.left, area.top, area.Width(), area.Height(),
+                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
 }
 
 HMENU TMenuDescr::WindowPopup() const
@@ -299,11 +303,12 @@ HWND TMDIChild::PerformCreate()
     return child;
 }
 
+// Only the Window popup changes, not the bar: redrawing the bar (a frame
+// change of the main window) repainted every window inside it, every
+// editor at each debug window opened or caption changed.
 void TMDIChild::refreshWindowMenu(HWND client)
 {
     ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
-    if (HWND frame = ::GetParent(client))
-        DrawMenuBar(frame);
 }
 
 void TMDIChild::Destroy(int)

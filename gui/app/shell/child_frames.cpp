@@ -102,7 +102,8 @@ void cFrame::sizeToText(int rows, int columns)
 {
     const int width = columns * (text_ ? text_->cellWidth() : 8) + 20;
     const int height = rows * (text_ ? text_->cellHeight() : 16);
-    ::SetWindowPos(GetHandle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    ::SetWindowPos(GetHandle(), nullptr, 0, 0, width, height,
+                   SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER | SWP_DEFERERASE);
 }
 
 LONG cFrame::heightForRows(int rows) const
@@ -657,6 +658,8 @@ RECT cDebugFrame::keptPlaceIn(const RECT& clientArea)
     return aboveLowerThird(kept, upper);
 }
 
+// Its moves erase what they uncover at the next paint, not at once
+// (SWP_DEFERERASE): the main window's layout moves more windows after them.
 void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
 {
     if (!record_ || !GetHandle())
@@ -667,7 +670,7 @@ void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
             record_->applyAt(GetHandle(), place);
         } else {
             ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
-                           place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
+                           place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER | SWP_DEFERERASE);
             record_->noteShownAt(place);
         }
         return;
@@ -677,7 +680,7 @@ void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
         // coordinates).
         const RECT place = lowerThirdPlace(kind_.lowerThird, clientArea);
         ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
-                       place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
+                       place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER | SWP_DEFERERASE);
         record_->noteShownAt(place);
     } else {
         sizeToText(kind_.rows, kind_.columns);
@@ -685,7 +688,7 @@ void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
             RECT sized{};
             ::GetWindowRect(GetHandle(), &sized);
             ::SetWindowPos(GetHandle(), nullptr, 0, 0, sized.right - sized.left, heightForRows(kind_.wholeRows),
-                           SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+                           SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER | SWP_DEFERERASE);
         }
         if (kind_.upperRight != UpperRight::kNone)
             placeUpperRight(clientArea);
@@ -718,7 +721,7 @@ void cDebugFrame::placeUpperRight(const RECT& clientArea)
                                heightForRows(kRegisterKind.wholeRows)};
     const RECT place = upperRightPlace(kind_.upperRight, clientArea, size, columns);
     ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                   SWP_NOACTIVATE | SWP_NOZORDER);
+                   SWP_NOACTIVATE | SWP_NOZORDER | SWP_DEFERERASE);
     if (record_)
         record_->noteShownAt(place);
 }

@@ -745,10 +745,11 @@ void cMainWindow::keepDebugWindowsAbove()
     for (DebugWindow which : kRaisingOrder)
         if (windowOpen(which) && frames_[which]->IsWindowVisible())
             ::SetWindowPos(frames_[which]->GetHandle(), HWND_TOP, 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_DEFERERASE);
     // One the user maximised stays over the others, all of it seen.
     if (cFrame* maximised = maximisedDebugWindow())
-        ::SetWindowPos(maximised->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::SetWindowPos(maximised->GetHandle(), HWND_TOP, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_DEFERERASE);
 }
 
 // ---- Editors
@@ -1065,6 +1066,11 @@ RECT placeInClient(HWND client, HWND child)
 
 } // namespace
 
+// The layout's moves and raisings below are made with SWP_DEFERERASE: a move
+// otherwise erases at once the frames and backgrounds of every window it
+// uncovers, and the next move of the same operation covers most of them
+// again; deferred, what is uncovered is erased once, at the paint after the
+// operation, over twelve editors at a large screen a few hundred ms less.
 void cMainWindow::bringDebugWindowsInside()
 {
     RECT clientArea{};
@@ -1081,7 +1087,7 @@ void cMainWindow::bringDebugWindowsInside()
             record->capture(frame->GetHandle());
         const RECT inside = moveInside(now, clientArea);
         ::SetWindowPos(frame->GetHandle(), nullptr, inside.left, inside.top, inside.right - inside.left,
-                       inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                       inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
         if (record)
             record->noteShownAt(inside);
     }
@@ -1123,7 +1129,7 @@ void cMainWindow::arrangeIcons()
     const std::vector<RECT> places = iconPlaces(clientArea, bottom, kept, editors, icon, icons.size());
     for (size_t index = 0; index < icons.size(); ++index)
         ::SetWindowPos(icons[index], nullptr, places[index].left, places[index].top, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
 }
 
 void cMainWindow::shareLowerThird()
@@ -1148,7 +1154,7 @@ void cMainWindow::shareLowerThird()
         const RECT part = sharedLowerThirdPlace(kind, shown, clientArea, watchLeast);
         if (isLowerThirdPart(now, clientArea, watchLeast) && !EqualRect(&now, &part)) {
             ::SetWindowPos(window, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+                           SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
             // Shared, not the user's place: another screen shares anew.
             if (FramePlacement* record = frames_[kinds[kind]]->placementRecord())
                 record->noteShownAt(part);
@@ -1300,7 +1306,7 @@ void cMainWindow::fitMaximisedEditor()
         }
         const RECT part = editorsPart();
         ::SetWindowPos(editor, nullptr, part.left, part.top, part.right - part.left, part.bottom - part.top,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
         const RECT filled = placeInClient(client, editor);
         if (entry != filled_.end())
             *entry = FilledEditor{editor, before, filled};
@@ -1337,7 +1343,7 @@ bool cMainWindow::restoreFilledEditor(HWND editor)
         return false;
     const RECT& before = filled.before;
     ::SetWindowPos(editor, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
     return true;
 }
 
@@ -1400,7 +1406,7 @@ void cMainWindow::bringCaptionsIntoView()
         const RECT part = editorsPart();
         const LONG left = std::max(part.left, std::min(place.left, part.right - kCaptionGrip));
         const LONG top = std::max(part.top, std::min(place.top, part.bottom - captionStep(editor)));
-        ::SetWindowPos(editor, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(editor, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
         taken_.note(editor, place, placeInClient(client, editor), rulesAtAStop(place));
     }
 }
@@ -1421,7 +1427,7 @@ void cMainWindow::placeNewEditor(cFrame* editor)
     const RECT place = newWindowPlace(part, shown, captionStep(window), leastEditorSize(window, part), others);
     if (!EqualRect(&place, &shown))
         ::SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
 }
 
 bool cMainWindow::moveIntoEditorsPart(cFrame& editor)
@@ -1433,7 +1439,7 @@ bool cMainWindow::moveIntoEditorsPart(cFrame& editor)
     if (EqualRect(&place, &now))
         return false;
     ::SetWindowPos(editor.GetHandle(), nullptr, place.left, place.top, place.right - place.left,
-                   place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                   place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
     taken_.note(editor.GetHandle(), now, placeInClient(GetHandle(), editor.GetHandle()), rulesAtAStop(now));
     return true;
 }
@@ -1502,7 +1508,7 @@ void cMainWindow::arrangeEditors(Arrangement how)
         for (size_t index = 0; index < editors.size(); ++index) {
             const RECT& place = places[index];
             ::SetWindowPos(editors[index], nullptr, place.left, place.top, place.right - place.left,
-                           place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                           place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
             taken_.noteArranged(editors[index], placesButIcons[index], placeInClient(client, editors[index]),
                                 areaButIcons);
         }
@@ -1577,7 +1583,7 @@ void cMainWindow::makeRoomForIcons()
         place.top = std::max(clientArea.top, std::min(place.top, limit - least));
         place.bottom = limit;
         ::SetWindowPos(editor, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
         taken_.note(editor, before, placeInClient(client, editor), kTakenForIcons);
     }
 }

@@ -2,12 +2,15 @@
 // window at a large screen, each arrangement painting each window it moved
 // once and leaving the windows it did not move alone, so that no picture
 // of a half-arranged main window is drawn on the way. Judged by the paint
-// messages the windows get.
+// messages the windows get. So too the other paths that move or show
+// windows over the editors (a debug window opened, the main window resized,
+// an editor opened, closed, maximised), at a large and a small screen.
 #include "gui/app/shell/main_frame.h"
 #include "tests/gui/app/debugger/execution_view_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +60,28 @@ LRESULT CALLBACK onTaken(int code, WPARAM wParam, LPARAM lParam)
 }
 
 class ArrangementPaintTest : public ExecutionViewTest {
+public:
+    // Twelve editors beside every debug window at a stop.
+    void openEverything()
+    {
+        openDebugEditor();
+        watchAndOutput("hello 0\r\n");
+        window_->openRegisterWindow(kCreateWindow);
+        window_->openStackWindow(kCreateWindow);
+        window_->openAssemblyWindow(kCreateWindow);
+        window_->openDumpWindow(kCreateWindow);
+        command(kMessagesCommand);
+        stopAt(30);
+        for (int index = 1; index < 12; ++index) {
+            const std::string name = "more" + std::to_string(index) + ".c";
+            folder.addFile(name, longSource().c_str());
+            window_->openFile(folder.file(name).c_str(), 1);
+            pump();
+            opened_.push_back(cEditFrame::findByFileName(folder.file(name).c_str()));
+            ASSERT_NE(opened_.back(), nullptr);
+        }
+    }
+
 protected:
     void TearDown() override
     {
@@ -91,22 +116,8 @@ protected:
 TEST_F(ArrangementPaintTest, EachArrangementPaintsTheEditorsOnceAndNoDebugWindow)
 {
     screen(1920, 1080);
-    openDebugEditor();
-    watchAndOutput("hello 0\r\n");
-    window_->openRegisterWindow(kCreateWindow);
-    window_->openStackWindow(kCreateWindow);
-    window_->openAssemblyWindow(kCreateWindow);
-    window_->openDumpWindow(kCreateWindow);
-    command(kMessagesCommand);
-    stopAt(30);
-    for (int index = 1; index < 12; ++index) {
-        const std::string name = "more" + std::to_string(index) + ".c";
-        folder.addFile(name, longSource().c_str());
-        window_->openFile(folder.file(name).c_str(), 1);
-        pump();
-        opened_.push_back(cEditFrame::findByFileName(folder.file(name).c_str()));
-        ASSERT_NE(opened_.back(), nullptr);
-    }
+    openEverything();
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<cEditFrame*> editors = opened_;
     editors.push_back(frame);
     HHOOK sent = SetWindowsHookExA(WH_CALLWNDPROC, onSent, nullptr, GetCurrentThreadId());
@@ -146,5 +157,82 @@ TEST_F(ArrangementPaintTest, EachArrangementPaintsTheEditorsOnceAndNoDebugWindow
     UnhookWindowsHookEx(sent);
     UnhookWindowsHookEx(taken);
 }
+
+class LayoutPathPaintTest : public ArrangementPaintTest, public testing::WithParamInterface<SIZE> {};
+
+// Each operation over twelve editors paints each editor it did not act on
+// at most once (its frame, its background, its text), however many windows
+// it moves or shows.
+TEST_P(LayoutPathPaintTest, EachPathPaintsTheOtherEditorsOnce)
+{
+    const SIZE size = GetParam();
+    screen(size.cx, size.cy);
+    openEverything();
+    ASSERT_FALSE(HasFatalFailure());
+    folder.addFile("extra.c", longSource().c_str());
+    const std::string extra = folder.file("extra.c");
+    HWND acted = nullptr;   // the editor the operation itself acts on
+    const auto closeRegisters = [&] {
+        if (cFrame* registers = window_->debugFrame(kRegisterWindow); registers && registers->GetHandle())
+            ::SendMessageA(registers->GetHandle(), WM_CLOSE, 0, 0);
+    };
+    const auto extraEditor = [&] { return cEditFrame::findByFileName(extra.c_str()); };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> act;
+    } operations[] = {
+        {"open_debug_window", closeRegisters, [&] { window_->openRegisterWindow(kCreateWindow); }},
+        {"resize_main_window", [] {},
+         [&] { ::MoveWindow(frame_->GetHandle(), 0, 0, size.cx * 4 / 5, size.cy * 4 / 5, TRUE); }},
+        {"resize_main_window_back", [] {}, [&] { ::MoveWindow(frame_->GetHandle(), 0, 0, size.cx, size.cy, TRUE); }},
+        {"open_editor", [] {},
+         [&] {
+             window_->openFile(extra.c_str(), 1);
+             acted = extraEditor() ? extraEditor()->GetHandle() : nullptr;
+         }},
+        {"close_editor", [&] { acted = extraEditor()->GetHandle(); },
+         [&] { ::SendMessageA(acted, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"maximise_editor", [&] { acted = opened_.front()->GetHandle(); },
+         [&] { ::SendMessageA(acted, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+    };
+    std::vector<cEditFrame*> editors = opened_;
+    editors.push_back(frame);
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        acted = nullptr;
+        operation.prepare();
+        pump();
+        // Its caption changes with the activation: a second frame paint is
+        // news, not a repeat.
+        TMDIChild* active = window_->GetActiveMDIChild();
+        HWND wasActive = active ? active->GetHandle() : nullptr;
+        gPaints.clear();
+        HHOOK sent = SetWindowsHookExA(WH_CALLWNDPROC, onSent, nullptr, GetCurrentThreadId());
+        HHOOK taken = SetWindowsHookExA(WH_GETMESSAGE, onTaken, nullptr, GetCurrentThreadId());
+        operation.act();
+        pump();
+        UnhookWindowsHookEx(sent);
+        UnhookWindowsHookEx(taken);
+        for (cEditFrame* editor : editors) {
+            if (editor->GetHandle() == acted || editor->GetHandle() == wasActive)
+                continue;
+            for (HWND window : windowsOf(editor->GetHandle())) {
+                const Paints& paints = gPaints[window];
+                EXPECT_LE(paints.frame, 1) << describeWindow(editor->GetHandle()) << ": a frame painted "
+                                           << paints.frame << " times";
+                EXPECT_LE(paints.erase, 1) << describeWindow(editor->GetHandle()) << ": a background erased "
+                                           << paints.erase << " times";
+                EXPECT_LE(paints.client, 1) << describeWindow(editor->GetHandle()) << ": painted " << paints.client
+                                            << " times";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LayoutPathPaintTest, testing::Values(SIZE{1920, 1080}, SIZE{800, 600}),
+                         [](const testing::TestParamInfo<SIZE>& info) {
+                             return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
+                         });
 
 } // namespace
