@@ -15,7 +15,6 @@
 #include "tests/session/screen_desktop.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -283,12 +282,17 @@ protected:
 
     std::string shown() const { return ideState(*ide, frame, stacking()); }
 
-    // With VIREON_SESSION_PICTURES=FOLDER set, the frame as FOLDER\NAME.bmp.
+    // With VIREON_SESSION_PICTURES=FOLDER set and VIREON_SESSION_SCREEN
+    // naming the screen file of an Xvfb started with -fbdir, a copy of the
+    // display, the screen the program is on among its windows, as
+    // FOLDER\NAME.xwd (Wine gives another program's windows to a capture of
+    // the test's own as black).
     void picture(const std::string& name) const
     {
-        const char* folderName = std::getenv("VIREON_SESSION_PICTURES");
-        if (folderName && *folderName)
-            WindowCapture(frame, true).save(std::string(folderName) + "\\" + name + ".bmp");
+        const char* pictures = std::getenv("VIREON_SESSION_PICTURES");
+        const char* display = std::getenv("VIREON_SESSION_SCREEN");
+        if (pictures && *pictures && display && *display)
+            CopyFileA(display, (std::string(pictures) + "\\" + name + ".xwd").c_str(), FALSE);
     }
 
     bool caretIn(HWND child, RECT& caret, HWND& display) const
@@ -578,15 +582,28 @@ TEST_P(NewScreen, RestartKeepsTheLayoutsRules)
 }
 
 // The pairs of screens where the kept places meet a larger or a smaller
-// client, or one as wide but lower.
-const ScreenPair kPairs[] = {
-    {{800, 600}, {1920, 1080}},
-    {{1920, 1080}, {800, 600}},
-    {{1024, 768}, {1366, 768}},
-    {{1280, 1024}, {1024, 768}},
-};
+// client, or one as wide but lower; with VIREON_WHOLE_SCREEN_PAIRS set (as
+// bench/new_screen_pairs sets it), every ordered pair of the layout's
+// screens.
+std::vector<ScreenPair> screenPairs()
+{
+    static const SIZE kScreens[] = {{800, 600},  {1024, 768}, {1280, 1024},
+                                    {1366, 768}, {1600, 900}, {1920, 1080}};
+    if (const char* whole = std::getenv("VIREON_WHOLE_SCREEN_PAIRS"); whole && *whole) {
+        std::vector<ScreenPair> all;
+        for (SIZE from : kScreens)
+            for (SIZE to : kScreens)
+                if (from.cx != to.cx || from.cy != to.cy)
+                    all.push_back(ScreenPair{from, to});
+        return all;
+    }
+    return {{{800, 600}, {1920, 1080}},
+            {{1920, 1080}, {800, 600}},
+            {{1024, 768}, {1366, 768}},
+            {{1280, 1024}, {1024, 768}}};
+}
 
-INSTANTIATE_TEST_SUITE_P(Screens, NewScreen, testing::ValuesIn(kPairs),
+INSTANTIATE_TEST_SUITE_P(Screens, NewScreen, testing::ValuesIn(screenPairs()),
                          [](const testing::TestParamInfo<ScreenPair>& info) {
                              return sizeName(info.param.from) + "_to_" + sizeName(info.param.to);
                          });
