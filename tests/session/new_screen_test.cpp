@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -475,6 +476,16 @@ protected:
         return wrong;
     }
 
+    // The places of the editors shown as windows, by file.
+    std::map<std::string, RECT> editorPlaces() const
+    {
+        std::map<std::string, RECT> places;
+        for (const std::string& file : files())
+            if (HWND editor = editorOf(client, file); editor && IsWindowVisible(editor) && !IsIconic(editor))
+                places[file] = placeInParent(editor);
+        return places;
+    }
+
     static std::vector<std::string> files()
     {
         std::vector<std::string> all(std::begin(kOtherFiles), std::end(kOtherFiles));
@@ -499,6 +510,7 @@ protected:
     HWND frame = nullptr;
     HWND client = nullptr;
     DWORD thread = 0;
+    std::map<std::string, RECT> leftOnA;
 };
 
 TEST_P(NewScreen, RestartKeepsTheLayoutsRules)
@@ -546,6 +558,7 @@ TEST_P(NewScreen, RestartKeepsTheLayoutsRules)
         waitUntil([&] { return (broken = brokenRules()).empty(); }, kSettleMs);
         picture("first_run_" + pairName);
         EXPECT_EQ(broken, "") << "on screen A: " << stacking();
+        leftOnA = editorPlaces();
         exitAndCheck("first run");
         ASSERT_FALSE(HasFatalFailure());
     }
@@ -579,6 +592,23 @@ TEST_P(NewScreen, RestartKeepsTheLayoutsRules)
     EXPECT_EQ(broken, "") << stacking();
     EXPECT_EQ(wrongPlaces, "") << stacking();
     exitAndCheck("second run");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Back on a screen as large as A: the editors' places the user left
+    // there come back (those minimised there come back as windows).
+    const ScreenDesktop again(screenName("A"), pair.from);
+    start(again);
+    ASSERT_FALSE(HasFatalFailure());
+    std::map<std::string, RECT> back;
+    waitUntil([&] { return (back = editorPlaces()).size() == files().size(); }, kStepMs);
+    for (const auto& [file, place] : leftOnA) {
+        const auto found = back.find(file);
+        ASSERT_NE(found, back.end()) << file << " not reopened; " << stacking();
+        EXPECT_TRUE(EqualRect(&found->second, &place))
+            << file << " left at " << describe(place) << ", back at " << describe(found->second) << "; "
+            << stacking();
+    }
+    exitAndCheck("third run");
 }
 
 // The pairs of screens where the kept places meet a larger or a smaller
