@@ -7,7 +7,9 @@
 // the main window's client and none wholly under another, every editor's
 // caption seen or its icon seen and named by its file, the stopped line, the
 // watch's row and the newest output row seen, and the debug windows at the
-// places of B's client (no place of A's that the user never gave).
+// places of B's client (no place of A's that the user never gave). A third
+// start on a screen of A's size gives the editors back the places the user
+// left them at there.
 #include "tests/board/board_client.h"
 #include "tests/gui/app/debugger/window_layout_checks.h"
 #include "tests/session/ide_process.h"
@@ -563,36 +565,38 @@ TEST_P(NewScreen, RestartKeepsTheLayoutsRules)
         ASSERT_FALSE(HasFatalFailure());
     }
 
-    // The start on screen B: the project reopens the editors.
-    const ScreenDesktop screen(screenName("B"), pair.to);
-    start(screen);
-    ASSERT_FALSE(HasFatalFailure());
-    for (const std::string& file : files())
-        EXPECT_TRUE(waitUntil([&] { return editorOf(client, file); }, kStepMs)) << file << " not reopened";
-    // The editor the user left in front comes back in front.
-    EXPECT_EQ(activeChild(), editorOf(client, "main.c")) << stacking();
-    activate(editorOf(client, "main.c"));
-    command(kCompile);
-    ASSERT_TRUE(awaitStop("the compile after the restart"));
-    goToLine(kLoopLine);
-    ASSERT_FALSE(HasFatalFailure());
-    command(kToggleBreakpoint);
-    ASSERT_TRUE(runToStop("the run after the restart"));
-    ASSERT_TRUE(runToStop("the second run after the restart"));
-    std::string broken;
-    std::string wrongPlaces;
-    waitUntil(
-        [&] {
-            broken = brokenRules();
-            wrongPlaces = placesOfAnotherClient();
-            return broken.empty() && wrongPlaces.empty();
-        },
-        kSettleMs);
-    picture("restarted_" + pairName);
-    EXPECT_EQ(broken, "") << stacking();
-    EXPECT_EQ(wrongPlaces, "") << stacking();
-    exitAndCheck("second run");
-    ASSERT_FALSE(HasFatalFailure());
+    {
+        // The start on screen B: the project reopens the editors.
+        const ScreenDesktop screen(screenName("B"), pair.to);
+        start(screen);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const std::string& file : files())
+            EXPECT_TRUE(waitUntil([&] { return editorOf(client, file); }, kStepMs)) << file << " not reopened";
+        // The editor the user left in front comes back in front.
+        EXPECT_EQ(activeChild(), editorOf(client, "main.c")) << stacking();
+        activate(editorOf(client, "main.c"));
+        command(kCompile);
+        ASSERT_TRUE(awaitStop("the compile after the restart"));
+        goToLine(kLoopLine);
+        ASSERT_FALSE(HasFatalFailure());
+        command(kToggleBreakpoint);
+        ASSERT_TRUE(runToStop("the run after the restart"));
+        ASSERT_TRUE(runToStop("the second run after the restart"));
+        std::string broken;
+        std::string wrongPlaces;
+        waitUntil(
+            [&] {
+                broken = brokenRules();
+                wrongPlaces = placesOfAnotherClient();
+                return broken.empty() && wrongPlaces.empty();
+            },
+            kSettleMs);
+        picture("restarted_" + pairName);
+        EXPECT_EQ(broken, "") << stacking();
+        EXPECT_EQ(wrongPlaces, "") << stacking();
+        exitAndCheck("second run");
+        ASSERT_FALSE(HasFatalFailure());
+    }
 
     // Back on a screen as large as A: the editors' places the user left
     // there come back (those minimised there come back as windows).
