@@ -153,6 +153,23 @@ RECT moveInside(const RECT& kept, const RECT& area)
     return RECT{left, top, left + fittedWidth, top + fittedHeight};
 }
 
+RECT scaleInside(const RECT& kept, const RECT& extent, const RECT& area)
+{
+    // An edge scaled as a 64-bit product: a kept place may lie far out.
+    const auto scaled = [](LONG edge, LONG origin, LONG room, LONG reach) {
+        if (reach <= room || reach <= 0)
+            return edge;
+        return static_cast<LONG>(origin + static_cast<long long>(edge - origin) * room / reach);
+    };
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    const LONG reachX = extent.right - area.left;
+    const LONG reachY = extent.bottom - area.top;
+    const RECT place{scaled(kept.left, area.left, width, reachX), scaled(kept.top, area.top, height, reachY),
+                     scaled(kept.right, area.left, width, reachX), scaled(kept.bottom, area.top, height, reachY)};
+    return whollyWithin(place, area) ? place : moveInside(place, area);
+}
+
 bool whollyWithin(const RECT& kept, const RECT& area)
 {
     return kept.left >= area.left && kept.top >= area.top && kept.right <= area.right && kept.bottom <= area.bottom;

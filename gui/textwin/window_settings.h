@@ -102,6 +102,14 @@ RECT placeWithin(const RECT& kept, const RECT& area);
 // area's size when larger.
 RECT moveInside(const RECT& kept, const RECT& area);
 
+// A place of a layout whose kept places reach right and down as far as the
+// extent, brought into the area with the layout shrunk as a whole: where the
+// extent reaches past the area's right (bottom) edge, every x (y) counted
+// from the area's left (top) edge is scaled by the area's width (height)
+// over the extent's, so that the places keep their order and the steps
+// between them; what still lies outside is moved in (moveInside).
+RECT scaleInside(const RECT& kept, const RECT& extent, const RECT& area);
+
 // Whether a window kept at the place shows all of it inside the area: a
 // window whose newest rows lie at its bottom (the watch window's last block,
 // the output's last line) needs no less.

@@ -14,11 +14,15 @@ std::string crashBoxText();
 
 }  // namespace
 
-IdeProcess::IdeProcess(const std::string& program, const std::string& arguments, const std::string& folder)
+IdeProcess::IdeProcess(const std::string& program, const std::string& arguments, const std::string& folder,
+                       const std::string& desktop)
 {
     std::string commandLine = "\"" + program + "\" " + arguments;
+    std::string desktopName = desktop;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    if (!desktopName.empty())
+        startup.lpDesktop = &desktopName[0];
     PROCESS_INFORMATION information{};
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                         &information))

@@ -12,8 +12,10 @@
 
 class IdeProcess {
 public:
-    // Starts the program with the command line in the folder.
-    IdeProcess(const std::string& program, const std::string& arguments, const std::string& folder);
+    // Starts the program with the command line in the folder, on the named
+    // desktop (the caller's own when empty).
+    IdeProcess(const std::string& program, const std::string& arguments, const std::string& folder,
+               const std::string& desktop = {});
     // Ends a program still running (a failed test).
     ~IdeProcess();
     IdeProcess(const IdeProcess&) = delete;

@@ -28,10 +28,12 @@
 #include "platform/services/resource_strings.h"
 #include "platform/services/shell_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -241,6 +243,37 @@ bool replaceProject(const std::string& path, HWND owner)
     return false;
 }
 
+// The editors a project reopens with places kept on a larger screen come
+// back inside the client together: their layout shrunk as a whole, so that
+// a cascade's steps and the tiles beside each other stay apart, and each
+// place still kept for the larger screen. Brought in one by one, a cascade's
+// editors came to lie on one rectangle, each wholly under the one above, and
+// one whose place lay half inside was left reaching past the client.
+void fitReopenedEditors(cMainWindow& window)
+{
+    RECT area{};
+    ::GetClientRect(window.GetHandle(), &area);
+    std::vector<cEditFrame*> kept;
+    RECT extent = area;
+    for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+        const FramePlacement& own = frame->ownPlacement(0);
+        if (!frame->GetHandle() || frame->IsZoomed() || frame->IsIconic() || !own.hasPlace())
+            continue;
+        kept.push_back(frame);
+        extent.right = std::max(extent.right, own.placement.rcNormalPosition.right);
+        extent.bottom = std::max(extent.bottom, own.placement.rcNormalPosition.bottom);
+    }
+    if (whollyWithin(extent, area))
+        return;
+    for (cEditFrame* frame : kept) {
+        FramePlacement& own = frame->ownPlacement(0);
+        const RECT place = scaleInside(own.placement.rcNormalPosition, extent, area);
+        ::SetWindowPos(frame->GetHandle(), nullptr, place.left, place.top, place.right - place.left,
+                       place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        own.noteShownAt(place);
+    }
+}
+
 // The editors a failed project load opened go with it; they are unchanged.
 void destroyEditorFrames()
 {
@@ -283,6 +316,7 @@ void cMainWindow::openProjectFile(const RecentFileEntry& record)
     // The editors were saved while one was maximised: they come back so.
     if (record.maximized)
         ::SendMessageA(GetHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->GetHandle()), 0);
+    fitReopenedEditors(*this);
     frame->editor()->SetFocus();
 }
 

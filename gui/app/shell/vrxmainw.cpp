@@ -144,8 +144,13 @@ public:
     // The place the editor has when it is not maximised (nor minimised), in
     // the MDI client's coordinates: a maximised frame's own rectangle has
     // its borders outside the client and would come back so, unmaximised.
+    // A place kept on a larger screen, where the editor stands as it was
+    // brought into a smaller one, stays the one kept (its record, captured
+    // just before): saved as shown, it was lost for the larger screen.
     RECT position() const override
     {
+        if (const FramePlacement* record = frame_.placementRecord(); record && record->hasPlace())
+            return record->placement.rcNormalPosition;
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
         if (::GetWindowPlacement(frame_.GetHandle(), &placement))

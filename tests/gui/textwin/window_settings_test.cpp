@@ -41,6 +41,34 @@ TEST(PlaceWithinTest, APlaceMostlyOutsideMovesInAndTheUsersPlaceStays)
     }
 }
 
+// A layout kept on a larger screen (a cascade of 1608x679 editors at steps
+// of 23 on 1920x1080, its extent reaching to (1677,748)) shrunk into the
+// client of 800x600 as a whole: the steps stay apart in both directions and
+// every place lies inside; a layout that reaches past one edge only is
+// shrunk that way alone.
+TEST(ScaleInsideTest, ALayoutKeptOnALargerScreenShrinksAsAWhole)
+{
+    const RECT area{0, 0, 796, 507};
+    const struct {
+        const char* what;
+        RECT kept;
+        RECT extent;
+        RECT expected;
+    } cases[] = {
+        {"the cascade's first", {0, 0, 1608, 679}, {0, 0, 1677, 748}, {0, 0, 763, 460}},
+        {"its second", {23, 23, 1631, 702}, {0, 0, 1677, 748}, {10, 15, 774, 475}},
+        {"its last", {69, 69, 1677, 748}, {0, 0, 1677, 748}, {32, 46, 796, 507}},
+        {"too wide only", {400, 100, 1200, 400}, {0, 0, 1200, 400}, {265, 100, 796, 400}},
+        {"too high only", {100, 300, 500, 1014}, {0, 0, 500, 1014}, {100, 150, 500, 507}},
+        {"the extent inside", {10, 10, 400, 300}, {0, 0, 700, 500}, {10, 10, 400, 300}},
+        {"left of the area", {-200, 10, 300, 300}, {0, 0, 1592, 300}, {0, 10, 250, 300}},
+    };
+    for (const auto& c : cases) {
+        const RECT placed = scaleInside(c.kept, c.extent, area);
+        EXPECT_TRUE(EqualRect(&placed, &c.expected)) << c.what << ": " << describe(placed);
+    }
+}
+
 // The record's normal rectangle comes inside; the rest of it is kept.
 TEST(PlaceWithinTest, ARecordKeepsItsStateAndShowCommand)
 {

@@ -641,6 +641,62 @@ TEST_F(FileCommandsTest, EditorsSavedMaximisedComeBackMaximisedAndRestoreWithinT
     }
 }
 
+// A project's editors saved on a larger screen (a cascade each as large as
+// that screen, or reaching a little past this client) come back inside this
+// client with the cascade's steps apart, none wholly under the one above it;
+// saved again where they were brought, the project keeps the larger
+// screen's places for that screen.
+TEST_F(FileCommandsTest, EditorsKeptOnALargerScreenComeBackInsideApartAndStayKept)
+{
+    folder_.addFile("c.c", "int c;\n");
+    const char* names[] = {"a.c", "b.c", "c.c"};
+    const TRect client = window_->GetClientRect();
+    const struct {
+        const char* what;
+        LONG width;
+        LONG height;
+    } cases[] = {
+        {"as large as a larger screen", client.right + 600, client.bottom + 400},
+        {"a little past this client", client.right - 20, client.bottom - 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "[Open Files]\r\nNumber Open=3\r\n";
+        for (int k = 0; k < 3; ++k) {
+            const std::string section = "OpenFile " + std::to_string(k + 1);
+            text += "[" + section + "]\r\n" + section + " Path=" + folder_.file(names[k]) + "\r\n" + section +
+                    " X=" + std::to_string(23 * k) + "\r\n" + section + " Y=" + std::to_string(23 * k) + "\r\n" +
+                    section + " W=" + std::to_string(c.width) + "\r\n" + section + " H=" + std::to_string(c.height) +
+                    "\r\n";
+        }
+        folder_.addFile("larger.vrp", text);
+        useProject(folder_.file("larger.vrp"));
+        pump();
+        ASSERT_EQ(editorCount(), 3);
+        for (HWND child = GetWindow(window_->GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            const RECT shown = childRect(child);
+            EXPECT_TRUE(shown.left >= 0 && shown.top >= 0 && shown.right <= client.right &&
+                        shown.bottom <= client.bottom)
+                << "(" << shown.left << "," << shown.top << ")-(" << shown.right << "," << shown.bottom << ")";
+            for (HWND above = GetWindow(child, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+                const RECT over = childRect(above);
+                EXPECT_FALSE(shown.left >= over.left && shown.top >= over.top && shown.right <= over.right &&
+                             shown.bottom <= over.bottom)
+                    << "an editor wholly under another";
+            }
+        }
+        ASSERT_TRUE(gCurrentProject->save());
+        const std::string path = folder_.file("larger.vrp");
+        for (int k = 0; k < 3; ++k) {
+            const std::string section = "OpenFile " + std::to_string(k + 1);
+            EXPECT_EQ(projectValue(path, section.c_str(), (section + " X").c_str()), std::to_string(23 * k));
+            EXPECT_EQ(projectValue(path, section.c_str(), (section + " W").c_str()), std::to_string(c.width));
+            EXPECT_EQ(projectValue(path, section.c_str(), (section + " H").c_str()), std::to_string(c.height));
+        }
+        closeEditors();
+    }
+}
+
 // The editors come back in the stacking order they were left in: the one
 // the user had in front is in front again (and is the one the next compile
 // takes), whichever was opened last.
