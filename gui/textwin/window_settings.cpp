@@ -94,7 +94,14 @@ void FramePlacement::applyAt(HWND window, const RECT& shown)
     if (state == 0)
         moved.state = 1;
     moved.apply(window);
-    noteShownAt(shown);
+    noteShownOf(window, shown);
+}
+
+void FramePlacement::noteShownOf(HWND window, const RECT& asked)
+{
+    WINDOWPLACEMENT read{};
+    read.length = sizeof read;
+    noteShownAt(window && GetWindowPlacement(window, &read) ? read.rcNormalPosition : asked);
 }
 
 void FramePlacement::noteShownAt(const RECT& shown)

@@ -81,6 +81,12 @@ struct FramePlacement {
     // capture while it stands there keeps the user's place (none, when the
     // user never gave it one).
     void noteShownAt(const RECT& shown);
+    // The window was put at `asked` by the layout: notes where it stands
+    // (noteShownAt), which the system may have cut: a window is no wider nor
+    // higher than its screen allows, so a place kept on a larger screen,
+    // asked for unchanged, comes out smaller than the one kept, and that
+    // smaller place must not be captured as the user's.
+    void noteShownOf(HWND window, const RECT& asked);
     // Applies the record with its normal rectangle brought inside the area
     // (the parent's client rectangle) by placeWithin: a place kept on a
     // larger screen is shown inside and stays kept for that screen.

@@ -133,7 +133,7 @@ cEditFrame* createEditorFrame(cMainWindow& window, const char* fileName, const R
                            place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
             own.placement.rcNormalPosition = kept;
             own.state = 1;
-            own.shownInstead = EqualRect(&place, &kept) ? RECT{} : place;
+            own.noteShownOf(frame->GetHandle(), place);
         }
         // The scroll positions count display lines from 1.
         const int topLine = entry->topLine < 0 ? 0 : entry->topLine;
@@ -270,7 +270,7 @@ void fitReopenedEditors(cMainWindow& window)
         const RECT place = scaleInside(own.placement.rcNormalPosition, extent, area);
         ::SetWindowPos(frame->GetHandle(), nullptr, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        own.noteShownAt(place);
+        own.noteShownOf(frame->GetHandle(), place);
     }
 }
 

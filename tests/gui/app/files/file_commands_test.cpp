@@ -697,6 +697,102 @@ TEST_F(FileCommandsTest, EditorsKeptOnALargerScreenComeBackInsideApartAndStayKep
     }
 }
 
+// Editors kept wider than this screen lets a window be (a place of a larger
+// screen, more than half of it inside this client) come back inside and stay
+// kept for the larger screen through debugging: the program's editor handed
+// back at the end of debugging is set to its kept place, which the system
+// cuts to the largest window this screen allows, and that cut place must not
+// be saved as the user's. Saved in and out of debug mode, every editor keeps
+// its place.
+TEST_F(FileCommandsTest, EditorsKeptWiderThanThisScreenAllowsStayKeptThroughDebugging)
+{
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    ::MoveWindow(frame_->GetHandle(), 0, 0, screenWidth, 800, TRUE);
+    pump();
+    // Wider than the widest window of this screen, more than half inside.
+    const LONG width = GetSystemMetrics(SM_CXMAXTRACK) + 40;
+    const LONG height = 500;
+    const LONG steps[] = {69, 92};
+    const char* names[] = {"a.c", "b.c"};
+    std::string text = "[Open Files]\r\nNumber Open=2\r\n";
+    for (int k = 0; k < 2; ++k) {
+        const std::string section = "OpenFile " + std::to_string(k + 1);
+        text += "[" + section + "]\r\n" + section + " Path=" + folder_.file(names[k]) + "\r\n" + section +
+                " X=" + std::to_string(steps[k]) + "\r\n" + section + " Y=" + std::to_string(steps[k]) + "\r\n" +
+                section + " W=" + std::to_string(width) + "\r\n" + section + " H=" + std::to_string(height) + "\r\n";
+    }
+    const struct {
+        const char* what;
+        int modes[2];   // the debug modes gone through before the save
+        int rounds;
+    } cases[] = {
+        {"saved at a stop", {1, 1}, 1},
+        {"saved after the debugging", {1, 0}, 1},
+        {"saved after debugging twice", {1, 0}, 2},
+    };
+    const std::string path = folder_.file("wide.vrp");
+    folder_.addFile("wide.vrp", text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useProject(path);
+        pump();
+        ASSERT_EQ(editorCount(), 2);
+        // The program's editor: the one in front.
+        gDebugEditor = gEditFrames.head;
+        for (int round = 0; round < c.rounds; ++round)
+            for (int mode : c.modes) {
+                window_->setDebugMode(mode);
+                pump();
+            }
+        const TRect client = window_->GetClientRect();
+        for (cEditFrame* frame = gEditFrames.head; frame; frame = frame->nextEditor()) {
+            const RECT shown = childRect(frame->GetHandle());
+            RECT common{};
+            EXPECT_TRUE(IntersectRect(&common, &shown, &client) && shown.top >= 0)
+                << frame->editor()->fileName() << " at (" << shown.left << "," << shown.top << ")-(" << shown.right
+                << "," << shown.bottom << ")";
+        }
+        ASSERT_TRUE(gCurrentProject->save());
+        window_->setDebugMode(0);
+        pump();
+        gDebugEditor = nullptr;
+        closeEditors();
+        for (int k = 0; k < 2; ++k) {
+            const std::string section = "OpenFile " + std::to_string(k + 1);
+            const std::string file = projectValue(path, section.c_str(), (section + " Path").c_str());
+            const int at = lstrcmpiA(file.c_str(), folder_.file("a.c").c_str()) == 0 ? 0 : 1;
+            SCOPED_TRACE(file);
+            EXPECT_EQ(projectValue(path, section.c_str(), (section + " X").c_str()), std::to_string(steps[at]));
+            EXPECT_EQ(projectValue(path, section.c_str(), (section + " Y").c_str()), std::to_string(steps[at]));
+            EXPECT_EQ(projectValue(path, section.c_str(), (section + " W").c_str()), std::to_string(width));
+            EXPECT_EQ(projectValue(path, section.c_str(), (section + " H").c_str()), std::to_string(height));
+        }
+    }
+}
+
+// A file of the recent list kept wider than this screen lets a window be
+// comes back cut to the widest window, and closed unmoved it keeps the
+// place of the larger screen in the list.
+TEST_F(FileCommandsTest, ARecentFileKeptWiderThanThisScreenAllowsKeepsItsPlace)
+{
+    ::MoveWindow(frame_->GetHandle(), 0, 0, GetSystemMetrics(SM_CXSCREEN), 800, TRUE);
+    pump();
+    const int32_t width = GetSystemMetrics(SM_CXMAXTRACK) + 40;
+    listRecent(folder_.file("fifty.c"), RecentFileEntry{"", 69, 69, width, 500, 0, 0, 0, 0});
+    window_->openFile(folder_.file("fifty.c").c_str(), 0);
+    pump();
+    cEditFrame* frame = gEditFrames.head;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->CanClose());
+    frame->Destroy();
+    delete frame;
+    const RecentFileEntry& entry = gRecentFiles[gRecentOrder[0] - 'A'];
+    EXPECT_EQ(entry.left, 69);
+    EXPECT_EQ(entry.top, 69);
+    EXPECT_EQ(entry.width, width);
+    EXPECT_EQ(entry.height, 500);
+}
+
 // The editors come back in the stacking order they were left in: the one
 // the user had in front is in front again (and is the one the next compile
 // takes), whichever was opened last.
