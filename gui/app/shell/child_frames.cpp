@@ -671,7 +671,7 @@ void cDebugFrame::takePlace(const RECT& clientArea, bool opening)
         } else {
             ::SetWindowPos(GetHandle(), nullptr, place.left, place.top, place.right - place.left,
                            place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER | SWP_DEFERERASE);
-            record_->noteShownAt(place);
+            record_->noteShownOf(GetHandle(), place);
         }
         return;
     }

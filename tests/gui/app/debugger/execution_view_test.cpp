@@ -672,6 +672,30 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlacesAcrossScreensMove,
                          testing::Values(ScreenMove{{1280, 1024}, {1024, 768}}, ScreenMove{{1600, 900}, {1366, 768}},
                                          ScreenMove{{1920, 1200}, {1920, 1080}},
                                          ScreenMove{{1280, 1024}, {1600, 900}}));
+
+// A debug window kept wider than this screen lets a window be, more than half
+// of it inside the main window, is shown cut to the widest window; opened
+// and then laid out again as the main window changes size, its kept place
+// stays the one saved.
+TEST_F(ExecutionViewTest, ADebugWindowKeptWiderThanThisScreenAllowsKeepsItsPlace)
+{
+    screen(2000, 1000);
+    const LONG width = GetSystemMetrics(SM_CXMAXTRACK) + 40;
+    const RECT kept{40, 40, 40 + width, 400};
+    FramePlacement& record = window_->placement(kRegisterWindow);
+    record.init(0);
+    record.placement.rcNormalPosition = kept;
+    record.state = 1;
+    ASSERT_NE(window_->openRegisterWindow(kCreateWindow), nullptr);
+    pump();
+    screen(1990, 1000);
+    ::SendMessageA(window_->debugFrame(kRegisterWindow)->GetHandle(), WM_CLOSE, 0, 0);
+    pump();
+    EXPECT_TRUE(sameRect(window_->placement(kRegisterWindow).placement.rcNormalPosition, kept))
+        << "saved at " << describe(window_->placement(kRegisterWindow).placement.rcNormalPosition) << ", kept "
+        << describe(kept);
+}
+
 // Every debug window open, on a first start and after a session: no window
 // reaches past the main window, every caption can be grabbed, and at a stop
 // the line, the newest output and the watches are seen.
