@@ -93,7 +93,13 @@ void cTextDisplay::Paint(TDC& dc, bool, TRect& rect)
     cacheText_ = textColor_;
     cacheBackground_ = cacheBrush_ = backgroundColor_;
 
-    const int firstColumn = std::max(floorDiv(rect.left - marginX_, cellWidth_) + left_, 1);
+    // Each line is drawn from the first shown column whatever part of it is
+    // to be painted (the update region clips the rest): a run's glyphs
+    // advance by the font's own widths, which need not be a whole cell each,
+    // so a paint that began its run at a later column would put its text on
+    // the cell grid, off from the text a paint from the line's start left
+    // beside it, and a window partly uncovered would show its text twice.
+    const int firstColumn = std::max(floorDiv(-marginX_, cellWidth_) + left_, 1);
     const int firstLine = std::max(floorDiv(rect.top - marginY_, cellHeight_) + top_, 1);
     const int lastColumn = std::max(floorDiv(rect.right - 1 - marginX_, cellWidth_) + left_, 1);
     const int lastLine = std::max(floorDiv(rect.bottom - 1 - marginY_, cellHeight_) + top_, 1);
