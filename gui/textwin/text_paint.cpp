@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,13 +95,7 @@ void cTextDisplay::Paint(TDC& dc, bool, TRect& rect)
     cacheText_ = textColor_;
     cacheBackground_ = cacheBrush_ = backgroundColor_;
 
-    // Each line is drawn from the first shown column whatever part of it is
-    // to be painted (the update region clips the rest): a run's glyphs
-    // advance by the font's own widths, which need not be a whole cell each,
-    // so a paint that began its run at a later column would put its text on
-    // the cell grid, off from the text a paint from the line's start left
-    // beside it, and a window partly uncovered would show its text twice.
-    const int firstColumn = std::max(floorDiv(-marginX_, cellWidth_) + left_, 1);
+    const int firstColumn = std::max(floorDiv(rect.left - marginX_, cellWidth_) + left_, 1);
     const int firstLine = std::max(floorDiv(rect.top - marginY_, cellHeight_) + top_, 1);
     const int lastColumn = std::max(floorDiv(rect.right - 1 - marginX_, cellWidth_) + left_, 1);
     const int lastLine = std::max(floorDiv(rect.bottom - 1 - marginY_, cellHeight_) + top_, 1);
@@ -238,10 +234,25 @@ void cTextDisplay::drawRun(DisplayPosition ds, DisplayPosition de, uint32_t ts, 
             dc.SetBkColor(background);
             cacheBackground_ = background;
         }
-        const int tabStop = tabWidth() * cellWidth_;
-        const TSize drawn = dc.TabbedTextOut(x, y, bytes + positionColumn(ts), positionColumn(te) - positionColumn(ts),
-                                             1, &tabStop, marginX_ - cellWidth_ * (left_ - 1));
-        x += drawn.cx;
+        // Each byte takes its own cell (a tab up to its stop), whatever the
+        // font's own advances: every paint, whole or of a part, then puts a
+        // character where the cell grid, the caret and the invalidated
+        // rectangles have it.
+        const int count = positionColumn(te) - positionColumn(ts);
+        std::string shown(bytes + positionColumn(ts), static_cast<size_t>(count));
+        std::vector<INT> advances(static_cast<size_t>(count));
+        int column = ds.column;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            int next = column + 1;
+            if (shown[i] == '\t') {
+                shown[i] = ' ';
+                next = column + tabWidth() - (((column - 1) % tabWidth()) + tabWidth()) % tabWidth();
+            }
+            advances[i] = (next - column) * cellWidth_;
+            column = next;
+        }
+        ExtTextOutA(dc, x, y, 0, nullptr, shown.data(), static_cast<UINT>(count), advances.data());
+        x += (column - ds.column) * cellWidth_;
     }
     unlockLine(line);
     if (gDrawRunObserver)
