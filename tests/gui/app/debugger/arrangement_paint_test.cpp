@@ -240,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, LayoutPathPaintTest, testing::Values(SIZE{1920
 
 class StalePictureTest : public LayoutPathPaintTest {
 protected:
+    void checkOperations(bool debugWindows);
     // The pixels of the main window (frame and all, from the screen) that
     // differ from a full redraw of it and everything inside it.
     int stalePixels(const std::string& name)
@@ -266,15 +267,17 @@ protected:
 };
 
 // Each operation over twelve editors beside every debug window leaves on
-// the screen the picture a full redraw gives.
-TEST_P(StalePictureTest, EachOperationLeavesTheWindowsOwnPictures)
+// the screen the picture a full redraw gives. Run in two halves (the debug
+// windows opened; the editors and the main window) to keep each short.
+void StalePictureTest::checkOperations(bool debugWindows)
 {
     const SIZE size = GetParam();
     const std::string screenName = std::to_string(size.cx) + "x" + std::to_string(size.cy);
     screen(size.cx, size.cy);
     openEverything();
     ASSERT_FALSE(HasFatalFailure());
-    stalePixels(screenName + "-setup");
+    if (debugWindows)
+        stalePixels(screenName + "-setup");
     folder.addFile("extra.c", longSource().c_str());
     const std::string extra = folder.file("extra.c");
     const auto extraEditor = [&] { return cEditFrame::findByFileName(extra.c_str()); };
@@ -312,11 +315,25 @@ TEST_P(StalePictureTest, EachOperationLeavesTheWindowsOwnPictures)
         {"restore_editor", [&] { ::SendMessageA(opened_.front()->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
     };
     for (const auto& operation : operations) {
+        const bool opensADebugWindow = operation.name != std::string("open_editor") &&
+                                       std::string(operation.name).compare(0, 5, "open_") == 0;
+        if (opensADebugWindow != debugWindows)
+            continue;
         SCOPED_TRACE(operation.name);
         operation.act();
         pump();
         stalePixels(screenName + "-" + operation.name);
     }
+}
+
+TEST_P(StalePictureTest, OpeningEachDebugWindowLeavesTheWindowsOwnPictures)
+{
+    checkOperations(true);
+}
+
+TEST_P(StalePictureTest, EditorsAStopAndTheMainWindowLeaveTheWindowsOwnPictures)
+{
+    checkOperations(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StalePictureTest, testing::Values(SIZE{1920, 1080}, SIZE{800, 600}),
