@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -232,10 +234,25 @@ void cTextDisplay::drawRun(DisplayPosition ds, DisplayPosition de, uint32_t ts, 
             dc.SetBkColor(background);
             cacheBackground_ = background;
         }
-        const int tabStop = tabWidth() * cellWidth_;
-        const TSize drawn = dc.TabbedTextOut(x, y, bytes + positionColumn(ts), positionColumn(te) - positionColumn(ts),
-                                             1, &tabStop, marginX_ - cellWidth_ * (left_ - 1));
-        x += drawn.cx;
+        // Each byte takes its own cell (a tab up to its stop), whatever the
+        // font's own advances: every paint, whole or of a part, then puts a
+        // character where the cell grid, the caret and the invalidated
+        // rectangles have it.
+        const int count = positionColumn(te) - positionColumn(ts);
+        std::string shown(bytes + positionColumn(ts), static_cast<size_t>(count));
+        std::vector<INT> advances(static_cast<size_t>(count));
+        int column = ds.column;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            int next = column + 1;
+            if (shown[i] == '\t') {
+                shown[i] = ' ';
+                next = column + tabWidth() - (((column - 1) % tabWidth()) + tabWidth()) % tabWidth();
+            }
+            advances[i] = (next - column) * cellWidth_;
+            column = next;
+        }
+        ExtTextOutA(dc, x, y, 0, nullptr, shown.data(), static_cast<UINT>(count), advances.data());
+        x += (column - ds.column) * cellWidth_;
     }
     unlockLine(line);
     if (gDrawRunObserver)

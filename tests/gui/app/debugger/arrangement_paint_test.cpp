@@ -4,9 +4,12 @@
 // of a half-arranged main window is drawn on the way. Judged by the paint
 // messages the windows get. So too the other paths that move or show
 // windows over the editors (a debug window opened, the main window resized,
-// an editor opened, closed, maximised), at a large and a small screen.
+// an editor opened, closed, maximised), at a large and a small screen; and
+// on each of them the picture left on the screen is the one a full redraw
+// gives, with no window showing what lay there before it came.
 #include "gui/app/shell/main_frame.h"
 #include "tests/gui/app/debugger/execution_view_fixture.h"
+#include "tests/support/window_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,109 @@ TEST_P(LayoutPathPaintTest, EachPathPaintsTheOtherEditorsOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LayoutPathPaintTest, testing::Values(SIZE{1920, 1080}, SIZE{800, 600}),
+                         [](const testing::TestParamInfo<SIZE>& info) {
+                             return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
+                         });
+
+class StalePictureTest : public LayoutPathPaintTest {
+protected:
+    void checkOperations(bool debugWindows);
+    // The pixels of the main window (frame and all, from the screen) that
+    // differ from a full redraw of it and everything inside it.
+    int stalePixels(const std::string& name)
+    {
+        const HWND main = frame_->GetHandle();
+        const WindowCapture left(main, true, false);
+        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        pump();
+        const WindowCapture redrawn(main, true, false);
+        int differ = 0;
+        for (int y = 0; y < redrawn.height(); ++y)
+            for (int x = 0; x < redrawn.width(); ++x)
+                differ += left.pixel(x, y) != redrawn.pixel(x, y);
+        if (differ > kCaretPixels) {
+            ADD_FAILURE() << name << ": " << differ << " pixels differ from a full redraw; see "
+                          << left.keepForInspection(name + "-left") << " and "
+                          << redrawn.keepForInspection(name + "-redrawn");
+        }
+        return differ;
+    }
+    // The caret may blink between the two pictures: the Messages window's
+    // block caret covers a whole text cell.
+    static constexpr int kCaretPixels = 192;
+};
+
+// Each operation over twelve editors beside every debug window leaves on
+// the screen the picture a full redraw gives. Run in two halves (the debug
+// windows opened; the editors and the main window) to keep each short.
+void StalePictureTest::checkOperations(bool debugWindows)
+{
+    const SIZE size = GetParam();
+    const std::string screenName = std::to_string(size.cx) + "x" + std::to_string(size.cy);
+    screen(size.cx, size.cy);
+    openEverything();
+    ASSERT_FALSE(HasFatalFailure());
+    if (debugWindows)
+        stalePixels(screenName + "-setup");
+    folder.addFile("extra.c", longSource().c_str());
+    const std::string extra = folder.file("extra.c");
+    const auto extraEditor = [&] { return cEditFrame::findByFileName(extra.c_str()); };
+    // Closed first, then opened again at its own place.
+    const auto reopen = [&](DebugWindow which, std::function<void()> open) {
+        return [this, which, open] {
+            if (cFrame* debug = window_->debugFrame(which); debug && debug->GetHandle())
+                ::SendMessageA(debug->GetHandle(), WM_CLOSE, 0, 0);
+            pump();
+            open();
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } operations[] = {
+        {"open_registers", reopen(kRegisterWindow, [&] { window_->openRegisterWindow(kCreateWindow); })},
+        {"open_stack", reopen(kStackWindow, [&] { window_->openStackWindow(kCreateWindow); })},
+        {"open_disassembly", reopen(kAssemblyWindow, [&] { window_->openAssemblyWindow(kCreateWindow); })},
+        {"open_dump", reopen(kDumpWindow, [&] { window_->openDumpWindow(kCreateWindow); })},
+        {"open_watches", reopen(kWatchWindow, [&] { window_->openWatchWindow(kCreateWindow); })},
+        {"open_stdio", reopen(kStdioWindow, [&] { window_->openStdioWindow(kCreateWindow); })},
+        {"open_messages", reopen(kMessageWindow, [&] { window_->openMessageWindow(kCreateWindow); })},
+        {"open_editor", [&] { window_->openFile(extra.c_str(), 1); }},
+        {"close_editor",
+         [&] {
+             if (cEditFrame* editor = extraEditor())
+                 ::SendMessageA(editor->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+         }},
+        {"stop", [&] { stopAt(40); }},
+        {"resize_main_window",
+         [&] { ::MoveWindow(frame_->GetHandle(), 0, 0, size.cx * 4 / 5, size.cy * 4 / 5, TRUE); }},
+        {"resize_main_window_back", [&] { ::MoveWindow(frame_->GetHandle(), 0, 0, size.cx, size.cy, TRUE); }},
+        {"maximise_editor", [&] { ::SendMessageA(opened_.front()->GetHandle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+        {"restore_editor", [&] { ::SendMessageA(opened_.front()->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    };
+    for (const auto& operation : operations) {
+        const bool opensADebugWindow = operation.name != std::string("open_editor") &&
+                                       std::string(operation.name).compare(0, 5, "open_") == 0;
+        if (opensADebugWindow != debugWindows)
+            continue;
+        SCOPED_TRACE(operation.name);
+        operation.act();
+        pump();
+        stalePixels(screenName + "-" + operation.name);
+    }
+}
+
+TEST_P(StalePictureTest, OpeningEachDebugWindowLeavesTheWindowsOwnPictures)
+{
+    checkOperations(true);
+}
+
+TEST_P(StalePictureTest, EditorsAStopAndTheMainWindowLeaveTheWindowsOwnPictures)
+{
+    checkOperations(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StalePictureTest, testing::Values(SIZE{1920, 1080}, SIZE{800, 600}),
                          [](const testing::TestParamInfo<SIZE>& info) {
                              return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
                          });
